@@ -1,0 +1,125 @@
+// Little-endian byte access shared by every reader and writer of the data files.
+// Readers never index a buffer directly: they go through ByteCursor, which checks
+// that the bytes are there and throws DataError naming the file, offset and field.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qx {
+
+// A damaged or unreadable data file. what() is the whole user-facing message.
+class DataError : public std::runtime_error {
+public:
+  DataError(const std::string& file, const std::string& what)
+      : std::runtime_error(file.empty() ? what : file + ": " + what), file_(file) {}
+  const std::string& file() const { return file_; }
+
+private:
+  std::string file_;
+};
+
+// A file that cannot be opened or read at all.
+class FileError : public DataError {
+public:
+  using DataError::DataError;
+};
+
+class ByteCursor {
+public:
+  ByteCursor(std::span<const std::uint8_t> data, std::string file = {})
+      : data_(data), file_(std::move(file)) {}
+
+  std::size_t pos() const { return pos_; }
+  std::size_t size() const { return data_.size(); }
+  std::size_t remaining() const { return data_.size() - pos_; }
+  bool has(std::size_t n) const { return n <= remaining(); }
+
+  void seek(std::size_t pos, const char* field) {
+    if (pos > data_.size()) fail(field, pos);
+    pos_ = pos;
+  }
+  void skip(std::size_t n, const char* field) {
+    need(n, field);
+    pos_ += n;
+  }
+  std::uint8_t u8(const char* field) {
+    need(1, field);
+    return data_[pos_++];
+  }
+  std::uint16_t u16(const char* field) {
+    need(2, field);
+    std::uint16_t v = std::uint16_t(data_[pos_] | (data_[pos_ + 1] << 8));
+    pos_ += 2;
+    return v;
+  }
+  std::int16_t i16(const char* field) { return std::int16_t(u16(field)); }
+  std::span<const std::uint8_t> bytes(std::size_t n, const char* field) {
+    need(n, field);
+    auto s = data_.subspan(pos_, n);
+    pos_ += n;
+    return s;
+  }
+
+  [[noreturn]] void fail(const char* field, std::size_t at) const {
+    throw DataError(file_, std::string(field) + " at offset " + std::to_string(at) +
+                               " lies past the end of the data (" +
+                               std::to_string(data_.size()) + " bytes)");
+  }
+
+private:
+  void need(std::size_t n, const char* field) const {
+    if (!has(n)) fail(field, pos_);
+  }
+
+  std::span<const std::uint8_t> data_;
+  std::string file_;
+  std::size_t pos_ = 0;
+};
+
+// Unchecked fixed-offset readers for buffers whose size the caller has checked.
+inline std::uint16_t GetU16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+inline std::int16_t GetI16(const std::uint8_t* p) { return std::int16_t(GetU16(p)); }
+inline void PutU16(std::uint8_t* p, std::uint16_t v) {
+  p[0] = std::uint8_t(v);
+  p[1] = std::uint8_t(v >> 8);
+}
+inline void PutI16(std::uint8_t* p, std::int16_t v) { PutU16(p, std::uint16_t(v)); }
+
+// Appending writer used by the file writers and by test fixtures.
+class ByteWriter {
+public:
+  void u8(std::uint8_t v) { buf_.push_back(v); }
+  void u16(std::uint16_t v) {
+    buf_.push_back(std::uint8_t(v));
+    buf_.push_back(std::uint8_t(v >> 8));
+  }
+  void i16(std::int16_t v) { u16(std::uint16_t(v)); }
+  void bytes(const void* p, std::size_t n) {
+    auto b = static_cast<const std::uint8_t*>(p);
+    buf_.insert(buf_.end(), b, b + n);
+  }
+  // A fixed-width text field: the characters, cut or NUL-padded to width.
+  void text(const std::string& s, std::size_t width) {
+    for (std::size_t i = 0; i < width; ++i) u8(i < s.size() ? std::uint8_t(s[i]) : 0);
+  }
+  void zeros(std::size_t n) { buf_.insert(buf_.end(), n, 0); }
+  std::size_t size() const { return buf_.size(); }
+  std::vector<std::uint8_t>& data() { return buf_; }
+  const std::vector<std::uint8_t>& data() const { return buf_; }
+
+private:
+  std::vector<std::uint8_t> buf_;
+};
+
+// Whole-file I/O. ReadWholeFile throws FileError naming the path when the file cannot be read.
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
+// Returns false (and leaves out empty) when the file cannot be opened; throws on a read error.
+bool TryReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out);
+void WriteWholeFile(const std::string& path, std::span<const std::uint8_t> data);
+
+}  // namespace qx
