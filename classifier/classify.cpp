@@ -1,0 +1,194 @@
+#include "classifier/classify.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "classifier/binary_io.h"
+
+namespace qx {
+
+namespace {
+
+constexpr std::size_t kClassKeyBytes = 9;
+constexpr std::size_t kAttrCodeBytes = 2;
+
+// Reads one binary table; returns its record count, or -1 when the file cannot be opened.
+std::int16_t LoadTable(const std::string& path, std::vector<std::uint8_t>& table,
+                       std::size_t recordSize) {
+  if (!TryReadWholeFile(path, table)) {
+    table.clear();
+    return -1;
+  }
+  if (table.size() > TClassify::kMaxTableBytes) {
+    const std::size_t size = table.size();
+    table.clear();
+    throw DataError(path, "file of " + std::to_string(size) + " bytes exceeds the limit of " +
+                              std::to_string(TClassify::kMaxTableBytes) + " bytes");
+  }
+  return std::int16_t(table.size() / recordSize);
+}
+
+// Class names, one a line, CR LF, LF or CR ending a line; a DOS end-of-file mark ends the text.
+std::vector<std::string> ParseNames(const std::vector<std::uint8_t>& text, int count) {
+  std::vector<std::string> names(std::size_t(std::max(count, 0)));
+  std::size_t pos = 0;
+  const std::size_t end =
+      std::size_t(std::find(text.begin(), text.end(), std::uint8_t(0x1A)) - text.begin());
+  for (auto& name : names) {
+    if (pos >= end) break;
+    std::size_t lineEnd = pos;
+    while (lineEnd < end && text[lineEnd] != '\n' && text[lineEnd] != '\r') ++lineEnd;
+    const std::size_t keep = std::min(lineEnd - pos, TClassify::kMaxNameBytes);
+    name.assign(reinterpret_cast<const char*>(text.data() + pos), keep);
+    pos = lineEnd;
+    if (pos < end && text[pos] == '\r') ++pos;
+    if (pos < end && text[pos] == '\n') ++pos;
+  }
+  return names;
+}
+
+int Compare(const void* key, const void* record, std::size_t maxLen) {
+  const auto* k = static_cast<const std::uint8_t*>(key);
+  const auto* r = static_cast<const std::uint8_t*>(record);
+  for (std::size_t i = 0; i < maxLen; ++i) {
+    if (k[i] != r[i]) return int(k[i]) - int(r[i]);
+    if (r[i] == 0) break;  // both texts end here
+  }
+  return 0;
+}
+
+int IndexOf(const void* found, const std::vector<std::uint8_t>& table, std::size_t recordSize) {
+  if (!found) return -1;
+  return int((static_cast<const std::uint8_t*>(found) - table.data()) / recordSize);
+}
+
+int Clamp(std::int16_t count, const std::vector<std::uint8_t>& table, std::size_t recordSize) {
+  if (count <= 0) return 0;
+  return int(std::min<std::size_t>(std::size_t(count), table.size() / recordSize));
+}
+
+}  // namespace
+
+int CompareClassKey(const void* key, const void* record) {
+  return Compare(key, record, kClassKeyBytes);
+}
+
+int CompareAttrCode(const void* key, const void* record) {
+  return Compare(key, record, kAttrCodeBytes);
+}
+
+const void* BinarySearch(const void* key, const void* table, int count, std::size_t recordSize,
+                         int (*compare)(const void* key, const void* record)) {
+  if (!key || !table || count <= 0) return nullptr;
+  const auto* base = static_cast<const std::uint8_t*>(table);
+  int lo = 0, hi = count - 1;
+  while (lo <= hi) {
+    const int mid = lo + (hi - lo) / 2;
+    const std::uint8_t* candidate = base + std::size_t(mid) * recordSize;
+    const int c = compare(key, candidate);
+    if (c == 0) return candidate;
+    if (c > 0)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
+  }
+  return nullptr;
+}
+
+void TClassify::FreeTables() {
+  FreeSet(FilterSet);
+  for (auto* t : {&Classes, &Symbols, &ClassAttrs, &ClassCans, &Attributes, &ValueTexts}) {
+    t->clear();
+    t->shrink_to_fit();
+  }
+  Names.clear();
+  ClassCount = SymbolCount = AttrCount = -1;
+}
+
+void TClassify::LoadClassify(const std::string& basePath) {
+  FreeTables();
+  ClassCount = LoadTable(basePath + ".dat", Classes, TClassRecord::kSize);
+  LoadTable(basePath + ".atr", ClassAttrs, 25);
+  LoadTable(basePath + ".acd", ValueTexts, 1);
+  LoadTable(basePath + ".can", ClassCans, 8);
+  SymbolCount = LoadTable(basePath + ".ras", Symbols, TSymbolRecord::kSize);
+  AttrCount = LoadTable(basePath + ".atn", Attributes, TAttrRecord::kSize);
+  Names = ParseNames(ReadWholeFile(basePath + ".txt"), ClassCount);
+  FilterSet = CreateSet(ClassCount);
+  SetAll(*FilterSet);
+}
+
+int TClassify::ClassTableCount() const { return Clamp(ClassCount, Classes, TClassRecord::kSize); }
+int TClassify::AttrTableCount() const { return Clamp(AttrCount, Attributes, TAttrRecord::kSize); }
+int TClassify::SymbolTableCount() const {
+  return Clamp(SymbolCount, Symbols, TSymbolRecord::kSize);
+}
+
+int TClassify::FindClass(const char* key) const {
+  return IndexOf(
+      BinarySearch(key, Classes.data(), ClassTableCount(), TClassRecord::kSize, CompareClassKey),
+      Classes, TClassRecord::kSize);
+}
+
+int TClassify::FindClass(std::string_view code8, std::uint8_t kind) const {
+  return FindClass(MakeClassKey(code8, kind).data());
+}
+
+int TClassify::FindAttr(char* code) const {
+  if (!code) return -1;
+  if (code[0] != 0 && code[1] == ':') {
+    code[1] = code[0];
+    code[0] = '0';
+  }
+  return IndexOf(BinarySearch(code, Attributes.data(), AttrTableCount(), TAttrRecord::kSize,
+                              CompareAttrCode),
+                 Attributes, TAttrRecord::kSize);
+}
+
+int TClassify::FindAttr(std::string_view code) const {
+  char buf[3] = {};
+  std::copy_n(code.begin(), std::min<std::size_t>(code.size(), 2), buf);
+  return FindAttr(buf);
+}
+
+const std::uint8_t* TClassify::ClassBytes(int index) const {
+  if (index < 0 || index >= ClassTableCount()) return nullptr;
+  return Classes.data() + std::size_t(index) * TClassRecord::kSize;
+}
+
+bool TClassify::GetClass(int index, TClassRecord& out) const {
+  const std::uint8_t* p = ClassBytes(index);
+  if (!p) return false;
+  out = TClassRecord::Decode(p);
+  return true;
+}
+
+bool TClassify::GetAttr(int index, TAttrRecord& out) const {
+  if (index < 0 || index >= AttrTableCount()) return false;
+  out = TAttrRecord::Decode(Attributes.data() + std::size_t(index) * TAttrRecord::kSize);
+  return true;
+}
+
+bool TClassify::GetSymbol(int index, TSymbolRecord& out) const {
+  if (index < 0 || index >= SymbolTableCount()) return false;
+  out = TSymbolRecord::Decode(Symbols.data() + std::size_t(index) * TSymbolRecord::kSize);
+  return true;
+}
+
+std::optional<std::string_view> TClassify::ValueText(std::size_t offset) const {
+  if (offset >= ValueTexts.size()) return std::nullopt;
+  const auto* start = ValueTexts.data() + offset;
+  const void* nul = std::memchr(start, 0, ValueTexts.size() - offset);
+  if (!nul) return std::nullopt;
+  return std::string_view(reinterpret_cast<const char*>(start),
+                          std::size_t(static_cast<const std::uint8_t*>(nul) - start));
+}
+
+std::string_view TClassify::Name(int index) const {
+  if (index < 0 || std::size_t(index) >= Names.size()) return {};
+  return Names[std::size_t(index)];
+}
+
+bool TClassify::Shown(int index) const { return FilterSet && TestBit(*FilterSet, index); }
+
+}  // namespace qx
