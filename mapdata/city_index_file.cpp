@@ -1,0 +1,67 @@
+#include "mapdata/city_index_file.h"
+
+#include <stdexcept>
+
+#include "classifier/binary_io.h"
+
+namespace qx {
+
+namespace {
+constexpr std::size_t kIndexHeaderSize = 16;
+}
+
+void WriteCityIndex(const std::string& base, std::uint16_t first, const std::vector<std::int16_t>& entries,
+                    const std::vector<std::string>& names) {
+  if (std::size_t(first) + entries.size() > 65535)
+    throw std::invalid_argument("city index entries pass object number 65535");
+  ByteWriter index;
+  index.zeros(12);
+  index.u16(first);
+  index.u16(std::uint16_t(first + entries.size()));
+  for (std::int16_t e : entries) index.i16(e);
+  WriteWholeFile(base + ".2", index.data());
+
+  std::string text;
+  for (const std::string& name : names) {
+    if (name.find_first_of("\r\n") != std::string::npos)
+      throw std::invalid_argument("a city name holds a line break");
+    text += name;
+    text += "\r\n";
+  }
+  WriteWholeFile(base + ".3", std::span<const std::uint8_t>(
+                                  reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+CityIndexFile ReadCityIndex(const std::string& base) {
+  CityIndexFile out;
+  std::vector<std::uint8_t> index;
+  if (TryReadWholeFile(base + ".2", index) && index.size() >= kIndexHeaderSize) {
+    out.First = GetU16(index.data() + 12);
+    out.End = GetU16(index.data() + 14);
+    const std::size_t claimed = out.End > out.First ? std::size_t(out.End - out.First) : 0;
+    const std::size_t present = (index.size() - kIndexHeaderSize) / 2;
+    const std::size_t n = std::min(claimed, present);
+    out.Entries.resize(n);
+    for (std::size_t k = 0; k < n; ++k) out.Entries[k] = GetI16(index.data() + kIndexHeaderSize + 2 * k);
+    out.End = std::uint16_t(out.First + n);
+  }
+
+  const std::string namePath = base + ".3";
+  const std::vector<std::uint8_t> text = ReadWholeFile(namePath);
+  // Lines end CR LF; a bare LF or CR ends a line too, and a last line without an end counts.
+  std::string line;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = char(text[i]);
+    if (c == '\r' || c == '\n') {
+      out.Names.push_back(std::move(line));
+      line.clear();
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) out.Names.push_back(std::move(line));
+  return out;
+}
+
+}  // namespace qx

@@ -1,0 +1,128 @@
+// The object store: opens a map's object and data files and reads one object at a
+// time (entry, points, attributes, name). Every offset and size taken from an entry
+// is checked against the loaded files before anything is copied; a damaged object
+// reads as "no object" (ReadEntry false, no points, no attributes) and the rest of
+// the map stays usable.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mapdata/map_header.h"
+
+namespace qx {
+
+class TAbstractModel {
+public:
+  TAbstractModel() = default;
+  virtual ~TAbstractModel() = default;
+  TAbstractModel(const TAbstractModel&) = delete;
+  TAbstractModel& operator=(const TAbstractModel&) = delete;
+
+  virtual void SetActive(bool value) = 0;
+  virtual int GetModelKind() const = 0;
+  virtual void GetModelName(std::string& s) const = 0;
+  // All zeros here; an open store fills in its header's bounds and object count.
+  virtual void GetInfo(TModelInfo& info) const;
+  // A different name or code closes the store and drops what it had loaded.
+  virtual void SetFileName(const std::string& name, const std::string& code);
+  virtual void GetFileName(std::string& name, std::string& code) const;
+  virtual bool ReadEntry(int index) = 0;
+  virtual bool GetObjectInfo(int index, TObjectInfo& info) = 0;
+  // Points of the current entry in the shared GeometryBuffer; returns the point count.
+  virtual int ReadGeometry(const TGridPoint*& points) = 0;
+  // Attribute block of the current entry in the shared AttributeBuffer; returns its size.
+  virtual int ReadAttributes(const std::uint8_t*& attrs) = 0;
+  // Into a caller's buffer of at least kGeometryBufferSize / kAttributeBufferSize bytes.
+  virtual int ReadGeometryTo(std::uint8_t* buffer) = 0;
+  virtual int ReadAttributesTo(std::uint8_t* buffer) = 0;
+  // The current object's name (its first attribute when that is the name attribute):
+  // 0 and s set, or -1 when it has none.
+  virtual int GetObjectName(std::string& s) = 0;
+
+  bool Active() const { return active_; }
+  const std::string& FileName() const { return fileName_; }
+  const std::string& Code() const { return code_; }
+
+protected:
+  // Called by SetFileName after closing: forget data kept loaded for the old name.
+  virtual void Unload() {}
+
+  bool active_ = false;
+  std::string fileName_;
+  std::string code_;
+};
+
+class TFastModel final : public TAbstractModel {
+public:
+  static constexpr int kMemoryMode = 1;  // both files loaded whole (the default)
+  static constexpr int kFileMode = 2;    // read on demand, files opened read-only
+
+  TFastModel() = default;
+  ~TFastModel() override;
+
+  void SetActive(bool value) override;
+  int GetModelKind() const override { return 2; }
+  void GetModelName(std::string& s) const override { s = "Fast"; }
+  void GetInfo(TModelInfo& info) const override;
+  bool ReadEntry(int index) override;
+  bool GetObjectInfo(int index, TObjectInfo& info) override;
+  int ReadGeometry(const TGridPoint*& points) override;
+  int ReadAttributes(const std::uint8_t*& attrs) override;
+  int ReadGeometryTo(std::uint8_t* buffer) override;
+  int ReadAttributesTo(std::uint8_t* buffer) override;
+  int GetObjectName(std::string& s) override;
+
+  // Takes the mode only while the store is closed.
+  void SetMode(int mode);
+  int Mode() const { return mode_; }
+  bool Loaded() const { return loaded_; }
+
+  const TMapHeader& Header() const { return header_; }
+  const TObjectEntry& CurEntry() const { return curEntry_; }
+  int CurKind() const { return curEntry_.Kind(); }
+  // Whether the entry last read passed every check (false also after a failed ReadEntry).
+  bool CurEntryValid() const { return curValid_; }
+
+  // Entries the object file really holds (0 while closed); the header's
+  // ObjectCount may claim more.
+  int EntryCount() const { return entryCount_; }
+  // ObjectCount of the header cut to the entries present and to the int16 index range.
+  int ObjectCount() const;
+  std::uint64_t DataSize() const { return dataSize_; }
+
+  std::uint8_t NameAttribute = 255;
+
+private:
+  void Open();
+  void Close();
+  void Unload() override;
+  bool ReadBytes(std::FILE* f, std::uint32_t offset, std::uint8_t* out, std::size_t n) const;
+
+  struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+  int mode_ = kMemoryMode;
+  bool loaded_ = false;
+  TMapHeader header_;
+  TObjectEntry curEntry_;
+  bool curValid_ = false;
+
+  // Memory mode: both files whole.
+  std::vector<std::uint8_t> objectData_;
+  std::vector<std::uint8_t> dataData_;
+  // File mode: the two files, open for reading only.
+  FilePtr objectFile_;
+  FilePtr dataFile_;
+  std::string dataPath_;
+
+  int entryCount_ = 0;
+  std::uint64_t dataSize_ = 0;
+};
+
+}  // namespace qx

@@ -1,0 +1,148 @@
+#include "mapdata/map_header.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "classifier/binary_io.h"
+
+namespace qx {
+
+static_assert(std::endian::native == std::endian::little,
+              "point lists are copied from the files as they stand");
+static_assert(TMapHeader::kClassTableOffset + 256 * TClassRange::kSize == TMapHeader::kSize);
+
+namespace {
+
+double GetF64(const std::uint8_t* p) {
+  double d;
+  std::memcpy(&d, p, 8);
+  return d;
+}
+void PutF64(std::uint8_t* p, double d) { std::memcpy(p, &d, 8); }
+
+template <std::size_t N>
+void GetChars(std::array<char, N>& a, const std::uint8_t* p) {
+  std::memcpy(a.data(), p, N);
+}
+
+}  // namespace
+
+void TMapHeader::DecodeFrom(std::span<const std::uint8_t> bytes) {
+  // Decode a full image in which the bytes past the file keep the current values,
+  // so that a short file changes exactly the fields it reaches, byte by byte.
+  std::uint8_t image[kSize];
+  Encode(image);
+  if (!bytes.empty()) std::memcpy(image, bytes.data(), std::min(bytes.size(), kSize));
+  const std::uint8_t* p = image;
+  GetChars(Creator, p);
+  ObjectCount = GetU16(p + 12);
+  Reserved14 = GetU16(p + 14);
+  GridXMin = GetI16(p + 16);
+  GridYMin = GetI16(p + 18);
+  GridXMax = GetI16(p + 20);
+  GridYMax = GetI16(p + 22);
+  GetChars(ClassifierName, p + 24);
+  NorthMin = GetF64(p + 32);
+  EastMin = GetF64(p + 40);
+  NorthMax = GetF64(p + 48);
+  EastMax = GetF64(p + 56);
+  GetChars(MapName, p + 64);
+  Year = GetU16(p + 72);
+  Month = p[74];
+  Day = p[75];
+  std::memcpy(Extra76.data(), p + 76, 4);
+  std::memcpy(Reserved80.data(), p + 80, 32);
+  for (std::size_t i = 0; i < ClassTable.size(); ++i) {
+    const std::uint8_t* r = p + kClassTableOffset + i * TClassRange::kSize;
+    ClassTable[i].ClassIndex = r[0];
+    ClassTable[i].First = GetU16(r + 1);
+    ClassTable[i].Last = GetU16(r + 3);
+  }
+}
+
+void TMapHeader::Encode(std::uint8_t* p) const {
+  std::memcpy(p, Creator.data(), 12);
+  PutU16(p + 12, ObjectCount);
+  PutU16(p + 14, Reserved14);
+  PutI16(p + 16, GridXMin);
+  PutI16(p + 18, GridYMin);
+  PutI16(p + 20, GridXMax);
+  PutI16(p + 22, GridYMax);
+  std::memcpy(p + 24, ClassifierName.data(), 8);
+  PutF64(p + 32, NorthMin);
+  PutF64(p + 40, EastMin);
+  PutF64(p + 48, NorthMax);
+  PutF64(p + 56, EastMax);
+  std::memcpy(p + 64, MapName.data(), 8);
+  PutU16(p + 72, Year);
+  p[74] = Month;
+  p[75] = Day;
+  std::memcpy(p + 76, Extra76.data(), 4);
+  std::memcpy(p + 80, Reserved80.data(), 32);
+  for (std::size_t i = 0; i < ClassTable.size(); ++i) {
+    std::uint8_t* r = p + kClassTableOffset + i * TClassRange::kSize;
+    r[0] = ClassTable[i].ClassIndex;
+    PutU16(r + 1, ClassTable[i].First);
+    PutU16(r + 3, ClassTable[i].Last);
+  }
+}
+
+void TObjectEntry::Encode(std::uint8_t* p) const {
+  p[0] = std::uint8_t(DataOffset >> 16);
+  PutU16(p + 1, std::uint16_t(DataOffset));
+  PutI16(p + 3, XMin);
+  PutI16(p + 5, YMin);
+  PutI16(p + 7, XMax);
+  PutI16(p + 9, YMax);
+  p[11] = ClassIndex;
+  PutU16(p + 12, GeometrySize);
+  PutU16(p + 14, KindAndAttrSize);
+}
+
+namespace {
+
+TMapHeader MakeDefaultHeader() {
+  TMapHeader h;
+  auto put = [](auto& field, const char* text) {
+    std::size_t n = std::min(field.size(), std::strlen(text));
+    std::memcpy(field.data(), text, n);
+  };
+  put(h.Creator, "VORN Ltd.");
+  h.ObjectCount = 0;
+  h.GridXMin = 32767;
+  h.GridYMin = 32767;
+  h.GridXMax = 0;
+  h.GridYMax = 0;
+  put(h.ClassifierName, "CLASSIFY");
+  h.NorthMin = 1.0e8;
+  h.EastMin = 1.0e8;
+  h.NorthMax = -1.0e8;
+  h.EastMax = -1.0e8;
+  put(h.MapName, "new_map");
+  h.Year = 1996;
+  h.Month = 9;
+  h.Day = 1;
+  for (std::size_t i = 0; i < h.ClassTable.size(); ++i) h.ClassTable[i] = {std::uint8_t(i), 0, 0};
+  return h;
+}
+
+}  // namespace
+
+const TMapHeader& DefaultHeader() {
+  static const TMapHeader header = MakeDefaultHeader();
+  return header;
+}
+
+std::string ObjectFileName(const std::string& base, const std::string& code) { return base + ".A" + code; }
+std::string DataFileName(const std::string& base, const std::string& code) { return base + ".B" + code; }
+
+bool ClassRunRange(const TClassRange& run, int objectCount, int& first, int& last) {
+  first = run.First;
+  last = std::min<int>(run.Last, objectCount - 1);
+  return first <= last;
+}
+
+int ClassTableLength(int classCount) { return std::clamp(classCount, 0, 256); }
+
+}  // namespace qx

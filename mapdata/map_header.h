@@ -1,0 +1,104 @@
+// On-disk layout of a map's object file: the 1392-byte header with its class
+// table and the 16-byte object entries, plus the summaries handed to callers.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace qx {
+
+// One run of objects of one class; entry i of the header's class table is drawn i-th.
+struct TClassRange {
+  std::uint8_t ClassIndex = 0;
+  std::uint16_t First = 0, Last = 0;  // inclusive; First > Last is an empty run
+  static constexpr std::size_t kSize = 5;
+};
+
+struct TMapHeader {  // 1392 bytes on disk, every field of the table
+  std::array<char, 12> Creator{};
+  std::uint16_t ObjectCount = 0, Reserved14 = 0;
+  std::int16_t GridXMin = 0, GridYMin = 0, GridXMax = 0, GridYMax = 0;
+  std::array<char, 8> ClassifierName{};
+  double NorthMin = 0, EastMin = 0, NorthMax = 0, EastMax = 0;
+  std::array<char, 8> MapName{};
+  std::uint16_t Year = 0;
+  std::uint8_t Month = 0, Day = 0;
+  std::array<std::uint8_t, 4> Extra76{};
+  std::array<std::uint8_t, 32> Reserved80{};
+  std::array<TClassRange, 256> ClassTable{};
+
+  static constexpr std::size_t kSize = 1392;
+  static constexpr std::size_t kClassTableOffset = 112;
+
+  // Decodes as many bytes as given; fields the bytes do not reach keep their values (a short file).
+  void DecodeFrom(std::span<const std::uint8_t> bytes);
+  void Encode(std::uint8_t* out) const;  // kSize bytes
+};
+
+struct TObjectEntry {  // 16 bytes; DataOffset stored high byte first, then the low word LE
+  std::uint32_t DataOffset = 0;  // 24 bits
+  std::int16_t XMin = 0, YMin = 0, XMax = 0, YMax = 0;
+  std::uint8_t ClassIndex = 0;
+  std::uint16_t GeometrySize = 0, KindAndAttrSize = 0;
+
+  int Kind() const { return KindAndAttrSize >> 13; }
+  int AttrSize() const { return KindAndAttrSize & 8191; }
+  int PointCount() const { return GeometrySize / 4; }
+  // Where the attribute block starts: the offset plus the point list, kept to 24 bits.
+  std::uint32_t AttrOffset() const { return (DataOffset + GeometrySize) & 0xFFFFFFu; }
+
+  static constexpr std::size_t kSize = 16;
+  static TObjectEntry Decode(const std::uint8_t* p) {  // kSize bytes
+    TObjectEntry e;
+    e.DataOffset = (std::uint32_t(p[0]) << 16) | std::uint32_t(p[1] | (p[2] << 8));
+    e.XMin = std::int16_t(p[3] | (p[4] << 8));
+    e.YMin = std::int16_t(p[5] | (p[6] << 8));
+    e.XMax = std::int16_t(p[7] | (p[8] << 8));
+    e.YMax = std::int16_t(p[9] | (p[10] << 8));
+    e.ClassIndex = p[11];
+    e.GeometrySize = std::uint16_t(p[12] | (p[13] << 8));
+    e.KindAndAttrSize = std::uint16_t(p[14] | (p[15] << 8));
+    return e;
+  }
+  void Encode(std::uint8_t* out) const;  // kSize bytes
+};
+
+struct TModelInfo {
+  double NorthMin = 0, EastMin = 0, NorthMax = 0, EastMax = 0;
+  std::int16_t GridXMin = 0, GridYMin = 0, GridXMax = 0, GridYMax = 0;
+  std::uint16_t ObjectCount = 0;
+};
+
+struct TObjectInfo {
+  std::int16_t Index = 0, Kind = 0, XMin = 0, YMin = 0, XMax = 0, YMax = 0;
+};
+
+struct TGridPoint {  // one point of a point list: x east, y north
+  std::int16_t x = 0, y = 0;
+};
+static_assert(sizeof(TGridPoint) == 4);
+
+// Limits the readers rely on: the sizes of the shared buffers and the int16 object index.
+inline constexpr std::size_t kMaxGeometryBytes = 32768;
+inline constexpr std::size_t kMaxAttributeBytes = 1024;
+inline constexpr int kMaxObjects = 32767;
+inline constexpr std::uint32_t kMaxDataFileBytes = 1u << 24;
+
+// The header every new map starts with: creator "VORN Ltd.", empty bounds, class i in entry i.
+const TMapHeader& DefaultHeader();
+
+// base + ".A" + code and base + ".B" + code.
+std::string ObjectFileName(const std::string& base, const std::string& code);
+std::string DataFileName(const std::string& base, const std::string& code);
+
+// The object indexes [first, last] of a class run, cut to the objectCount objects of the map.
+// False when the run is empty or lies wholly past the objects; the caller then skips it.
+bool ClassRunRange(const TClassRange& run, int objectCount, int& first, int& last);
+
+// Number of class-table entries a walk may visit: the classifier's class count, at most 256.
+int ClassTableLength(int classCount);
+
+}  // namespace qx

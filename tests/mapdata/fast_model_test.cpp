@@ -1,0 +1,358 @@
+#include "mapdata/fast_model.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "map_fixtures.h"
+#include "mapdata/model_buffers.h"
+#include "temp_dir.h"
+
+namespace qx {
+namespace {
+
+using test::PutRawEntry;
+using test::PutRawHeader;
+
+constexpr std::uint32_t kFarOffset = 65535;  // low word all ones: the attribute offset carries
+
+// Three objects written byte by byte from the file tables:
+//   0: point (10,20) at data offset 0, attributes: name "Ab", height 0x1234
+//   1: line (1,2) at 65535 with 4 bytes of points, so its 'C' attribute lies at 65539
+//   2: area at 65542 with a 6-byte point list (one whole point), no attributes; ends the file
+struct RawMap {
+  ByteWriter object, data;
+  std::uint16_t poolOffset = 0;
+
+  RawMap(std::uint16_t objectCount = 3) {
+    PutRawHeader(object, objectCount, {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}});
+    PutRawEntry(object, 0, 10, 20, 10, 20, 0, 4, 1, 7);
+    PutRawEntry(object, kFarOffset, 1, 2, 1, 2, 1, 4, 2, 3);
+    PutRawEntry(object, 65542, 5, 6, 5, 6, 2, 6, 3, 0);
+    data.i16(10);
+    data.i16(20);
+    data.u8(test::kAttrName);
+    data.u8(2);
+    data.u8('A');
+    data.u8('b');
+    data.u8(test::kAttrHeight);
+    data.u16(0x1234);
+    data.zeros(kFarOffset - data.size());
+    data.i16(1);
+    data.i16(2);
+    data.u8(test::kAttrKind);
+    data.u16(0x0102);
+    data.i16(5);
+    data.i16(6);
+    data.i16(7);
+  }
+  // Overwrites entry i with new raw bytes.
+  void SetEntry(int i, const ByteWriter& e) {
+    std::copy(e.data().begin(), e.data().end(), object.data().begin() + 1392 + 16 * i);
+  }
+  void Write(const std::string& base, const std::string& code) const {
+    WriteWholeFile(ObjectFileName(base, code), object.data());
+    WriteWholeFile(DataFileName(base, code), data.data());
+  }
+};
+
+class FastModelModes : public ::testing::TestWithParam<int> {
+protected:
+  void Open(const RawMap& map, const std::string& code = "()") {
+    base = dir.file("qx");
+    map.Write(base, code);
+    model.SetMode(GetParam());
+    model.SetFileName(base, code);
+    model.SetActive(true);
+  }
+  std::vector<std::uint8_t> Attrs() {
+    const std::uint8_t* a = nullptr;
+    int n = model.ReadAttributes(a);
+    return std::vector<std::uint8_t>(a, a + n);
+  }
+  std::vector<std::pair<int, int>> Points() {
+    const TGridPoint* p = nullptr;
+    int n = model.ReadGeometry(p);
+    std::vector<std::pair<int, int>> out;
+    for (int i = 0; i < n; ++i) out.emplace_back(p[i].x, p[i].y);
+    return out;
+  }
+
+  test::TempDir dir;
+  std::string base;
+  TFastModel model;
+};
+
+TEST_P(FastModelModes, ReadsObjectsWrittenFromTheFileTables) {
+  Open(RawMap());
+  ASSERT_TRUE(model.Active());
+  EXPECT_EQ(model.EntryCount(), 3);
+  EXPECT_EQ(std::string(model.Header().Creator.data()), "VORN Ltd.");
+
+  TModelInfo info;
+  model.GetInfo(info);
+  EXPECT_EQ(info.NorthMin, 5000.0);
+  EXPECT_EQ(info.EastMin, 7000.0);
+  EXPECT_EQ(info.NorthMax, 5400.0);
+  EXPECT_EQ(info.EastMax, 7100.0);
+  EXPECT_EQ(info.GridXMax, 100);
+  EXPECT_EQ(info.GridYMax, 200);
+  EXPECT_EQ(info.ObjectCount, 3);
+
+  TObjectInfo oi;
+  ASSERT_TRUE(model.GetObjectInfo(0, oi));
+  EXPECT_EQ(oi.Index, 0);
+  EXPECT_EQ(oi.Kind, 1);
+  EXPECT_EQ(oi.XMin, 10);
+  EXPECT_EQ(oi.YMax, 20);
+  EXPECT_EQ(Points(), (std::vector<std::pair<int, int>>{{10, 20}}));
+  EXPECT_EQ(Attrs(), (std::vector<std::uint8_t>{1, 2, 'A', 'b', 0, 0x34, 0x12}));
+
+  ASSERT_TRUE(model.GetObjectInfo(1, oi));
+  EXPECT_EQ(oi.Kind, 2);
+  EXPECT_EQ(model.CurEntry().DataOffset, kFarOffset);
+  EXPECT_EQ(model.CurEntry().AttrOffset(), 65539u);
+  EXPECT_EQ(Points(), (std::vector<std::pair<int, int>>{{1, 2}}));
+  EXPECT_EQ(Attrs(), (std::vector<std::uint8_t>{test::kAttrKind, 0x02, 0x01}));
+
+  // A 6-byte point list is one point; all six bytes are copied.
+  ASSERT_TRUE(model.ReadEntry(2));
+  std::uint8_t buf[kGeometryBufferSize];
+  std::fill(buf, buf + 8, 0xEE);
+  EXPECT_EQ(model.ReadGeometryTo(buf), 1);
+  EXPECT_EQ(GetI16(buf + 4), 7);
+  EXPECT_EQ(buf[6], 0xEE);
+  EXPECT_EQ(Attrs().size(), 0u);
+}
+
+TEST_P(FastModelModes, IndexOutsideTheObjectFileReadsNothing) {
+  Open(RawMap());
+  for (int index : {-1, 3, 40000}) {
+    SCOPED_TRACE(index);
+    ASSERT_TRUE(model.ReadEntry(0));
+    TObjectInfo oi;
+    EXPECT_FALSE(model.GetObjectInfo(index, oi));
+    EXPECT_EQ(oi.Index, std::int16_t(index));
+    // The previous object's data does not show up under the new index.
+    EXPECT_EQ(oi.Kind, 0);
+    EXPECT_EQ(Points().size(), 0u);
+    EXPECT_EQ(Attrs().size(), 0u);
+  }
+}
+
+TEST_P(FastModelModes, ObjectCountIsCutToTheEntriesPresent) {
+  RawMap map(40000);
+  map.object.zeros(8);  // a trailing half entry is no entry
+  Open(map);
+  EXPECT_EQ(model.EntryCount(), 3);
+  TModelInfo info;
+  model.GetInfo(info);
+  EXPECT_EQ(info.ObjectCount, 3);
+}
+
+struct DamagedEntry {
+  const char* what;
+  std::uint32_t dataOffset;
+  std::uint16_t geometrySize;
+  int attrSize;
+};
+
+TEST_P(FastModelModes, DamagedEntryIsRefusedAndTheRestStaysReadable) {
+  const DamagedEntry cases[] = {
+      {"point list over the shared buffer", 0, 32772, 0},
+      {"attribute block over the shared buffer", 0, 0, 1025},
+      {"offset past the data file", 0xFF0000, 4, 0},
+      {"point list one byte past the end", 65542, 7, 0},
+      {"attributes one byte past the end", 65542, 6, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RawMap map;
+    ByteWriter e;
+    PutRawEntry(e, c.dataOffset, 0, 0, 1, 1, 1, c.geometrySize, 2, c.attrSize);
+    map.SetEntry(1, e);
+    Open(map);
+    model.NameAttribute = test::kAttrName;
+    EXPECT_FALSE(model.ReadEntry(1));
+    EXPECT_FALSE(model.CurEntryValid());
+    EXPECT_EQ(Points().size(), 0u);
+    EXPECT_EQ(Attrs().size(), 0u);
+    std::string name = "kept";
+    EXPECT_EQ(model.GetObjectName(name), -1);
+    EXPECT_TRUE(model.ReadEntry(2));
+    EXPECT_EQ(Points().size(), 1u);
+    model.SetActive(false);
+    model.SetFileName("", "");
+  }
+}
+
+TEST_P(FastModelModes, ObjectName) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> block;
+    int result;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"empty block", {}, -1, ""},
+      {"first attribute is not the name", {test::kAttrHeight, 1, 0, test::kAttrName, 1, 'x'}, -1, ""},
+      {"name", {test::kAttrName, 3, 'R', 'i', 'o', test::kAttrHeight, 1, 0}, 0, "Rio"},
+      {"empty name", {test::kAttrName, 0}, 0, ""},
+      {"name attribute without its length", {test::kAttrName}, -1, ""},
+      {"name longer than its block", {test::kAttrName, 9, 'a'}, -1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RawMap map;
+    ByteWriter e;
+    PutRawEntry(e, 65548, 0, 0, 0, 0, 0, 0, 1, int(c.block.size()));
+    map.object.bytes(e.data().data(), e.size());
+    map.data.bytes(c.block.data(), c.block.size());
+    Open(map);
+    model.NameAttribute = test::kAttrName;
+    ASSERT_TRUE(model.ReadEntry(3));
+    // The name is read into its own storage: the shared attribute buffer keeps its contents.
+    const std::uint8_t* shared = nullptr;
+    model.ReadAttributes(shared);
+    std::vector<std::uint8_t> before(AttributeBuffer(), AttributeBuffer() + 16);
+    std::string name = "unchanged";
+    EXPECT_EQ(model.GetObjectName(name), c.result);
+    if (c.result == 0) {
+      EXPECT_EQ(name, c.name);
+    }
+    EXPECT_EQ(std::vector<std::uint8_t>(AttributeBuffer(), AttributeBuffer() + 16), before);
+    model.SetFileName("", "");
+  }
+}
+
+TEST_P(FastModelModes, NoNameWithoutTheNameAttributeSet) {
+  Open(RawMap());
+  ASSERT_TRUE(model.ReadEntry(0));
+  std::string name;
+  EXPECT_EQ(model.GetObjectName(name), -1);  // NameAttribute is 255 until set
+  model.NameAttribute = test::kAttrName;
+  EXPECT_EQ(model.GetObjectName(name), 0);
+  EXPECT_EQ(name, "Ab");
+}
+
+TEST_P(FastModelModes, MissingFileRaisesFileErrorNamingIt) {
+  base = dir.file("qx");
+  RawMap map;
+  WriteWholeFile(ObjectFileName(base, "()"), map.object.data());
+  for (const std::string code : {"()", "zz"}) {
+    SCOPED_TRACE(code);
+    model.SetMode(GetParam());
+    model.SetFileName(base, code);
+    const std::string missing = code == "()" ? DataFileName(base, code) : ObjectFileName(base, code);
+    try {
+      model.SetActive(true);
+      FAIL() << "opened without " << missing;
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.file(), missing);
+      EXPECT_NE(std::string(e.what()).find(missing), std::string::npos);
+    }
+    EXPECT_FALSE(model.Active());
+    EXPECT_FALSE(model.ReadEntry(0));
+  }
+}
+
+TEST_P(FastModelModes, ShortObjectFileGivesAPartialHeaderAndNoObjects) {
+  RawMap map;
+  map.object.data().resize(20);  // creator, count (3), reserved, GridXMin, GridYMin
+  Open(map);
+  EXPECT_TRUE(model.Active());
+  EXPECT_EQ(model.Header().ObjectCount, 3);
+  EXPECT_EQ(model.EntryCount(), 0);
+  TModelInfo info;
+  model.GetInfo(info);
+  EXPECT_EQ(info.ObjectCount, 0);
+  EXPECT_FALSE(model.ReadEntry(0));
+}
+
+TEST_P(FastModelModes, SetFileNameKeepsOrDropsTheOpenStore) {
+  Open(RawMap());
+  model.SetFileName(base, "()");
+  EXPECT_TRUE(model.Active());
+  EXPECT_TRUE(model.ReadEntry(0));
+
+  RawMap other(1);
+  other.Write(base, "vv");
+  model.SetFileName(base, "vv");
+  EXPECT_FALSE(model.Active());
+  EXPECT_FALSE(model.Loaded());
+  EXPECT_FALSE(model.ReadEntry(0));
+  model.SetActive(true);
+  TModelInfo info;
+  model.GetInfo(info);
+  EXPECT_EQ(info.ObjectCount, 1);
+}
+
+TEST_P(FastModelModes, ModeChangesOnlyWhileClosed) {
+  Open(RawMap());
+  const int other = GetParam() == 1 ? 2 : 1;
+  model.SetMode(other);
+  EXPECT_EQ(model.Mode(), GetParam());
+  model.SetMode(7);
+  EXPECT_EQ(model.Mode(), GetParam());
+  model.SetActive(false);
+  model.SetMode(other);
+  EXPECT_EQ(model.Mode(), other);
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryAndFile, FastModelModes, ::testing::Values(1, 2),
+                         [](const auto& info) { return info.param == 1 ? "Memory" : "File"; });
+
+TEST(FastModel, ClosedStoreHasAnAllZeroSummary) {
+  TFastModel model;
+  TModelInfo info;
+  info.ObjectCount = 9;
+  info.NorthMax = 3;
+  model.GetInfo(info);
+  EXPECT_EQ(info.ObjectCount, 0);
+  EXPECT_EQ(info.NorthMax, 0.0);
+  EXPECT_EQ(model.GetModelKind(), 2);
+  std::string s;
+  model.GetModelName(s);
+  EXPECT_EQ(s, "Fast");
+  EXPECT_EQ(model.Mode(), 1);
+  EXPECT_EQ(model.NameAttribute, 255);
+}
+
+TEST(FastModel, MemoryModeReactivatesWithoutReadingTheFilesAgain) {
+  test::TempDir dir;
+  const std::string base = dir.file("qx");
+  RawMap().Write(base, "()");
+  TFastModel model;
+  model.SetFileName(base, "()");
+  model.SetActive(true);
+  model.SetActive(false);
+  std::filesystem::remove(ObjectFileName(base, "()"));
+  std::filesystem::remove(DataFileName(base, "()"));
+  EXPECT_TRUE(model.Loaded());
+  model.SetActive(true);
+  EXPECT_TRUE(model.Active());
+  EXPECT_TRUE(model.ReadEntry(1));
+}
+
+TEST(FastModel, FileModeReadsOnDemand) {
+  test::TempDir dir;
+  const std::string base = dir.file("qx");
+  RawMap map;
+  map.Write(base, "()");
+  TFastModel model;
+  model.SetMode(2);
+  model.SetFileName(base, "()");
+  model.SetActive(true);
+  // Points changed on disk after opening are what a file-mode read returns.
+  map.data.data()[0] = 99;
+  WriteWholeFile(DataFileName(base, "()"), map.data.data());
+  ASSERT_TRUE(model.ReadEntry(0));
+  const TGridPoint* p = nullptr;
+  ASSERT_EQ(model.ReadGeometry(p), 1);
+  EXPECT_EQ(p[0].x, 99);
+  model.SetActive(false);
+  EXPECT_FALSE(model.ReadEntry(0));
+}
+
+}  // namespace
+}  // namespace qx
