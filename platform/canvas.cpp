@@ -1,0 +1,526 @@
+#include "platform/canvas.h"
+
+#include "platform/text.h"
+
+#include <QPaintDevice>
+#include <QPaintEngine>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace qx {
+
+// ---------------------------------------------------------------- rectangles
+
+TRect IntersectRect(const TRect& a, const TRect& b) {
+  TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+          std::min(a.Bottom, b.Bottom)};
+  if (r.IsEmpty()) return TRect{};
+  return r;
+}
+
+TRect UnionRect(const TRect& a, const TRect& b) {
+  if (a.IsEmpty()) return b.IsEmpty() ? TRect{} : b;
+  if (b.IsEmpty()) return a;
+  return TRect{std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+               std::max(a.Bottom, b.Bottom)};
+}
+
+// ---------------------------------------------------------------- patterns
+
+TPatternBrush::TPatternBrush(const std::array<std::uint8_t, 8>& rows) : rows_(rows) {}
+
+const QBrush& TPatternBrush::BrushFor(TColor zeroColor) const {
+  zeroColor &= 0xFFFFFF;
+  for (const Entry& e : cache_)
+    if (e.color == zeroColor) return e.brush;
+  QImage tile(8, 8, QImage::Format_RGB32);
+  const QRgb zero = qRgb(GetRValue(zeroColor), GetGValue(zeroColor), GetBValue(zeroColor));
+  const QRgb one = qRgb(255, 255, 255);
+  for (int y = 0; y < 8; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(tile.scanLine(y));
+    for (int x = 0; x < 8; ++x) line[x] = ((rows_[std::size_t(y)] >> (7 - x)) & 1) ? one : zero;
+  }
+  // The map uses a handful of colours; a caller cycling through many keeps the newest.
+  constexpr std::size_t kMaxColors = 64;
+  if (cache_.size() >= kMaxColors) cache_.erase(cache_.begin());
+  cache_.push_back(Entry{zeroColor, QBrush(tile)});
+  return cache_.back().brush;
+}
+
+// ---------------------------------------------------------------- fonts
+
+QString ResolveFontFamily(std::string_view name) {
+  std::string upper;
+  upper.reserve(name.size());
+  for (char c : name) upper.push_back(char(std::toupper(static_cast<unsigned char>(c))));
+  while (!upper.empty() && upper.back() == ' ') upper.pop_back();
+  // The Cyrillic variants of the Windows fonts carry a " CYR" suffix.
+  if (upper.size() > 4 && upper.compare(upper.size() - 4, 4, " CYR") == 0) upper.resize(upper.size() - 4);
+
+  struct Alias {
+    const char* name;
+    const char* family;
+  };
+  static constexpr Alias kAliases[] = {
+      {"ARIAL", "Liberation Sans"},          {"MS SANS SERIF", "Liberation Sans"},
+      {"HELV", "Liberation Sans"},           {"HELVETICA", "Liberation Sans"},
+      {"SYSTEM", "Liberation Sans"},         {"TIMES NEW ROMAN", "Liberation Serif"},
+      {"TIMES", "Liberation Serif"},         {"MS SERIF", "Liberation Serif"},
+      {"TMS RMN", "Liberation Serif"},       {"COURIER NEW", "Liberation Mono"},
+      {"COURIER", "Liberation Mono"},
+  };
+  for (const Alias& a : kAliases)
+    if (upper == a.name) return QString::fromLatin1(a.family);
+  return QString::fromLatin1(name.data(), qsizetype(name.size()));
+}
+
+// ---------------------------------------------------------------- canvas
+
+TCanvas::TCanvas() { points_.reserve(8192); }
+
+TCanvas::TCanvas(QPaintDevice* device) : TCanvas() { Begin(device); }
+
+TCanvas::~TCanvas() { End(); }
+
+void TCanvas::Begin(QPaintDevice* device) {
+  End();
+  if (!device) return;
+  if (!painter_.begin(device)) return;
+  device_ = device;
+  image_ = device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+  ResetPainterState();
+}
+
+void TCanvas::End() {
+  if (painter_.isActive()) painter_.end();
+  device_ = nullptr;
+  image_ = nullptr;
+  clipped_ = false;
+  origin_ = QPoint();
+  InvalidateState();
+}
+
+void TCanvas::ResetPainterState() {
+  painter_.setRenderHint(QPainter::Antialiasing, false);
+  painter_.setRenderHint(QPainter::TextAntialiasing, false);
+  painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter_.setBackgroundMode(Qt::TransparentMode);
+  painter_.resetTransform();
+  painter_.setClipping(false);
+  clipped_ = false;
+  origin_ = QPoint();
+  InvalidateState();
+}
+
+void TCanvas::InvalidateState() {
+  appliedPenValid_ = false;
+  appliedBrushValid_ = false;
+  appliedModeValid_ = false;
+  appliedFontSerial_ = 0;
+}
+
+void TCanvas::Sync() {
+  if (!device_) return;
+  ApplyMode(penMode_);
+  ApplyPen();
+  ApplyBrush();
+}
+
+int TCanvas::PixelsPerInch() const {
+  if (ppiOverride_ > 0) return ppiOverride_;
+  if (!device_) return 96;
+  const int ppi = device_->logicalDpiX();
+  return ppi > 0 ? ppi : 96;
+}
+
+int TCanvas::DeviceWidth() const { return device_ ? device_->width() : 0; }
+int TCanvas::DeviceHeight() const { return device_ ? device_->height() : 0; }
+
+// ---- state application
+
+void TCanvas::ApplyMode(TPenMode mode) {
+  if (appliedModeValid_ && appliedMode_ == mode) return;
+  appliedMode_ = mode;
+  appliedModeValid_ = true;
+  QPaintEngine* engine = painter_.paintEngine();
+  if (mode == pmNotXor && engine && engine->hasFeature(QPaintEngine::RasterOpModes))
+    painter_.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+  else
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void TCanvas::ApplyPen() {
+  if (appliedPenValid_ && appliedPen_ == pen_) return;
+  appliedPen_ = pen_;
+  appliedPenValid_ = true;
+  if (pen_.style == psClear) {
+    painter_.setPen(Qt::NoPen);
+    return;
+  }
+  const QColor color = ToQColor(pen_.color);
+  const bool thin = pen_.width <= 1;
+  if (thin && (pen_.style == psSolid || pen_.style == psInsideFrame)) {
+    // The thinnest line: one device pixel on every device; the flat cap leaves
+    // the end point undrawn, as the figures expect.
+    QPen p(color, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    p.setCosmetic(true);
+    painter_.setPen(p);
+    return;
+  }
+  QPen p(color, thin ? 1 : pen_.width);
+  p.setCosmetic(thin);
+  if (pen_.style == psSolid || pen_.style == psInsideFrame) {
+    p.setCapStyle(Qt::RoundCap);
+    p.setJoinStyle(Qt::RoundJoin);
+  } else {
+    // Dash lengths in pixels for the thin pen, in pen widths for wide ones.
+    QList<qreal> dashes;
+    switch (pen_.style) {
+      case psDash: dashes = thin ? QList<qreal>{18, 6} : QList<qreal>{3, 1}; break;
+      case psDot: dashes = thin ? QList<qreal>{3, 3} : QList<qreal>{1, 1}; break;
+      case psDashDot: dashes = thin ? QList<qreal>{9, 6, 3, 6} : QList<qreal>{3, 1, 1, 1}; break;
+      default: dashes = thin ? QList<qreal>{9, 3, 3, 3, 3, 3} : QList<qreal>{3, 1, 1, 1, 1, 1}; break;
+    }
+    p.setDashPattern(dashes);
+    p.setCapStyle(Qt::FlatCap);
+    p.setJoinStyle(thin ? Qt::MiterJoin : Qt::RoundJoin);
+  }
+  painter_.setPen(p);
+}
+
+void TCanvas::ApplyBrush() {
+  if (appliedBrushValid_ && appliedBrush_ == brush_ &&
+      (brush_.style != bsPattern || appliedBrushTextColor_ == textColor_))
+    return;
+  appliedBrush_ = brush_;
+  appliedBrushTextColor_ = textColor_;
+  appliedBrushValid_ = true;
+  const QColor color = ToQColor(brush_.color);
+  switch (brush_.style) {
+    case bsSolid: painter_.setBrush(QBrush(color, Qt::SolidPattern)); break;
+    case bsClear: painter_.setBrush(Qt::NoBrush); break;
+    case bsHorizontal: painter_.setBrush(QBrush(color, Qt::HorPattern)); break;
+    case bsVertical: painter_.setBrush(QBrush(color, Qt::VerPattern)); break;
+    // Forward diagonal runs from top-left down to bottom-right, backward the other way.
+    case bsFDiagonal: painter_.setBrush(QBrush(color, Qt::FDiagPattern)); break;
+    case bsBDiagonal: painter_.setBrush(QBrush(color, Qt::BDiagPattern)); break;
+    case bsCross: painter_.setBrush(QBrush(color, Qt::CrossPattern)); break;
+    case bsDiagCross: painter_.setBrush(QBrush(color, Qt::DiagCrossPattern)); break;
+    case bsPattern:
+      if (brush_.pattern)
+        painter_.setBrush(brush_.pattern->BrushFor(textColor_));
+      else
+        painter_.setBrush(QBrush(color, Qt::SolidPattern));
+      break;
+  }
+}
+
+// ---- brush setters
+
+void TCanvas::SetBrushColor(TColor c) {
+  brush_.color = c;
+  if (brush_.style == bsPattern || brush_.style == bsClear) brush_.style = bsSolid;
+  brush_.pattern = nullptr;
+}
+
+void TCanvas::SetBrushStyle(TBrushStyle s) {
+  if (s == bsPattern) return;
+  brush_.style = s;
+  brush_.pattern = nullptr;
+  if (s == bsClear) brush_.color = clWhite;
+}
+
+void TCanvas::SetBrushPattern(const TPatternBrush* pattern) {
+  brush_.color = clWhite;
+  brush_.pattern = pattern;
+  brush_.style = pattern ? bsPattern : bsSolid;
+}
+
+// ---- font
+
+void TCanvas::SetFontName(std::string_view name) {
+  if (font_.name != name) font_.name.assign(name);
+}
+
+const TCanvas::CachedFont& TCanvas::SelectFont() {
+  const int ppi = PixelsPerInch();
+  int pixelSize = int(std::lround(double(font_.size) * ppi / 72.0));
+  if (pixelSize < 1) pixelSize = 1;
+  const TFontStyles style = font_.style & (fsBold | fsItalic | fsUnderline | fsStrikeOut);
+  CachedFont* found = nullptr;
+  for (auto& f : fontCache_)
+    if (f->key.pixelSize == pixelSize && f->key.style == style && f->key.name == font_.name) {
+      found = f.get();
+      break;
+    }
+  if (!found) {
+    QFont font(ResolveFontFamily(font_.name));
+    font.setPixelSize(pixelSize);
+    font.setBold(style & fsBold);
+    font.setItalic(style & fsItalic);
+    font.setUnderline(style & fsUnderline);
+    font.setStrikeOut(style & fsStrikeOut);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::PreferMatch));
+    font.setKerning(false);
+    auto entry = std::make_unique<CachedFont>(CachedFont{
+        nextFontSerial_++, FontKey{font_.name, pixelSize, style}, font,
+        device_ ? QFontMetrics(font, device_) : QFontMetrics(font)});
+    constexpr std::size_t kCacheSize = 16;
+    if (fontCache_.size() < kCacheSize) {
+      fontCache_.push_back(std::move(entry));
+      found = fontCache_.back().get();
+    } else {
+      fontCache_[fontCacheNext_] = std::move(entry);
+      found = fontCache_[fontCacheNext_].get();
+      fontCacheNext_ = (fontCacheNext_ + 1) % kCacheSize;
+    }
+  }
+  if (device_ && appliedFontSerial_ != found->serial) {
+    painter_.setFont(found->font);
+    appliedFontSerial_ = found->serial;
+  }
+  return *found;
+}
+
+QFont TCanvas::CurrentFont() { return SelectFont().font; }
+
+const QString& TCanvas::Decode(std::string_view cp1251) {
+  FromCp1251(cp1251, textBuffer_);
+  return textBuffer_;
+}
+
+// ---- primitives
+
+void TCanvas::SetPixel(int x, int y, TColor c) {
+  if (!device_) return;
+  const int dx = x + origin_.x();
+  const int dy = y + origin_.y();
+  if (clipped_ && (dx < clipDevice_.Left || dx >= clipDevice_.Right || dy < clipDevice_.Top ||
+                   dy >= clipDevice_.Bottom))
+    return;
+  // Straight into the image when nothing else could be sharing its pixels.
+  if (image_ && image_->isDetached() &&
+      (image_->format() == QImage::Format_RGB32 || image_->format() == QImage::Format_ARGB32 ||
+       image_->format() == QImage::Format_ARGB32_Premultiplied)) {
+    if (dx < 0 || dy < 0 || dx >= image_->width() || dy >= image_->height()) return;
+    reinterpret_cast<QRgb*>(image_->scanLine(dy))[dx] = qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+    return;
+  }
+  ApplyMode(pmCopy);
+  painter_.fillRect(QRect(x, y, 1, 1), ToQColor(c));
+}
+
+TColor TCanvas::GetPixel(int x, int y) const {
+  if (!image_) return clWhite;
+  const int dx = x + origin_.x();
+  const int dy = y + origin_.y();
+  if (dx < 0 || dy < 0 || dx >= image_->width() || dy >= image_->height()) return clWhite;
+  return FromQRgb(image_->pixel(dx, dy));
+}
+
+void TCanvas::Polyline(const TPoint* points, int count) {
+  if (!device_ || !points || count < 2 || pen_.style == psClear) return;
+  points_.resize(std::size_t(count));
+  for (int i = 0; i < count; ++i) points_[std::size_t(i)] = QPoint(points[i].x, points[i].y);
+  ApplyMode(penMode_);
+  ApplyPen();
+  painter_.drawPolyline(points_.data(), count);
+}
+
+void TCanvas::Polygon(const TPoint* points, int count) {
+  if (!device_ || !points || count < 2) return;
+  points_.resize(std::size_t(count));
+  for (int i = 0; i < count; ++i) points_[std::size_t(i)] = QPoint(points[i].x, points[i].y);
+  ApplyMode(penMode_);
+  ApplyPen();
+  ApplyBrush();
+  painter_.drawPolygon(points_.data(), count, Qt::OddEvenFill);
+}
+
+namespace {
+// The geometry that strokes a figure over the pixels x1..x2-1, y1..y2-1: a stroked
+// QRect covers its width plus one pixel with the thin pen; a wide pen kept inside
+// the bounds is centred half its width in from them.
+QRect FigureRect(int x1, int y1, int x2, int y2, int insideWidth) {
+  if (insideWidth > 1) {
+    const int half = insideWidth / 2;
+    return QRect(x1 + half, y1 + half, std::max(0, x2 - x1 - insideWidth), std::max(0, y2 - y1 - insideWidth));
+  }
+  return QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1);
+}
+}  // namespace
+
+void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
+  if (!device_) return;
+  if (x2 < x1) std::swap(x1, x2);
+  if (y2 < y1) std::swap(y1, y2);
+  if (x2 == x1 || y2 == y1) return;
+  ApplyMode(penMode_);
+  ApplyPen();
+  ApplyBrush();
+  if (pen_.style == psClear) {
+    if (brush_.style != bsClear) painter_.fillRect(QRect(x1, y1, x2 - x1, y2 - y1), painter_.brush());
+    return;
+  }
+  painter_.drawRect(FigureRect(x1, y1, x2, y2, pen_.style == psInsideFrame ? pen_.width : 0));
+}
+
+void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
+  if (!device_) return;
+  if (x2 < x1) std::swap(x1, x2);
+  if (y2 < y1) std::swap(y1, y2);
+  if (x2 == x1 || y2 == y1) return;
+  ApplyMode(penMode_);
+  ApplyPen();
+  ApplyBrush();
+  painter_.drawEllipse(FigureRect(x1, y1, x2, y2, pen_.style == psInsideFrame ? pen_.width : 0));
+}
+
+void TCanvas::FillRect(const TRect& r) {
+  if (!device_ || r.IsEmpty()) return;
+  ApplyMode(penMode_);
+  ApplyBrush();
+  if (brush_.style == bsClear) return;
+  painter_.fillRect(r.ToQRect(), painter_.brush());
+}
+
+void TCanvas::MoveTo(int x, int y) { penPos_ = QPoint(x, y); }
+
+void TCanvas::LineTo(int x, int y) {
+  const QPoint to(x, y);
+  if (device_ && pen_.style != psClear && to != penPos_) {
+    ApplyMode(penMode_);
+    ApplyPen();
+    const QPoint line[2] = {penPos_, to};
+    painter_.drawPolyline(line, 2);
+  }
+  penPos_ = to;
+}
+
+// ---- text
+
+void TCanvas::TextOut(int x, int y, std::string_view cp1251) { DrawTextAt(x, y, Decode(cp1251)); }
+
+void TCanvas::TextOut(int x, int y, const QString& text) { DrawTextAt(x, y, text); }
+
+void TCanvas::DrawTextAt(int x, int y, const QString& text) {
+  textColor_ = fontColor_;
+  if (!device_ || text.isEmpty() || font_.size <= 0) return;
+  const CachedFont& f = SelectFont();
+  const int width = f.metrics.horizontalAdvance(text);
+  const int ascent = f.metrics.ascent();
+  const int descent = f.metrics.descent();
+
+  int dx = 0;
+  switch (font_.align & 6) {
+    case TA_CENTER: dx = -width / 2; break;
+    case TA_RIGHT: dx = -width; break;
+    default: break;
+  }
+  int baseline = 0;
+  switch (font_.align & 24) {
+    case TA_BASELINE: baseline = 0; break;
+    case TA_BOTTOM: baseline = -descent; break;
+    default: baseline = ascent; break;
+  }
+
+  ApplyMode(penMode_);
+  const int turn = ((font_.escapement % 3600) + 3600) % 3600;
+  const QTransform saved = painter_.transform();
+  int ox = x;
+  int oy = y;
+  if (turn != 0) {
+    painter_.translate(x, y);
+    painter_.rotate(-turn / 10.0);
+    ox = 0;
+    oy = 0;
+  }
+  if (brush_.style != bsClear) {
+    painter_.fillRect(QRect(ox + dx, oy + baseline - ascent, width, ascent + descent), ToQColor(brush_.color));
+  }
+  painter_.setPen(ToQColor(fontColor_));
+  appliedPenValid_ = false;
+  painter_.drawText(QPoint(ox + dx, oy + baseline), text);
+  if (turn != 0) painter_.setTransform(saved);
+}
+
+int TCanvas::TextWidth(std::string_view cp1251) {
+  return SelectFont().metrics.horizontalAdvance(Decode(cp1251));
+}
+
+int TCanvas::TextHeight(std::string_view cp1251) {
+  (void)cp1251;
+  return SelectFont().metrics.height();
+}
+
+QSize TCanvas::TextExtent(std::string_view cp1251) {
+  const CachedFont& f = SelectFont();
+  return QSize(f.metrics.horizontalAdvance(Decode(cp1251)), f.metrics.height());
+}
+
+// ---- images
+
+void TCanvas::CopyRect(const TRect& dest, const QImage& src, const TRect& srcRect) {
+  if (!device_ || dest.IsEmpty() || srcRect.IsEmpty() || src.isNull()) return;
+  ApplyMode(pmCopy);
+  const QPainter::CompositionMode mode = painter_.compositionMode();
+  painter_.setCompositionMode(QPainter::CompositionMode_Source);
+  if (&src == image_) {
+    // Copying within one image: take the source out first.
+    const QImage part = src.copy(srcRect.ToQRect());
+    painter_.drawImage(dest.ToQRect(), part);
+  } else {
+    painter_.drawImage(dest.ToQRect(), src, srcRect.ToQRect());
+  }
+  painter_.setCompositionMode(mode);
+}
+
+void TCanvas::CopyRect(const TRect& dest, const TCanvas& src, const TRect& srcRect) {
+  if (!src.image_) return;
+  const TRect shifted{srcRect.Left + src.origin_.x(), srcRect.Top + src.origin_.y(),
+                      srcRect.Right + src.origin_.x(), srcRect.Bottom + src.origin_.y()};
+  CopyRect(dest, *src.image_, shifted);
+}
+
+void TCanvas::DrawImage(int x, int y, const QImage& image) {
+  if (!device_ || image.isNull()) return;
+  ApplyMode(pmCopy);
+  painter_.drawImage(QPoint(x, y), image);
+}
+
+// ---- clipping and origin
+
+TRect TCanvas::ClipBox() const {
+  const TRect device{0, 0, DeviceWidth(), DeviceHeight()};
+  const TRect box = clipped_ ? IntersectRect(clipDevice_, device) : device;
+  if (box.IsEmpty()) return TRect{};
+  return TRect{box.Left - origin_.x(), box.Top - origin_.y(), box.Right - origin_.x(),
+               box.Bottom - origin_.y()};
+}
+
+void TCanvas::SetClipRect(const TRect& r) {
+  clipped_ = true;
+  clipDevice_ = TRect{r.Left + origin_.x(), r.Top + origin_.y(), r.Right + origin_.x(), r.Bottom + origin_.y()};
+  if (clipDevice_.IsEmpty()) clipDevice_ = TRect{};
+  if (device_) painter_.setClipRect(r.ToQRect(), Qt::ReplaceClip);
+}
+
+void TCanvas::ResetClip() {
+  clipped_ = false;
+  if (device_) painter_.setClipping(false);
+}
+
+void TCanvas::SetOrigin(int x, int y) {
+  origin_ = QPoint(x, y);
+  if (device_) painter_.setTransform(QTransform::fromTranslate(x, y));
+}
+
+}  // namespace qx
+
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig keeps its configuration until the process ends; every program that
+// shows text would otherwise report it as a leak.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+#endif

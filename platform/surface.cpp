@@ -1,0 +1,283 @@
+#include "platform/surface.h"
+
+#include "platform/messages.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace qx {
+
+namespace {
+int DotsPerMeter(int ppi) { return int(std::lround(ppi / 0.0254)); }
+}  // namespace
+
+// ---------------------------------------------------------------- TSurface
+
+TSurface::TSurface(QSize size, int pixelsPerInch, TColor background)
+    : ppi_(pixelsPerInch > 0 ? pixelsPerInch : 96), background_(background) {
+  if (size.width() > 0 && size.height() > 0) {
+    image_ = QImage(size, QImage::Format_RGB32);
+    image_.fill(ToQColor(background_));
+  }
+  Bind();
+  InvalidateAll();
+}
+
+void TSurface::Bind() {
+  canvas_.End();
+  if (image_.isNull()) return;
+  image_.setDotsPerMeterX(DotsPerMeter(ppi_));
+  image_.setDotsPerMeterY(DotsPerMeter(ppi_));
+  canvas_.Begin(&image_);
+}
+
+void TSurface::Resize(QSize size) {
+  if (size.width() < 0 || size.height() < 0) size = QSize();
+  if (size == image_.size() || (image_.isNull() && size.isEmpty())) return;
+  canvas_.End();
+  const TRect old = Bounds();
+  QImage next;
+  if (size.width() > 0 && size.height() > 0) {
+    next = QImage(size, QImage::Format_RGB32);
+    next.fill(ToQColor(background_));
+    if (!image_.isNull()) {
+      QPainter p(&next);
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      p.drawImage(0, 0, image_);
+    }
+  }
+  image_ = std::move(next);
+  const QRegion bounds(Bounds().ToQRect());
+  invalid_ = (invalid_ & bounds) + (bounds - QRegion(old.ToQRect()));
+  Bind();
+}
+
+TRect TSurface::ScrollBy(int dx, int dy) {
+  if (image_.isNull() || (dx == 0 && dy == 0)) return TRect{};
+  const int w = Width();
+  const int h = Height();
+  if (std::abs(dx) >= w || std::abs(dy) >= h) {
+    image_.fill(ToQColor(background_));
+    InvalidateAll();
+    return Bounds();
+  }
+  // Move the rows in place: bottom-up when moving down so no source is overwritten first.
+  const int span = (w - std::abs(dx)) * 4;
+  const int dstX = std::max(dx, 0);
+  const int srcX = std::max(-dx, 0);
+  auto moveRow = [&](int y) {
+    const uchar* src = image_.constScanLine(y - dy) + srcX * 4;
+    uchar* dst = image_.scanLine(y) + dstX * 4;
+    std::memmove(dst, src, std::size_t(span));
+  };
+  if (dy > 0) {
+    for (int y = h - 1; y >= dy; --y) moveRow(y);
+  } else {
+    for (int y = 0; y < h + dy; ++y) moveRow(y);
+  }
+
+  // The strips the move uncovered.
+  TRect rows{};     // full-width strip at the top or bottom
+  TRect columns{};  // strip at the left or right edge
+  if (dy > 0) rows = TRect{0, 0, w, dy};
+  if (dy < 0) rows = TRect{0, h + dy, w, h};
+  if (dx > 0) columns = TRect{0, 0, dx, h};
+  if (dx < 0) columns = TRect{w + dx, 0, w, h};
+
+  const QRgb bg = qRgb(GetRValue(background_), GetGValue(background_), GetBValue(background_));
+  for (const TRect& r : {rows, columns}) {
+    for (int y = r.Top; y < r.Bottom; ++y) {
+      auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
+      std::fill(line + r.Left, line + r.Right, bg);
+    }
+  }
+  const QRegion bounds(Bounds().ToQRect());
+  invalid_.translate(dx, dy);
+  invalid_ &= bounds;
+  if (!rows.IsEmpty()) invalid_ += rows.ToQRect();
+  if (!columns.IsEmpty()) invalid_ += columns.ToQRect();
+  return UnionRect(rows, columns);
+}
+
+void TSurface::Invalidate(const TRect& r) {
+  const TRect clipped = IntersectRect(r, Bounds());
+  if (!clipped.IsEmpty()) invalid_ += clipped.ToQRect();
+}
+
+TRect TSurface::TakeInvalid(bool erase) {
+  const TRect box = InvalidBounds();
+  if (erase && !image_.isNull()) {
+    const QRgb bg = qRgb(GetRValue(background_), GetGValue(background_), GetBValue(background_));
+    for (const QRect& q : invalid_) {
+      const TRect r = IntersectRect(TRect::FromQRect(q), Bounds());
+      for (int y = r.Top; y < r.Bottom; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        std::fill(line + r.Left, line + r.Right, bg);
+      }
+    }
+  }
+  invalid_ = QRegion();
+  return box;
+}
+
+// ---------------------------------------------------------------- TSurfaceWidget
+
+int SurfacePaintEventType() {
+  static const int type = QEvent::registerEventType();
+  return type;
+}
+
+TSurfaceWidget::TSurfaceWidget(QWidget* parent, int pixelsPerInch)
+    : QWidget(parent), surface_(QSize(), pixelsPerInch) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::ClickFocus);
+  surface_.Resize(size());
+  SchedulePaint();
+}
+
+TSurfaceWidget::~TSurfaceWidget() = default;
+
+void TSurfaceWidget::Invalidate(const TRect& r) {
+  surface_.Invalidate(r);
+  if (surface_.HasInvalid()) SchedulePaint();
+}
+
+void TSurfaceWidget::InvalidateAll() { Invalidate(surface_.Bounds()); }
+
+void TSurfaceWidget::ScrollBy(int dx, int dy) {
+  if (surface_.ScrollBy(dx, dy).IsEmpty()) return;
+  update();
+  SchedulePaint();
+}
+
+void TSurfaceWidget::Update() {
+  if (!painting_) RunPaint();
+}
+
+void TSurfaceWidget::Repaint() {
+  surface_.InvalidateAll();
+  Update();
+}
+
+void TSurfaceWidget::Flush() { repaint(); }
+
+void TSurfaceWidget::Present() { update(); }
+
+void TSurfaceWidget::SchedulePaint() {
+  if (paintQueued_) return;
+  paintQueued_ = true;
+  QCoreApplication::postEvent(this, new QEvent(QEvent::Type(SurfacePaintEventType())));
+}
+
+void TSurfaceWidget::RunPaint() {
+  if (painting_) {
+    SchedulePaint();
+    return;
+  }
+  ApplyPendingResize();
+  if (!surface_.HasInvalid() || surface_.Image().isNull()) return;
+  painting_ = true;
+  TCanvas& canvas = surface_.Canvas();
+  const TRect clip = surface_.TakeInvalid(true);
+  canvas.SetOrigin(0, 0);
+  canvas.SetClipRect(clip);
+  try {
+    TInputHold hold(window());
+    if (OnPaint) OnPaint(canvas, clip);
+  } catch (...) {
+    canvas.ResetClip();
+    painting_ = false;
+    update(clip.ToQRect());
+    throw;
+  }
+  canvas.ResetClip();
+  painting_ = false;
+  update(clip.ToQRect());
+  ApplyPendingResize();
+}
+
+void TSurfaceWidget::ApplyPendingResize() {
+  if (painting_ || (!resizePending_ && surface_.Size() == size())) return;
+  resizePending_ = false;
+  surface_.Resize(size());
+  if (OnResized) OnResized(size());
+  if (surface_.HasInvalid()) SchedulePaint();
+}
+
+bool TSurfaceWidget::event(QEvent* e) {
+  if (e->type() == SurfacePaintEventType()) {
+    paintQueued_ = false;
+    RunPaint();
+    return true;
+  }
+  return QWidget::event(e);
+}
+
+void TSurfaceWidget::paintEvent(QPaintEvent* e) {
+  QPainter p(this);
+  const QRect r = e->rect();
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  if (!surface_.Image().isNull()) p.drawImage(r.topLeft(), surface_.Image(), r);
+  // Whatever the surface does not cover yet (a resize held back during a paint).
+  const QRegion rest = QRegion(r) - QRegion(surface_.Bounds().ToQRect());
+  for (const QRect& q : rest) p.fillRect(q, ToQColor(surface_.Background()));
+}
+
+void TSurfaceWidget::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  // While a paint draws into the surface it keeps its size; the paint's end applies it.
+  resizePending_ = true;
+  ApplyPendingResize();
+}
+
+void TSurfaceWidget::mousePressEvent(QMouseEvent* e) {
+  if (OnMousePress) OnMousePress(*e);
+  else QWidget::mousePressEvent(e);
+}
+
+void TSurfaceWidget::mouseReleaseEvent(QMouseEvent* e) {
+  if (OnMouseRelease) OnMouseRelease(*e);
+  else QWidget::mouseReleaseEvent(e);
+}
+
+void TSurfaceWidget::mouseMoveEvent(QMouseEvent* e) {
+  if (OnMouseMove) OnMouseMove(*e);
+  else QWidget::mouseMoveEvent(e);
+}
+
+void TSurfaceWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (OnMouseDoubleClick) OnMouseDoubleClick(*e);
+  else QWidget::mouseDoubleClickEvent(e);
+}
+
+void TSurfaceWidget::wheelEvent(QWheelEvent* e) {
+  if (OnWheel) OnWheel(*e);
+  else QWidget::wheelEvent(e);
+}
+
+void TSurfaceWidget::keyPressEvent(QKeyEvent* e) {
+  if (OnKeyPress) OnKeyPress(*e);
+  else QWidget::keyPressEvent(e);
+}
+
+void TSurfaceWidget::keyReleaseEvent(QKeyEvent* e) {
+  if (OnKeyRelease) OnKeyRelease(*e);
+  else QWidget::keyReleaseEvent(e);
+}
+
+void TSurfaceWidget::leaveEvent(QEvent* e) {
+  QWidget::leaveEvent(e);
+  if (OnMouseLeave) OnMouseLeave();
+}
+
+}  // namespace qx

@@ -1,0 +1,174 @@
+#include "render/product_map.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "classifier/bit_set.h"
+#include "classifier/classify.h"
+
+namespace qx {
+
+namespace {
+
+constexpr std::size_t kMaxLabel = 30;
+// "Название:" in code page 1251.
+const char kNameLine[] = "\xCD\xE0\xE7\xE2\xE0\xED\xE8\xE5:";
+
+struct ClassKey {
+  const char* code;
+  std::uint8_t kind;
+};
+constexpr ClassKey kSettlementKeys[5] = {
+    {"41000000", 3}, {"41100000", 3}, {"41200000", 3}, {"42100000", 3}, {"42200000", 3}};
+constexpr ClassKey kSelfNamedKeys[2] = {{"31120000", 3}, {"31131000", 3}};
+constexpr ClassKey kNotLocatedKeys[10] = {
+    {"71111110", 3}, {"31432000", 2}, {"31432000", 3}, {"31132000", 3}, {"71111120", 3},
+    {"71111210", 3}, {"71113000", 3}, {"71123000", 3}, {"71211200", 3}, {"72310000", 3}};
+
+template <std::size_t N>
+void Resolve(const TClassify& classify, const ClassKey (&keys)[N], std::array<std::uint8_t, N>& out) {
+  for (std::size_t i = 0; i < N; ++i) {
+    const int index = classify.FindClass(keys[i].code, keys[i].kind);
+    out[i] = index < 0 ? 255 : std::uint8_t(index);
+  }
+}
+
+// Point sizes of captions: a quotient rounded half to even. A scale number of 0 (a
+// view far below 1 : 1) is taken as 1 rather than dividing by zero.
+int CaptionSize(double numerator, std::uint16_t scaleNumber) {
+  return int(std::nearbyint(numerator / std::max<std::uint16_t>(scaleNumber, 1)));
+}
+
+}  // namespace
+
+TProductClasses ResolveProductClasses(const TClassify& classify) {
+  TProductClasses p;
+  Resolve(classify, kSettlementKeys, p.Settlements);
+  Resolve(classify, kSelfNamedKeys, p.SelfNamed);
+  Resolve(classify, kNotLocatedKeys, p.NotLocated);
+  return p;
+}
+
+TDrawState TOptimizedFastMap::CurrentState() const {
+  if (drawing_) return *drawing_;
+  return DrawView ? DrawView->DrawState() : TDrawState{};
+}
+
+void TOptimizedFastMap::DrawMap() {
+  if (!DrawView || !Classify || !Model) return;
+  TCanvas* canvas = DrawView->DrawCanvas();
+  if (!canvas || !canvas->IsActive()) return;
+  auto* model = FastModel();
+  if (!model) return;
+
+  // One frame for the whole walk, so each object's drawing reuses the view's state.
+  FrameScope frame(*this);
+  if (!frame.Ready()) return;
+  drawing_ = State();
+  const TGridTransform& g = drawing_->Grid;
+  const std::uint16_t scale = drawing_->ScaleNumber;
+  const TRect r = canvas->ClipBox();
+  const std::int16_t gl = g.ColumnToGridX(r.Left);
+  const std::int16_t gt = g.RowToGridY(r.Top);
+  const std::int16_t gr = g.ColumnToGridX(r.Right);
+  const std::int16_t gb = g.RowToGridY(r.Bottom);
+
+  // The runs of the class table hold object indexes; anything past the objects the
+  // map really has is damaged data and is not read.
+  const int objects = std::min<int>(Info.ObjectCount, model->EntryCount());
+  const int classes = std::min<int>(Classify->ClassTableCount(), 256);
+  const TMapHeader& header = model->Header();
+  for (int i = 0; i < classes; ++i) {
+    const TClassRange& run = header.ClassTable[i];
+    ClassIndex = run.ClassIndex;
+    if (!Classify->Shown(ClassIndex)) continue;
+    if (!Classify->GetClass(ClassIndex, ClassRec)) continue;
+    if (scale < ClassRec.MinScale || scale > ClassRec.MaxScale) continue;
+    const int last = std::min<int>(run.Last, objects - 1);
+    for (int k = run.First; k <= last; ++k) {
+      SelectedValid = Model->GetObjectInfo(k, ObjInfo);
+      if (!SelectedValid) continue;
+      if (ObjInfo.XMax >= gl && ObjInfo.YMax >= gb && ObjInfo.YMin <= gt && ObjInfo.XMin <= gr)
+        DrawObject();
+    }
+  }
+  drawing_.reset();
+}
+
+int TQXMap::SettlementSlot(int classIndex, int from) const {
+  for (int j = from; j < 5; ++j)
+    if (ProductClasses.Settlements[j] == classIndex) return j;
+  return -1;
+}
+
+void TQXMap::DrawObject() {
+  TOptimizedFastMap::DrawObject();
+  if (!DrawView) return;
+  TCanvas* canvas = DrawView->DrawCanvas();
+  if (!canvas || !canvas->IsActive()) return;
+  const TDrawState state = CurrentState();
+  const std::uint16_t scale = state.ScaleNumber;
+
+  if (ClassIndex == ProductClasses.SelfNamed[0] || ClassIndex == ProductClasses.SelfNamed[1]) {
+    if (scale > ClassRec.ThinScale || !Model) return;
+    if (Model->GetObjectName(name_) != 0) return;
+    canvas->SetBrushStyle(bsClear);
+    canvas->SetFontColor(RGB(192, 192, 192));
+    canvas->SetFontSize(CaptionSize(6000.0, scale));
+    canvas->SetFontName("TIMES NEW ROMAN CYR");
+    canvas->SetFontStyle(fsItalic | fsUnderline);
+    DrawLabel(*canvas, state, name_);
+    return;
+  }
+
+  if (scale > ClassRec.ThinScale) return;
+  for (int j = SettlementSlot(ClassIndex, 0); j >= 0; j = SettlementSlot(ClassIndex, j + 1)) {
+    canvas->SetTextColor(clBlack);
+    canvas->SetBrushStyle(bsClear);
+    canvas->SetFontColor(clBlack);
+    canvas->SetFontName("TIMES NEW ROMAN CYR");
+    const int n = CaptionSize(5000.0, scale);
+    if (j == 0) {
+      canvas->SetFontSize(n + 10);
+      canvas->SetFontStyle(fsBold | fsUnderline);
+    } else if (j == 1) {
+      canvas->SetFontSize(n + 4);
+      canvas->SetFontStyle(fsBold | fsUnderline);
+    } else {
+      canvas->SetFontSize(n);
+      canvas->SetFontStyle(fsBold);
+    }
+    DrawLabel(*canvas, state, CityIndex ? CityIndex->NameOf(ObjInfo.Index) : std::string());
+  }
+}
+
+void TQXMap::DrawLabel(TCanvas& canvas, const TDrawState& state, std::string text) {
+  if (text.size() > kMaxLabel) text.resize(kMaxLabel);
+  if (text.empty()) return;
+  // The midpoint of the bounds, floored; a 32-bit sum so that negative grid
+  // coordinates halve correctly too.
+  const int midX = (int(ObjInfo.XMin) + int(ObjInfo.XMax)) >> 1;
+  const int midY = (int(ObjInfo.YMin) + int(ObjInfo.YMax)) >> 1;
+  canvas.SetTextAlign(TA_CENTER | TA_TOP);
+  canvas.SetEscapement(0);
+  canvas.TextOut(state.Grid.GridXToColumn(midX), state.Grid.GridYToRow(midY), text);
+}
+
+bool TQXMap::CanLocate() {
+  if (!TOptimizedFastMap::CanLocate() || !Classify) return false;
+  if (!Classify->Shown(ClassIndex)) return false;
+  const std::uint16_t scale = CurrentState().ScaleNumber;
+  if (scale < ClassRec.MinScale || scale > ClassRec.MaxScale) return false;
+  return std::find(ProductClasses.NotLocated.begin(), ProductClasses.NotLocated.end(),
+                   ClassIndex) == ProductClasses.NotLocated.end();
+}
+
+void TQXMap::GetAttributeText(std::vector<std::string>& strings) {
+  TOptimizedFastMap::GetAttributeText(strings);
+  for (int j = SettlementSlot(ClassIndex, 0); j >= 0; j = SettlementSlot(ClassIndex, j + 1)) {
+    strings.emplace_back(kNameLine);
+    strings.push_back(CityIndex ? CityIndex->NameOf(ObjInfo.Index) : std::string());
+  }
+}
+
+}  // namespace qx

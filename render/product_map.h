@@ -1,0 +1,62 @@
+// The main map's layers: TOptimizedFastMap draws class run by class run in the order
+// of the header's class table, skipping whole classes that the filter hides or that
+// are not meant for the current scale; TQXMap adds settlement captions (names from
+// the city index), captions of the two self-named classes, keeps ten classes out of
+// object location and adds the settlement name to descriptions.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "render/city_names.h"
+#include "render/drawing_map.h"
+
+namespace qx {
+
+class TClassify;
+
+class TOptimizedFastMap : public TDrawingMap {
+public:
+  void DrawMap() override;
+
+protected:
+  // The view's state while DrawMap runs; the view's current state otherwise.
+  TDrawState CurrentState() const;
+
+private:
+  std::optional<TDrawState> drawing_;
+};
+
+// Class indexes of the product classes; 255 where the classifier lacks the class.
+struct TProductClasses {
+  std::array<std::uint8_t, 5> Settlements{255, 255, 255, 255, 255};  // named from the city index
+  std::array<std::uint8_t, 2> SelfNamed{255, 255};                   // named by their own text
+  std::array<std::uint8_t, 10> NotLocated{255, 255, 255, 255, 255,
+                                          255, 255, 255, 255, 255};  // hidden from object location
+};
+
+// Looks the fixed class keys up in the classifier.
+TProductClasses ResolveProductClasses(const TClassify& classify);
+
+class TQXMap : public TOptimizedFastMap {
+public:
+  void DrawObject() override;
+  bool CanLocate() override;
+  // The base description, then "Название:" and the name for a settlement object.
+  void GetAttributeText(std::vector<std::string>& strings) override;
+
+  const TCityNameSource* CityIndex = nullptr;  // not owned
+  TProductClasses ProductClasses;
+
+private:
+  // Draws text (at most 30 characters) centred on the middle of the object's bounds.
+  void DrawLabel(TCanvas& canvas, const TDrawState& state, std::string text);
+  int SettlementSlot(int classIndex, int from) const;
+
+  std::string name_;  // reused for self-named captions
+};
+
+}  // namespace qx

@@ -1,0 +1,326 @@
+#include "render/product_map.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classifier/bit_set.h"
+#include "classifier/classify_writer.h"
+#include "mapdata/attr_block.h"
+#include "mapdata/map_container.h"
+#include "mapdata/map_writer.h"
+#include "render/overview_map.h"
+#include "render_support.h"
+#include "temp_dir.h"
+
+namespace qx {
+namespace {
+
+using test::kGround;
+using test::Picture;
+using test::TestView;
+
+class NameTable : public TCityNameSource {
+public:
+  std::string NameOf(int objectIndex) const override {
+    ++asked;
+    auto it = names.find(objectIndex);
+    return it == names.end() ? std::string() : it->second;
+  }
+  std::map<int, std::string> names;
+  mutable int asked = 0;
+};
+
+// Records the objects drawn and the caption font each one left on the canvas.
+class RecordingQXMap : public TQXMap {
+public:
+  void DrawObject() override {
+    TQXMap::DrawObject();
+    drawn.push_back(ObjInfo.Index);
+  }
+  std::vector<int> drawn;
+};
+
+// Classes, sorted by key: two settlement classes, a self-named class, a class kept out
+// of object location, an ordinary area and an area that no scale shows.
+enum : std::uint8_t { kSelfNamed, kTown, kVillage, kPlain, kNeverShown, kNotLocated };
+
+class ProductMap : public ::testing::Test {
+protected:
+  static constexpr int kWidth = 200, kHeight = 100;
+
+  void SetUp() override {
+    ClassifierData data;
+    auto add = [&](const char* code, std::uint16_t minScale, std::uint16_t maxScale,
+                   std::uint16_t thinScale) {
+      TClassRecord r = test::Class(3);
+      std::copy(code, code + 8, r.ClassCode.begin());
+      r.MinScale = minScale;
+      r.MaxScale = maxScale;
+      r.ThinScale = thinScale;
+      r.Color = 14;
+      r.Fill = 1;  // clear: captions stay readable in the tests
+      r.OutlineColor = 14;
+      data.classes.push_back(r);
+      data.names.push_back(code);
+    };
+    add("31120000", 0, 65535, 200);
+    add("41000000", 0, 65535, 200);
+    add("42200000", 0, 65535, 200);
+    add("50000000", 0, 65535, 0);
+    add("60000000", 500, 400, 0);
+    add("71111110", 0, 65535, 0);
+    TAttrRecord name;
+    name.AttrCode = {'0', '9'};
+    name.AttrName = "name";
+    name.AttrType = 'T';
+    data.attrs.push_back(name);
+    classifierBase_ = dir_.file("qx");
+    WriteClassifier(classifierBase_, data);
+  }
+
+  int AddBox(std::uint8_t cls, int x0, int y0, int x1, int y1, const std::string& name = {}) {
+    MapObject o;
+    o.classIndex = cls;
+    o.kind = 3;
+    o.points = {{std::int16_t(x0), std::int16_t(y0)}, {std::int16_t(x1), std::int16_t(y0)},
+                {std::int16_t(x1), std::int16_t(y1)}, {std::int16_t(x0), std::int16_t(y1)}};
+    if (!name.empty()) AppendAttrText(o.attrs, 0, name);
+    return writer_.Add(std::move(o));
+  }
+
+  void Open(std::vector<std::uint8_t> order = {kPlain, kTown, kVillage, kSelfNamed, kNeverShown,
+                                               kNotLocated}) {
+    writer_.SetClassOrder(order);
+    writer_.SetWorldBounds(0, 0, 99, 199);
+    writer_.SetGridBounds(0, 0, 199, 99);
+    indexes_ = writer_.Write(dir_.file("map"), "01");
+    container_ = std::make_unique<TMapContainer>();
+    auto layer = std::make_unique<RecordingQXMap>();
+    map_ = layer.get();
+    container_->RegisterMapType('A', std::move(layer), classifierBase_);
+    map_->ProductClasses = ResolveProductClasses(*map_->Classify);
+    map_->CityIndex = &names_;
+    TMapInfo info;
+    info.Path = dir_.file("map");
+    info.Code = "01";
+    ASSERT_EQ(container_->AddMap(info), 0);
+    TMap* prepared = nullptr;
+    ASSERT_TRUE(container_->PrepareMap(0, prepared));
+    map_->FastModel()->NameAttribute = 0;
+    picture_ = std::make_unique<Picture>(kWidth, kHeight);
+    view_ = std::make_unique<TestView>(&picture_->Canvas(), kWidth, kHeight);
+    AttachDrawView(*map_, view_.get());
+  }
+
+  int Index(int added) const { return indexes_[std::size_t(added)]; }
+
+  test::TempDir dir_;
+  std::string classifierBase_;
+  MapWriter writer_;
+  std::vector<int> indexes_;
+  NameTable names_;
+  std::unique_ptr<TMapContainer> container_;
+  RecordingQXMap* map_ = nullptr;
+  std::unique_ptr<Picture> picture_;
+  std::unique_ptr<TestView> view_;
+};
+
+TEST_F(ProductMap, ResolvesTheFixedClassesAndMarksMissingOnes) {
+  Open();
+  const TProductClasses& p = map_->ProductClasses;
+  EXPECT_EQ(p.Settlements[0], kTown);
+  EXPECT_EQ(p.Settlements[4], kVillage);
+  for (int j : {1, 2, 3}) EXPECT_EQ(p.Settlements[j], 255) << j;
+  EXPECT_EQ(p.SelfNamed[0], kSelfNamed);
+  EXPECT_EQ(p.SelfNamed[1], 255);
+  EXPECT_EQ(p.NotLocated[0], kNotLocated);
+}
+
+TEST_F(ProductMap, DrawsClassRunsInTableOrderAndSkipsHiddenOrOutOfScaleClasses) {
+  const int town = AddBox(kTown, 10, 10, 20, 20);
+  const int plain = AddBox(kPlain, 30, 10, 40, 20);
+  AddBox(kNeverShown, 50, 10, 60, 20);
+  const int village = AddBox(kVillage, 70, 10, 80, 20);
+  Open({kVillage, kPlain, kTown, kNeverShown, kSelfNamed, kNotLocated});
+  map_->DrawMap();
+  EXPECT_EQ(map_->drawn, (std::vector<int>{Index(village), Index(plain), Index(town)}));
+
+  ExcludeBit(*map_->Classify->FilterSet, kPlain);
+  map_->drawn.clear();
+  map_->DrawMap();
+  EXPECT_EQ(map_->drawn, (std::vector<int>{Index(village), Index(town)}));
+}
+
+TEST_F(ProductMap, SettlementCaptionSizeFollowsItsSlotAndTheScale) {
+  const int town = AddBox(kTown, 10, 10, 60, 60);
+  const int village = AddBox(kVillage, 100, 10, 150, 60);
+  Open();
+  names_.names = {{Index(town), "Town"}, {Index(village), "Vil"}};
+  struct Case {
+    int added;
+    std::uint16_t scale;
+    int size;
+    TFontStyles style;
+  } cases[] = {
+      {0, 100, 60, fsBold | fsUnderline},  // first slot: n + 10 with n = 50
+      {1, 100, 50, fsBold},                // later slots: n
+      {0, 125, 50, fsBold | fsUnderline},  // 5000 / 125 = 40
+  };
+  for (const auto& c : cases) {
+    view_->state.ScaleNumber = c.scale;
+    ASSERT_TRUE(map_->SelectObject(Index(c.added)));
+    map_->DrawObject();
+    EXPECT_EQ(map_->DrawView->DrawCanvas()->FontSize(), c.size) << c.added << " " << c.scale;
+    EXPECT_EQ(map_->DrawView->DrawCanvas()->FontStyle(), c.style);
+  }
+}
+
+TEST_F(ProductMap, NoCaptionAboveTheThinScale) {
+  AddBox(kTown, 10, 10, 60, 60);
+  AddBox(kPlain, 100, 10, 150, 60);  // thin scale 0: never captioned
+  Open();
+  view_->state.ScaleNumber = 201;
+  map_->DrawMap();
+  EXPECT_EQ(names_.asked, 0);
+  view_->state.ScaleNumber = 200;
+  map_->DrawMap();
+  EXPECT_EQ(names_.asked, 1);
+}
+
+TEST_F(ProductMap, CaptionIsCentredOnTheMiddleOfTheBoundsAndNotRotated) {
+  // An L-shaped settlement: its first point is far from the middle of its bounds.
+  MapObject o;
+  o.classIndex = kTown;
+  o.kind = 3;
+  o.points = {{20, 10}, {180, 10}, {180, 20}, {30, 20}, {30, 90}, {20, 90}};
+  const int town = writer_.Add(std::move(o));
+  Open();
+  names_.names = {{Index(town), "WWWW"}};
+  view_->state.ScaleNumber = 200;  // n = 25 points: a big caption
+  ASSERT_TRUE(map_->SelectObject(Index(town)));
+  map_->DrawObject();
+  // Black caption pixels: their horizontal middle is the middle of the bounds (x 100),
+  // and they start just below the bounds' middle row (y 50, row 49).
+  int left = kWidth, right = -1, top = kHeight;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      if (picture_->At(x, y) == clBlack) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+      }
+  ASSERT_GE(right, 0) << "no caption drawn";
+  EXPECT_NEAR((left + right) / 2.0, 100, 3);
+  EXPECT_GE(top, 49);
+  EXPECT_LE(top, 49 + 12);
+  EXPECT_EQ(map_->DrawView->DrawCanvas()->Escapement(), 0);
+}
+
+TEST_F(ProductMap, SelfNamedClassCaptionComesFromItsOwnName) {
+  AddBox(kSelfNamed, 10, 10, 190, 90, "Lake");
+  Open();
+  view_->state.ScaleNumber = 100;
+  map_->DrawMap();
+  EXPECT_EQ(names_.asked, 0);  // not a settlement
+  TCanvas& canvas = *map_->DrawView->DrawCanvas();
+  EXPECT_EQ(canvas.FontSize(), 60);
+  EXPECT_EQ(canvas.FontStyle(), fsItalic | fsUnderline);
+  EXPECT_GT(picture_->Count(RGB(192, 192, 192)), 0);
+}
+
+TEST_F(ProductMap, LocationSkipsFilteredOutOfScaleAndExcludedClasses) {
+  AddBox(kTown, 10, 10, 20, 20);
+  AddBox(kNotLocated, 30, 10, 40, 20);
+  AddBox(kNeverShown, 50, 10, 60, 20);
+  AddBox(kPlain, 70, 10, 80, 20);
+  Open();
+  auto locatable = [&](int added) {
+    EXPECT_TRUE(map_->SelectObject(Index(added)));
+    return map_->CanLocate();
+  };
+  EXPECT_TRUE(locatable(0));
+  EXPECT_FALSE(locatable(1));
+  EXPECT_FALSE(locatable(2));
+  EXPECT_TRUE(locatable(3));
+  ExcludeBit(*map_->Classify->FilterSet, kPlain);
+  EXPECT_FALSE(locatable(3));
+}
+
+TEST_F(ProductMap, SettlementDescriptionEndsWithItsName) {
+  const int town = AddBox(kTown, 10, 10, 20, 20);
+  AddBox(kPlain, 30, 10, 40, 20);
+  Open();
+  names_.names = {{Index(town), "Town"}};
+  std::vector<std::string> lines;
+  ASSERT_TRUE(map_->SelectObject(Index(0)));
+  map_->GetAttributeText(lines);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "\xCD\xE0\xE7\xE2\xE0\xED\xE8\xE5:");
+  EXPECT_EQ(lines[2], "Town");
+  lines.clear();
+  ASSERT_TRUE(map_->SelectObject(Index(1)));
+  map_->GetAttributeText(lines);
+  EXPECT_EQ(lines, std::vector<std::string>{"50000000"});
+}
+
+// The overview draws its map once, then restores it and draws the main view's frame.
+class OverviewMap : public ProductMap {
+protected:
+  void OpenOverview() {
+    writer_.SetWorldBounds(0, 0, 99, 199);
+    writer_.SetGridBounds(0, 0, 199, 99);
+    writer_.Write(dir_.file("map"), "vv");
+    container_ = std::make_unique<TMapContainer>();
+    auto layer = std::make_unique<TBMPMap>();
+    overview_ = layer.get();
+    container_->RegisterMapType('A', std::move(layer), classifierBase_);
+    TMapInfo info;
+    info.Path = dir_.file("map");
+    info.Code = "vv";
+    ASSERT_EQ(container_->AddMap(info), 0);
+    TMap* prepared = nullptr;
+    ASSERT_TRUE(container_->PrepareMap(0, prepared));
+    picture_ = std::make_unique<Picture>(kWidth, kHeight);
+    view_ = std::make_unique<TestView>(&picture_->Canvas(), kWidth, kHeight);
+    AttachDrawView(*overview_, view_.get());
+    // One-to-one with pixels: world north = y, east = x.
+    overview_->NorthToRow = [](double north) { return int(kHeight - 1 - north); };
+    overview_->EastToColumn = [](double east) { return int(east); };
+    overview_->Redraw = [this] { ++redraws_; };
+  }
+  TBMPMap* overview_ = nullptr;
+  int redraws_ = 0;
+};
+
+TEST_F(OverviewMap, RepaintRestoresThePictureAndDrawsTheFrame) {
+  MapObject line;
+  line.classIndex = kPlain;
+  line.kind = 2;
+  line.points = {{0, 80}, {199, 80}};
+  writer_.Add(std::move(line));
+  OpenOverview();
+  overview_->SetViewFrame(20, 50, 60, 150);
+  EXPECT_EQ(redraws_, 1);
+
+  overview_->DrawMap();
+  ASSERT_NE(overview_->Picture(), nullptr);
+  const TColor lineColour = picture_->At(10, 99 - 80);
+  EXPECT_NE(lineColour, kGround);
+  EXPECT_FALSE(overview_->Model->Active());  // files are not read again
+
+  // Wipe the window: the next paint brings the map back from the picture.
+  picture_->Canvas().SetBrushStyle(bsSolid);
+  picture_->Canvas().SetBrushColor(kGround);
+  picture_->Canvas().FillRect(TRect{0, 0, kWidth, kHeight});
+  overview_->DrawMap();
+  EXPECT_EQ(picture_->At(10, 99 - 80), lineColour);
+  EXPECT_EQ(picture_->At(50, 99 - 40), clBlack);            // left edge of the frame
+  EXPECT_EQ(picture_->At(100, 99 - 40 - 3), RGB(0, 0, 255));  // top of the circle
+}
+
+}  // namespace
+}  // namespace qx

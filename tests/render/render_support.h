@@ -1,0 +1,105 @@
+// Shared pieces of the drawing tests: an image with a canvas on it, a classifier built in
+// memory, and a view stand-in whose grid is one-to-one with pixels.
+#pragma once
+
+#include <QImage>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "classifier/class_records.h"
+#include "classifier/classify.h"
+#include "platform/canvas.h"
+#include "render/draw_view.h"
+
+namespace qx::test {
+
+inline constexpr TColor kGround = RGB(200, 100, 50);  // a colour no table entry has
+
+// An image of known size filled with kGround, with a canvas bound to it at 96 ppi.
+class Picture {
+public:
+  explicit Picture(int width = 64, int height = 64)
+      : image_(width, height, QImage::Format_RGB32) {
+    image_.fill(ToQColor(kGround));
+    canvas_ = std::make_unique<TCanvas>(&image_);
+    canvas_->SetPixelsPerInch(96);
+  }
+  TCanvas& Canvas() { return *canvas_; }
+  TColor At(int x, int y) const { return FromQRgb(image_.pixel(x, y)); }
+  int Width() const { return image_.width(); }
+  int Height() const { return image_.height(); }
+  // Pixels of colour c inside the rectangle x0..x1-1, y0..y1-1.
+  int Count(TColor c, int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += At(x, y) == c;
+    return n;
+  }
+  int Count(TColor c) const { return Count(c, 0, 0, Width(), Height()); }
+
+private:
+  QImage image_;
+  std::unique_ptr<TCanvas> canvas_;
+};
+
+// A 16 x 16 raster from rows of text, '#' a set pixel, top row first.
+inline TSymbolRecord Symbol(int anchorX, int anchorY, std::vector<const char*> rows) {
+  TSymbolRecord r;
+  r.AnchorX = std::uint8_t(anchorX);
+  r.AnchorY = std::uint8_t(anchorY);
+  for (std::size_t i = 0; i < rows.size() && i < 16; ++i)
+    for (int j = 0; rows[i][j] && j < 16; ++j)
+      if (rows[i][j] == '#') r.Rows[i] |= std::uint16_t(1u << j);
+  return r;
+}
+
+// Fills a classifier's class and symbol tables in memory.
+inline void SetTables(TClassify& c, const std::vector<TClassRecord>& classes,
+                      const std::vector<TSymbolRecord>& symbols) {
+  c.Classes.assign(classes.size() * TClassRecord::kSize, 0);
+  for (std::size_t i = 0; i < classes.size(); ++i)
+    classes[i].Encode(c.Classes.data() + i * TClassRecord::kSize);
+  c.ClassCount = std::int16_t(classes.size());
+  c.Symbols.assign(symbols.size() * TSymbolRecord::kSize, 0);
+  for (std::size_t i = 0; i < symbols.size(); ++i)
+    symbols[i].Encode(c.Symbols.data() + i * TSymbolRecord::kSize);
+  c.SymbolCount = symbols.empty() ? std::int16_t(-1) : std::int16_t(symbols.size());
+}
+
+inline TClassRecord Class(std::uint8_t kind) {
+  TClassRecord r;
+  r.Kind = kind;
+  r.MaxScale = 65535;
+  r.PenWidth = 1;
+  return r;
+}
+
+// A view stand-in: its canvas, a grid one-to-one with pixels (column = x,
+// row = rowOffset - y) and a scripted Escape poll.
+class TestView : public TDrawView {
+public:
+  explicit TestView(TCanvas* canvas, int width, int height) : canvas_(canvas) {
+    state.Grid = TGridTransform{1, 0, 1, double(height - 1)};
+    state.PixelWidth = std::int16_t(width);
+    state.PixelHeight = std::int16_t(height);
+    state.ScaleNumber = 100;
+    state.ScaleDenominator = 10000;
+  }
+  TCanvas* DrawCanvas() override { return canvas_; }
+  TDrawState DrawState() const override { return state; }
+  bool ContinuePainting() override {
+    ++polls;
+    return onPoll ? onPoll() : true;
+  }
+
+  TDrawState state;
+  int polls = 0;
+  std::function<bool()> onPoll;
+
+private:
+  TCanvas* canvas_;
+};
+
+}  // namespace qx::test

@@ -1,0 +1,520 @@
+#include "view/map_view.h"
+
+#include <algorithm>
+
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QCoreApplication>
+#include <QtGlobal>
+
+#include "mapdata/map_container.h"
+#include "mapdata/map_layer.h"
+#include "platform/cursors.h"
+#include "platform/messages.h"
+#include "render/drawing_map.h"
+#include "render/symbols.h"
+
+namespace qx {
+
+namespace {
+
+constexpr int kInitialSize = 100;
+
+std::int16_t ToPixels(int v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); }
+
+TMouseButton ButtonOf(const QMouseEvent& e) {
+  switch (e.button()) {
+    case Qt::RightButton: return mbRight;
+    case Qt::MiddleButton: return mbMiddle;
+    default: return mbLeft;
+  }
+}
+
+// Symbol enlargement for the printer, switched off again however the sheet's drawing ends.
+class TSymbolScalingScope {
+public:
+  TSymbolScalingScope(TClassify* classify, bool on, int pixelsPerInch)
+      : classify_(on ? classify : nullptr), ppi_(pixelsPerInch) {
+    if (classify_) SetSymbolScaling(*classify_, true, ppi_);
+  }
+  ~TSymbolScalingScope() {
+    if (classify_) SetSymbolScaling(*classify_, false, ppi_);
+  }
+  TSymbolScalingScope(const TSymbolScalingScope&) = delete;
+  TSymbolScalingScope& operator=(const TSymbolScalingScope&) = delete;
+
+private:
+  TClassify* classify_;
+  int ppi_;
+};
+
+// Puts a value back when the scope ends, also by an exception.
+template <class T>
+class TRestore {
+public:
+  TRestore(T& place, T value) : place_(place), saved_(place) { place_ = value; }
+  ~TRestore() { place_ = saved_; }
+  TRestore(const TRestore&) = delete;
+  TRestore& operator=(const TRestore&) = delete;
+
+private:
+  T& place_;
+  T saved_;
+};
+
+}  // namespace
+
+TShiftState ShiftStateOf(const QMouseEvent& e) {
+  TShiftState s = 0;
+  const auto mods = e.modifiers();
+  if (mods & Qt::ShiftModifier) s |= ssShift;
+  if (mods & Qt::AltModifier) s |= ssAlt;
+  if (mods & Qt::ControlModifier) s |= ssCtrl;
+  const auto buttons = e.buttons();
+  if (buttons & Qt::LeftButton) s |= ssLeft;
+  if (buttons & Qt::RightButton) s |= ssRight;
+  if (buttons & Qt::MiddleButton) s |= ssMiddle;
+  if (e.type() == QEvent::MouseButtonDblClick) s |= ssDouble;
+  return s;
+}
+
+TCustomMapView::TCustomMapView(int pixelsPerInch)
+    : pixelsPerInch_(pixelsPerInch > 0 ? pixelsPerInch : 96),
+      ownSurface_(std::make_unique<TSurface>(QSize(kInitialSize, kInitialSize), pixelsPerInch_)) {}
+
+TCustomMapView::~TCustomMapView() {
+  if (widget_) {
+    TSurfaceWidget* w = widget_.data();
+    w->OnPaint = nullptr;
+    w->OnMousePress = nullptr;
+    w->OnMouseRelease = nullptr;
+    w->OnMouseMove = nullptr;
+    w->OnMouseDoubleClick = nullptr;
+    w->OnMouseLeave = nullptr;
+    w->OnResized = nullptr;
+    delete w;
+  }
+}
+
+TCanvas* TCustomMapView::Canvas() { return canvas_ ? canvas_ : &Surface().Canvas(); }
+
+TSurface& TCustomMapView::Surface() { return widget_ ? widget_->Surface() : *ownSurface_; }
+
+int TCustomMapView::Width() const {
+  return widget_ ? widget_->width() : ownSurface_->Width();
+}
+
+int TCustomMapView::Height() const {
+  return widget_ ? widget_->height() : ownSurface_->Height();
+}
+
+void TCustomMapView::SetSize(int width, int height) {
+  width = std::clamp(width, 0, 32767);
+  height = std::clamp(height, 0, 32767);
+  if (widget_) {
+    ResizeWidget(QSize(width, height));
+    return;
+  }
+  if (ownSurface_->Size() == QSize(width, height)) return;
+  ownSurface_->Resize(QSize(width, height));
+  Resized(width, height);
+}
+
+TSurfaceWidget* TCustomMapView::CreateWidget(QWidget* parent) {
+  if (widget_) return widget_.data();
+  auto* w = new TSurfaceWidget(parent, pixelsPerInch_);
+  widget_ = w;
+  HookWidget(*w);
+  ResizeWidget(ownSurface_->Size());
+  w->InvalidateAll();
+  return w;
+}
+
+void TCustomMapView::ResizeWidget(QSize size) {
+  const QSize old = widget_->size();
+  widget_->resize(size);
+  // A hidden window hears of its new size only when shown; the view needs it now.
+  if (widget_->Surface().Size() != size) {
+    QResizeEvent e(size, old);
+    QCoreApplication::sendEvent(widget_.data(), &e);
+  }
+}
+
+void TCustomMapView::HookWidget(TSurfaceWidget& w) {
+  w.OnPaint = [this](TCanvas& canvas, const TRect&) { RunPaint(canvas, true); };
+  w.OnResized = [this](QSize size) { Resized(size.width(), size.height()); };
+  w.OnMousePress = [this](QMouseEvent& e) {
+    if (OnMouseDown) OnMouseDown(ButtonOf(e), ShiftStateOf(e), e.pos().x(), e.pos().y());
+  };
+  w.OnMouseDoubleClick = w.OnMousePress;
+  w.OnMouseRelease = [this](QMouseEvent& e) {
+    if (OnMouseUp) OnMouseUp(ButtonOf(e), ShiftStateOf(e), e.pos().x(), e.pos().y());
+  };
+  w.OnMouseMove = [this](QMouseEvent& e) {
+    if (OnMouseMove) OnMouseMove(ShiftStateOf(e), e.pos().x(), e.pos().y());
+  };
+  w.OnMouseLeave = [this] {
+    if (OnMouseLeave) OnMouseLeave(*this);
+  };
+}
+
+QPoint TCustomMapView::ClientToScreen(int x, int y) const {
+  return widget_ ? widget_->mapToGlobal(QPoint(x, y)) : QPoint(x, y);
+}
+
+void TCustomMapView::Resized(int width, int height) {
+  PixelWidth = ToPixels(width);
+  PixelHeight = ToPixels(height);
+  if (!(Scale > 0)) return;
+  if (ResizeScale) {
+    // The same world rectangle fitted into the new window: the scale changes, so
+    // everything is repainted.
+    SetArea(NorthMin, EastMin, NorthMax, EastMax);
+  } else {
+    KeepScaleOnResize();
+  }
+}
+
+// ---------------------------------------------------------------- area and scale
+
+void TCustomMapView::SetArea(double north1, double east1, double north2, double east2) {
+  if (!FitArea(north1, east1, north2, east2, Width(), Height(), Canvas()->PixelsPerInch()))
+    return;
+  Redraw();
+  if (OnAreaChanged) OnAreaChanged(*this);
+}
+
+void TCustomMapView::MoveArea(double north, double east) {
+  const TPixelShift shift = TViewGeometry::MoveArea(north, east, Width(), Height());
+  // A redraw still pending (updates are locked) repaints everything anyway; scrolling
+  // the old picture would only lose that request.
+  if (shift.Far || RedrawPending) {
+    Redraw();
+  } else {
+    const int dx = static_cast<int>(shift.dx);
+    const int dy = static_cast<int>(shift.dy);
+    if (widget_)
+      widget_->ScrollBy(dx, dy);
+    else
+      ownSurface_->ScrollBy(dx, dy);
+    RedrawPending = false;
+  }
+  if (OnAreaChanged) OnAreaChanged(*this);
+}
+
+void TCustomMapView::UpdateFullExtent() {
+  if (!MapContainer) return;
+  TWorldExtent extent;
+  TMapInfo info;
+  for (int i = 0; i < MapContainer->MapCount(); ++i) {
+    if (!MapContainer->GetMapInfo(i, info)) continue;
+    extent.Add(info.NorthMin, info.EastMin, info.NorthMax, info.EastMax);
+  }
+  FullNorthMin = extent.NorthMin;
+  FullEastMin = extent.EastMin;
+  FullNorthMax = extent.NorthMax;
+  FullEastMax = extent.EastMax;
+}
+
+int TCustomMapView::SelectMap(int index) {
+  if (!MapContainer) return -1;
+  const int count = MapContainer->MapCount();
+  if (count == 0) return -1;
+  int next = index;
+  switch (index) {
+    case -1:
+      if (CurrentMapIndex >= count - 1) return -1;
+      next = CurrentMapIndex + 1;
+      break;
+    case -2:
+      if (CurrentMapIndex <= 0) return -1;
+      next = CurrentMapIndex - 1;
+      break;
+    case -3:
+      next = count - 1;
+      break;
+    default:
+      break;
+  }
+  const bool changed = next != CurrentMapIndex;
+  CurrentMapIndex = static_cast<std::int16_t>(std::clamp(next, -32768, 32767));
+  if (changed && CurrentMap && CurrentMap->Model) CurrentMap->Model->SetActive(false);
+  if (next < 0) return next;
+
+  TMap* map = CurrentMap;
+  if (next >= count || !MapContainer->PrepareMap(next, map) || !map) {
+    // A sheet the container cannot open (no such sheet, no layer for its type, a grid
+    // without extent) is not made current: nothing may draw with a stale transform.
+    CloseFailedSheet(next);
+    CurrentMap = nullptr;
+    CurrentMapIndex = -1;
+    return -1;
+  }
+  CurrentMap = map;
+  map->MapView = this;
+  AttachDrawView(*map, this);
+  map->HighlightIndex = HighlightMapIndex == next ? HighlightObjectIndex : -1;
+
+  TSheetPlacement sheet;
+  sheet.NorthScale = map->NorthScale;
+  sheet.EastScale = map->EastScale;
+  sheet.NorthMin = map->Info.NorthMin;
+  sheet.EastMin = map->Info.EastMin;
+  sheet.GridXMin = map->Info.GridXMin;
+  sheet.GridYMin = map->Info.GridYMin;
+  SetGridTransform(sheet);
+  return next;
+}
+
+void TCustomMapView::CloseFailedSheet(int index) {
+  TMapInfo info;
+  if (!MapContainer->GetMapInfo(index, info)) return;
+  if (TMap* layer = MapContainer->FindMapType(info.TypeLetter); layer && layer->Model)
+    layer->Model->SetActive(false);
+}
+
+void TCustomMapView::ShowObject(int mapIndex, int objectIndex, double factor) {
+  if (SelectMap(mapIndex) < 0 || !CurrentMap || !CurrentMap->Model) return;
+  TMap& map = *CurrentMap;
+  // An object the store cannot read has no bounds to show.
+  if (!map.Model->GetObjectInfo(objectIndex, map.ObjInfo)) return;
+  map.SelectClass();
+  const TObjectInfo& o = map.ObjInfo;
+  const double east1 = map.GridToEast(o.XMin), east2 = map.GridToEast(o.XMax);
+  const double north1 = map.GridToNorth(o.YMin), north2 = map.GridToNorth(o.YMax);
+  double halfNorth = 0, halfEast = 0;
+  if (o.Kind != 1) {
+    halfNorth = (north2 - north1) * factor / 2;
+    halfEast = (east2 - east1) * factor / 2;
+  } else {
+    const double f = PointZoomFactor(map.ClassRec.MinScale, map.ClassRec.MaxScale);
+    halfNorth = (RowToNorth(PixelHeight) - RowToNorth(0)) * f;
+    halfEast = (ColumnToEast(PixelWidth) - ColumnToEast(0)) * f;
+  }
+  const double northCentre = (north1 + north2) / 2;
+  const double eastCentre = (east1 + east2) / 2;
+  SetArea(northCentre - halfNorth, eastCentre - halfEast, northCentre + halfNorth,
+          eastCentre + halfEast);
+}
+
+// ---------------------------------------------------------------- painting
+
+void TCustomMapView::PaintWindow(TCanvas& canvas) {
+  TCursorGuard cursor(crHourGlass);
+  ViewState |= vsPainting;
+  TRestore<TCanvas*> drawingOn(canvas_, &canvas);
+  canvas.SetPenMode(pmCopy);
+  const TRect clip = canvas.ClipBox();
+  if (OnBeforePaint) OnBeforePaint();
+  try {
+    if (Scale >= kMinDrawScale && NorthExtent != 0 && EastExtent != 0 && MapContainer &&
+        MapContainer->MapCount() > 0)
+      PaintSheets(clip);
+  } catch (...) {
+    // The linked controls learn that the paint is over whatever ended it.
+    if (OnAfterPaint) OnAfterPaint();
+    throw;
+  }
+  if (OnAfterPaint) OnAfterPaint();
+}
+
+void TCustomMapView::PaintSheets(const TRect& clip) {
+  const double south = RowToNorth(clip.Bottom);
+  const double west = ColumnToEast(clip.Left);
+  const double north = RowToNorth(clip.Top);
+  const double east = ColumnToEast(clip.Right);
+  TCanvas& canvas = *Canvas();
+  const bool toWindow = widget_ && &canvas == &widget_->Canvas();
+  TMapInfo info;
+  for (int i = 0; i < MapContainer->MapCount(); ++i) {
+    CheckCancel();
+    if (!(ViewState & (vsPrinting | vsPainting))) break;
+    if (!MapContainer->GetMapInfo(i, info)) continue;
+    if (info.EastMin > east || info.EastMax < west || info.NorthMin > north ||
+        info.NorthMax < south)
+      continue;
+    TMap* map = MapContainer->FindMapType(info.TypeLetter);
+    if (!map) continue;
+    map->Info.NorthMin = info.NorthMin;
+    map->Info.EastMin = info.EastMin;
+    map->Info.NorthMax = info.NorthMax;
+    map->Info.EastMax = info.EastMax;
+    if (map->Model) map->Model->SetFileName(info.Path, info.Code);
+    map->ScaleLo = info.ScaleLo;
+    map->ScaleHi = info.ScaleHi;
+    if (info.ScaleLo != 0 && (ScaleDenominator > info.ScaleHi || ScaleDenominator < info.ScaleLo)) {
+      // Not meant for this scale: one dot marks where the sheet lies.
+      canvas.SetPixel(EastToColumn((double(info.EastMin) + info.EastMax) / 2),
+                      NorthToRow((double(info.NorthMin) + info.NorthMax) / 2), clBlack);
+      continue;
+    }
+    if (OnCanDrawMap && !OnCanDrawMap()) continue;
+    if (SelectMap(i) < 0 || !CurrentMap) continue;
+    TMap& current = *CurrentMap;
+    {
+      TSymbolScalingScope scaling(current.Classify, (ViewState & vsPrinting) != 0,
+                                  canvas.PixelsPerInch());
+      if (current.DrawMode != 2) current.DrawMap();
+    }
+    // Let the user see the map grow sheet by sheet.
+    if (toWindow) widget_->Flush();
+  }
+}
+
+void TCustomMapView::RunPaint(TCanvas& canvas, bool fromWindow) {
+  TRestore<bool> painting(painting_, true);
+  try {
+    PaintWindow(canvas);
+  } catch (const std::exception& e) {
+    if (OnPaintError) {
+      OnPaintError(e);
+    } else if (fromWindow) {
+      // Nothing may leave a window's event handling; the message says which file failed.
+      qWarning("map view: %s", e.what());
+    } else {
+      throw;
+    }
+  }
+}
+
+void TCustomMapView::PaintInvalidNow() {
+  if (widget_) {
+    widget_->Update();
+    return;
+  }
+  if (painting_ || !ownSurface_->HasInvalid()) return;
+  TCanvas& canvas = ownSurface_->Canvas();
+  const TRect clip = ownSurface_->TakeInvalid(true);
+  canvas.SetOrigin(0, 0);
+  canvas.SetClipRect(clip);
+  struct ClipReset {
+    TCanvas& c;
+    ~ClipReset() { c.ResetClip(); }
+  } reset{canvas};
+  TInputHold hold(CancelWindow);
+  RunPaint(canvas, false);
+}
+
+void TCustomMapView::Update() { PaintInvalidNow(); }
+
+void TCustomMapView::Redraw() {
+  if (UpdateCount > 0) {
+    RedrawPending = true;
+    return;
+  }
+  Surface().InvalidateAll();
+  PaintInvalidNow();
+  ViewState &= static_cast<TViewState>(~vsUpdating);
+  RedrawPending = false;
+}
+
+void TCustomMapView::BeginUpdate() {
+  if (UpdateCount < 0xFFFF) ++UpdateCount;
+  ViewState |= vsUpdating;
+}
+
+void TCustomMapView::EndUpdate() {
+  if (UpdateCount > 0) --UpdateCount;
+  if (RedrawPending) Redraw();
+}
+
+void TCustomMapView::CheckCancel() {
+  if (qx::CheckCancel(CancelWindow)) ViewState &= static_cast<TViewState>(~vsPainting);
+}
+
+void TCustomMapView::DrawSingle(TMap& map, int objectIndex) {
+  TRestore<std::int16_t> mode(map.DrawMode, std::int16_t(3));
+  // An object that cannot be read is not drawn (its fields would be those of another).
+  if (map.SelectObject(objectIndex)) map.DrawObject();
+}
+
+void TCustomMapView::HighlightObject(int mapIndex, int objectIndex) {
+  if (HighlightMapIndex > -1) ClearHighlight();
+  HighlightMapIndex = static_cast<std::int16_t>(std::clamp(mapIndex, -32768, 32767));
+  HighlightObjectIndex = static_cast<std::int16_t>(std::clamp(objectIndex, -32768, 32767));
+  if (SelectMap(mapIndex) < 0 || !CurrentMap) return;
+  // Outside a paint the drawing goes onto the whole window.
+  if (!canvas_ && !painting_) Surface().Canvas().ResetClip();
+  DrawSingle(*CurrentMap, objectIndex);
+  if (widget_) widget_->Present();
+}
+
+void TCustomMapView::ClearHighlight() {
+  if (HighlightMapIndex == -1 || HighlightObjectIndex == -1) return;
+  const int mapIndex = HighlightMapIndex;
+  const int objectIndex = HighlightObjectIndex;
+  if (SelectMap(mapIndex) < 0 || !CurrentMap) {
+    HighlightMapIndex = -1;
+    HighlightObjectIndex = -1;
+    return;
+  }
+  HighlightMapIndex = -1;
+  TMap& map = *CurrentMap;
+  TRestore<std::int16_t> mode(map.DrawMode, std::int16_t(3));
+  const bool ok = map.SelectObject(objectIndex);
+  map.HighlightIndex = -1;
+  HighlightObjectIndex = -1;
+  if (!canvas_ && !painting_) Surface().Canvas().ResetClip();
+  // Drawn again in its normal style over the highlighted picture.
+  if (ok) map.DrawObject();
+  if (widget_) widget_->Present();
+}
+
+void TCustomMapView::PrintArea(double north1, double east1, double north2, double east2,
+                               TCanvas& printer, const TPrintProc& proc) {
+  TCursorGuard cursor(crNoDrop);
+  BeginUpdate();
+  ViewState |= vsPrinting;
+  const double savedNorthMin = NorthMin, savedEastMin = EastMin;
+  const double savedNorthMax = NorthMax, savedEastMax = EastMax;
+  TCanvas* const savedCanvas = canvas_;
+
+  // The screen view comes back whatever happens on the page: a failing print job is
+  // the caller's to report, but the view must not stay bound to the printer.
+  auto restore = [&] {
+    canvas_ = savedCanvas;
+    PixelWidth = ToPixels(Width());
+    PixelHeight = ToPixels(Height());
+    SetArea(savedNorthMin, savedEastMin, savedNorthMax, savedEastMax);
+    RedrawPending = false;
+    ViewState &= static_cast<TViewState>(~vsPrinting);
+    EndUpdate();
+  };
+  try {
+    canvas_ = &printer;
+    const TRect page = printer.ClipBox();
+    PixelWidth = ToPixels(page.Right);
+    PixelHeight = ToPixels(page.Bottom);
+    SetArea(north1, east1, north2, east2);
+    PaintWindow(printer);
+    printer.ResetClip();
+    printer.SetOrigin(0, 0);
+    if (proc) proc();
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
+TDrawState TCustomMapView::DrawState() const {
+  TDrawState s;
+  s.Grid.ColumnScale = GridColumnScale;
+  s.Grid.ColumnOffset = GridColumnOffset;
+  s.Grid.RowScale = GridRowScale;
+  s.Grid.RowOffset = GridRowOffset;
+  s.ScaleDenominator = ScaleDenominator;
+  s.CutScale = CutScale;
+  s.ScaleNumber = ScaleNumber;
+  s.PixelWidth = PixelWidth;
+  s.PixelHeight = PixelHeight;
+  s.Printing = (ViewState & vsPrinting) != 0;
+  return s;
+}
+
+bool TCustomMapView::ContinuePainting() {
+  CheckCancel();
+  return (ViewState & (vsPainting | vsPrinting)) != 0;
+}
+
+}  // namespace qx
