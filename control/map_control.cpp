@@ -1,0 +1,520 @@
+#include "control/map_control.h"
+
+#include "control/map_interface.h"
+#include "mapdata/map_container.h"
+#include "mapdata/map_layer.h"
+#include "platform/text.h"
+#include "view/map_view.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPrinter>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qx {
+
+TCustomMapControl::TCustomMapControl(QObject* owner)
+    : QObject(owner), interfaces_(std::make_unique<std::vector<TMapInterface*>>()) {}
+
+TCustomMapControl::~TCustomMapControl() {
+  // The list goes first: controls told of the removal find nothing to unlink from.
+  const std::unique_ptr<std::vector<TMapInterface*>> linked = std::move(interfaces_);
+  for (TMapInterface* control : *linked) control->MapControlRemoved(this);
+  history_.clear();
+  FoundList.clear();
+  if (mapView_) UnhookView(*mapView_);
+  mapView_ = nullptr;
+}
+
+// ---------------------------------------------------------------- view link
+
+void TCustomMapControl::SetMapView(TMapView* value) {
+  if (mapView_) UnhookView(*mapView_);
+  mapView_ = value;
+  if (mapView_) HookView(*mapView_);
+}
+
+void TCustomMapControl::HookView(TMapView& view) {
+  view.OnMouseMove = [this](TShiftState shift, int x, int y) { ViewMouseMove(shift, x, y); };
+  view.OnMouseDown = [this](TMouseButton button, TShiftState shift, int x, int y) {
+    ViewMouseDown(button, shift, x, y);
+  };
+  view.OnMouseUp = [this](TMouseButton button, TShiftState shift, int x, int y) {
+    ViewMouseUp(button, shift, x, y);
+  };
+  view.OnBeforePaint = [this] { ViewBeforePaint(); };
+  view.OnAfterPaint = [this] { ViewAfterPaint(); };
+  view.OnMouseLeave = [this](TCustomMapView&) { ViewMouseLeave(); };
+  WatchViewWidget();
+}
+
+void TCustomMapControl::UnhookView(TMapView& view) {
+  view.OnMouseMove = nullptr;
+  view.OnMouseDown = nullptr;
+  view.OnMouseUp = nullptr;
+  view.OnBeforePaint = nullptr;
+  view.OnAfterPaint = nullptr;
+  view.OnMouseLeave = nullptr;
+  if (watchedWidget_) watchedWidget_->removeEventFilter(this);
+  watchedWidget_ = nullptr;
+  panning_ = false;
+  wheelRest_ = 0;
+}
+
+// The view reports no wheel events of its own; its window is watched for them.
+// The window may be created after the view was linked, so this is retried on
+// every mouse move.
+void TCustomMapControl::WatchViewWidget() {
+  QWidget* widget = mapView_ ? mapView_->Widget() : nullptr;
+  if (widget == watchedWidget_.data()) return;
+  if (watchedWidget_) watchedWidget_->removeEventFilter(this);
+  watchedWidget_ = widget;
+  if (widget) widget->installEventFilter(this);
+}
+
+bool TCustomMapControl::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == watchedWidget_.data() && e->type() == QEvent::Wheel) {
+    auto* wheel = static_cast<QWheelEvent*>(e);
+    const QPoint p = wheel->position().toPoint();
+    ViewMouseWheel(wheel->angleDelta().y(), p.x(), p.y());
+    wheel->accept();
+    return true;
+  }
+  return QObject::eventFilter(watched, e);
+}
+
+void TCustomMapControl::SetMaxViewCount(int value) { maxViewCount_ = value < 0 ? 0 : value; }
+
+// ---------------------------------------------------------------- linked controls
+
+void TCustomMapControl::LinkInterface(bool link, TMapInterface* control) {
+  if (!interfaces_ || !control) return;
+  auto& list = *interfaces_;
+  const auto it = std::find(list.begin(), list.end(), control);
+  if (link && it == list.end())
+    list.push_back(control);
+  else if (!link && it != list.end())
+    list.erase(it);
+}
+
+std::vector<TMapInterface*> TCustomMapControl::Interfaces() const {
+  return interfaces_ ? *interfaces_ : std::vector<TMapInterface*>{};
+}
+
+void TCustomMapControl::BroadcastMessage(std::uint16_t number, TMapControlMessage& message) {
+  message.Msg = number;
+  message.Result = 0;
+  if (!interfaces_) return;
+  // A receiver may unlink itself or others while handling; the count is taken
+  // once and every index is checked again.
+  const std::size_t count = interfaces_->size();
+  for (std::size_t i = 0; i < count && interfaces_ && i < interfaces_->size(); ++i)
+    (*interfaces_)[i]->ControlMessage(message);
+}
+
+void TCustomMapControl::BroadcastMessage(std::uint16_t number, TMapMouseMessage& message) {
+  message.Msg = number;
+  message.Result = 0;
+  if (!interfaces_) return;
+  const std::size_t count = interfaces_->size();
+  for (std::size_t i = 0; i < count && interfaces_ && i < interfaces_->size(); ++i)
+    (*interfaces_)[i]->MouseMessage(message);
+}
+
+void TCustomMapControl::SetCaptureFlag(bool value) {
+  const std::uint8_t v = value ? 1 : 0;
+  if (v == captureFlag_) return;
+  TMapControlMessage m;
+  m.WParam = v;
+  BroadcastMessage(MC_CAPTURE, m);
+  captureFlag_ = v;
+}
+
+// ---------------------------------------------------------------- forwarding
+
+namespace {
+
+std::int16_t Clamp16(int v) { return std::int16_t(std::clamp(v, -32768, 32767)); }
+
+}  // namespace
+
+void TCustomMapControl::ViewMouseMove(TShiftState shift, int x, int y) {
+  WatchViewWidget();
+  if (mouseOutside_) {
+    mouseOutside_ = false;
+    TMapControlMessage enter;
+    BroadcastMessage(MC_MOUSEENTER, enter);
+  }
+  shiftState_ = shift;
+  TMapMouseMessage move;
+  move.X = Clamp16(x);
+  move.Y = Clamp16(y);
+  BroadcastMessage(MC_MOUSEMOVE, move);
+  cursorPoint_ = TPoint{Clamp16(x), Clamp16(y)};
+  TMapControlMessage pos;
+  pos.LParam = TMapControlMessage::MakePoint(cursorPoint_.x, cursorPoint_.y);
+  BroadcastMessage(MC_CURSORPOS, pos);
+
+  if (panning_ && mapView_ && mapView_->ScaleValid && (x != panX_ || y != panY_)) {
+    if (!panMoved_) SaveView();
+    panMoved_ = true;
+    // The map follows the pointer: a drag to the right shows what lies west.
+    const double dEast = -(x - panX_) / mapView_->Scale;
+    const double dNorth = (y - panY_) / mapView_->Scale;
+    panX_ = x;
+    panY_ = y;
+    mapView_->MoveArea(mapView_->NorthMin + dNorth, mapView_->EastMin + dEast);
+  }
+}
+
+void TCustomMapControl::ViewMouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  shiftState_ = shift;
+  if (shift == ssRight) {
+    PopupAt(x, y);
+    return;
+  }
+  TMapMouseMessage m;
+  m.Button = button;
+  m.X = Clamp16(x);
+  m.Y = Clamp16(y);
+  BroadcastMessage(MC_MOUSEDOWN, m);
+  // The middle-button pan stays out of the way of a gesture a linked control holds.
+  if (button == mbMiddle && !captureFlag_ && mapView_ && mapView_->ScaleValid) {
+    panning_ = true;
+    panMoved_ = false;
+    panX_ = x;
+    panY_ = y;
+  }
+}
+
+void TCustomMapControl::ViewMouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  shiftState_ = shift;
+  TMapMouseMessage m;
+  m.Button = button;
+  m.X = Clamp16(x);
+  m.Y = Clamp16(y);
+  BroadcastMessage(MC_MOUSEUP, m);
+  if (button == mbMiddle && panning_) {
+    panning_ = false;
+    // One announcement for the whole drag.
+    if (panMoved_ && mapView_) ViewChanged();
+    panMoved_ = false;
+  }
+}
+
+void TCustomMapControl::PopupAt(int x, int y) {
+  if (!mapView_ || !mapView_->PopupMenu) return;
+  const QPoint p = mapView_->ClientToScreen(x, y) - QPoint(5, 5);
+  mapView_->PopupMenu->popup(p);
+}
+
+void TCustomMapControl::ViewBeforePaint() {
+  TMapControlMessage m;
+  BroadcastMessage(MC_PAINTBEGIN, m);
+}
+
+void TCustomMapControl::ViewAfterPaint() {
+  TMapControlMessage m;
+  BroadcastMessage(MC_PAINTEND, m);
+}
+
+void TCustomMapControl::ViewMouseLeave() {
+  TMapControlMessage m;
+  BroadcastMessage(MC_MOUSELEAVE, m);
+  mouseOutside_ = true;
+}
+
+void TCustomMapControl::ViewMouseWheel(int delta, int x, int y) {
+  if (!mapView_ || captureFlag_ || panning_) return;
+  wheelRest_ += delta;
+  const int steps = wheelRest_ / kWheelNotch;
+  wheelRest_ -= steps * kWheelNotch;
+  if (steps != 0) WheelZoom(steps, x, y);
+}
+
+void TCustomMapControl::FormKeyDown(QObject*, std::uint16_t& key, TShiftState shift) {
+  shiftState_ = shift;
+  TMapControlMessage m;
+  m.WParam = key;
+  m.Key = &key;
+  BroadcastMessage(MC_KEYDOWN, m);
+}
+
+void TCustomMapControl::FormKeyUp(QObject*, std::uint16_t& key, TShiftState shift) {
+  shiftState_ = shift;
+  TMapControlMessage m;
+  m.WParam = key;
+  m.Key = &key;
+  BroadcastMessage(MC_KEYUP, m);
+}
+
+void TCustomMapControl::FormKeyPress(QObject*, char& key) {
+  TMapControlMessage m;
+  m.WParam = std::uint8_t(key);
+  m.Char = &key;
+  BroadcastMessage(MC_KEYPRESS, m);
+}
+
+bool TCustomMapControl::PreviewKeyEvent(QObject* sender, const QKeyEvent& e) {
+  const TShiftState shift = ShiftStateOf(e.modifiers());
+  std::uint16_t key = VirtualKeyOf(e);
+  if (e.type() == QEvent::KeyRelease) {
+    if (key == 0) return false;
+    FormKeyUp(sender, key, shift);
+    return key == 0;
+  }
+  if (e.type() != QEvent::KeyPress) return false;
+  if (key != 0) {
+    FormKeyDown(sender, key, shift);
+    if (key == 0) return true;
+  }
+  char ch = KeyCharOf(e);
+  if (ch == 0) return false;
+  FormKeyPress(sender, ch);
+  return ch == 0;
+}
+
+// ---------------------------------------------------------------- history and commands
+
+void TCustomMapControl::SaveView() {
+  if (!mapView_ || !mapView_->ScaleValid) return;
+  const TMapView& v = *mapView_;
+  history_.emplace_back(v.NorthMin, v.EastMin, v.NorthMax, v.EastMax);
+  if (history_.size() > std::size_t(maxViewCount_)) history_.erase(history_.begin());
+}
+
+void TCustomMapControl::ViewChanged() {
+  TMapControlMessage m;
+  BroadcastMessage(MC_VIEWCHANGED, m);
+  if (OnViewChanged) OnViewChanged(*this);
+}
+
+void TCustomMapControl::ZoomIn() {
+  if (!mapView_) return;
+  SaveView();
+  Zoom(-ZoomStep);
+  ViewChanged();
+}
+
+void TCustomMapControl::ZoomOut() {
+  if (!mapView_) return;
+  SaveView();
+  Zoom(ZoomStep);
+  ViewChanged();
+}
+
+void TCustomMapControl::Zoom(double step) {
+  if (!mapView_) return;
+  TMapView& v = *mapView_;
+  const bool roomToShrink = v.NorthExtent > v.ViewLimit && v.EastExtent > v.ViewLimit;
+  if (!(roomToShrink || step >= 0)) return;
+  const double dN = v.NorthExtent * step;
+  const double dE = v.EastExtent * step;
+  v.SetArea(v.NorthMin - dN, v.EastMin - dE, v.NorthMax + dN, v.EastMax + dE);
+}
+
+void TCustomMapControl::WheelZoom(int steps, int x, int y) {
+  if (!mapView_ || steps == 0) return;
+  TMapView& v = *mapView_;
+  const int count = std::min(std::abs(steps), 100);
+  for (int i = 0; i < count; ++i) {
+    SaveView();
+    if (v.ScaleValid) {
+      const double north = v.RowToNorth(y);
+      const double east = v.ColumnToEast(x);
+      // The same factor as a zoom step: each extent becomes 1 + 2 * step times as large.
+      double factor = 1 + 2 * (steps > 0 ? -ZoomStep : ZoomStep);
+      const bool shrinking = factor < 1;
+      const bool roomToShrink = v.NorthExtent > v.ViewLimit && v.EastExtent > v.ViewLimit;
+      if (factor > 0 && (!shrinking || roomToShrink)) {
+        // Shrinking stops at ViewLimit here instead of below it, so that the view
+        // does not widen again around its centre and move the point.
+        if (shrinking) {
+          const double smaller = std::min(v.NorthExtent, v.EastExtent);
+          factor = std::max(factor, v.ViewLimit / smaller);
+        }
+        v.SetArea(north - (north - v.NorthMin) * factor, east - (east - v.EastMin) * factor,
+                  north + (v.NorthMax - north) * factor, east + (v.EastMax - east) * factor);
+      }
+    }
+    ViewChanged();
+  }
+}
+
+void TCustomMapControl::Pan(int directions, int stepKind) {
+  if (!mapView_) return;
+  TMapView& v = *mapView_;
+  SaveView();
+  double dN = 0, dE = 0;
+  if (directions & kPanWest) {
+    if (stepKind == kStepQuarter) dE -= v.EastExtent / 4;
+    else if (stepKind == kStepView) dE -= v.EastExtent;
+    else if (stepKind == kStepEdge) dE += v.FullEastMin - v.EastMin;
+  }
+  if (directions & kPanNorth) {
+    if (stepKind == kStepQuarter) dN += v.NorthExtent / 4;
+    else if (stepKind == kStepView) dN += v.NorthExtent;
+    else if (stepKind == kStepEdge) dN += v.FullNorthMax - v.NorthMin - v.NorthExtent;
+  }
+  if (directions & kPanEast) {
+    if (stepKind == kStepQuarter) dE += v.EastExtent / 4;
+    else if (stepKind == kStepView) dE += v.EastExtent;
+    else if (stepKind == kStepEdge) dE += v.FullEastMax - v.EastMin - v.EastExtent;
+  }
+  if (directions & kPanSouth) {
+    if (stepKind == kStepQuarter) dN -= v.NorthExtent / 4;
+    else if (stepKind == kStepView) dN -= v.NorthExtent;
+    else if (stepKind == kStepEdge) dN += v.FullNorthMin - v.NorthMin;
+  }
+  v.MoveArea(v.NorthMin + dN, v.EastMin + dE);
+  ViewChanged();
+}
+
+void TCustomMapControl::ShowWholeMap() {
+  if (!mapView_) return;
+  TMapView& v = *mapView_;
+  SaveView();
+  v.SetArea(v.FullNorthMin, v.FullEastMin, v.FullNorthMax, v.FullEastMax);
+  ViewChanged();
+}
+
+void TCustomMapControl::GoBack() {
+  if (!mapView_ || history_.empty()) return;
+  // Dropped before the announcement, so that a handler saving a view of its own
+  // does not have that one dropped instead.
+  const TView back = history_.back();
+  history_.pop_back();
+  mapView_->SetArea(back.NorthMin, back.EastMin, back.NorthMax, back.EastMax);
+  ViewChanged();
+}
+
+void TCustomMapControl::CenterAt(double north, double east, bool remember) {
+  if (!mapView_) return;
+  TMapView& v = *mapView_;
+  if (remember) SaveView();
+  v.MoveArea(north - v.NorthExtent / 2, east - v.EastExtent / 2);
+  if (remember) ViewChanged();
+}
+
+void TCustomMapControl::CenterOnCursor() {
+  if (!mapView_) return;
+  CenterAt(mapView_->RowToNorth(cursorPoint_.y), mapView_->ColumnToEast(cursorPoint_.x), true);
+}
+
+void TCustomMapControl::ShowRect(double north1, double east1, double north2, double east2) {
+  if (!mapView_) return;
+  SaveView();
+  mapView_->SetArea(north1, east1, north2, east2);
+  ViewChanged();
+}
+
+void TCustomMapControl::ExecuteFilter() {
+  if (!mapView_) return;
+  TClassify* classify = mapView_->CurrentMap ? mapView_->CurrentMap->Classify : nullptr;
+  if (OnGetFilterClassify) OnGetFilterClassify(classify);
+  if (!classify || !FilterDialog) return;
+  if (FilterDialog(*classify)) mapView_->Redraw();
+}
+
+void TCustomMapControl::Print() {
+  if (!mapView_ || !mapView_->MapContainer || mapView_->MapContainer->MapCount() == 0) return;
+  QPrinter printer(QPrinter::HighResolution);
+  PrintTo(printer);
+}
+
+void TCustomMapControl::PrintTo(QPrinter& printer) {
+  if (!mapView_ || !mapView_->MapContainer || mapView_->MapContainer->MapCount() == 0) return;
+  TMapView& v = *mapView_;
+  TCanvas canvas;
+  canvas.Begin(&printer);
+  if (!canvas.IsActive() || !canvas.Painter().isActive()) {
+    canvas.End();
+    return;  // the printer could not start the job
+  }
+  try {
+    TRect r = canvas.ClipBox();
+    PrintDotsPerCm = std::int16_t(std::lround(printer.logicalDpiX() / 2.54));
+    if (OnGetPrintRect) OnGetPrintRect(r);
+    // The map's top-left corner at the frame's top-left corner, drawn inside it.
+    canvas.SetOrigin(r.Left, r.Top);
+    canvas.SetClipRect(TRect{0, 0, r.Width(), r.Height()});
+    v.PrintArea(v.NorthMin, v.EastMin, v.NorthMax, v.EastMax, canvas, OnPrint);
+    canvas.End();
+  } catch (...) {
+    printer.abort();
+    canvas.End();
+    throw;
+  }
+}
+
+// ---------------------------------------------------------------- Qt input
+
+TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
+  TShiftState s = 0;
+  if (modifiers & Qt::ShiftModifier) s |= ssShift;
+  if (modifiers & Qt::AltModifier) s |= ssAlt;
+  if (modifiers & Qt::ControlModifier) s |= ssCtrl;
+  if (buttons & Qt::LeftButton) s |= ssLeft;
+  if (buttons & Qt::RightButton) s |= ssRight;
+  if (buttons & Qt::MiddleButton) s |= ssMiddle;
+  return s;
+}
+
+std::uint16_t VirtualKeyOf(const QKeyEvent& e) {
+  const int k = e.key();
+  if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9))
+    return std::uint16_t(k);  // the same codes
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return std::uint16_t(0x70 + (k - Qt::Key_F1));
+  switch (k) {
+    case Qt::Key_Backspace: return 0x08;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 0x09;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 0x0D;
+    case Qt::Key_Shift: return 0x10;
+    case Qt::Key_Control: return 0x11;
+    case Qt::Key_Alt: return 0x12;
+    case Qt::Key_Pause: return 0x13;
+    case Qt::Key_CapsLock: return 0x14;
+    case Qt::Key_Escape: return 0x1B;
+    case Qt::Key_Space: return 0x20;
+    case Qt::Key_PageUp: return 0x21;
+    case Qt::Key_PageDown: return 0x22;
+    case Qt::Key_End: return 0x23;
+    case Qt::Key_Home: return 0x24;
+    case Qt::Key_Left: return 0x25;
+    case Qt::Key_Up: return 0x26;
+    case Qt::Key_Right: return 0x27;
+    case Qt::Key_Down: return 0x28;
+    case Qt::Key_Insert: return 0x2D;
+    case Qt::Key_Delete: return 0x2E;
+    default: return 0;
+  }
+}
+
+char KeyCharOf(const QKeyEvent& e) {
+  const int k = e.key();
+  const auto mods = e.modifiers();
+  if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier) && k >= Qt::Key_A &&
+      k <= Qt::Key_Z)
+    return char(k - Qt::Key_A + 1);
+  switch (k) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Escape: return 27;
+    default: break;
+  }
+  if (mods & (Qt::ControlModifier | Qt::AltModifier)) return 0;
+  const QString text = e.text();
+  if (text.isEmpty() || text.at(0).unicode() < 0x20 || text.at(0).unicode() == 0x7F) return 0;
+  const std::string bytes = ToCp1251(text.left(1));
+  return bytes.empty() ? char(0) : bytes[0];
+}
+
+}  // namespace qx
