@@ -1,7 +1,63 @@
-// The viewer's entry point. Until the main window exists, it reports what is built.
+// The viewer's entry point: the arguments are read before Qt starts, so that a bad
+// argument needs no display and a headless command can pick the offscreen platform.
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
-int main() {
-  std::puts("qxview: the map libraries are built; the viewer window is not part of this build yet.");
-  return 0;
+#include <QApplication>
+
+#include "app/command_line.h"
+#include "app/viewer.h"
+
+namespace {
+
+bool HasDisplay() {
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+// Notes that say nothing to the user of a headless command: the offscreen platform
+// cannot pass window size hints on (there is no window to hint about), and a machine
+// without a desktop session has no runtime directory (nothing here needs one).
+QtMessageHandler previousHandler = nullptr;
+
+void DropSizeHintNotes(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtWarningMsg && (message.contains(QLatin1String("propagateSizeHints")) ||
+                               message.contains(QLatin1String("XDG_RUNTIME_DIR not set"))))
+    return;
+  if (previousHandler)
+    previousHandler(type, context, message);
+  else
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string program = argc > 0 && argv[0] ? argv[0] : "qxview";
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const qx::TCommandLineResult parsed = qx::ParseCommandLine(args);
+  if (!parsed.Ok()) {
+    std::fprintf(stderr, "qxview: %s\n%s", parsed.Error.c_str(), qx::UsageText(program).c_str());
+    return qx::kExitUsage;
+  }
+  if (parsed.Line.Help) {
+    std::fputs(qx::UsageText(program).c_str(), stdout);
+    return qx::kExitOk;
+  }
+  if (parsed.Line.Headless()) {
+    if (!HasDisplay()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    previousHandler = qInstallMessageHandler(DropSizeHintNotes);
+  }
+
+  // Qt sees only the program name: every argument is ours.
+  int qtArgc = 1;
+  char fallbackName[] = "qxview";
+  char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
+  QApplication app(qtArgc, qtArgv);
+  return qx::RunViewer(parsed.Line, qtArgv[0]);
 }

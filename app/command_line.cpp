@@ -1,0 +1,141 @@
+#include "app/command_line.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+namespace qx {
+namespace {
+
+// Splits text at sep; an empty text gives one empty part.
+std::vector<std::string_view> Split(std::string_view text, char sep) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t at = text.find(sep, start);
+    parts.push_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+    if (at == std::string_view::npos) return parts;
+    start = at + 1;
+  }
+}
+
+bool ParseInt(std::string_view s, int& out) {
+  if (s.empty()) return false;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+
+// A finite decimal number; strtod is used because from_chars for doubles is not in
+// every standard library we build with. No locale dependence: the C locale is ours.
+bool ParseDouble(std::string_view s, double& out) {
+  if (s.empty() || s.front() == ' ' || s.front() == '\t') return false;
+  std::string copy(s);
+  char* end = nullptr;
+  out = std::strtod(copy.c_str(), &end);
+  return end == copy.c_str() + copy.size() && std::isfinite(out);
+}
+
+std::string ParseSize(std::string_view value, TCommandLine& line) {
+  std::size_t x = value.find_first_of("xX");
+  int w = 0, h = 0;
+  if (x == std::string_view::npos || !ParseInt(value.substr(0, x), w) || !ParseInt(value.substr(x + 1), h))
+    return "--size wants WIDTHxHEIGHT in pixels, e.g. 800x600, not \"" + std::string(value) + "\"";
+  if (w < 1 || h < 1 || w > kMaxViewSide || h > kMaxViewSide)
+    return "--size " + std::string(value) + ": each side must lie between 1 and " + std::to_string(kMaxViewSide);
+  line.Size = TViewSize{w, h};
+  return {};
+}
+
+std::string ParseArea(std::string_view value, TCommandLine& line) {
+  auto parts = Split(value, ',');
+  double v[4] = {};
+  bool good = parts.size() == 4;
+  for (std::size_t i = 0; good && i < 4; ++i) good = ParseDouble(parts[i], v[i]);
+  if (!good)
+    return "--area wants four numbers N1,E1,N2,E2 (world metres), not \"" + std::string(value) + "\"";
+  if (v[0] == v[2] || v[1] == v[3])
+    return "--area " + std::string(value) + ": the corners must differ in both north and east";
+  line.Area = TWorldArea{v[0], v[1], v[2], v[3]};
+  return {};
+}
+
+std::string ParseIdentify(std::string_view value, TCommandLine& line) {
+  auto parts = Split(value, ',');
+  int c = 0, r = 0;
+  if (parts.size() != 2 || !ParseInt(parts[0], c) || !ParseInt(parts[1], r))
+    return "--identify wants COLUMN,ROW in pixels of the main view, not \"" + std::string(value) + "\"";
+  if (c < 0 || r < 0 || c >= kMaxViewSide || r >= kMaxViewSide)
+    return "--identify " + std::string(value) + ": the pixel must lie inside the main view";
+  line.Identify = TPixel{c, r};
+  return {};
+}
+
+}  // namespace
+
+TCommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
+  TCommandLineResult result;
+  TCommandLine& line = result.Line;
+  auto fail = [&](std::string message) {
+    result.Error = std::move(message);
+    return result;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    if (arg == "-N" || arg == "-n") {
+      line.FileMode = true;
+      continue;
+    }
+    if (arg == "-h" || arg == "--help") {
+      line.Help = true;
+      continue;
+    }
+    // Options with a value take it as the next argument or after '='.
+    std::string_view name = arg, value;
+    bool inlineValue = false;
+    if (arg.starts_with("--")) {
+      std::size_t eq = arg.find('=');
+      if (eq != std::string_view::npos) {
+        name = arg.substr(0, eq);
+        value = arg.substr(eq + 1);
+        inlineValue = true;
+      }
+    }
+    const bool known = name == "--data" || name == "--size" || name == "--area" || name == "--render" ||
+                       name == "--identify";
+    if (!known) return fail("unknown argument \"" + std::string(arg) + "\"");
+    if (!inlineValue) {
+      if (i + 1 >= args.size()) return fail(std::string(name) + " needs a value");
+      value = args[++i];
+    }
+    std::string error;
+    if (name == "--data") {
+      if (value.empty()) error = "--data needs a directory";
+      line.DataDir = value;
+    } else if (name == "--size") {
+      error = ParseSize(value, line);
+    } else if (name == "--area") {
+      error = ParseArea(value, line);
+    } else if (name == "--render") {
+      if (value.empty()) error = "--render needs a file name";
+      line.RenderFile = value;
+    } else {
+      error = ParseIdentify(value, line);
+    }
+    if (!error.empty()) return fail(error);
+  }
+  return result;
+}
+
+std::string UsageText(const std::string& program) {
+  return "usage: " + program +
+         " [-N] [--data DIR] [--size WxH] [--area N1,E1,N2,E2] [--render FILE.png] [--identify COL,ROW]\n"
+         "  -N                  read the map files on demand instead of loading them whole\n"
+         "  --data DIR          the directory holding class/ and data/ (default: the program's directory)\n"
+         "  --size WxH          the main view's size in pixels\n"
+         "  --area N1,E1,N2,E2  show this world area (metres) instead of the whole map\n"
+         "  --render FILE.png   draw the main view into FILE.png without showing a window, then exit\n"
+         "  --identify COL,ROW  print the objects a click at that pixel of the main view finds, then exit\n";
+}
+
+}  // namespace qx

@@ -1,0 +1,53 @@
+// The viewer's command line:
+//   qxview [-N] [--data DIR] [--size WxH] [--area N1,E1,N2,E2] [--render FILE.png] [--identify COL,ROW]
+// Parsed before any Qt object exists, so that a headless run can choose its platform
+// and a bad argument never needs a display.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qx {
+
+struct TViewSize {
+  int Width = 0, Height = 0;
+};
+
+struct TWorldArea {
+  double North1 = 0, East1 = 0, North2 = 0, East2 = 0;
+};
+
+struct TPixel {
+  int Column = 0, Row = 0;
+};
+
+struct TCommandLine {
+  bool FileMode = false;           // -N: both maps' stores read their files on demand
+  std::string DataDir;             // --data; empty = the executable's directory
+  std::optional<TViewSize> Size;   // --size: the main view's client size
+  std::optional<TWorldArea> Area;  // --area: shown instead of the full extent
+  std::string RenderFile;          // --render
+  std::optional<TPixel> Identify;  // --identify
+  bool Help = false;               // -h / --help
+
+  // A run that never shows a window.
+  bool Headless() const { return !RenderFile.empty() || Identify.has_value(); }
+};
+
+// The largest --size side: the view's pixels are 16-bit and its surface is held whole.
+inline constexpr int kMaxViewSide = 16384;
+
+struct TCommandLineResult {
+  TCommandLine Line;
+  std::string Error;  // empty when the arguments were good
+  bool Ok() const { return Error.empty(); }
+};
+
+// args without the program name.
+TCommandLineResult ParseCommandLine(const std::vector<std::string>& args);
+
+// The usage text, ending with a newline.
+std::string UsageText(const std::string& program);
+
+}  // namespace qx

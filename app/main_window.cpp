@@ -1,0 +1,248 @@
+#include "app/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/about_box.h"
+#include "control/control_panel.h"
+#include "control/map_control.h"
+#include "control/object_container.h"
+#include "control/status_output.h"
+#include "render/overview_map.h"
+#include "view/map_view.h"
+
+namespace qx {
+
+TQXForm::TQXForm(TStartupOptions options, QWidget* parent)
+    : QMainWindow(parent),
+      startup_(std::make_unique<TStartup>(std::move(options))),
+      mainMapView_(std::make_unique<TMapView>()),
+      mapView2_(std::make_unique<TMapView>()),
+      mainMapControl_(std::make_unique<TMapControl>()),
+      aboutBox_(std::make_unique<TAboutBox>()) {
+  setObjectName("QXForm");
+  setWindowTitle(ProductTitle());
+  BuildWidgets();
+  WireComponents();
+
+  resize(kDefaultWidth, kDefaultHeight);
+  CentreOnScreen();
+  // Key preview: every key typed in this window reaches the map control first.
+  qApp->installEventFilter(this);
+}
+
+TQXForm::~TQXForm() {
+  qApp->removeEventFilter(this);
+  // The linked controls and the view go before the containers they refer to.
+  mainMapControl_->SetMapView(nullptr);
+  mainMapControl_.reset();
+  mainMapView_.reset();
+  mapView2_.reset();
+}
+
+void TQXForm::BuildWidgets() {
+  auto* central = new QWidget(this);
+  auto* row = new QHBoxLayout(central);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  row->addWidget(mainMapView_->CreateWidget(central), 1);
+
+  panel1_ = new QFrame(central);
+  panel1_->setObjectName("Panel1");
+  panel1_->setFixedWidth(kSidePanelWidth);
+  panel1_->setFrameShape(QFrame::NoFrame);
+  row->addWidget(panel1_);
+
+  auto* side = new QVBoxLayout(panel1_);
+  side->setContentsMargins(0, 0, 0, 0);
+  side->setSpacing(2);
+
+  // The panel places its two rows of buttons itself.
+  mapControlPanel1_ = new TMapControlPanel(panel1_);
+  mapControlPanel1_->setFixedHeight(2 * TMapControlPanel::kButtonSize + 2);
+  side->addWidget(mapControlPanel1_);
+
+  notebook1_ = new QTabWidget(panel1_);
+  notebook1_->setObjectName("Notebook1");
+  notebook1_->setTabPosition(QTabWidget::South);
+  notebook1_->setDocumentMode(true);
+  // Both page tabs fit the narrow panel side by side.
+  notebook1_->tabBar()->setUsesScrollButtons(false);
+  notebook1_->tabBar()->setExpanding(true);
+  notebook1_->tabBar()->setElideMode(Qt::ElideNone);
+  notebook1_->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 1px 2px; min-width: 0px; }"));
+  side->addWidget(notebook1_, 1);
+
+  auto* objectPage = new QWidget(notebook1_);
+  auto* objectLayout = new QVBoxLayout(objectPage);
+  objectLayout->setContentsMargins(0, 0, 0, 0);
+  objectLayout->setSpacing(0);
+  objectContainer1_ = new TObjectContainer(objectPage);
+  objectLayout->addWidget(objectContainer1_, 1);
+  TSurfaceWidget* overview = mapView2_->CreateWidget(objectPage);
+  overview->setFixedHeight(kOverviewHeight);
+  objectLayout->addWidget(overview);
+  notebook1_->addTab(objectPage, QString::fromUtf8("&1.Объект"));
+
+  // The city page is filled by the city search.
+  auto* cityPage = new QWidget(notebook1_);
+  cityPage->setObjectName("CityPage");
+  notebook1_->addTab(cityPage, QString::fromUtf8("&2.Город"));
+
+  panel2_ = new QFrame(panel1_);
+  panel2_->setObjectName("Panel2");
+  auto* buttons = new QHBoxLayout(panel2_);
+  buttons->setContentsMargins(2, 2, 2, 2);
+  buttons->setSpacing(2);
+  printSetup_ = new QToolButton(panel2_);
+  printSetup_->setObjectName("PrintSetup");
+  printSetup_->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+  printSetup_->setToolTip(QString::fromUtf8("Настройка принтера"));
+  printSetup_->setAutoRaise(true);
+  buttons->addWidget(printSetup_);
+  aboutBtn_ = new QPushButton(QString::fromUtf8("&О программе"), panel2_);
+  aboutBtn_->setObjectName("AboutBtn");
+  aboutBtn_->setToolTip(QString::fromUtf8("Нажми меня!"));
+  aboutBtn_->setFocusPolicy(Qt::ClickFocus);  // no tab stop
+  buttons->addWidget(aboutBtn_, 1);
+  side->addWidget(panel2_);
+
+  mapControlOutput1_ = new TMapControlOutput(panel1_);
+  side->addWidget(mapControlOutput1_);
+
+  setCentralWidget(central);
+
+  popupMenu1_ = new QMenu(this);
+  popupMenu1_->setObjectName("PopupMenu1");
+  closeMenu1_ = popupMenu1_->addAction(QString::fromUtf8("Закрыть"));
+  connect(closeMenu1_, &QAction::triggered, this, &QWidget::close);
+  connect(aboutBtn_, &QPushButton::clicked, this, &TQXForm::AboutBtnClick);
+}
+
+void TQXForm::WireComponents() {
+  TMapView& main = *mainMapView_;
+  main.ResizeScale = false;
+  main.ViewLimit = kMainViewLimit;
+  main.PopupMenu = popupMenu1_;
+  main.CancelWindow = this;
+
+  TMapView& overview = *mapView2_;
+  overview.ResizeScale = false;
+  overview.ViewLimit = kOverviewViewLimit;
+  overview.OnMouseDown = [this](TMouseButton, TShiftState, int x, int y) { OverviewMouseDown(x, y); };
+
+  TMapControl& control = *mainMapControl_;
+  control.ZoomStep = 0.2;
+  control.SetMapView(&main);
+  control.OnViewChanged = [this](TCustomMapControl&) { MainMapControlViewChanged(); };
+  control.OnFindGoto = [this](int dest) { MainMapControlFindGoto(dest); };
+
+  // Linked in the order the form lists them: messages reach them in this order.
+  mapControlOutput1_->SetMapControl(&control);
+  objectContainer1_->SetMapControl(&control);
+  mapControlPanel1_->SetMapControl(&control);
+}
+
+void TQXForm::FormCreate(bool splash) {
+  if (splash) aboutBox_->BeginSplash();
+  try {
+    startup_->Run(*mainMapView_, *mapView2_);
+  } catch (...) {
+    // The error box that follows must not hide behind the splash.
+    if (splash) aboutBox_->EndSplash();
+    throw;
+  }
+  // Announced once so that the readout shows the scale and the overview frames the
+  // main view from the start.
+  mainMapControl_->ViewChanged();
+  if (splash) aboutBox_->EndSplash();
+}
+
+void TQXForm::SetMainViewSize(int width, int height, bool exact) {
+  QWidget* view = mainMapView_->Widget();
+  if (exact) view->setFixedSize(width, height);
+  ApplyLayout();
+  const QSize extra = size() - view->size();
+  resize(width + extra.width(), height + extra.height());
+  ApplyLayout();
+  CentreOnScreen();
+}
+
+void TQXForm::ApplyLayout() {
+  // A hidden window gets its resize event only when shown, so its layouts do not know
+  // of a new size yet. Outer first: the central widget must have its size before its
+  // own layout runs.
+  for (QLayout* l : {layout(), centralWidget()->layout()}) {
+    l->invalidate();
+    l->activate();
+  }
+}
+
+void TQXForm::CentreOnScreen() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  QRect r(pos(), size());
+  r.moveCenter(screen->availableGeometry().center());
+  move(r.topLeft());
+}
+
+void TQXForm::MainMapControlViewChanged() {
+  TBMPMap* overview = startup_->OverviewMap();
+  if (!overview) return;
+  const TMapView& main = *mainMapView_;
+  overview->SetViewFrame(main.NorthMin, main.EastMin, main.NorthMax, main.EastMax);
+}
+
+void TQXForm::OverviewMouseDown(int x, int y) {
+  // Without a scale the overview has no world position to offer.
+  if (!mapView2_->ScaleValid) return;
+  const double north = mapView2_->RowToNorth(y);
+  const double east = mapView2_->ColumnToEast(x);
+  mainMapControl_->CenterAt(north, east, true);
+  MainMapControlViewChanged();
+}
+
+void TQXForm::MainMapControlFindGoto(int) { notebook1_->setCurrentIndex(0); }
+
+void TQXForm::AboutBtnClick() { aboutBox_->exec(); }
+
+bool TQXForm::InThisWindow(QObject* o) const {
+  return o && o->isWidgetType() && static_cast<QWidget*>(o)->window() == this;
+}
+
+bool TQXForm::eventFilter(QObject* watched, QEvent* e) {
+  if (redispatching_ || (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) ||
+      !InThisWindow(watched))
+    return QMainWindow::eventFilter(watched, e);
+  auto* key = static_cast<QKeyEvent*>(e);
+  if (mainMapControl_->PreviewKeyEvent(this, *key)) {
+    key->accept();
+    return true;
+  }
+  // Qt offers a key that the focused widget ignores to each of its parents in turn;
+  // the map control must see it once. So the key goes on from here with the preview
+  // switched off, and its journey ends with it.
+  struct Guard {
+    bool& flag;
+    explicit Guard(bool& f) : flag(f) { flag = true; }
+    ~Guard() { flag = false; }
+  } guard(redispatching_);
+  QCoreApplication::sendEvent(watched, e);
+  key->accept();
+  return true;
+}
+
+}  // namespace qx

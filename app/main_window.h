@@ -1,0 +1,113 @@
+// The main window: the main map view filling the left, the side panel on the
+// right (navigation panel, notebook with the object page and the overview, the
+// printer and about buttons, the status readout). It places and wires the
+// components and holds no map logic of its own.
+#pragma once
+
+#include <memory>
+
+#include <QMainWindow>
+
+#include "app/startup.h"
+
+class QAction;
+class QFrame;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+
+namespace qx {
+
+class TAboutBox;
+class TMapControl;
+class TMapControlOutput;
+class TMapControlPanel;
+class TMapView;
+class TObjectContainer;
+
+class TQXForm : public QMainWindow {
+  Q_OBJECT
+public:
+  static constexpr int kDefaultWidth = 550;
+  static constexpr int kDefaultHeight = 450;
+  static constexpr int kSidePanelWidth = 129;
+  static constexpr int kOverviewHeight = 101;
+  static constexpr double kMainViewLimit = 7500;
+  static constexpr double kOverviewViewLimit = 10;
+
+  explicit TQXForm(TStartupOptions options, QWidget* parent = nullptr);
+  ~TQXForm() override;
+  TQXForm(const TQXForm&) = delete;
+  TQXForm& operator=(const TQXForm&) = delete;
+
+  // Loads the maps (with the about box as a splash when splash is true) and shows
+  // both views' full extents. Raises what TStartup::Run raises; the window is then
+  // unusable and the caller ends the program.
+  void FormCreate(bool splash);
+
+  // The main view's client size. exact: the view keeps that size whatever the side
+  // panel needs (for pictures); otherwise the window is resized to give the view that
+  // size as far as the side panel allows.
+  void SetMainViewSize(int width, int height, bool exact);
+  // Gives every component its place and size now, shown or not: the views fit their
+  // areas to the sizes they will have on the screen.
+  void ApplyLayout();
+
+  // ---- handlers
+  // The main view's area changed: the overview's frame follows.
+  void MainMapControlViewChanged();
+  // A click in the overview centres the main view there.
+  void OverviewMouseDown(int x, int y);
+  // A found-object command ran: the object page comes to the front.
+  void MainMapControlFindGoto(int dest);
+  void AboutBtnClick();
+
+  // ---- components
+  TStartup& Startup() { return *startup_; }
+  TMapView& MainMapView() { return *mainMapView_; }
+  TMapView& MapView2() { return *mapView2_; }
+  TMapControl& MainMapControl() { return *mainMapControl_; }
+  TMapControlPanel* MapControlPanel1() const { return mapControlPanel1_; }
+  TMapControlOutput* MapControlOutput1() const { return mapControlOutput1_; }
+  TObjectContainer* ObjectContainer1() const { return objectContainer1_; }
+  QTabWidget* Notebook1() const { return notebook1_; }
+  QFrame* Panel1() const { return panel1_; }
+  QMenu* PopupMenu1() const { return popupMenu1_; }
+  QAction* CloseMenu1() const { return closeMenu1_; }
+  QPushButton* AboutBtn() const { return aboutBtn_; }
+  QToolButton* PrintSetup() const { return printSetup_; }
+  TAboutBox* AboutBox() const { return aboutBox_.get(); }
+
+protected:
+  // The window previews every key typed in it: the map control sees it first.
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+  void BuildWidgets();
+  void WireComponents();
+  bool InThisWindow(QObject* o) const;
+  void CentreOnScreen();
+
+  // Declared before the views and the control so that they go first: the views
+  // refer to the containers, the control to the main view.
+  std::unique_ptr<TStartup> startup_;
+  std::unique_ptr<TMapView> mainMapView_;
+  std::unique_ptr<TMapView> mapView2_;
+  std::unique_ptr<TMapControl> mainMapControl_;
+  std::unique_ptr<TAboutBox> aboutBox_;
+
+  QFrame* panel1_ = nullptr;
+  TMapControlPanel* mapControlPanel1_ = nullptr;
+  QTabWidget* notebook1_ = nullptr;
+  TObjectContainer* objectContainer1_ = nullptr;
+  QFrame* panel2_ = nullptr;
+  QToolButton* printSetup_ = nullptr;
+  QPushButton* aboutBtn_ = nullptr;
+  TMapControlOutput* mapControlOutput1_ = nullptr;
+  QMenu* popupMenu1_ = nullptr;
+  QAction* closeMenu1_ = nullptr;
+  bool redispatching_ = false;
+};
+
+}  // namespace qx

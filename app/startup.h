@@ -1,0 +1,80 @@
+// The start-up of the viewer without its window: the city index, the classifier,
+// the main map and the overview map loaded in that order into the two map
+// containers, and both views set to their full extents. The main window runs it
+// while the splash is up; the headless commands and the tests run it on their own
+// views.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "app/city_index.h"
+#include "mapdata/map_container.h"
+#include "render/product_map.h"
+
+namespace qx {
+
+class TBMPMap;
+class TClassify;
+class TCustomMapView;
+
+// A start-up failure that is not about one file (those raise FileError/DataError).
+class StartupError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// The message (UTF-8) shown when the main map cannot be added.
+std::string NotEnoughMemoryMessage();
+
+struct TStartupOptions {
+  // The directory holding class/ and data/; a trailing '/' is added when missing.
+  std::string ProgramDir;
+  bool FileMode = false;  // both maps' stores read their files on demand
+};
+
+class TStartup {
+public:
+  explicit TStartup(TStartupOptions options);
+  ~TStartup();
+  TStartup(const TStartup&) = delete;
+  TStartup& operator=(const TStartup&) = delete;
+
+  // Loads everything and shows both views' full extents; each view gets its
+  // container. Raises FileError naming a missing classifier, map or city-name file,
+  // DataError for a damaged one, StartupError when the main map is refused. Runs once.
+  void Run(TCustomMapView& mainView, TCustomMapView& overview);
+
+  const std::string& ProgramDir() const { return programDir_; }
+  std::string DataBase() const { return programDir_ + "data/qx"; }
+  std::string ClassifierPath() const { return programDir_ + "class/qx"; }
+  bool FileMode() const { return fileMode_; }
+
+  TCityIndex& CityIndex() { return cityIndex_; }
+  TMapContainer& MainMapContainer() { return mainContainer_; }
+  TMapContainer& ViewMapContainer() { return viewContainer_; }
+  // Owned by their containers; nullptr before Run.
+  TQXMap* MainMap() const { return mainMap_; }
+  TBMPMap* OverviewMap() const { return overviewMap_; }
+  TClassify* Classify() const;
+  const TProductClasses& ProductClasses() const;
+
+private:
+  std::string programDir_;
+  bool fileMode_ = false;
+  bool ran_ = false;
+  TCityIndex cityIndex_;
+  TMapContainer mainContainer_;
+  TMapContainer viewContainer_;
+  TQXMap* mainMap_ = nullptr;
+  TBMPMap* overviewMap_ = nullptr;
+};
+
+// The directory of the running executable with a trailing '/', from /proc/self/exe
+// or, failing that, from argv0.
+std::string ExecutableDir(const char* argv0);
+
+}  // namespace qx

@@ -1,0 +1,115 @@
+#include "app/viewer.h"
+
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+
+#include <QApplication>
+#include <QImage>
+#include <QMessageBox>
+
+#include "app/about_box.h"
+#include "app/main_window.h"
+#include "classifier/cp1251.h"
+#include "control/map_control.h"
+#include "view/map_view.h"
+
+namespace qx {
+
+void RenderMainView(TQXForm& form, const std::string& file) {
+  TMapView& view = form.MainMapView();
+  view.Redraw();
+  const QImage& picture = view.Surface().Image();
+  if (picture.isNull()) throw std::runtime_error(file + ": the main view has no picture to save");
+  if (!picture.save(QString::fromStdString(file), "PNG"))
+    throw std::runtime_error(file + ": the picture cannot be written");
+}
+
+std::vector<std::vector<std::string>> IdentifyAt(TQXForm& form, int column, int row) {
+  TMapControl& control = form.MainMapControl();
+  // The pointer comes to the pixel and stays: the click locates at the cursor point.
+  control.ViewMouseMove(0, column, row);
+  control.LocateObjects();
+  std::vector<std::vector<std::string>> objects;
+  const int count = int(control.FoundList.size());
+  for (int n = 0; n < count; ++n) {
+    control.SelectFound(n);
+    if (control.FoundIndex() != n) continue;
+    objects.push_back(control.FoundText());
+  }
+  return objects;
+}
+
+std::string FormatDescriptions(const std::vector<std::vector<std::string>>& objects) {
+  std::string out;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    if (i > 0) out += '\n';
+    for (const std::string& line : objects[i]) {
+      out += Cp1251ToUtf8(line);
+      out += '\n';
+    }
+  }
+  return out;
+}
+
+namespace {
+
+void Complain(const std::string& message) { std::fprintf(stderr, "qxview: %s\n", message.c_str()); }
+
+int RunHeadless(TQXForm& form, const TCommandLine& line) {
+  TMapView& view = form.MainMapView();
+  if (line.Identify && (line.Identify->Column >= view.Width() || line.Identify->Row >= view.Height())) {
+    Complain("--identify " + std::to_string(line.Identify->Column) + "," + std::to_string(line.Identify->Row) +
+             " lies outside the main view of " + std::to_string(view.Width()) + "x" +
+             std::to_string(view.Height()) + " pixels");
+    return kExitUsage;
+  }
+  if (!line.RenderFile.empty()) RenderMainView(form, line.RenderFile);
+  if (line.Identify) {
+    const std::string text = FormatDescriptions(IdentifyAt(form, line.Identify->Column, line.Identify->Row));
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunViewer(const TCommandLine& line, const char* argv0) {
+  const bool headless = line.Headless();
+  TStartupOptions options;
+  options.ProgramDir = line.DataDir.empty() ? ExecutableDir(argv0) : line.DataDir;
+  options.FileMode = line.FileMode;
+
+  TQXForm form(options);
+  if (headless) {
+    // Laid out and sized like a shown window, but never on a screen.
+    form.setAttribute(Qt::WA_DontShowOnScreen);
+    form.show();
+  }
+  if (line.Size)
+    form.SetMainViewSize(line.Size->Width, line.Size->Height, headless);
+  else
+    form.ApplyLayout();
+
+  try {
+    form.FormCreate(!headless);
+    if (line.Area) {
+      form.MainMapView().SetArea(line.Area->North1, line.Area->East1, line.Area->North2, line.Area->East2);
+      form.MainMapControl().ViewChanged();
+    }
+    if (headless) return RunHeadless(form, line);
+  } catch (const std::exception& e) {
+    if (headless) {
+      Complain(e.what());
+    } else {
+      QMessageBox::critical(nullptr, ProductTitle(), QString::fromUtf8(e.what()));
+    }
+    return kExitFailure;
+  }
+
+  form.show();
+  return QApplication::exec();
+}
+
+}  // namespace qx

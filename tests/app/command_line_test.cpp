@@ -1,0 +1,117 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace qx {
+namespace {
+
+std::vector<std::string> Words(std::initializer_list<const char*> w) { return {w.begin(), w.end()}; }
+
+TEST(CommandLine, GoodFormsFillTheirFields) {
+  const TCommandLineResult r = ParseCommandLine(
+      Words({"-N", "--data", "/maps/x", "--size", "640x480", "--area", "5600000,7300000.5,5601000,7301000",
+             "--render", "out.png", "--identify", "12,34"}));
+  ASSERT_TRUE(r.Ok()) << r.Error;
+  const TCommandLine& c = r.Line;
+  EXPECT_TRUE(c.FileMode);
+  EXPECT_EQ(c.DataDir, "/maps/x");
+  ASSERT_TRUE(c.Size);
+  EXPECT_EQ(c.Size->Width, 640);
+  EXPECT_EQ(c.Size->Height, 480);
+  ASSERT_TRUE(c.Area);
+  EXPECT_EQ(c.Area->North1, 5600000);
+  EXPECT_EQ(c.Area->East1, 7300000.5);
+  EXPECT_EQ(c.Area->North2, 5601000);
+  EXPECT_EQ(c.Area->East2, 7301000);
+  EXPECT_EQ(c.RenderFile, "out.png");
+  ASSERT_TRUE(c.Identify);
+  EXPECT_EQ(c.Identify->Column, 12);
+  EXPECT_EQ(c.Identify->Row, 34);
+  EXPECT_TRUE(c.Headless());
+}
+
+TEST(CommandLine, NothingGivenMeansAWindowOnTheDefaults) {
+  const TCommandLineResult r = ParseCommandLine({});
+  ASSERT_TRUE(r.Ok());
+  EXPECT_FALSE(r.Line.FileMode);
+  EXPECT_TRUE(r.Line.DataDir.empty());
+  EXPECT_FALSE(r.Line.Size || r.Line.Area || r.Line.Identify);
+  EXPECT_FALSE(r.Line.Headless());
+}
+
+TEST(CommandLine, SmallFormsAndInlineValues) {
+  struct Case {
+    std::vector<std::string> args;
+    bool fileMode;
+    int width;  // 0: no size
+    bool headless;
+  };
+  const Case cases[] = {
+      {{"-n"}, true, 0, false},
+      {{"--size=1x1"}, false, 1, false},
+      {{"--size", "16384X2"}, false, 16384, false},
+      {{"--render=a.png", "-N"}, true, 0, true},
+      {{"--identify=0,0"}, false, 0, true},
+      {{"--area=-1.5,2e3,3,4"}, false, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const TCommandLineResult r = ParseCommandLine(c.args);
+    ASSERT_TRUE(r.Ok()) << r.Error;
+    EXPECT_EQ(r.Line.FileMode, c.fileMode);
+    EXPECT_EQ(r.Line.Size ? r.Line.Size->Width : 0, c.width);
+    EXPECT_EQ(r.Line.Headless(), c.headless);
+  }
+}
+
+TEST(CommandLine, BadFormsNameWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* mention;  // a part of the error message
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "--bogus"},
+      {{"map.dat"}, "map.dat"},
+      {{"--data"}, "needs a value"},
+      {{"--data="}, "--data"},
+      {{"--render", ""}, "--render"},
+      {{"--size", "640"}, "WIDTHxHEIGHT"},
+      {{"--size", "640x"}, "WIDTHxHEIGHT"},
+      {{"--size", "x480"}, "WIDTHxHEIGHT"},
+      {{"--size", "0x480"}, "between 1 and"},
+      {{"--size", "640x-1"}, "between 1 and"},
+      {{"--size", "16385x10"}, "between 1 and"},
+      {{"--size", "64 0x480"}, "WIDTHxHEIGHT"},
+      {{"--size", "99999999999x1"}, "WIDTHxHEIGHT"},
+      {{"--area", "1,2,3"}, "four numbers"},
+      {{"--area", "1,2,3,4,5"}, "four numbers"},
+      {{"--area", "1,2,,4"}, "four numbers"},
+      {{"--area", "1,2,3,x"}, "four numbers"},
+      {{"--area", "1,2,3,inf"}, "four numbers"},
+      {{"--area", "nan,2,3,4"}, "four numbers"},
+      {{"--area", "1,2,1,4"}, "must differ"},
+      {{"--area", "1,2,3,2"}, "must differ"},
+      {{"--identify", "5"}, "COLUMN,ROW"},
+      {{"--identify", "5,"}, "COLUMN,ROW"},
+      {{"--identify", "1.5,2"}, "COLUMN,ROW"},
+      {{"--identify", "-1,2"}, "inside the main view"},
+      {{"--size", "10x10", "--identify"}, "needs a value"},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const auto& a : c.args) joined += "[" + a + "]";
+    SCOPED_TRACE(joined);
+    const TCommandLineResult r = ParseCommandLine(c.args);
+    ASSERT_FALSE(r.Ok());
+    EXPECT_NE(r.Error.find(c.mention), std::string::npos) << r.Error;
+  }
+}
+
+TEST(CommandLine, UsageNamesEveryOption) {
+  const std::string usage = UsageText("qxview");
+  for (const char* option : {"-N", "--data", "--size", "--area", "--render", "--identify"})
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
+}  // namespace
+}  // namespace qx

@@ -1,0 +1,59 @@
+// The viewer started on the generated demo country, as a user first sees it.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "app/main_window.h"
+#include "app/viewer.h"
+#include "control/map_control.h"
+#include "qt_app.h"
+#include "temp_dir.h"
+#include "tools/generator.h"
+#include "view/map_view.h"
+
+namespace qx {
+namespace {
+
+TEST(DemoStartup, EveryProductClassResolvesAndAClickOnASettlementNamesIt) {
+  test::App();
+  test::TempDir dir;
+  gen::Generate(dir.path().string(), {1, gen::DataSize::Small});
+  TQXForm form(TStartupOptions{dir.path().string() + "/", false});
+  form.show();
+  form.SetMainViewSize(500, 400, true);
+  form.FormCreate(false);
+
+  const TProductClasses& p = form.Startup().ProductClasses();
+  for (std::uint8_t c : p.Settlements) EXPECT_NE(c, 255);
+  for (std::uint8_t c : p.SelfNamed) EXPECT_NE(c, 255);
+  for (std::uint8_t c : p.NotLocated) EXPECT_NE(c, 255);
+
+  // Find a settlement object with a name in the index and click the middle of its bounds.
+  TQXMap& map = *form.Startup().MainMap();
+  TMapView& view = form.MainMapView();
+  ASSERT_GE(view.SelectMap(0), 0);
+  int settlement = -1;
+  for (int j = 0; j < map.Info.ObjectCount && settlement < 0; ++j) {
+    if (!map.SelectObject(j)) continue;
+    const bool isSettlement =
+        std::find(p.Settlements.begin(), p.Settlements.end(), map.ClassIndex) != p.Settlements.end();
+    if (isSettlement && !form.Startup().CityIndex().NameOf(j).empty()) settlement = j;
+  }
+  ASSERT_GE(settlement, 0);
+  const std::string name = form.Startup().CityIndex().NameOf(settlement);
+  // An area is found by its outline: click its first vertex.
+  const TGridPoint* points = nullptr;
+  ASSERT_GT(map.Model->ReadGeometry(points), 0);
+  const double north = map.GridToNorth(points[0].y), east = map.GridToEast(points[0].x);
+  view.ShowObject(0, settlement, 2);
+
+  // The nearest hit may be another object; the settlement is among the finds.
+  const int c = view.EastToColumn(east), r = view.NorthToRow(north);
+  bool named = false;
+  for (const auto& lines : IdentifyAt(form, c, r))
+    named = named || (!lines.empty() && lines.back() == name);
+  EXPECT_TRUE(named) << "settlement " << settlement << " at " << c << "," << r;
+}
+
+}  // namespace
+}  // namespace qx

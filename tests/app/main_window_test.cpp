@@ -1,0 +1,252 @@
+#include "app/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/about_box.h"
+#include "app/viewer.h"
+#include "app_fixture.h"
+#include "control/map_control.h"
+#include "control/map_interface.h"
+#include "qt_app.h"
+#include "render/overview_map.h"
+#include "temp_dir.h"
+#include "view/map_view.h"
+
+namespace qx {
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    test::App();
+    f = test::WriteAppFixture(dir.path());
+    form = std::make_unique<TQXForm>(TStartupOptions{f.dir, false});
+  }
+  // Shown (offscreen) and loaded, the main view of w x h.
+  void Load(int w = 300, int h = 300) {
+    form->show();
+    form->SetMainViewSize(w, h, true);
+    form->FormCreate(false);
+  }
+  std::pair<int, int> PixelOf(TGridPoint p) {
+    TMapView& v = form->MainMapView();
+    return {v.EastToColumn(test::EastOf(p)), v.NorthToRow(test::NorthOf(p))};
+  }
+
+  test::TempDir dir;
+  test::AppFixture f;
+  std::unique_ptr<TQXForm> form;
+};
+
+TEST_F(MainWindowTest, PlacesItsComponents) {
+  EXPECT_EQ(form->size(), QSize(TQXForm::kDefaultWidth, TQXForm::kDefaultHeight));
+  EXPECT_EQ(form->windowTitle(), ProductTitle());
+  form->show();
+  EXPECT_EQ(form->Panel1()->width(), 129);
+  EXPECT_EQ(form->MapView2().Widget()->height(), 101);
+  // The main view takes all the width the side panel leaves.
+  EXPECT_EQ(form->MainMapView().Width(), form->centralWidget()->width() - 129);
+  EXPECT_EQ(form->MainMapView().ViewLimit, 7500);
+  EXPECT_EQ(form->MapView2().ViewLimit, 10);
+  EXPECT_EQ(form->MainMapControl().ZoomStep, 0.2);
+  EXPECT_EQ(form->MainMapControl().MapView(), &form->MainMapView());
+
+  QTabWidget* book = form->Notebook1();
+  EXPECT_EQ(book->tabPosition(), QTabWidget::South);
+  ASSERT_EQ(book->count(), 2);
+  EXPECT_EQ(book->tabText(0), QString::fromUtf8("&1.Объект"));
+  EXPECT_EQ(book->tabText(1), QString::fromUtf8("&2.Город"));
+  EXPECT_TRUE(book->widget(0)->isAncestorOf(form->MapView2().Widget()));
+
+  EXPECT_EQ(form->AboutBtn()->text(), QString::fromUtf8("&О программе"));
+  EXPECT_EQ(form->AboutBtn()->toolTip(), QString::fromUtf8("Нажми меня!"));
+  EXPECT_EQ(form->PrintSetup()->toolTip(), QString::fromUtf8("Настройка принтера"));
+
+  // The popup: "Закрыть", then the status readout's item behind a separator.
+  ASSERT_EQ(form->MainMapView().PopupMenu, form->PopupMenu1());
+  const QList<QAction*> items = form->PopupMenu1()->actions();
+  ASSERT_GE(items.size(), 3);
+  EXPECT_EQ(items[0], form->CloseMenu1());
+  EXPECT_EQ(items[0]->text(), QString::fromUtf8("Закрыть"));
+  EXPECT_TRUE(items[1]->isSeparator());
+  EXPECT_EQ(items[2]->text(), QString::fromUtf8("Расстояние"));
+}
+
+TEST_F(MainWindowTest, LoadsAndFramesTheMainViewInTheOverview) {
+  Load();
+  TMapView& main = form->MainMapView();
+  EXPECT_EQ(main.Width(), 300);
+  EXPECT_EQ(main.Height(), 300);
+  EXPECT_TRUE(main.ScaleValid);
+  EXPECT_TRUE(form->MapView2().ScaleValid);
+  TBMPMap* overview = form->Startup().OverviewMap();
+  ASSERT_NE(overview, nullptr);
+  EXPECT_EQ(overview->FrameNorthMin, main.NorthMin);
+  EXPECT_EQ(overview->FrameEastMax, main.EastMax);
+
+  // A zoom moves the frame with the view.
+  form->MainMapControl().ZoomIn();
+  EXPECT_EQ(overview->FrameNorthMin, main.NorthMin);
+  EXPECT_EQ(overview->FrameEastMin, main.EastMin);
+  EXPECT_EQ(overview->FrameNorthMax, main.NorthMax);
+  EXPECT_EQ(overview->FrameEastMax, main.EastMax);
+}
+
+TEST_F(MainWindowTest, LoadedBeforeShownTheMapFitsTheShownWindow) {
+  form->ApplyLayout();
+  EXPECT_EQ(form->MainMapView().Width(), TQXForm::kDefaultWidth - TQXForm::kSidePanelWidth);
+  form->SetMainViewSize(600, 480, false);
+  form->FormCreate(false);
+  TMapView& main = form->MainMapView();
+  const int width = main.Width(), height = main.Height();
+  EXPECT_EQ(width, 600);
+  EXPECT_EQ(height, 480);
+  const double north[2] = {main.NorthMin, main.NorthMax}, east[2] = {main.EastMin, main.EastMax};
+  form->show();
+  EXPECT_EQ(main.Width(), width);
+  EXPECT_EQ(main.Height(), height);
+  EXPECT_EQ(main.NorthMin, north[0]);
+  EXPECT_EQ(main.NorthMax, north[1]);
+  EXPECT_EQ(main.EastMin, east[0]);
+  EXPECT_EQ(main.EastMax, east[1]);
+  EXPECT_EQ(main.Surface().Size(), QSize(width, height));
+}
+
+TEST_F(MainWindowTest, AClickInTheOverviewCentresTheMainView) {
+  Load();
+  TMapView& main = form->MainMapView();
+  TMapView& small = form->MapView2();
+  form->MainMapControl().ZoomIn();
+  const std::size_t saved = form->MainMapControl().History().size();
+  for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+    const QPoint at(30, 70);
+    QTest::mouseClick(small.Widget(), button, {}, at);
+    EXPECT_NEAR((main.NorthMin + main.NorthMax) / 2, small.RowToNorth(at.y()), 1e-6);
+    EXPECT_NEAR((main.EastMin + main.EastMax) / 2, small.ColumnToEast(at.x()), 1e-6);
+    EXPECT_EQ(form->Startup().OverviewMap()->FrameNorthMin, main.NorthMin);
+  }
+  // Each click was remembered.
+  EXPECT_EQ(form->MainMapControl().History().size(), saved + 2);
+}
+
+TEST_F(MainWindowTest, AClickOnTheMapFindsTheObjectAndShowsTheObjectPage) {
+  Load();
+  form->Notebook1()->setCurrentIndex(1);
+  auto [c, r] = PixelOf(f.townEdgeAt);
+  QWidget* map = form->MainMapView().Widget();
+  QTest::mouseMove(map, QPoint(c, r));
+  QTest::mouseClick(map, Qt::LeftButton, {}, QPoint(c, r));
+  const TMapControl& control = form->MainMapControl();
+  ASSERT_EQ(control.FoundList.size(), 1u);
+  EXPECT_EQ(control.FoundList[0].ObjectIndex, f.town);
+  EXPECT_EQ(control.FoundText().back(), Utf8ToCp1251("Берёзовка"));
+  EXPECT_EQ(form->Notebook1()->currentIndex(), 0);
+}
+
+TEST_F(MainWindowTest, IdentifyListsNearestFirst) {
+  Load(400, 300);
+  auto [c, r] = PixelOf(f.wellAt);
+  const auto found = IdentifyAt(*form, c, r);
+  EXPECT_EQ(FormatDescriptions(found),
+            "Колодец\nГлубина:\n12\nНазвание:\nСвятой\n"
+            "\n"
+            "Дорога\n");
+}
+
+// A linked control that records the key messages and may consume them.
+class KeyRecorder : public TMapInterface {
+public:
+  void ControlMessage(TMapControlMessage& m) override {
+    if (m.Msg == MC_KEYDOWN) ++downs;
+    if (m.Msg == MC_KEYUP) ++ups;
+    if (m.Msg == MC_KEYPRESS) {
+      ++presses;
+      if (consume && m.Char) *m.Char = 0;
+    }
+  }
+  int downs = 0, ups = 0, presses = 0;
+  bool consume = false;
+};
+
+TEST_F(MainWindowTest, EveryKeyTypedInTheWindowReachesTheMapControlOnce) {
+  Load();
+  auto* edit = new QLineEdit(form->Notebook1()->widget(1));
+  form->Notebook1()->setCurrentIndex(1);
+  KeyRecorder recorder;
+  recorder.SetMapControl(&form->MainMapControl());
+
+  struct Case {
+    QWidget* target;
+    bool consume;
+    const char* typed;  // what the line edit holds afterwards
+  };
+  const Case cases[] = {
+      {edit, false, "x"},
+      {edit, true, ""},
+      // A widget that ignores keys passes them to its parents: still seen once.
+      {form->Panel1(), false, ""},
+      {form.get(), false, ""},
+  };
+  for (const Case& c : cases) {
+    edit->clear();
+    recorder.downs = recorder.ups = recorder.presses = 0;
+    recorder.consume = c.consume;
+    QTest::keyClick(c.target, Qt::Key_X);
+    EXPECT_EQ(recorder.downs, 1);
+    EXPECT_EQ(recorder.presses, 1);
+    EXPECT_EQ(recorder.ups, 1);
+    EXPECT_EQ(edit->text().toStdString(), c.typed);
+  }
+  recorder.SetMapControl(nullptr);
+}
+
+TEST_F(MainWindowTest, KeysOfOtherWindowsAreNotPreviewed) {
+  Load();
+  KeyRecorder recorder;
+  recorder.SetMapControl(&form->MainMapControl());
+  QLineEdit other;
+  QTest::keyClick(&other, Qt::Key_X);
+  EXPECT_EQ(recorder.downs + recorder.presses + recorder.ups, 0);
+  EXPECT_EQ(other.text(), "x");
+  recorder.SetMapControl(nullptr);
+}
+
+TEST(AboutBox, TabAlternatesThePagesAndEveryShowStartsOnTheFirst) {
+  test::App();
+  TAboutBox box;
+  box.show();
+  EXPECT_EQ(box.CurrentPage(), 0);
+  for (int expected : {1, 0, 1}) {
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &box, Qt::Key_Tab);
+    EXPECT_EQ(box.CurrentPage(), expected);
+  }
+  box.hide();
+  box.show();
+  EXPECT_EQ(box.CurrentPage(), 0);
+}
+
+TEST(AboutBox, SplashIsBorderlessAndGivesItsBorderBack) {
+  test::App();
+  TAboutBox box;
+  box.resize(300, 200);
+  box.BeginSplash();
+  EXPECT_TRUE(box.isVisible());
+  EXPECT_TRUE(box.windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(box.size(), box.Panel1()->sizeHint());
+  box.EndSplash();
+  EXPECT_FALSE(box.isVisible());
+  EXPECT_FALSE(box.windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(box.size(), QSize(300, 200));
+}
+
+}  // namespace
+}  // namespace qx

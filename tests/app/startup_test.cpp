@@ -1,0 +1,173 @@
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "app_fixture.h"
+#include "qt_app.h"
+#include "classifier/binary_io.h"
+#include "classifier/classify.h"
+#include "render/overview_map.h"
+#include "temp_dir.h"
+#include "view/map_view.h"
+
+namespace qx {
+namespace {
+
+struct Views {
+  Views() {
+    test::App();
+    main.SetSize(200, 100);
+    overview.SetSize(100, 100);
+  }
+  TMapView main, overview;
+};
+
+TEST(Startup, LoadsBothMapsAndShowsTheirFullExtents) {
+  test::TempDir dir;
+  const test::AppFixture f = test::WriteAppFixture(dir.path());
+  Views v;
+  TStartup s({dir.path().string(), false});
+  s.Run(v.main, v.overview);
+
+  EXPECT_EQ(s.ProgramDir(), f.dir);
+  ASSERT_NE(s.MainMap(), nullptr);
+  ASSERT_NE(s.OverviewMap(), nullptr);
+  EXPECT_EQ(s.MainMapContainer().MapCount(), 1);
+  EXPECT_EQ(s.ViewMapContainer().MapCount(), 1);
+  EXPECT_EQ(s.MainMapContainer().FindMapType('A'), s.MainMap());
+  TMapInfo info;
+  ASSERT_TRUE(s.MainMapContainer().GetMapInfo(0, info));
+  EXPECT_EQ(info.Path, f.DataBase());
+  EXPECT_EQ(info.Code, "()");
+  ASSERT_TRUE(s.ViewMapContainer().GetMapInfo(0, info));
+  EXPECT_EQ(info.Code, "vv");
+
+  // One classifier shared by both maps.
+  EXPECT_EQ(s.MainMap()->Classify, s.OverviewMap()->Classify);
+  EXPECT_EQ(s.MainMap()->CityIndex, &s.CityIndex());
+  EXPECT_EQ(s.CityIndex().NameOf(f.town), Utf8ToCp1251("Берёзовка"));
+  EXPECT_EQ(s.MainMap()->FastModel()->NameAttribute, test::kNameAttr);
+
+  for (TMapView* view : {&v.main, &v.overview}) {
+    EXPECT_TRUE(view->ScaleValid);
+    EXPECT_EQ(view->FullNorthMin, test::kNorth0);
+    EXPECT_EQ(view->FullEastMax, test::kEast0 + test::kWorldSide);
+    // The whole map is in view (the wide view shows more east-west).
+    EXPECT_LE(view->NorthMin, test::kNorth0);
+    EXPECT_GE(view->NorthMax, test::kNorth0 + test::kWorldSide);
+    EXPECT_LE(view->EastMin, test::kEast0);
+    EXPECT_GE(view->EastMax, test::kEast0 + test::kWorldSide);
+  }
+  EXPECT_EQ(v.main.MapContainer, &s.MainMapContainer());
+  EXPECT_EQ(v.overview.MapContainer, &s.ViewMapContainer());
+}
+
+TEST(Startup, ProductClassesResolveAndMissingKeysGive255) {
+  test::TempDir dir;
+  test::WriteAppFixture(dir.path());
+  Views v;
+  TStartup s({dir.path().string(), false});
+  s.Run(v.main, v.overview);
+  const TProductClasses& p = s.ProductClasses();
+  EXPECT_EQ(p.Settlements[0], test::kTownClass);  // 41000000/3
+  for (std::size_t i = 1; i < p.Settlements.size(); ++i) EXPECT_EQ(p.Settlements[i], 255) << i;
+  EXPECT_EQ(p.SelfNamed[0], 255);
+  EXPECT_EQ(p.SelfNamed[1], 255);
+  EXPECT_EQ(p.NotLocated[0], test::kHiddenClass);  // 71111110/3
+  for (std::size_t i = 1; i < p.NotLocated.size(); ++i) EXPECT_EQ(p.NotLocated[i], 255) << i;
+}
+
+TEST(Startup, FileModeReachesBothStores) {
+  test::TempDir dir;
+  test::WriteAppFixture(dir.path());
+  for (bool fileMode : {false, true}) {
+    Views v;
+    TStartup s({dir.path().string(), fileMode});
+    s.Run(v.main, v.overview);
+    const int want = fileMode ? TFastModel::kFileMode : TFastModel::kMemoryMode;
+    EXPECT_EQ(s.MainMap()->FastModel()->Mode(), want);
+    EXPECT_EQ(s.OverviewMap()->FastModel()->Mode(), want);
+    EXPECT_EQ(s.MainMap()->Info.ObjectCount, 5);
+  }
+}
+
+// Start-up errors name the file at fault.
+TEST(Startup, MissingFilesAreErrorsNamingThem) {
+  struct Case {
+    const char* remove;  // relative to the program directory; "" removes the class folder
+    const char* named;
+  };
+  const Case cases[] = {
+      {"class/qx.dat", "class/qx.dat"},
+      {"", "class/qx.dat"},
+      {"class/qx.txt", "class/qx.txt"},
+      {"data/qx.A()", "data/qx.A()"},
+      {"data/qx.B()", "data/qx.B()"},
+      {"data/qx.Avv", "data/qx.Avv"},
+      {"data/qx.3", "data/qx.3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    test::TempDir dir;
+    test::WriteAppFixture(dir.path());
+    if (*c.remove)
+      std::filesystem::remove(dir.path() / c.remove);
+    else
+      std::filesystem::remove_all(dir.path() / "class");
+    Views v;
+    TStartup s({dir.path().string(), false});
+    try {
+      s.Run(v.main, v.overview);
+      ADD_FAILURE() << "no error";
+    } catch (const DataError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(Startup, MissingCityIndexFileIsNoError) {
+  test::TempDir dir;
+  const test::AppFixture f = test::WriteAppFixture(dir.path());
+  std::filesystem::remove(dir.path() / "data/qx.2");
+  Views v;
+  TStartup s({dir.path().string(), false});
+  s.Run(v.main, v.overview);
+  EXPECT_EQ(s.CityIndex().NameOf(f.town), "");
+}
+
+TEST(Startup, RefusedMainMapGivesTheShortageMessage) {
+  test::TempDir dir;
+  test::WriteAppFixture(dir.path());
+  // A map without world extent is refused by the container.
+  MapWriter w;
+  w.SetWorldBounds(5, 5, 5, 5);
+  w.Add({0, 1, {{1, 1}}, {}});
+  w.Write((dir.path() / "data/qx").string(), "()");
+  Views v;
+  TStartup s({dir.path().string(), false});
+  try {
+    s.Run(v.main, v.overview);
+    FAIL() << "no error";
+  } catch (const StartupError& e) {
+    EXPECT_EQ(std::string(e.what()), NotEnoughMemoryMessage());
+    EXPECT_NE(std::string(e.what()).find("-N"), std::string::npos);
+  }
+  // Nothing after the refusal ran.
+  EXPECT_EQ(s.OverviewMap(), nullptr);
+}
+
+TEST(Startup, LongProgramDirectoryIsNotCut) {
+  test::TempDir dir;
+  const auto deep = dir.path() / std::string(120, 'd') / std::string(120, 'e');
+  test::WriteAppFixture(deep);
+  Views v;
+  TStartup s({deep.string(), false});
+  s.Run(v.main, v.overview);
+  EXPECT_EQ(s.MainMapContainer().MapCount(), 1);
+  EXPECT_EQ(s.ViewMapContainer().MapCount(), 1);
+}
+
+}  // namespace
+}  // namespace qx

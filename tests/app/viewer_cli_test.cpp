@@ -1,0 +1,168 @@
+// The built viewer run as a user or a script runs it, on a machine without a display.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QStringList>
+
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "app_fixture.h"
+#include "qt_app.h"
+#include "temp_dir.h"
+#include "view/map_view.h"
+
+namespace qx {
+namespace {
+
+struct ViewerRun {
+  int status = -1;
+  std::string out, err;
+};
+
+ViewerRun Viewer(const QStringList& args) {
+  test::App();
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
+  p.setProcessEnvironment(env);
+  p.start(QString::fromUtf8(QXVIEW_BINARY), args);
+  ViewerRun r;
+  if (!p.waitForFinished(60000)) {
+    p.kill();
+    p.waitForFinished();
+    r.err = "did not finish";
+    return r;
+  }
+  r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.out = p.readAllStandardOutput().toStdString();
+  r.err = p.readAllStandardError().toStdString();
+  return r;
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+class ViewerCli : public ::testing::Test {
+protected:
+  void SetUp() override { f = test::WriteAppFixture(dir.path()); }
+
+  // The pixel of a grid point in a main view of w x h showing the full extent, as the
+  // viewer computes it.
+  std::pair<int, int> PixelOf(TGridPoint p, int w, int h) {
+    test::App();
+    TMapView main, overview;
+    main.ViewLimit = TQXForm::kMainViewLimit;
+    main.SetSize(w, h);
+    overview.SetSize(100, 100);
+    TStartup s({f.dir, false});
+    s.Run(main, overview);
+    return {main.EastToColumn(test::EastOf(p)), main.NorthToRow(test::NorthOf(p))};
+  }
+
+  ViewerRun Identify(TGridPoint p, const QStringList& extra = {}) {
+    auto [c, r] = PixelOf(p, 400, 300);
+    return Viewer(QStringList{"--data", Q(f.dir), "--size", "400x300", "--identify",
+                              QString("%1,%2").arg(c).arg(r)} +
+                  extra);
+  }
+
+  test::TempDir dir;
+  test::AppFixture f;
+};
+
+TEST_F(ViewerCli, RenderWritesAPictureOfTheGivenSize) {
+  const std::string png = dir.file("view.png");
+  const ViewerRun r = Viewer({"--data", Q(f.dir), "--size", "320x200", "--render", Q(png)});
+  ASSERT_EQ(r.status, 0) << r.err;
+  QImage picture(Q(png));
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_EQ(picture.width(), 320);
+  EXPECT_EQ(picture.height(), 200);
+  // The map is drawn: something besides the background.
+  const QRgb background = picture.pixel(0, 0);
+  bool drawn = false;
+  for (int y = 0; y < picture.height() && !drawn; ++y)
+    for (int x = 0; x < picture.width() && !drawn; ++x) drawn = picture.pixel(x, y) != background;
+  EXPECT_TRUE(drawn);
+}
+
+TEST_F(ViewerCli, RenderOfAnAreaShowsOnlyThatArea) {
+  // The top-right quarter holds only the well and the lane; the full view's picture differs.
+  const std::string full = dir.file("full.png"), part = dir.file("part.png");
+  ASSERT_EQ(Viewer({"--data", Q(f.dir), "--size", "200x200", "--render", Q(full)}).status, 0);
+  const QString area = QString("%1,%2,%3,%4")
+                           .arg(test::kNorth0 + test::kWorldSide / 2, 0, 'f', 1)
+                           .arg(test::kEast0 + test::kWorldSide / 2, 0, 'f', 1)
+                           .arg(test::kNorth0 + test::kWorldSide, 0, 'f', 1)
+                           .arg(test::kEast0 + test::kWorldSide, 0, 'f', 1);
+  const ViewerRun r = Viewer({"--data", Q(f.dir), "--size", "200x200", "--area", area, "--render", Q(part)});
+  ASSERT_EQ(r.status, 0) << r.err;
+  QImage a(Q(full)), b(Q(part));
+  ASSERT_EQ(b.size(), QSize(200, 200));
+  EXPECT_NE(a, b);
+}
+
+TEST_F(ViewerCli, IdentifyPrintsEveryFoundObjectNearestFirst) {
+  const ViewerRun r = Identify(f.wellAt);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Колодец\nГлубина:\n12\nНазвание:\nСвятой\n"
+            "\n"
+            "Дорога\n");
+}
+
+TEST_F(ViewerCli, IdentifyAddsTheSettlementName) {
+  const ViewerRun r = Identify(f.townEdgeAt);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Город\nНазвание:\nБерёзовка\n");
+}
+
+TEST_F(ViewerCli, IdentifyFindingNothingPrintsNothing) {
+  // A class kept out of object location, then empty ground.
+  for (TGridPoint p : {f.hiddenEdgeAt, TGridPoint{500, 500}}) {
+    const ViewerRun r = Identify(p);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST_F(ViewerCli, FileModeFindsTheSame) {
+  const ViewerRun r = Identify(f.townEdgeAt, {"-N"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Город\nНазвание:\nБерёзовка\n");
+}
+
+TEST_F(ViewerCli, FailuresGiveAStatusAndAMessage) {
+  struct Case {
+    QStringList args;
+    int status;
+    const char* mention;
+  };
+  std::filesystem::create_directories(dir.path() / "empty");
+  const std::string empty = (dir.path() / "empty").string();
+  const Case cases[] = {
+      {{"--size", "0x10"}, 2, "usage:"},
+      {{"--frobnicate"}, 2, "--frobnicate"},
+      {{"--data", Q(f.dir), "--size", "100x100", "--identify", "100,5"}, 2, "outside the main view"},
+      {{"--data", Q(empty), "--render", Q(dir.file("x.png"))}, 1, "data/qx.3"},
+      {{"--data", Q(f.dir), "--render", Q(dir.file("no/such/dir/x.png"))}, 1, "x.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const ViewerRun r = Viewer(c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.mention), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST_F(ViewerCli, MissingMapFileIsNamed) {
+  std::filesystem::remove(dir.path() / "data/qx.B()");
+  const ViewerRun r = Viewer({"--data", Q(f.dir), "--render", Q(dir.file("x.png"))});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("data/qx.B()"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("x.png")));
+}
+
+}  // namespace
+}  // namespace qx
