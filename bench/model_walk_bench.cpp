@@ -77,9 +77,9 @@ void Walk(benchmark::State& state, int mode) {
       if (!model.ReadEntry(i)) continue;
       const qx::TGridPoint* pts = nullptr;
       const int n = model.ReadGeometry(pts);
-      int xs = 0;
-      for (int k = 0; k < n; ++k) xs += pts[k].x;
-      sum += xs;
+      // One value per object is enough to keep the copy into the shared buffer; the
+      // copy benchmark below touches nothing either.
+      if (n > 0) sum += pts[n - 1].x;
       const std::uint8_t* attrs = nullptr;
       const int a = model.ReadAttributes(attrs);
       if (a > 0) sum += attrs[a - 1];

@@ -1,0 +1,15 @@
+// qxinfo DIR: summary and consistency check of a data set. Exit status 0 clean,
+// 1 problems found, 2 a file could not be read.
+#include <cstdio>
+
+#include "tools/inspector.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: qxinfo DIR\n");
+    return 2;
+  }
+  const qx::info::Inspection r = qx::info::InspectDataSet(argv[1]);
+  qx::info::PrintInspection(r, stdout);
+  return r.ExitStatus();
+}
