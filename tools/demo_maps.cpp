@@ -242,7 +242,10 @@ void Settlements(const World& w, ObjectSink& sink, bool overview) {
                                                  : Value::Ordinary);
     for (std::size_t p = 0; p < s.parts.size(); ++p) {
       if (overview && p > 0) break;
-      sink.Area(SettlementClass(s.rank), overview ? SimplifyRing(s.parts[p], 150) : s.parts[p], a, overview ? -1 : int(k));
+      // Outlying parts are drawn and captioned as the smallest settlements, so that the
+      // name of a city shows once at the scales where its own caption is drawn.
+      const Cls cls = p == 0 ? SettlementClass(s.rank) : SettlementClass(SettlementRank::Hamlet);
+      sink.Area(cls, overview ? SimplifyRing(s.parts[p], 150) : s.parts[p], a, overview ? -1 : int(k));
     }
   }
 }
