@@ -220,6 +220,28 @@ TEST_F(ProductMap, CaptionIsCentredOnTheMiddleOfTheBoundsAndNotRotated) {
   EXPECT_EQ(map_->DrawView->DrawCanvas()->Escapement(), 0);
 }
 
+TEST_F(ProductMap, CaptionOfASettlementAtNegativeGridCoordinatesStaysOnIt) {
+  const int town = AddBox(kTown, -90, -40, -10, -10);
+  Open();
+  names_.names = {{Index(town), "WW"}};
+  // Grid x -100..99 and y -50..49 fill the picture: column = x + 100, row = 49 - y.
+  view_->state.Grid = TGridTransform{1, 100, 1, 49};
+  view_->state.ScaleNumber = 200;
+  ASSERT_TRUE(map_->SelectObject(Index(town)));
+  map_->DrawObject();
+  int left = kWidth, right = -1, top = kHeight;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      if (picture_->At(x, y) == clBlack) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+      }
+  ASSERT_GE(right, 0) << "no caption drawn";
+  EXPECT_NEAR((left + right) / 2.0, 50, 3);  // the middle of x -90..-10
+  EXPECT_GE(top, 74);                         // y -25
+}
+
 TEST_F(ProductMap, SelfNamedClassCaptionComesFromItsOwnName) {
   AddBox(kSelfNamed, 10, 10, 190, 90, "Lake");
   Open();
