@@ -111,7 +111,7 @@ const ClassSpec kClasses[] = {
   {Cls::Forester,        "71500000", 1, "Дома лесников",                          0, S100,  0,    kGreen,      kForester,   0, 1, 0, 0, 0, 0},
   {Cls::SeaName,         "91100000", 4, "Названия морей",                         0, ALL,   0,    kNavy,       0, 0, 1, 0, 0, kItalic | kBold, 20},
   {Cls::BayName,         "91110000", 4, "Названия заливов",                       0, S4M,   0,    kNavy,       0, 0, 1, 0, 0, kItalic, 11},
-  {Cls::RegionName,      "91200000", 4, "Названия областей",                      S500, ALL, 0,   kPurple,     0, 0, 1, 0, 0, kBold | kUnder, 12},
+  {Cls::RegionName,      "91200000", 4, "Названия областей",                      S500, S2M, 0,   kPurple,     0, 0, 1, 0, 0, kBold | kUnder, 12},
   {Cls::RiverName,       "91300000", 4, "Названия рек",                           0, S1M,   0,    kBlue,       0, 0, 1, 0, 0, kItalic, 9},
   {Cls::StreamName,      "91310000", 4, "Названия малых рек",                     0, S500,  0,    kBlue,       0, 0, 1, 0, 0, kItalic, 0},
   {Cls::HillName,        "91400000", 4, "Названия гор",                           0, S500,  0,    kBlack,      0, 0, 1, 0, 0, kBold, 8},
