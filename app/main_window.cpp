@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -125,6 +126,11 @@ void TQXForm::BuildWidgets() {
 
   setCentralWidget(central);
 
+  // The navigation items of the control panel, with their shortcuts, live in a menu
+  // of their own so that a user can find them.
+  mapMenu_ = menuBar()->addMenu(QString::fromUtf8("&Карта"));
+  mapMenu_->setObjectName("MapMenu");
+
   popupMenu1_ = new QMenu(this);
   popupMenu1_->setObjectName("PopupMenu1");
   closeMenu1_ = popupMenu1_->addAction(QString::fromUtf8("Закрыть"));
@@ -153,6 +159,7 @@ void TQXForm::WireComponents() {
   // Linked in the order the form lists them: messages reach them in this order.
   mapControlOutput1_->SetMapControl(&control);
   objectContainer1_->SetMapControl(&control);
+  mapControlPanel1_->SetMenuItemLink(mapMenu_);
   mapControlPanel1_->SetMapControl(&control);
 }
 

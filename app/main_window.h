@@ -74,6 +74,8 @@ public:
   QTabWidget* Notebook1() const { return notebook1_; }
   QFrame* Panel1() const { return panel1_; }
   QMenu* PopupMenu1() const { return popupMenu1_; }
+  // The menu bar's map menu, which holds the control panel's navigation items.
+  QMenu* MapMenu() const { return mapMenu_; }
   QAction* CloseMenu1() const { return closeMenu1_; }
   QPushButton* AboutBtn() const { return aboutBtn_; }
   QToolButton* PrintSetup() const { return printSetup_; }
@@ -106,6 +108,7 @@ private:
   QPushButton* aboutBtn_ = nullptr;
   TMapControlOutput* mapControlOutput1_ = nullptr;
   QMenu* popupMenu1_ = nullptr;
+  QMenu* mapMenu_ = nullptr;
   QAction* closeMenu1_ = nullptr;
   bool redispatching_ = false;
 };

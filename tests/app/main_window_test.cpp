@@ -209,6 +209,20 @@ TEST_F(MainWindowTest, EveryKeyTypedInTheWindowReachesTheMapControlOnce) {
   recorder.SetMapControl(nullptr);
 }
 
+TEST_F(MainWindowTest, MapMenuHoldsTheNavigationItemsAndTheirShortcutsActOnce) {
+  Load();
+  QStringList captions;
+  for (QAction* a : form->MapMenu()->actions()) captions << a->text();
+  EXPECT_TRUE(captions.contains(QString::fromUtf8("Крупнее"))) << captions.join(",").toStdString();
+  EXPECT_TRUE(captions.contains(QString::fromUtf8("Мельче")));
+
+  const std::size_t saved = form->MainMapControl().History().size();
+  const double width = form->MainMapView().EastMax - form->MainMapView().EastMin;
+  QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(form->MainMapControl().History().size(), saved + 1);  // one zoom, not two
+  EXPECT_GT(form->MainMapView().EastMax - form->MainMapView().EastMin, width);
+}
+
 TEST_F(MainWindowTest, KeysOfOtherWindowsAreNotPreviewed) {
   Load();
   KeyRecorder recorder;
