@@ -23,24 +23,11 @@
 #include "mapdata/map_container.h"
 #include "mapdata/map_writer.h"
 #include "render/drawing_map.h"
+#include "qt_app.h"
 #include "temp_dir.h"
 #include "view/map_view.h"
 
 namespace qx::test {
-
-// One QApplication for the whole binary, made before the first test runs.
-class ControlQtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "control_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QApplication(argc, argv);
-  }
-};
-inline ::testing::Environment* const kControlQtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new ControlQtEnvironment);
 
 inline constexpr int kWorld = 1000;   // sheet size in metres and grid units
 inline constexpr int kWindow = 100;   // window size in pixels

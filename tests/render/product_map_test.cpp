@@ -118,6 +118,21 @@ protected:
 
   int Index(int added) const { return indexes_[std::size_t(added)]; }
 
+  struct Ink {
+    int left, right, top;  // right is -1 when nothing has the colour
+  };
+  Ink InkBounds(TColor c) const {
+    Ink ink{kWidth, -1, kHeight};
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        if (picture_->At(x, y) == c) {
+          ink.left = std::min(ink.left, x);
+          ink.right = std::max(ink.right, x);
+          ink.top = std::min(ink.top, y);
+        }
+    return ink;
+  }
+
   test::TempDir dir_;
   std::string classifierBase_;
   MapWriter writer_;
@@ -205,14 +220,7 @@ TEST_F(ProductMap, CaptionIsCentredOnTheMiddleOfTheBoundsAndNotRotated) {
   map_->DrawObject();
   // Black caption pixels: their horizontal middle is the middle of the bounds (x 100),
   // and they start just below the bounds' middle row (y 50, row 49).
-  int left = kWidth, right = -1, top = kHeight;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x)
-      if (picture_->At(x, y) == clBlack) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-      }
+  const auto [left, right, top] = InkBounds(clBlack);
   ASSERT_GE(right, 0) << "no caption drawn";
   EXPECT_NEAR((left + right) / 2.0, 100, 3);
   EXPECT_GE(top, 49);
@@ -229,14 +237,7 @@ TEST_F(ProductMap, CaptionOfASettlementAtNegativeGridCoordinatesStaysOnIt) {
   view_->state.ScaleNumber = 200;
   ASSERT_TRUE(map_->SelectObject(Index(town)));
   map_->DrawObject();
-  int left = kWidth, right = -1, top = kHeight;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x)
-      if (picture_->At(x, y) == clBlack) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-      }
+  const auto [left, right, top] = InkBounds(clBlack);
   ASSERT_GE(right, 0) << "no caption drawn";
   EXPECT_NEAR((left + right) / 2.0, 50, 3);  // the middle of x -90..-10
   EXPECT_GE(top, 74);                         // y -25

@@ -4,6 +4,8 @@
 
 #include <QImage>
 
+#include "qt_app.h"
+
 #include <functional>
 #include <memory>
 #include <vector>

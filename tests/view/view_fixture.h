@@ -6,6 +6,7 @@
 // In the window, grid x of sheet k is column 40k + x and grid y is row 40 - y.
 #pragma once
 
+#include "qt_app.h"
 #include <gtest/gtest.h>
 
 #include <QImage>
