@@ -203,39 +203,6 @@ const std::array<GlyphDef, 14>& Definitions() {
   return defs;
 }
 
-// The texts as UTF-8; the string table holds them in CP1251.
-struct TextDef {
-  int id;
-  const char* utf8;
-};
-constexpr TextDef kTexts[] = {
-    {7120, "Предыдущий\r найденный"},
-    {7121, "Следующий\r найденный"},
-    {7122, "Показать"},
-    {7123, "Снять выделение"},
-    {7130, "Предыдущий\rфрагмент"},
-    {7131, "Выше"},
-    {7132, "Вся карта"},
-    {7133, "Крупнее"},
-    {7134, "Печать"},
-    {7135, "Левее"},
-    {7136, "Ниже"},
-    {7137, "Правее"},
-    {7138, "Мельче"},
-    {7139, "Фильтр"},
-    {8015, "Фильтр"},
-    {8016, "Выделенные"},
-    {8017, "Установить"},
-    {8018, "Сбросить"},
-    {8019, "Инвертировать"},
-    {8020, "Точечные объекты"},
-    {8021, "Линейные объекты"},
-    {8022, "Площадные объекты"},
-    {8023, "Подписи"},
-    {8024, "Закрыть"},
-    {8025, "Отменить"},
-    {8026, "Состояние"},
-};
 
 }  // namespace
 
@@ -272,13 +239,7 @@ QIcon GlyphIcon(const QImage& strip) {
   return icon;
 }
 
-std::string ControlStr(int id) {
-  std::string s = LoadStr(id);
-  if (!s.empty()) return s;
-  for (const TextDef& t : kTexts)
-    if (t.id == id) return ToCp1251(QString::fromUtf8(t.utf8));
-  return {};
-}
+std::string ControlStr(int id) { return LoadStr(id); }
 
 QString HintText(int id) {
   QString s = FromCp1251(ControlStr(id));

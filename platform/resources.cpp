@@ -3,13 +3,41 @@
 #include <map>
 #include <string>
 
+#include "classifier/cp1251.h"
+
 namespace qx {
 
 namespace {
 
-// The program's texts by number, CP1251 bytes. Keep the ids ascending.
+// The program's texts by number, written here in UTF-8 and handed out in CP1251 like
+// every other text of the program. A carriage return in a hint breaks its line.
 constexpr TStringResource kStrings[] = {
-    {0, nullptr},  // placeholder: the table starts empty
+    {7120, "Предыдущий\r найденный"},
+    {7121, "Следующий\r найденный"},
+    {7122, "Показать"},
+    {7123, "Снять выделение"},
+    {7130, "Предыдущий\rфрагмент"},
+    {7131, "Выше"},
+    {7132, "Вся карта"},
+    {7133, "Крупнее"},
+    {7134, "Печать"},
+    {7135, "Левее"},
+    {7136, "Ниже"},
+    {7137, "Правее"},
+    {7138, "Мельче"},
+    {7139, "Фильтр"},
+    {8015, "Фильтр"},
+    {8016, "Выделенные"},
+    {8017, "Установить"},
+    {8018, "Сбросить"},
+    {8019, "Инвертировать"},
+    {8020, "Точечные объекты"},
+    {8021, "Линейные объекты"},
+    {8022, "Площадные объекты"},
+    {8023, "Подписи"},
+    {8024, "Закрыть"},
+    {8025, "Отменить"},
+    {8026, "Состояние"},
 };
 
 std::string FoldName(std::string_view name) {
@@ -28,7 +56,7 @@ std::map<std::string, QImage>& Glyphs() {
 
 std::string LoadStr(int id) {
   for (const TStringResource& s : kStrings)
-    if (s.id == id && s.text) return s.text;
+    if (s.id == id && s.text) return Utf8ToCp1251(s.text);
   return {};
 }
 

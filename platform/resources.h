@@ -15,7 +15,7 @@ std::string LoadStr(int id);
 // One entry of the built-in string table (resources.cpp).
 struct TStringResource {
   int id;
-  const char* text;  // CP1251 bytes
+  const char* text;  // UTF-8; LoadStr hands it out in CP1251
 };
 
 // Named button glyphs: 16 pixels high, one 16 x 16 image per state side by side.

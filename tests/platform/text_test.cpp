@@ -48,6 +48,9 @@ TEST(ResourcesTest, UnknownIdsAndNamesGiveEmptyResults) {
   test::App();
   EXPECT_EQ(LoadStr(-1), "");
   EXPECT_EQ(LoadStr(99999), "");
+  // Texts come out in CP1251, with the carriage return that breaks a hint.
+  EXPECT_EQ(LoadStr(7133), "\xCA\xF0\xF3\xEF\xED\xE5\xE5");  // Крупнее
+  EXPECT_EQ(LoadStr(7130).find('\r'), std::string("\xCF\xF0\xE5\xE4\xFB\xE4\xF3\xF9\xE8\xE9").size());
   EXPECT_TRUE(LoadGlyph("NOSUCHGLYPH").isNull());
 
   QImage glyph(32, 16, QImage::Format_RGB32);
