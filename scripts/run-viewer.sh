@@ -11,7 +11,12 @@ if [ -x "$build/tools/qxgen" ] && [ ! -f "$demo/data/qx.A()" ]; then
   echo "Writing the demo map into $demo"
   "$build/tools/qxgen" "$demo"
 fi
-if [ -f "$demo/data/qx.A()" ]; then
-  exec "$build/app/qxview" --data "$demo" "$@"
+args=()
+[ -f "$demo/data/qx.A()" ] && args=(--data "$demo")
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ] && [ $# -eq 0 ]; then
+  # Without a screen the window cannot open: draw the map into a picture instead.
+  "$build/app/qxview" "${args[@]}" --size 1280x800 --render "$build/demo-map.png"
+  echo "No display here: the demo map is drawn in $build/demo-map.png"
+  exit 0
 fi
-exec "$build/app/qxview" "$@"
+exec "$build/app/qxview" "${args[@]}" "$@"
