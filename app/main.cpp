@@ -6,9 +6,11 @@
 #include <vector>
 
 #include <QApplication>
+#include <QFont>
 
 #include "app/command_line.h"
 #include "app/viewer.h"
+#include "platform/canvas.h"
 
 namespace {
 
@@ -59,5 +61,8 @@ int main(int argc, char** argv) {
   char fallbackName[] = "qxview";
   char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
   QApplication app(qtArgc, qtArgv);
+  // The forms are laid out for the classic 8-point dialog font; with a larger desktop
+  // font the 129-pixel side panel would cut the coordinate readout.
+  QApplication::setFont(QFont(qx::ResolveFontFamily("MS Sans Serif"), 8));
   return qx::RunViewer(parsed.Line, qtArgv[0]);
 }
