@@ -81,7 +81,7 @@ void TDrawingMap::DrawObjectBase() {
   switch (ObjInfo.Kind) {
     case 2:
       count = PointsToScreenCompact(points, count);
-      canvas.Polyline(points, count);
+      DrawVisibleRuns(canvas, points, count);
       break;
     case 3:
       count = PointsToScreenCompact(points, count);
@@ -94,6 +94,40 @@ void TDrawingMap::DrawObjectBase() {
     default:
       break;
   }
+}
+
+void TDrawingMap::DrawVisibleRuns(TCanvas& canvas, const TPoint* points, int count) {
+  // A dashed pattern runs on from the start of the line, so only solid lines may be
+  // cut into pieces.
+  const TPenStyle style = canvas.PenStyle();
+  if (style != psSolid && style != psInsideFrame) {
+    canvas.Polyline(points, count);
+    return;
+  }
+  // Segments that lie wholly to one side of the clip box widened by more than the pen
+  // reaches are left out. Every vertex where a kept run now ends lies outside that
+  // widened box, so its cap stays out of sight: the visible pixels are those of the
+  // whole line, and the stroker works only on what can be seen.
+  const TRect clip = canvas.ClipBox();
+  const int margin = canvas.PenWidth() + 2;
+  const int left = clip.Left - margin, top = clip.Top - margin;
+  const int right = clip.Right + margin, bottom = clip.Bottom + margin;
+  auto outcode = [&](const TPoint& p) {
+    return (p.x < left ? 1 : 0) | (p.x > right ? 2 : 0) | (p.y < top ? 4 : 0) |
+           (p.y > bottom ? 8 : 0);
+  };
+  int runStart = 0;
+  int previous = count > 0 ? outcode(points[0]) : 0;
+  for (int i = 1; i < count; ++i) {
+    const int code = outcode(points[i]);
+    if (previous & code) {
+      // Segment i-1..i is out of sight: the run before it ends at i-1.
+      if (i - 1 > runStart) canvas.Polyline(points + runStart, i - runStart);
+      runStart = i;
+    }
+    previous = code;
+  }
+  if (count - runStart >= 2) canvas.Polyline(points + runStart, count - runStart);
 }
 
 void TDrawingMap::PointsToScreen(TPoint* points, int count) const {

@@ -72,6 +72,8 @@ private:
   // Points to pixels, dropping a point that lands on the same pixel as the one before it
   // (lines and areas draw the same without it). Returns the points kept.
   int PointsToScreenCompact(TPoint* points, int count) const;
+  // Draws a line in pixels, leaving out the stretches that cannot be seen.
+  void DrawVisibleRuns(TCanvas& canvas, const TPoint* points, int count);
 
   Frame frame_;
   TSymbolCache symbols_;

@@ -315,6 +315,45 @@ TEST_F(MapDrawing, DenseLineDrawsAsItsPixelPath) {
   }
 }
 
+// Stretches of a solid line out of sight are left out before stroking; what shows must
+// be what the whole line gives, for the whole picture and for a strip being repainted.
+TEST_F(MapDrawing, LineLeavingAndReenteringTheClipDrawsAsTheWholeLine) {
+  // First a jog just left of x 150, the edge of the second clip box: out of the box,
+  // but a wide pen reaches into it.
+  std::vector<TGridPoint> pts = {{160, 10}, {148, 20}, {149, 30}, {160, 40}};
+  for (int i = 0; i <= 400; ++i) {
+    const double t = i / 400.0 * 6.2831853;
+    pts.push_back(TGridPoint{std::int16_t(100 + 260 * std::cos(t)), std::int16_t(50 + 90 * std::sin(3 * t))});
+  }
+  Add(kLine, 2, pts);
+  const TRect clips[] = {{0, 0, kWidth, kHeight}, {150, 0, kWidth, kHeight}, {0, 80, kWidth, 95}};
+  for (const TRect& clip : clips) {
+    for (int width : {1, 3, 5}) {
+      Open();
+      Canvas().SetClipRect(clip);
+      map_->SelectObject(indexes_[0]);
+      map_->ClassRec.PenWidth = std::uint8_t(width);
+      map_->DrawObject();
+
+      Picture direct(kWidth, kHeight);
+      std::vector<TPoint> px;
+      for (const TGridPoint& p : pts) px.push_back(TPoint{p.x, std::int16_t(Row(p.y))});
+      direct.Canvas().SetClipRect(clip);
+      direct.Canvas().SetPenColor(kRed);
+      direct.Canvas().SetPenWidth(width);
+      direct.Canvas().Polyline(px.data(), int(px.size()));
+      int differ = 0, drawn = 0;
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+          differ += Pic().At(x, y) != direct.At(x, y);
+          drawn += Pic().At(x, y) == kRed;
+        }
+      EXPECT_GT(drawn, 0) << "clip " << clip.Left << "," << clip.Top << " width " << width;
+      EXPECT_EQ(differ, 0) << "clip " << clip.Left << "," << clip.Top << " width " << width;
+    }
+  }
+}
+
 TEST_F(MapDrawing, WithoutAViewNothingIsDrawn) {
   Add(kLine, 2, {{10, 10}, {60, 10}});
   Open();
