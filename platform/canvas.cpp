@@ -352,14 +352,19 @@ QRect FigureRect(int x1, int y1, int x2, int y2, int insideWidth) {
 }
 }  // namespace
 
-void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
-  if (!device_) return;
+bool TCanvas::BeginFigure(int& x1, int& y1, int& x2, int& y2) {
+  if (!device_) return false;
   if (x2 < x1) std::swap(x1, x2);
   if (y2 < y1) std::swap(y1, y2);
-  if (x2 == x1 || y2 == y1) return;
+  if (x2 == x1 || y2 == y1) return false;
   ApplyMode(penMode_);
   ApplyPen();
   ApplyBrush();
+  return true;
+}
+
+void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
+  if (!BeginFigure(x1, y1, x2, y2)) return;
   if (pen_.style == psClear) {
     if (brush_.style != bsClear) painter_.fillRect(QRect(x1, y1, x2 - x1, y2 - y1), painter_.brush());
     return;
@@ -368,13 +373,7 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
 }
 
 void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
-  if (!device_) return;
-  if (x2 < x1) std::swap(x1, x2);
-  if (y2 < y1) std::swap(y1, y2);
-  if (x2 == x1 || y2 == y1) return;
-  ApplyMode(penMode_);
-  ApplyPen();
-  ApplyBrush();
+  if (!BeginFigure(x1, y1, x2, y2)) return;
   painter_.drawEllipse(FigureRect(x1, y1, x2, y2, pen_.style == psInsideFrame ? pen_.width : 0));
 }
 

@@ -3,16 +3,19 @@
 #pragma once
 
 #include <QImage>
+#include <gtest/gtest.h>
 
 #include "qt_app.h"
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "classifier/class_records.h"
 #include "classifier/classify.h"
 #include "platform/canvas.h"
+#include "mapdata/map_container.h"
 #include "render/draw_view.h"
 
 namespace qx::test {
@@ -103,5 +106,25 @@ public:
 private:
   TCanvas* canvas_;
 };
+
+// Registers layer as map type 'A' of a fresh container with the classifier at
+// classifierBase, adds the map base + code and prepares it on the layer. nullptr (and
+// a test failure) when any step refuses.
+inline std::unique_ptr<TMapContainer> OpenSheet(std::unique_ptr<TMap> layer,
+                                                const std::string& classifierBase,
+                                                const std::string& base, const std::string& code) {
+  auto container = std::make_unique<TMapContainer>();
+  TMap* expected = layer.get();
+  container->RegisterMapType('A', std::move(layer), classifierBase);
+  TMapInfo info;
+  info.Path = base;
+  info.Code = code;
+  TMap* prepared = nullptr;
+  if (container->AddMap(info) != 0 || !container->PrepareMap(0, prepared) || prepared != expected) {
+    ADD_FAILURE() << "cannot open " << base << " " << code;
+    return nullptr;
+  }
+  return container;
+}
 
 }  // namespace qx::test
