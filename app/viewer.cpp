@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMessageBox>
+#include <QTimer>
 
 #include "app/about_box.h"
 #include "app/main_window.h"
@@ -56,7 +57,37 @@ namespace {
 
 void Complain(const std::string& message) { std::fprintf(stderr, "qxview: %s\n", message.c_str()); }
 
+// The start-up notice on standard error: the summary, then one line per report.
+void ComplainAboutSkipped(const TStartup& startup) {
+  const TLoadReport& report = startup.LoadReport();
+  if (report.Empty()) return;
+  Complain(LoadNoticeText(report, startup.ProgramDir()));
+  for (const DamageReport& r : report.Reports) Complain("  " + DescribeDamage(r));
+}
+
+}  // namespace
+
+QMessageBox* ShowLoadNotice(TQXForm& form) {
+  const TStartup& startup = form.Startup();
+  const TLoadReport& report = startup.LoadReport();
+  if (report.Empty()) return nullptr;
+  auto* box = new QMessageBox(QMessageBox::Warning, ProductTitle(),
+                              QString::fromStdString(LoadNoticeText(report, startup.ProgramDir())), QMessageBox::Ok,
+                              &form);
+  box->setObjectName("LoadNotice");
+  QString details;
+  for (const DamageReport& r : report.Reports) details += QString::fromStdString(DescribeDamage(r)) + '\n';
+  box->setDetailedText(details);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  box->show();
+  return box;
+}
+
+namespace {
+
 int RunHeadless(TQXForm& form, const TCommandLine& line) {
+  ComplainAboutSkipped(form.Startup());
   TMapView& view = form.MainMapView();
   if (line.Identify && (line.Identify->Column >= view.Width() || line.Identify->Row >= view.Height())) {
     Complain("--identify " + std::to_string(line.Identify->Column) + "," + std::to_string(line.Identify->Row) +
@@ -109,6 +140,7 @@ int RunViewer(const TCommandLine& line, const char* argv0) {
   }
 
   form.show();
+  QTimer::singleShot(0, &form, [&form] { ShowLoadNotice(form); });
   return QApplication::exec();
 }
 
