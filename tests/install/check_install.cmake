@@ -41,3 +41,13 @@ foreach(line "Exec=qxview" "Icon=qxview" "Type=Application")
     message(FATAL_ERROR "the desktop entry lacks ${line}")
   endif()
 endforeach()
+
+# The installed viewer, started without --data, finds the demo country beside it.
+set(picture ${PREFIX}/../first-start.png)
+file(REMOVE ${picture})
+execute_process(COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+                        ${PREFIX}/bin/qxview --size 320x200 --render ${picture}
+                RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT EXISTS ${picture})
+  message(FATAL_ERROR "the installed qxview did not start on the demo: ${rc} ${err}")
+endif()
