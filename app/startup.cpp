@@ -66,18 +66,22 @@ const TProductClasses& TStartup::ProductClasses() const {
 
 void TStartup::Run(TCustomMapView& mainView, TCustomMapView& overview) {
   if (ran_) return;
+  Load(overview);
+  Show(mainView, overview);
+}
+
+void TStartup::Load(TCustomMapView& overview) {
+  if (ran_) return;
   ran_ = true;
   try {
-    Load(mainView, overview);
+    LoadFiles(overview);
   } catch (const std::bad_alloc&) {
     // The one failure the memory message was made for.
     throw StartupError(NotEnoughMemoryMessage());
   }
 }
 
-void TStartup::Load(TCustomMapView& mainView, TCustomMapView& overview) {
-  mainView.MapContainer = &mainContainer_;
-  overview.MapContainer = &viewContainer_;
+void TStartup::LoadFiles(TCustomMapView& overview) {
   report_ = {};
 
   cityIndex_.LoadFiles(DataBase());
@@ -115,7 +119,6 @@ void TStartup::Load(TCustomMapView& mainView, TCustomMapView& overview) {
     throw DataError(DamageReport{mainModel.ObjectPath(), "заголовок", "NorthMin..EastMax", Damage::EmptyRange,
                                  "границы карты неразличимы в одинарной точности", Loss::File, 1});
   ReportMap(mainModel, *classify, true, report_);
-  mainView.UpdateFullExtent();
 
   auto overviewMap = std::make_unique<TBMPMap>();
   if (fileMode_) SelectFileMode(*overviewMap);
@@ -142,7 +145,12 @@ void TStartup::Load(TCustomMapView& mainView, TCustomMapView& overview) {
     report_.Add(std::move(r));
     if (auto* model = overviewMap_->FastModel()) model->SetFileName({}, {});
   }
+}
 
+void TStartup::Show(TCustomMapView& mainView, TCustomMapView& overview) {
+  mainView.MapContainer = &mainContainer_;
+  overview.MapContainer = &viewContainer_;
+  mainView.UpdateFullExtent();
   overview.UpdateFullExtent();
   overview.SetArea(overview.FullNorthMin, overview.FullEastMin, overview.FullNorthMax, overview.FullEastMax);
   mainView.SetArea(mainView.FullNorthMin, mainView.FullEastMin, mainView.FullNorthMax, mainView.FullEastMax);

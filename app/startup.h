@@ -52,6 +52,12 @@ public:
   // or city index, refused objects, cut class runs) is in LoadReport. Runs once.
   void Run(TCustomMapView& mainView, TCustomMapView& overview);
   const TLoadReport& LoadReport() const { return report_; }
+  // The two halves of Run. Load reads everything into this start-up's own containers
+  // and touches no view (overview is only remembered for the overview map's frame);
+  // it raises what Run raises. Show gives each view its container and shows both
+  // full extents. Opening another data folder loads first and shows only on success.
+  void Load(TCustomMapView& overview);
+  void Show(TCustomMapView& mainView, TCustomMapView& overview);
 
   const std::string& ProgramDir() const { return programDir_; }
   std::string DataBase() const { return programDir_ + "data/qx"; }
@@ -68,7 +74,7 @@ public:
   const TProductClasses& ProductClasses() const;
 
 private:
-  void Load(TCustomMapView& mainView, TCustomMapView& overview);
+  void LoadFiles(TCustomMapView& overview);
 
   std::string programDir_;
   bool fileMode_ = false;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 
 #include <QApplication>
@@ -10,7 +11,9 @@
 #include <QTimer>
 
 #include "app/about_box.h"
+#include "app/data_folder.h"
 #include "app/main_window.h"
+#include "app/viewer_settings.h"
 #include "classifier/cp1251.h"
 #include "control/map_control.h"
 #include "view/map_view.h"
@@ -65,26 +68,6 @@ void ComplainAboutSkipped(const TStartup& startup) {
   for (const DamageReport& r : report.Reports) Complain("  " + DescribeDamage(r));
 }
 
-}  // namespace
-
-QMessageBox* ShowLoadNotice(TQXForm& form) {
-  const TStartup& startup = form.Startup();
-  const TLoadReport& report = startup.LoadReport();
-  if (report.Empty()) return nullptr;
-  auto* box = new QMessageBox(QMessageBox::Warning, ProductTitle(),
-                              QString::fromStdString(LoadNoticeText(report, startup.ProgramDir())), QMessageBox::Ok,
-                              &form);
-  box->setObjectName("LoadNotice");
-  QString details;
-  for (const DamageReport& r : report.Reports) details += QString::fromStdString(DescribeDamage(r)) + '\n';
-  box->setDetailedText(details);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setModal(false);
-  box->show();
-  return box;
-}
-
-namespace {
 
 int RunHeadless(TQXForm& form, const TCommandLine& line) {
   ComplainAboutSkipped(form.Startup());
@@ -108,8 +91,14 @@ int RunHeadless(TQXForm& form, const TCommandLine& line) {
 
 int RunViewer(const TCommandLine& line, const char* argv0) {
   const bool headless = line.Headless();
+  // A headless command gives the same picture every time: it neither reads nor
+  // writes what the window remembers.
+  std::unique_ptr<TViewerSettings> settings;
+  if (!headless) settings = std::make_unique<TViewerSettings>();
   TStartupOptions options;
-  options.ProgramDir = line.DataDir.empty() ? ExecutableDir(argv0) : line.DataDir;
+  options.ProgramDir = !line.DataDir.empty()
+                           ? line.DataDir
+                           : ResolveDataFolder(ExecutableDir(argv0), settings ? settings->LastFolder() : std::string());
   options.FileMode = line.FileMode;
 
   TQXForm form(options);
@@ -120,8 +109,9 @@ int RunViewer(const TCommandLine& line, const char* argv0) {
   }
   if (line.Size)
     form.SetMainViewSize(line.Size->Width, line.Size->Height, headless);
-  else
-    form.ApplyLayout();
+  else if (settings && !settings->WindowGeometry().isEmpty())
+    form.restoreGeometry(settings->WindowGeometry());
+  form.ApplyLayout();
 
   try {
     form.FormCreate(!headless);
@@ -130,6 +120,9 @@ int RunViewer(const TCommandLine& line, const char* argv0) {
       form.MainMapControl().ViewChanged();
     }
     if (headless) return RunHeadless(form, line);
+    form.SetSettings(settings.get());
+    settings->AddRecentFolder(form.DataFolder());
+    if (!line.Area && form.ShowSavedArea()) form.MainMapControl().ViewChanged();
   } catch (const std::exception& e) {
     if (headless) {
       Complain(e.what());
@@ -140,7 +133,7 @@ int RunViewer(const TCommandLine& line, const char* argv0) {
   }
 
   form.show();
-  QTimer::singleShot(0, &form, [&form] { ShowLoadNotice(form); });
+  QTimer::singleShot(0, &form, [&form] { form.ShowLoadNotice(); });
   return QApplication::exec();
 }
 

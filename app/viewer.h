@@ -8,8 +8,6 @@
 
 #include "app/command_line.h"
 
-class QMessageBox;
-
 namespace qx {
 
 class TQXForm;
@@ -29,10 +27,6 @@ std::vector<std::vector<std::string>> IdentifyAt(TQXForm& form, int column, int 
 
 // The descriptions in UTF-8, one line each, an empty line between two objects.
 std::string FormatDescriptions(const std::vector<std::vector<std::string>>& objects);
-
-// When start-up went on without something, shows the notice saying what and where to
-// look (a box the user dismisses, not modal); nullptr when nothing was skipped.
-QMessageBox* ShowLoadNotice(TQXForm& form);
 
 // Starts the viewer for the parsed command line; the exit status.
 int RunViewer(const TCommandLine& line, const char* argv0);
