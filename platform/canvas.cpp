@@ -320,11 +320,33 @@ TColor TCanvas::GetPixel(int x, int y) const {
   return FromQRgb(image_->pixel(dx, dy));
 }
 
+bool TCanvas::PaintsGaps() const {
+  const bool broken = pen_.style == psDash || pen_.style == psDot || pen_.style == psDashDot ||
+                      pen_.style == psDashDotDot;
+  return broken && brush_.style != bsClear && penMode_ == pmCopy;
+}
+
+// A broken pen over a brush that is not clear paints its gaps in the brush colour
+// (white for a pattern, whose brush colour is white): the figure is stroked once
+// solid in that colour, and the dashes go over it.
+template <class Draw>
+void TCanvas::StrokeWithGaps(Draw draw) {
+  const bool thin = pen_.width <= 1;
+  QPen gaps(ToQColor(brush_.color), thin ? 1 : pen_.width, Qt::SolidLine, Qt::FlatCap,
+            thin ? Qt::MiterJoin : Qt::RoundJoin);
+  gaps.setCosmetic(thin);
+  painter_.setPen(gaps);
+  appliedPenValid_ = false;
+  draw();
+  ApplyPen();
+}
+
 void TCanvas::Polyline(const TPoint* points, int count) {
   if (!device_ || !points || count < 2 || pen_.style == psClear) return;
   points_.resize(std::size_t(count));
   for (int i = 0; i < count; ++i) points_[std::size_t(i)] = QPoint(points[i].x, points[i].y);
   ApplyMode(penMode_);
+  if (PaintsGaps()) StrokeWithGaps([&] { painter_.drawPolyline(points_.data(), count); });
   ApplyPen();
   painter_.drawPolyline(points_.data(), count);
 }
@@ -334,8 +356,16 @@ void TCanvas::Polygon(const TPoint* points, int count) {
   points_.resize(std::size_t(count));
   for (int i = 0; i < count; ++i) points_[std::size_t(i)] = QPoint(points[i].x, points[i].y);
   ApplyMode(penMode_);
-  ApplyPen();
   ApplyBrush();
+  if (PaintsGaps()) {
+    // Filled with the gap stroke, then outlined with the dashes alone.
+    StrokeWithGaps([&] { painter_.drawPolygon(points_.data(), count, Qt::OddEvenFill); });
+    painter_.setBrush(Qt::NoBrush);
+    appliedBrushValid_ = false;
+    painter_.drawPolygon(points_.data(), count, Qt::OddEvenFill);
+    return;
+  }
+  ApplyPen();
   painter_.drawPolygon(points_.data(), count, Qt::OddEvenFill);
 }
 
@@ -369,12 +399,24 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     if (brush_.style != bsClear) painter_.fillRect(QRect(x1, y1, x2 - x1, y2 - y1), painter_.brush());
     return;
   }
-  painter_.drawRect(FigureRect(x1, y1, x2, y2, pen_.style == psInsideFrame ? pen_.width : 0));
+  const QRect r = FigureRect(x1, y1, x2, y2, pen_.style == psInsideFrame ? pen_.width : 0);
+  if (PaintsGaps()) {
+    StrokeWithGaps([&] { painter_.drawRect(r); });
+    painter_.setBrush(Qt::NoBrush);
+    appliedBrushValid_ = false;
+  }
+  painter_.drawRect(r);
 }
 
 void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
   if (!BeginFigure(x1, y1, x2, y2)) return;
-  painter_.drawEllipse(FigureRect(x1, y1, x2, y2, pen_.style == psInsideFrame ? pen_.width : 0));
+  const QRect r = FigureRect(x1, y1, x2, y2, pen_.style == psInsideFrame ? pen_.width : 0);
+  if (PaintsGaps()) {
+    StrokeWithGaps([&] { painter_.drawEllipse(r); });
+    painter_.setBrush(Qt::NoBrush);
+    appliedBrushValid_ = false;
+  }
+  painter_.drawEllipse(r);
 }
 
 void TCanvas::FillRect(const TRect& r) {
@@ -391,8 +433,9 @@ void TCanvas::LineTo(int x, int y) {
   const QPoint to(x, y);
   if (device_ && pen_.style != psClear && to != penPos_) {
     ApplyMode(penMode_);
-    ApplyPen();
     const QPoint line[2] = {penPos_, to};
+    if (PaintsGaps()) StrokeWithGaps([&] { painter_.drawPolyline(line, 2); });
+    ApplyPen();
     painter_.drawPolyline(line, 2);
   }
   penPos_ = to;

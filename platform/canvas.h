@@ -329,6 +329,9 @@ class TCanvas {
 
   void ApplyPen();
   void ApplyBrush();
+  bool PaintsGaps() const;
+  template <class Draw>
+  void StrokeWithGaps(Draw draw);
   // Orders the corners of a figure and applies the state it is drawn with; false when
   // there is nothing to draw.
   bool BeginFigure(int& x1, int& y1, int& x2, int& y2);
