@@ -5,8 +5,10 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <QMainWindow>
 
@@ -22,6 +24,8 @@ class QToolButton;
 namespace qx {
 
 class TAboutBox;
+class TFileMenu;
+class TViewerSettings;
 class TMapControl;
 class TMapControlOutput;
 class TMapControlPanel;
@@ -73,6 +77,26 @@ public:
   // The printer the print command uses, with the job title of this window.
   QPrinter& Printer() { return *printer_; }
 
+  // ---- data folder and what the window remembers
+  // The store the window remembers its place, its folders and views in (not owned);
+  // nullptr (headless runs, tests): nothing is remembered.
+  void SetSettings(TViewerSettings* settings) { settings_ = settings; }
+  // The folder the shown data set came from.
+  const std::string& DataFolder() const { return dataFolder_; }
+  // Loads another data folder and shows it (its saved view when there is one). On
+  // failure an error box names the file and the current map stays; false then.
+  bool OpenDataFolder(const std::string& folder);
+  // Shows the view area saved for the current folder when it meets the map; true
+  // when it did.
+  bool ShowSavedArea();
+  // Writes the window's place and the current folder's view into the settings.
+  void RememberState();
+  // Saves the main view's picture (its pixel size) as PNG; throws naming the file.
+  void SaveMainViewPicture(const std::string& file);
+  TFileMenu* FileMenu() const { return fileMenu_; }
+  // Shows an error message; the default is a modal error box.
+  std::function<void(const QString& message)> ErrorBox;
+
   // ---- components
   TStartup& Startup() { return *startup_; }
   TMapView& MainMapView() { return *mainMapView_; }
@@ -95,6 +119,7 @@ protected:
   // The window previews every key typed in it: the map control sees it first.
   bool eventFilter(QObject* watched, QEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
 
 private:
   void BuildWidgets();
@@ -104,6 +129,8 @@ private:
   void WireComponents();
   bool InThisWindow(QObject* o) const;
   void CentreOnScreen();
+  void UpdateTitle();
+  void ShowError(const QString& message);
 
   // Declared before the views and the control so that they go first: the views
   // refer to the containers, the control to the main view.
@@ -125,6 +152,9 @@ private:
   QMenu* popupMenu1_ = nullptr;
   QMenu* mapMenu_ = nullptr;
   QAction* closeMenu1_ = nullptr;
+  TFileMenu* fileMenu_ = nullptr;
+  TViewerSettings* settings_ = nullptr;
+  std::string dataFolder_;
   bool redispatching_ = false;
   bool loaded_ = false;
   bool fittedShown_ = false;
