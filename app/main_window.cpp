@@ -1,6 +1,8 @@
 #include "app/main_window.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QMessageBox>
 #include <QApplication>
 #include <QFrame>
 #include <QGuiApplication>
@@ -18,6 +20,10 @@
 #include <QVBoxLayout>
 
 #include "app/about_box.h"
+#include "app/data_folder.h"
+#include "app/file_menu.h"
+#include "app/viewer.h"
+#include "app/viewer_settings.h"
 #include "control/control_panel.h"
 #include "control/map_control.h"
 #include "control/object_container.h"
@@ -33,9 +39,10 @@ TQXForm::TQXForm(TStartupOptions options, QWidget* parent)
       mainMapView_(std::make_unique<TMapView>()),
       mapView2_(std::make_unique<TMapView>()),
       mainMapControl_(std::make_unique<TMapControl>()),
-      aboutBox_(std::make_unique<TAboutBox>()) {
+      aboutBox_(std::make_unique<TAboutBox>()),
+      dataFolder_(startup_->ProgramDir()) {
   setObjectName("QXForm");
-  setWindowTitle(ProductTitle());
+  UpdateTitle();
   BuildWidgets();
   WireComponents();
 
@@ -130,6 +137,20 @@ void TQXForm::BuildWidgets() {
   // of their own so that a user can find them.
   mapMenu_ = menuBar()->addMenu(QString::fromUtf8("&Карта"));
   mapMenu_->setObjectName("MapMenu");
+  fileMenu_ = new TFileMenu(*menuBar(), mapMenu_->menuAction(), *this);
+  fileMenu_->RecentFolders = [this] {
+    return settings_ ? settings_->RecentFolders() : std::vector<std::string>{};
+  };
+  fileMenu_->CurrentFolder = [this] { return dataFolder_; };
+  fileMenu_->OnOpenFolder = [this](const std::string& folder) { OpenDataFolder(folder); };
+  fileMenu_->OnSavePicture = [this](const std::string& file) {
+    try {
+      SaveMainViewPicture(file);
+    } catch (const std::exception& e) {
+      ShowError(QString::fromUtf8(e.what()));
+    }
+  };
+  fileMenu_->OnExit = [this] { close(); };
 
   popupMenu1_ = new QMenu(this);
   popupMenu1_->setObjectName("PopupMenu1");
@@ -220,6 +241,57 @@ void TQXForm::OverviewMouseDown(int x, int y) {
   const double east = mapView2_->ColumnToEast(x);
   mainMapControl_->CenterAt(north, east, true);
   MainMapControlViewChanged();
+}
+
+void TQXForm::UpdateTitle() {
+  setWindowTitle(ProductTitle() + QString::fromUtf8(" — ") + QString::fromStdString(DataSetName(dataFolder_)));
+}
+
+void TQXForm::ShowError(const QString& message) {
+  if (ErrorBox)
+    ErrorBox(message);
+  else
+    QMessageBox::critical(this, ProductTitle(), message);
+}
+
+bool TQXForm::OpenDataFolder(const std::string& folder) {
+  RememberState();
+  try {
+    TDataSetSwitch(startup_, *mainMapView_, *mapView2_, *mainMapControl_).Open(folder);
+  } catch (const std::exception& e) {
+    ShowError(QString::fromUtf8(e.what()));
+    return false;
+  }
+  dataFolder_ = startup_->ProgramDir();
+  UpdateTitle();
+  if (settings_) settings_->AddRecentFolder(dataFolder_);
+  ShowSavedArea();
+  mainMapControl_->ViewChanged();
+  return true;
+}
+
+bool TQXForm::ShowSavedArea() {
+  if (!settings_) return false;
+  const std::optional<TWorldArea> area = settings_->SavedArea(dataFolder_);
+  const TMapView& v = *mainMapView_;
+  if (!area || !AreaMeetsExtent(*area, v.FullNorthMin, v.FullEastMin, v.FullNorthMax, v.FullEastMax)) return false;
+  mainMapView_->SetArea(area->North1, area->East1, area->North2, area->East2);
+  return true;
+}
+
+void TQXForm::RememberState() {
+  if (!settings_) return;
+  settings_->SetWindowGeometry(saveGeometry());
+  const TMapView& v = *mainMapView_;
+  if (v.ScaleValid && v.MapContainer) settings_->SetSavedArea(dataFolder_, TWorldArea{v.NorthMin, v.EastMin, v.NorthMax, v.EastMax});
+  settings_->Sync();
+}
+
+void TQXForm::SaveMainViewPicture(const std::string& file) { RenderMainView(*this, file); }
+
+void TQXForm::closeEvent(QCloseEvent* e) {
+  RememberState();
+  QMainWindow::closeEvent(e);
 }
 
 void TQXForm::MainMapControlFindGoto(int) { notebook1_->setCurrentIndex(0); }

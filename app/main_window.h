@@ -4,7 +4,9 @@
 // components and holds no map logic of its own.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include <QMainWindow>
 
@@ -20,6 +22,8 @@ class QToolButton;
 namespace qx {
 
 class TAboutBox;
+class TFileMenu;
+class TViewerSettings;
 class TMapControl;
 class TMapControlOutput;
 class TMapControlPanel;
@@ -63,6 +67,26 @@ public:
   void MainMapControlFindGoto(int dest);
   void AboutBtnClick();
 
+  // ---- data folder and what the window remembers
+  // The store the window remembers its place, its folders and views in (not owned);
+  // nullptr (headless runs, tests): nothing is remembered.
+  void SetSettings(TViewerSettings* settings) { settings_ = settings; }
+  // The folder the shown data set came from.
+  const std::string& DataFolder() const { return dataFolder_; }
+  // Loads another data folder and shows it (its saved view when there is one). On
+  // failure an error box names the file and the current map stays; false then.
+  bool OpenDataFolder(const std::string& folder);
+  // Shows the view area saved for the current folder when it meets the map; true
+  // when it did.
+  bool ShowSavedArea();
+  // Writes the window's place and the current folder's view into the settings.
+  void RememberState();
+  // Saves the main view's picture (its pixel size) as PNG; throws naming the file.
+  void SaveMainViewPicture(const std::string& file);
+  TFileMenu* FileMenu() const { return fileMenu_; }
+  // Shows an error message; the default is a modal error box.
+  std::function<void(const QString& message)> ErrorBox;
+
   // ---- components
   TStartup& Startup() { return *startup_; }
   TMapView& MainMapView() { return *mainMapView_; }
@@ -84,12 +108,15 @@ public:
 protected:
   // The window previews every key typed in it: the map control sees it first.
   bool eventFilter(QObject* watched, QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
 
 private:
   void BuildWidgets();
   void WireComponents();
   bool InThisWindow(QObject* o) const;
   void CentreOnScreen();
+  void UpdateTitle();
+  void ShowError(const QString& message);
 
   // Declared before the views and the control so that they go first: the views
   // refer to the containers, the control to the main view.
@@ -110,6 +137,9 @@ private:
   QMenu* popupMenu1_ = nullptr;
   QMenu* mapMenu_ = nullptr;
   QAction* closeMenu1_ = nullptr;
+  TFileMenu* fileMenu_ = nullptr;
+  TViewerSettings* settings_ = nullptr;
+  std::string dataFolder_;
   bool redispatching_ = false;
 };
 

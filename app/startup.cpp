@@ -52,9 +52,13 @@ const TProductClasses& TStartup::ProductClasses() const {
 
 void TStartup::Run(TCustomMapView& mainView, TCustomMapView& overview) {
   if (ran_) return;
+  Load(overview);
+  Show(mainView, overview);
+}
+
+void TStartup::Load(TCustomMapView& overview) {
+  if (ran_) return;
   ran_ = true;
-  mainView.MapContainer = &mainContainer_;
-  overview.MapContainer = &viewContainer_;
 
   cityIndex_.LoadFiles(DataBase());
 
@@ -79,7 +83,6 @@ void TStartup::Run(TCustomMapView& mainView, TCustomMapView& overview) {
   info.Path = DataBase();
   info.Code = kMainMapCode;
   if (mainContainer_.AddMap(info) < 0) throw StartupError(NotEnoughMemoryMessage());
-  mainView.UpdateFullExtent();
 
   auto overviewMap = std::make_unique<TBMPMap>();
   if (fileMode_) SelectFileMode(*overviewMap);
@@ -93,7 +96,12 @@ void TStartup::Run(TCustomMapView& mainView, TCustomMapView& overview) {
   TMapInfo overviewInfo = info;
   overviewInfo.Code = kOverviewCode;
   viewContainer_.AddMap(overviewInfo);
+}
 
+void TStartup::Show(TCustomMapView& mainView, TCustomMapView& overview) {
+  mainView.MapContainer = &mainContainer_;
+  overview.MapContainer = &viewContainer_;
+  mainView.UpdateFullExtent();
   overview.UpdateFullExtent();
   overview.SetArea(overview.FullNorthMin, overview.FullEastMin, overview.FullNorthMax, overview.FullEastMax);
   mainView.SetArea(mainView.FullNorthMin, mainView.FullEastMin, mainView.FullNorthMax, mainView.FullEastMax);

@@ -47,6 +47,12 @@ public:
   // container. Raises FileError naming a missing classifier, map or city-name file,
   // DataError for a damaged one, StartupError when the main map is refused. Runs once.
   void Run(TCustomMapView& mainView, TCustomMapView& overview);
+  // The two halves of Run. Load reads everything into this start-up's own containers
+  // and touches no view (overview is only remembered for the overview map's frame);
+  // it raises what Run raises. Show gives each view its container and shows both
+  // full extents. Opening another data folder loads first and shows only on success.
+  void Load(TCustomMapView& overview);
+  void Show(TCustomMapView& mainView, TCustomMapView& overview);
 
   const std::string& ProgramDir() const { return programDir_; }
   std::string DataBase() const { return programDir_ + "data/qx"; }

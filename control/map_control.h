@@ -99,6 +99,8 @@ class TCustomMapControl : public QObject {
   // Appends the view's area when its scale is valid; drops the oldest view when
   // the history then holds more than MaxViewCount.
   void SaveView();
+  // Forgets every saved view (the map they belonged to is gone).
+  void ClearHistory() { history_.clear(); }
 
   // ---- commands (each does nothing without a view)
   void ZoomIn();

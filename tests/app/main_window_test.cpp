@@ -49,7 +49,9 @@ protected:
 
 TEST_F(MainWindowTest, PlacesItsComponents) {
   EXPECT_EQ(form->size(), QSize(TQXForm::kDefaultWidth, TQXForm::kDefaultHeight));
-  EXPECT_EQ(form->windowTitle(), ProductTitle());
+  // The product title, a dash and the data set's folder name.
+  EXPECT_EQ(form->windowTitle(),
+            ProductTitle() + QString::fromUtf8(" — ") + QString::fromStdString(dir.path().filename().string()));
   form->show();
   EXPECT_EQ(form->Panel1()->width(), 129);
   EXPECT_EQ(form->MapView2().Widget()->height(), 101);
