@@ -15,6 +15,7 @@
 class QAction;
 class QFrame;
 class QMenu;
+class QMessageBox;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
@@ -66,6 +67,9 @@ public:
   // A found-object command ran: the object page comes to the front.
   void MainMapControlFindGoto(int dest);
   void AboutBtnClick();
+  // When loading went on without something, the notice saying what and where to look
+  // (a box the user dismisses, not modal); nullptr when nothing was skipped.
+  QMessageBox* ShowLoadNotice();
 
   // ---- data folder and what the window remembers
   // The store the window remembers its place, its folders and views in (not owned);
