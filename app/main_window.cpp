@@ -334,6 +334,22 @@ void TQXForm::UpdateTitle() {
   setWindowTitle(ProductTitle() + QString::fromUtf8(" — ") + QString::fromStdString(DataSetName(dataFolder_)));
 }
 
+QMessageBox* TQXForm::ShowLoadNotice() {
+  const TLoadReport& report = startup_->LoadReport();
+  if (report.Empty()) return nullptr;
+  auto* box = new QMessageBox(QMessageBox::Warning, ProductTitle(),
+                              QString::fromStdString(LoadNoticeText(report, startup_->ProgramDir())),
+                              QMessageBox::Ok, this);
+  box->setObjectName("LoadNotice");
+  QString details;
+  for (const DamageReport& r : report.Reports) details += QString::fromStdString(DescribeDamage(r)) + '\n';
+  box->setDetailedText(details);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  box->show();
+  return box;
+}
+
 void TQXForm::ShowError(const QString& message) {
   if (ErrorBox)
     ErrorBox(message);
@@ -351,6 +367,7 @@ bool TQXForm::OpenDataFolder(const std::string& folder) {
   }
   dataFolder_ = startup_->ProgramDir();
   UpdateTitle();
+  ShowLoadNotice();
   if (settings_) settings_->AddRecentFolder(dataFolder_);
   ShowSavedArea();
   mainMapControl_->ViewChanged();

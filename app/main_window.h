@@ -17,6 +17,7 @@
 class QAction;
 class QFrame;
 class QMenu;
+class QMessageBox;
 class QPrinter;
 class QPushButton;
 class QToolButton;
@@ -76,6 +77,9 @@ public:
   void PrintSetupClick();
   // The printer the print command uses, with the job title of this window.
   QPrinter& Printer() { return *printer_; }
+  // When loading went on without something, the notice saying what and where to look
+  // (a box the user dismisses, not modal); nullptr when nothing was skipped.
+  QMessageBox* ShowLoadNotice();
 
   // ---- data folder and what the window remembers
   // The store the window remembers its place, its folders and views in (not owned);

@@ -256,16 +256,18 @@ TEST_P(FastModelModes, MissingFileRaisesFileErrorNamingIt) {
   }
 }
 
-TEST_P(FastModelModes, ShortObjectFileGivesAPartialHeaderAndNoObjects) {
+TEST_P(FastModelModes, ObjectFileShorterThanItsHeaderIsRefusedAsTruncated) {
   RawMap map;
   map.object.data().resize(20);  // creator, count (3), reserved, GridXMin, GridYMin
-  Open(map);
-  EXPECT_TRUE(model.Active());
-  EXPECT_EQ(model.Header().ObjectCount, 3);
-  EXPECT_EQ(model.EntryCount(), 0);
-  TModelInfo info;
-  model.GetInfo(info);
-  EXPECT_EQ(info.ObjectCount, 0);
+  try {
+    Open(map);
+    FAIL() << "a 20-byte object file opened";
+  } catch (const DataError& e) {
+    EXPECT_EQ(e.damage(), Damage::Truncated);
+    EXPECT_EQ(e.file(), ObjectFileName(base, "()"));
+    EXPECT_NE(std::string(e.what()).find("файл обрезан"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(model.Active());
   EXPECT_FALSE(model.ReadEntry(0));
 }
 
