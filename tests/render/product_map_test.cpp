@@ -408,5 +408,27 @@ TEST_F(OverviewMap, RepaintRestoresThePictureAndDrawsTheFrame) {
   EXPECT_EQ(picture_->At(100, 99 - 40 - 3), RGB(0, 0, 255));  // top of the circle
 }
 
+TEST_F(OverviewMap, APictureMadeInAPartialPaintHoldsTheWholeMap) {
+  MapObject line;
+  line.classIndex = kPlain;
+  line.kind = 2;
+  line.points = {{0, 80}, {199, 80}};
+  writer_.Add(std::move(line));
+  OpenOverview();
+  // The first paint is asked for a strip at the left only (a window that grew).
+  picture_->Canvas().SetClipRect(TRect{0, 0, 20, kHeight});
+  overview_->DrawMap();
+  picture_->Canvas().ResetClip();
+  const TColor lineColour = picture_->At(10, 99 - 80);
+  ASSERT_NE(lineColour, kGround);
+
+  // A later paint of the whole window restores the map everywhere from the picture.
+  picture_->Canvas().SetBrushStyle(bsSolid);
+  picture_->Canvas().SetBrushColor(kGround);
+  picture_->Canvas().FillRect(TRect{0, 0, kWidth, kHeight});
+  overview_->DrawMap();
+  EXPECT_EQ(picture_->At(150, 99 - 80), lineColour);
+}
+
 }  // namespace
 }  // namespace qx
