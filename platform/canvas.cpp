@@ -161,15 +161,17 @@ void TCanvas::ApplyPen() {
   }
   const QColor color = ToQColor(pen_.color);
   const bool thin = pen_.width <= 1;
+  // The thinnest line is one pixel of the design: one device pixel on every device
+  // at ratio 1. Dash lengths are in pen widths, so they grow with it.
+  const int thinWidth = std::max(1, Scaled(1));
   if (thin && (pen_.style == psSolid || pen_.style == psInsideFrame)) {
-    // The thinnest line: one device pixel on every device; the flat cap leaves
-    // the end point undrawn, as the figures expect.
-    QPen p(color, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    // The flat cap leaves the end point undrawn, as the figures expect.
+    QPen p(color, thinWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     p.setCosmetic(true);
     painter_.setPen(p);
     return;
   }
-  QPen p(color, thin ? 1 : pen_.width);
+  QPen p(color, thin ? thinWidth : Scaled(pen_.width));
   p.setCosmetic(thin);
   if (pen_.style == psSolid || pen_.style == psInsideFrame) {
     p.setCapStyle(Qt::RoundCap);
@@ -198,23 +200,47 @@ void TCanvas::ApplyBrush() {
   appliedBrushTextColor_ = textColor_;
   appliedBrushValid_ = true;
   const QColor color = ToQColor(brush_.color);
+  QBrush brush;
   switch (brush_.style) {
-    case bsSolid: painter_.setBrush(QBrush(color, Qt::SolidPattern)); break;
-    case bsClear: painter_.setBrush(Qt::NoBrush); break;
-    case bsHorizontal: painter_.setBrush(QBrush(color, Qt::HorPattern)); break;
-    case bsVertical: painter_.setBrush(QBrush(color, Qt::VerPattern)); break;
+    case bsSolid: brush = QBrush(color, Qt::SolidPattern); break;
+    case bsClear: brush = QBrush(Qt::NoBrush); break;
+    case bsHorizontal: brush = QBrush(color, Qt::HorPattern); break;
+    case bsVertical: brush = QBrush(color, Qt::VerPattern); break;
     // Forward diagonal runs from top-left down to bottom-right, backward the other way.
-    case bsFDiagonal: painter_.setBrush(QBrush(color, Qt::FDiagPattern)); break;
-    case bsBDiagonal: painter_.setBrush(QBrush(color, Qt::BDiagPattern)); break;
-    case bsCross: painter_.setBrush(QBrush(color, Qt::CrossPattern)); break;
-    case bsDiagCross: painter_.setBrush(QBrush(color, Qt::DiagCrossPattern)); break;
+    case bsFDiagonal: brush = QBrush(color, Qt::FDiagPattern); break;
+    case bsBDiagonal: brush = QBrush(color, Qt::BDiagPattern); break;
+    case bsCross: brush = QBrush(color, Qt::CrossPattern); break;
+    case bsDiagCross: brush = QBrush(color, Qt::DiagCrossPattern); break;
     case bsPattern:
-      if (brush_.pattern)
-        painter_.setBrush(brush_.pattern->BrushFor(textColor_));
-      else
-        painter_.setBrush(QBrush(color, Qt::SolidPattern));
+      brush = brush_.pattern ? brush_.pattern->BrushFor(textColor_) : QBrush(color, Qt::SolidPattern);
       break;
   }
+  // Hatches and patterns keep their size in the design: each of their pixels becomes a
+  // block of device pixels, anchored where they are at ratio 1. Qt draws its hatches
+  // at the device's resolution whatever the brush's transform, so they become
+  // textures of their ratio-1 picture first.
+  if (deviceScale_ != 1 && brush_.style != bsSolid && brush_.style != bsClear) {
+    if (brush.style() != Qt::TexturePattern) brush = HatchTexture(brush);
+    brush.setTransform(QTransform::fromScale(deviceScale_, deviceScale_));
+  }
+  painter_.setBrush(brush);
+}
+
+QBrush TCanvas::HatchTexture(const QBrush& hatch) {
+  const QRgb color = hatch.color().rgb();
+  for (const HatchTile& t : hatchTiles_)
+    if (t.style == hatch.style() && t.color == color) return t.brush;
+  // One period of every hatch is 8 x 8 pixels; the background stays transparent.
+  QImage tile(8, 8, QImage::Format_ARGB32_Premultiplied);
+  tile.fill(Qt::transparent);
+  {
+    QPainter p(&tile);
+    p.fillRect(tile.rect(), hatch);
+  }
+  constexpr std::size_t kMaxTiles = 64;
+  if (hatchTiles_.size() >= kMaxTiles) hatchTiles_.erase(hatchTiles_.begin());
+  hatchTiles_.push_back(HatchTile{hatch.style(), color, QBrush(tile)});
+  return hatchTiles_.back().brush;
 }
 
 // ---- brush setters
@@ -487,6 +513,12 @@ void TCanvas::DrawImage(int x, int y, const QImage& image) {
   if (!device_ || image.isNull()) return;
   ApplyMode(pmCopy);
   painter_.drawImage(QPoint(x, y), image);
+}
+
+void TCanvas::DrawImage(const TRect& dest, const QImage& image) {
+  if (!device_ || image.isNull() || dest.IsEmpty()) return;
+  ApplyMode(pmCopy);
+  painter_.drawImage(dest.ToQRect(), image);
 }
 
 // ---- clipping and origin

@@ -164,6 +164,7 @@ private:
   void ResizeWidget(QSize size);
 
   int pixelsPerInch_ = 96;
+  int fittedPixelsPerInch_ = 0;  // of the screen canvas at the last screen SetArea
   std::unique_ptr<TSurface> ownSurface_;
   QPointer<TSurfaceWidget> widget_;
   TCanvas* canvas_ = nullptr;  // set while printing or painting onto another canvas
