@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMessageBox>
+#include <QTimer>
 
 #include "app/about_box.h"
 #include "app/data_folder.h"
@@ -59,7 +60,17 @@ namespace {
 
 void Complain(const std::string& message) { std::fprintf(stderr, "qxview: %s\n", message.c_str()); }
 
+// The start-up notice on standard error: the summary, then one line per report.
+void ComplainAboutSkipped(const TStartup& startup) {
+  const TLoadReport& report = startup.LoadReport();
+  if (report.Empty()) return;
+  Complain(LoadNoticeText(report, startup.ProgramDir()));
+  for (const DamageReport& r : report.Reports) Complain("  " + DescribeDamage(r));
+}
+
+
 int RunHeadless(TQXForm& form, const TCommandLine& line) {
+  ComplainAboutSkipped(form.Startup());
   TMapView& view = form.MainMapView();
   if (line.Identify && (line.Identify->Column >= view.Width() || line.Identify->Row >= view.Height())) {
     Complain("--identify " + std::to_string(line.Identify->Column) + "," + std::to_string(line.Identify->Row) +
@@ -105,8 +116,7 @@ int RunViewer(const TCommandLine& line, const char* argv0) {
   try {
     form.FormCreate(!headless);
     if (line.Area) {
-      form.MainMapView().SetArea(line.Area->North1, line.Area->East1, line.Area->North2, line.Area->East2);
-      form.MainMapControl().ViewChanged();
+      form.SetStartArea(line.Area->North1, line.Area->East1, line.Area->North2, line.Area->East2);
     }
     if (headless) return RunHeadless(form, line);
     form.SetSettings(settings.get());
@@ -122,6 +132,7 @@ int RunViewer(const TCommandLine& line, const char* argv0) {
   }
 
   form.show();
+  QTimer::singleShot(0, &form, [&form] { form.ShowLoadNotice(); });
   return QApplication::exec();
 }
 

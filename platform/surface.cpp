@@ -276,6 +276,8 @@ bool TSurfaceWidget::event(QEvent* e) {
 }
 
 void TSurfaceWidget::paintEvent(QPaintEvent* e) {
+  // While drawing threads write into the surface it is not read; the paint's end shows it.
+  if (surface_.Canvas().Recording()) return;
   QPainter p(this);
   const QRect r = e->rect();
   p.setCompositionMode(QPainter::CompositionMode_Source);

@@ -363,7 +363,14 @@ void TCustomMapView::PaintSheets(const TRect& clip) {
     {
       TSymbolScalingScope scaling(current.Classify, (ViewState & vsPrinting) != 0,
                                   canvas.PixelsPerInch());
-      if (current.DrawMode != 2) current.DrawMap();
+      if (current.DrawMode != 2) {
+        if (ViewState & vsPrinting) {
+          current.DrawMap();
+        } else {
+          bands_.SetThreads(PaintThreads);
+          bands_.Paint(canvas, [&current] { current.DrawMap(); }, [this] { return ContinuePainting(); });
+        }
+      }
     }
     // Let the user see the map grow sheet by sheet.
     if (toWindow) widget_->Flush();
