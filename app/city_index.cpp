@@ -10,6 +10,7 @@ void TCityIndex::LoadFiles(const std::string& base) {
   first_ = file.First;
   entries_ = std::move(file.Entries);
   names_ = std::move(file.Names);
+  reports_ = std::move(file.Reports);
 }
 
 std::string TCityIndex::NameOf(int n) const {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "classifier/data_error.h"
 #include "control/object_location.h"
 #include "render/city_names.h"
 
@@ -17,8 +18,9 @@ public:
   TCityIndex(const TCityIndex&) = delete;
   TCityIndex& operator=(const TCityIndex&) = delete;
 
-  // Reads base + ".2" and base + ".3". A missing or short index file links no object
-  // to any name; a missing name file raises FileError naming it.
+  // Reads base + ".2" and base + ".3". A missing, unusable or short index file links no
+  // object to any name (and says so in LoadReports); a missing or unusable name file
+  // raises DataError naming it.
   void LoadFiles(const std::string& base);
 
   // The name (CP1251) of the settlement that object n belongs to; empty for an object
@@ -34,12 +36,15 @@ public:
   int ShownNameCount() const { return names_.empty() ? 0 : int(names_.size()) - 1; }
   int First() const { return first_; }
   int EntryCount() const { return int(entries_.size()); }
+  // What the last load of the index file went without (see ReadCityIndex).
+  const std::vector<DamageReport>& LoadReports() const { return reports_; }
 
 private:
   std::string baseName_;
   int first_ = 0;
   std::vector<std::int16_t> entries_;
   std::vector<std::string> names_;
+  std::vector<DamageReport> reports_;
 };
 
 }  // namespace qx

@@ -131,11 +131,15 @@ std::string UsageText(const std::string& program) {
   return "usage: " + program +
          " [-N] [--data DIR] [--size WxH] [--area N1,E1,N2,E2] [--render FILE.png] [--identify COL,ROW]\n"
          "  -N                  read the map files on demand instead of loading them whole\n"
-         "  --data DIR          the directory holding class/ and data/ (default: the program's directory)\n"
+         "  --data DIR          the directory holding class/ and data/ (default: the program's directory\n"
+         "                      when it holds them, else the folder opened last, else the installed demo)\n"
          "  --size WxH          the main view's size in pixels\n"
-         "  --area N1,E1,N2,E2  show this world area (metres) instead of the whole map\n"
+         "  --area N1,E1,N2,E2  show this world area (metres) instead of the whole map or the view\n"
+         "                      the window showed last for this folder\n"
          "  --render FILE.png   draw the main view into FILE.png without showing a window, then exit\n"
-         "  --identify COL,ROW  print the objects a click at that pixel of the main view finds, then exit\n";
+         "  --identify COL,ROW  print the objects a click at that pixel of the main view finds, then exit\n"
+         "The window remembers its place, the last folders and each folder's view; --render and\n"
+         "--identify neither use nor change what it remembers.\n";
 }
 
 }  // namespace qx

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFont>
 
+#include "app/app_icon.h"
 #include "app/command_line.h"
 #include "app/viewer.h"
 #include "platform/canvas.h"
@@ -61,6 +62,11 @@ int main(int argc, char** argv) {
   char fallbackName[] = "qxview";
   char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
   QApplication app(qtArgc, qtArgv);
+  // The per-user settings file and the desktop entry are found by these names.
+  QCoreApplication::setOrganizationName(QStringLiteral("qxview"));
+  QCoreApplication::setApplicationName(QStringLiteral("qxview"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("qxview"));
+  QApplication::setWindowIcon(qx::AppIcon());
   // The forms are laid out for the classic 8-point dialog font; with a larger desktop
   // font the 129-pixel side panel would cut the coordinate readout.
   QApplication::setFont(QFont(qx::ResolveFontFamily("MS Sans Serif"), 8));

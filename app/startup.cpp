@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <filesystem>
+#include <new>
 
 #include "classifier/binary_io.h"
 #include "classifier/classify.h"
@@ -24,12 +25,25 @@ void SelectFileMode(TMap& map) {
   if (auto* model = dynamic_cast<TFastModel*>(map.Model.get())) model->SetMode(TFastModel::kFileMode);
 }
 
-// The loader leaves the tables of a class file it cannot open empty; without the
-// class table no object has a class, so its absence is a start-up error.
-void RequireClassTable(const std::string& classifierPath) {
-  const std::string dat = classifierPath + ".dat";
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(dat, ec)) throw FileError(dat, "the classifier's class file is missing");
+// Opens a map's store on its layer ahead of the container, so that a header the
+// container could not use is named with its file and field.
+TFastModel& OpenChecked(TMap& map, const std::string& base, const std::string& code) {
+  auto* model = dynamic_cast<TFastModel*>(map.Model.get());
+  if (!model) throw StartupError("the map layer has no object store");
+  model->SetFileName(base, code);
+  model->SetActive(true);
+  ValidateHeaderBounds(model->Header(), model->ObjectPath());
+  return *model;
+}
+
+// What a map's store and its class table lost, and its objects without a class.
+void ReportMap(TFastModel& model, const TClassify& classify, bool classOrdered, TLoadReport& report) {
+  report.Append(model.LoadReports());
+  std::vector<DamageReport> runs;
+  if (classOrdered)
+    ValidateClassRuns(model.Header(), classify.ClassTableCount(), model.ObjectCount(), model.ObjectPath(), &runs, true);
+  report.Append(runs);
+  report.Append(ReportObjectsWithoutClass(model, classify.ClassTableCount()));
 }
 
 }  // namespace
@@ -52,15 +66,36 @@ const TProductClasses& TStartup::ProductClasses() const {
 
 void TStartup::Run(TCustomMapView& mainView, TCustomMapView& overview) {
   if (ran_) return;
+  Load(overview);
+  Show(mainView, overview);
+}
+
+void TStartup::Load(TCustomMapView& overview) {
+  if (ran_) return;
   ran_ = true;
-  mainView.MapContainer = &mainContainer_;
-  overview.MapContainer = &viewContainer_;
+  try {
+    LoadFiles(overview);
+  } catch (const std::bad_alloc&) {
+    // The one failure the memory message was made for.
+    throw StartupError(NotEnoughMemoryMessage());
+  }
+}
+
+void TStartup::LoadFiles(TCustomMapView& overview) {
+  report_ = {};
 
   cityIndex_.LoadFiles(DataBase());
+  report_.Append(cityIndex_.LoadReports());
 
   const std::string classifierPath = ClassifierPath();
-  RequireClassTable(classifierPath);
-
+  // The class table first: without it no object has a class and nothing could be drawn.
+  // (The other class files are looked at by the classifier's loader.)
+  try {
+    InputFile probe(classifierPath + ".dat");
+  } catch (const DataError& e) {
+    if (e.damage() != Damage::NotFound) throw;
+    throw DataError(classifierPath + ".dat", Damage::NotFound, "без таблицы классов карту не нарисовать");
+  }
   auto mainMap = std::make_unique<TQXMap>();
   mainMap->CityIndex = &cityIndex_;
   if (fileMode_) SelectFileMode(*mainMap);
@@ -68,7 +103,8 @@ void TStartup::Run(TCustomMapView& mainView, TCustomMapView& overview) {
   mainContainer_.RegisterMapType('A', std::move(mainMap), classifierPath);
   TClassify* classify = mainMap_->Classify;
   if (!classify || classify->ClassCount < 0)
-    throw FileError(classifierPath + ".dat", "the classifier's class file cannot be read");
+    throw DataError(classifierPath + ".dat", Damage::NotFound, "без таблицы классов карту не нарисовать");
+  report_.Append(classify->LoadReports);
 
   mainMap_->ProductClasses = ResolveProductClasses(*classify);
   const int nameAttr = classify->FindAttr(kNameAttributeCode);
@@ -78,8 +114,11 @@ void TStartup::Run(TCustomMapView& mainView, TCustomMapView& overview) {
   info.TypeLetter = 'A';
   info.Path = DataBase();
   info.Code = kMainMapCode;
-  if (mainContainer_.AddMap(info) < 0) throw StartupError(NotEnoughMemoryMessage());
-  mainView.UpdateFullExtent();
+  TFastModel& mainModel = OpenChecked(*mainMap_, info.Path, info.Code);
+  if (mainContainer_.AddMap(info) < 0)
+    throw DataError(DamageReport{mainModel.ObjectPath(), "заголовок", "NorthMin..EastMax", Damage::EmptyRange,
+                                 "границы карты неразличимы в одинарной точности", Loss::File, 1});
+  ReportMap(mainModel, *classify, true, report_);
 
   auto overviewMap = std::make_unique<TBMPMap>();
   if (fileMode_) SelectFileMode(*overviewMap);
@@ -89,14 +128,36 @@ void TStartup::Run(TCustomMapView& mainView, TCustomMapView& overview) {
   overviewMap_->Redraw = [&overview] { overview.Redraw(); };
   viewContainer_.RegisterMapType('A', std::move(overviewMap), classifierPath);
 
-  // A refused overview leaves its view empty; the viewer works without it.
+  // A refused overview leaves its view empty; the viewer works without it, and says so.
   TMapInfo overviewInfo = info;
   overviewInfo.Code = kOverviewCode;
-  viewContainer_.AddMap(overviewInfo);
+  try {
+    TFastModel& model = OpenChecked(*overviewMap_, overviewInfo.Path, overviewInfo.Code);
+    if (viewContainer_.AddMap(overviewInfo) < 0)
+      throw DataError(DamageReport{model.ObjectPath(), "заголовок", "NorthMin..EastMax", Damage::EmptyRange,
+                                   "границы карты неразличимы в одинарной точности", Loss::File, 1});
+    ReportMap(model, *classify, false, report_);
+  } catch (const DataError& e) {
+    DamageReport r = e.report();
+    r.loss = Loss::File;
+    r.count = 1;
+    r.detail += (r.detail.empty() ? "" : "; ") + std::string("обзорная карта не показана");
+    report_.Add(std::move(r));
+    if (auto* model = overviewMap_->FastModel()) model->SetFileName({}, {});
+  }
+}
 
+void TStartup::Show(TCustomMapView& mainView, TCustomMapView& overview) {
+  mainView.MapContainer = &mainContainer_;
+  overview.MapContainer = &viewContainer_;
+  mainView.UpdateFullExtent();
   overview.UpdateFullExtent();
   overview.SetArea(overview.FullNorthMin, overview.FullEastMin, overview.FullNorthMax, overview.FullEastMax);
   mainView.SetArea(mainView.FullNorthMin, mainView.FullEastMin, mainView.FullNorthMax, mainView.FullEastMax);
+}
+
+std::string LoadNoticeText(const TLoadReport& report, const std::string& programDir) {
+  return report.Summary() + ". Подробности: qxinfo " + programDir;
 }
 
 std::string ExecutableDir(const char* argv0) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/city_index.h"
+#include "classifier/data_error.h"
 #include "mapdata/map_container.h"
 #include "render/product_map.h"
 
@@ -44,9 +45,19 @@ public:
   TStartup& operator=(const TStartup&) = delete;
 
   // Loads everything and shows both views' full extents; each view gets its
-  // container. Raises FileError naming a missing classifier, map or city-name file,
-  // DataError for a damaged one, StartupError when the main map is refused. Runs once.
+  // container. Raises DataError naming a missing, unusable or damaged classifier,
+  // main map or city-name file (a main map header with bounds that are not finite,
+  // not ascending or a grid without width names its field), StartupError with the
+  // memory message when memory runs out. What it went on without (a damaged overview
+  // or city index, refused objects, cut class runs) is in LoadReport. Runs once.
   void Run(TCustomMapView& mainView, TCustomMapView& overview);
+  const TLoadReport& LoadReport() const { return report_; }
+  // The two halves of Run. Load reads everything into this start-up's own containers
+  // and touches no view (overview is only remembered for the overview map's frame);
+  // it raises what Run raises. Show gives each view its container and shows both
+  // full extents. Opening another data folder loads first and shows only on success.
+  void Load(TCustomMapView& overview);
+  void Show(TCustomMapView& mainView, TCustomMapView& overview);
 
   const std::string& ProgramDir() const { return programDir_; }
   std::string DataBase() const { return programDir_ + "data/qx"; }
@@ -63,6 +74,8 @@ public:
   const TProductClasses& ProductClasses() const;
 
 private:
+  void LoadFiles(TCustomMapView& overview);
+
   std::string programDir_;
   bool fileMode_ = false;
   bool ran_ = false;
@@ -71,7 +84,12 @@ private:
   TMapContainer viewContainer_;
   TQXMap* mainMap_ = nullptr;
   TBMPMap* overviewMap_ = nullptr;
+  TLoadReport report_;
 };
+
+// The start-up notice: what was skipped and where to look for the details
+// ("Пропущено: 3 объекта. Подробности: qxinfo DIR").
+std::string LoadNoticeText(const TLoadReport& report, const std::string& programDir);
 
 // The directory of the running executable with a trailing '/', from /proc/self/exe
 // or, failing that, from argv0.

@@ -2,14 +2,18 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 
 #include <QApplication>
 #include <QImage>
 #include <QMessageBox>
+#include <QTimer>
 
 #include "app/about_box.h"
+#include "app/data_folder.h"
 #include "app/main_window.h"
+#include "app/viewer_settings.h"
 #include "classifier/cp1251.h"
 #include "control/map_control.h"
 #include "view/map_view.h"
@@ -56,7 +60,17 @@ namespace {
 
 void Complain(const std::string& message) { std::fprintf(stderr, "qxview: %s\n", message.c_str()); }
 
+// The start-up notice on standard error: the summary, then one line per report.
+void ComplainAboutSkipped(const TStartup& startup) {
+  const TLoadReport& report = startup.LoadReport();
+  if (report.Empty()) return;
+  Complain(LoadNoticeText(report, startup.ProgramDir()));
+  for (const DamageReport& r : report.Reports) Complain("  " + DescribeDamage(r));
+}
+
+
 int RunHeadless(TQXForm& form, const TCommandLine& line) {
+  ComplainAboutSkipped(form.Startup());
   TMapView& view = form.MainMapView();
   if (line.Identify && (line.Identify->Column >= view.Width() || line.Identify->Row >= view.Height())) {
     Complain("--identify " + std::to_string(line.Identify->Column) + "," + std::to_string(line.Identify->Row) +
@@ -77,8 +91,14 @@ int RunHeadless(TQXForm& form, const TCommandLine& line) {
 
 int RunViewer(const TCommandLine& line, const char* argv0) {
   const bool headless = line.Headless();
+  // A headless command gives the same picture every time: it neither reads nor
+  // writes what the window remembers.
+  std::unique_ptr<TViewerSettings> settings;
+  if (!headless) settings = std::make_unique<TViewerSettings>();
   TStartupOptions options;
-  options.ProgramDir = line.DataDir.empty() ? ExecutableDir(argv0) : line.DataDir;
+  options.ProgramDir = !line.DataDir.empty()
+                           ? line.DataDir
+                           : ResolveDataFolder(ExecutableDir(argv0), settings ? settings->LastFolder() : std::string());
   options.FileMode = line.FileMode;
 
   TQXForm form(options);
@@ -89,16 +109,19 @@ int RunViewer(const TCommandLine& line, const char* argv0) {
   }
   if (line.Size)
     form.SetMainViewSize(line.Size->Width, line.Size->Height, headless);
-  else
-    form.ApplyLayout();
+  else if (settings && !settings->WindowGeometry().isEmpty())
+    form.restoreGeometry(settings->WindowGeometry());
+  form.ApplyLayout();
 
   try {
     form.FormCreate(!headless);
     if (line.Area) {
-      form.MainMapView().SetArea(line.Area->North1, line.Area->East1, line.Area->North2, line.Area->East2);
-      form.MainMapControl().ViewChanged();
+      form.SetStartArea(line.Area->North1, line.Area->East1, line.Area->North2, line.Area->East2);
     }
     if (headless) return RunHeadless(form, line);
+    form.SetSettings(settings.get());
+    settings->AddRecentFolder(form.DataFolder());
+    if (!line.Area && form.ShowSavedArea()) form.MainMapControl().ViewChanged();
   } catch (const std::exception& e) {
     if (headless) {
       Complain(e.what());
@@ -109,6 +132,7 @@ int RunViewer(const TCommandLine& line, const char* argv0) {
   }
 
   form.show();
+  QTimer::singleShot(0, &form, [&form] { form.ShowLoadNotice(); });
   return QApplication::exec();
 }
 

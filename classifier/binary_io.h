@@ -10,24 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "classifier/data_error.h"
+
 namespace qx {
-
-// A damaged or unreadable data file. what() is the whole user-facing message.
-class DataError : public std::runtime_error {
-public:
-  DataError(const std::string& file, const std::string& what)
-      : std::runtime_error(file.empty() ? what : file + ": " + what), file_(file) {}
-  const std::string& file() const { return file_; }
-
-private:
-  std::string file_;
-};
-
-// A file that cannot be opened or read at all.
-class FileError : public DataError {
-public:
-  using DataError::DataError;
-};
 
 class ByteCursor {
 public:
@@ -66,9 +51,9 @@ public:
   }
 
   [[noreturn]] void fail(const char* field, std::size_t at) const {
-    throw DataError(file_, std::string(field) + " at offset " + std::to_string(at) +
-                               " lies past the end of the data (" +
-                               std::to_string(data_.size()) + " bytes)");
+    throw DataError(DamageReport{file_, {}, field, Damage::PastEnd,
+                                 "смещение " + std::to_string(at) + ", в данных " +
+                                     std::to_string(data_.size()) + " байт"});
   }
 
 private:
@@ -116,10 +101,45 @@ private:
   std::vector<std::uint8_t> buf_;
 };
 
-// Whole-file I/O. ReadWholeFile throws FileError naming the path when the file cannot be read.
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
-// Returns false (and leaves out empty) when the file cannot be opened; throws on a read error.
-bool TryReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out);
+// Input files. Every data file is opened without blocking (a named pipe cannot hold
+// the open), checked on the open descriptor to be a regular file, and refused before
+// anything is allocated when it is larger than its format can address.
+class InputFile {
+public:
+  // Throws DataError: NotFound, IsDirectory, NotRegular (naming what it is),
+  // NoPermission or ReadError.
+  explicit InputFile(const std::string& path);
+  ~InputFile();
+  InputFile(InputFile&& other) noexcept;
+  InputFile& operator=(InputFile&& other) noexcept;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::uint64_t Size() const { return size_; }
+  // Throws DataError (TooLarge, naming the size and the limit) when Size() > maxBytes.
+  void CheckLimit(std::uint64_t maxBytes) const;
+  // Reads n bytes at offset; false when the file ends first or the read fails.
+  bool ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t n) const;
+  // The whole file as its size was at opening (less when it has shrunk since).
+  std::vector<std::uint8_t> ReadAll() const;
+
+private:
+  std::string path_;
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
+
+// No data file of this program comes near this: the default for callers that read
+// files they wrote themselves (tests, tools).
+inline constexpr std::uint64_t kAnyFileLimit = std::uint64_t(1) << 28;
+
+// The whole file, refused (DataError) when missing, unusable or over maxBytes.
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes = kAnyFileLimit);
+// Returns false (out empty) when the file does not exist; throws DataError for every
+// other failure, an oversized file included.
+bool TryReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out,
+                      std::uint64_t maxBytes = kAnyFileLimit);
 void WriteWholeFile(const std::string& path, std::span<const std::uint8_t> data);
 
 }  // namespace qx

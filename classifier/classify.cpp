@@ -12,26 +12,31 @@ namespace {
 constexpr std::size_t kClassKeyBytes = 9;
 constexpr std::size_t kAttrCodeBytes = 2;
 
-// Reads one binary table; returns its record count, or -1 when the file cannot be opened.
+// Reads one binary table; returns its record count, or -1 when the file does not
+// exist. A file that is there but cannot be used, or is over the 64 KB a table can
+// address, is refused before anything is read.
 std::int16_t LoadTable(const std::string& path, std::vector<std::uint8_t>& table,
-                       std::size_t recordSize) {
-  if (!TryReadWholeFile(path, table)) {
+                       std::size_t recordSize, std::vector<DamageReport>& reports,
+                       const char* lostWithout) {
+  if (!TryReadWholeFile(path, table, TClassify::kMaxTableBytes)) {
     table.clear();
+    if (lostWithout)
+      reports.push_back({path, {}, {}, Damage::NotFound, lostWithout, Loss::File, 1});
     return -1;
   }
-  if (table.size() > TClassify::kMaxTableBytes) {
-    const std::size_t size = table.size();
-    table.clear();
-    throw DataError(path, "file of " + std::to_string(size) + " bytes exceeds the limit of " +
-                              std::to_string(TClassify::kMaxTableBytes) + " bytes");
-  }
+  if (const std::size_t rest = table.size() % recordSize)
+    reports.push_back({path, "запись " + std::to_string(table.size() / recordSize), {}, Damage::Truncated,
+                       "последние " + std::to_string(rest) + " байт не составляют записи из " +
+                           std::to_string(recordSize) + " байт",
+                       Loss::Record, 1});
   return std::int16_t(table.size() / recordSize);
 }
 
 // Class names, one a line, CR LF, LF or CR ending a line; a DOS end-of-file mark ends the text.
-std::vector<std::string> ParseNames(const std::vector<std::uint8_t>& text, int count) {
+std::vector<std::string> ParseNames(const std::vector<std::uint8_t>& text, int count, int& linesRead) {
   std::vector<std::string> names(std::size_t(std::max(count, 0)));
   std::size_t pos = 0;
+  linesRead = 0;
   const std::size_t end =
       std::size_t(std::find(text.begin(), text.end(), std::uint8_t(0x1A)) - text.begin());
   for (auto& name : names) {
@@ -40,6 +45,7 @@ std::vector<std::string> ParseNames(const std::vector<std::uint8_t>& text, int c
     while (lineEnd < end && text[lineEnd] != '\n' && text[lineEnd] != '\r') ++lineEnd;
     const std::size_t keep = std::min(lineEnd - pos, TClassify::kMaxNameBytes);
     name.assign(reinterpret_cast<const char*>(text.data() + pos), keep);
+    ++linesRead;
     pos = lineEnd;
     if (pos < end && text[pos] == '\r') ++pos;
     if (pos < end && text[pos] == '\n') ++pos;
@@ -107,13 +113,21 @@ void TClassify::FreeTables() {
 
 void TClassify::LoadClassify(const std::string& basePath) {
   FreeTables();
-  ClassCount = LoadTable(basePath + ".dat", Classes, TClassRecord::kSize);
-  LoadTable(basePath + ".atr", ClassAttrs, 25);
-  LoadTable(basePath + ".acd", ValueTexts, 1);
-  LoadTable(basePath + ".can", ClassCans, 8);
-  SymbolCount = LoadTable(basePath + ".ras", Symbols, TSymbolRecord::kSize);
-  AttrCount = LoadTable(basePath + ".atn", Attributes, TAttrRecord::kSize);
-  Names = ParseNames(ReadWholeFile(basePath + ".txt"), ClassCount);
+  LoadReports.clear();
+  auto& r = LoadReports;
+  ClassCount = LoadTable(basePath + ".dat", Classes, TClassRecord::kSize, r, nullptr);
+  LoadTable(basePath + ".atr", ClassAttrs, 25, r, nullptr);
+  LoadTable(basePath + ".acd", ValueTexts, 1, r, "тексты значений атрибутов не показываются");
+  LoadTable(basePath + ".can", ClassCans, 8, r, nullptr);
+  SymbolCount = LoadTable(basePath + ".ras", Symbols, TSymbolRecord::kSize, r, "точечные знаки не рисуются");
+  AttrCount = LoadTable(basePath + ".atn", Attributes, TAttrRecord::kSize, r, "атрибуты объектов не показываются");
+  const std::string txt = basePath + ".txt";
+  int lines = 0;
+  Names = ParseNames(ReadWholeFile(txt, kMaxNamesFileBytes), ClassCount, lines);
+  if (lines < ClassCount)
+    r.push_back({txt, "строка " + std::to_string(lines + 1), {}, Damage::Truncated,
+                 std::to_string(lines) + " строк на " + std::to_string(ClassCount) + " классов: у остальных нет названия",
+                 Loss::Record, ClassCount - lines});
   FilterSet = CreateSet(ClassCount);
   SetAll(*FilterSet);
 }

@@ -14,6 +14,7 @@
 
 #include "classifier/bit_set.h"
 #include "classifier/class_records.h"
+#include "classifier/data_error.h"
 
 namespace qx {
 
@@ -22,6 +23,9 @@ public:
   // A binary file must be below 64 KB: its records are addressed with 16-bit offsets.
   static constexpr std::size_t kMaxTableBytes = 65535;
   static constexpr std::size_t kMaxNameBytes = 40;
+  // The class names: at most 2621 classes (64 KB of 25-byte records), kept to 40
+  // characters each; a file beyond 1 MB is no list of class names.
+  static constexpr std::size_t kMaxNamesFileBytes = 1u << 20;
 
   TClassify() = default;
   TClassify(const TClassify&) = delete;
@@ -33,10 +37,14 @@ public:
   bool ScaledSymbols = false;
   std::uint16_t SymbolPixelSize = 1;
   std::unique_ptr<TBitSet> FilterSet;
+  // What the last load went on without: a missing symbol, attribute or value-text file,
+  // records cut short, classes without a name line.
+  std::vector<DamageReport> LoadReports;
 
-  // basePath without extension, e.g. dir + "/class/qx". A binary file that cannot be
-  // opened leaves its table empty (count -1); one over kMaxTableBytes throws DataError;
-  // a missing ".txt" throws FileError with the binary tables already loaded.
+  // basePath without extension, e.g. dir + "/class/qx". A binary file that does not
+  // exist leaves its table empty (count -1); one that cannot be used (a folder, a pipe,
+  // no permission) or is over kMaxTableBytes throws DataError; so does a missing or
+  // unusable ".txt", with the binary tables already loaded.
   void LoadClassify(const std::string& basePath);
   // Releases every table; counts go back to -1 and FilterSet is empty.
   void FreeTables();

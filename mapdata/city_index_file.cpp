@@ -34,20 +34,42 @@ void WriteCityIndex(const std::string& base, std::uint16_t first, const std::vec
 
 CityIndexFile ReadCityIndex(const std::string& base) {
   CityIndexFile out;
+  const std::string indexPath = base + ".2";
   std::vector<std::uint8_t> index;
-  if (TryReadWholeFile(base + ".2", index) && index.size() >= kIndexHeaderSize) {
+  bool haveIndex = false;
+  try {
+    haveIndex = TryReadWholeFile(indexPath, index, kMaxCityIndexBytes);
+    if (!haveIndex)
+      out.Reports.push_back({indexPath, {}, {}, Damage::NotFound, "населённые пункты не связаны с объектами карты",
+                             Loss::File, 1});
+  } catch (const DataError& e) {
+    DamageReport r = e.report();
+    r.loss = Loss::File;
+    out.Reports.push_back(std::move(r));
+  }
+  if (haveIndex && index.size() < kIndexHeaderSize)
+    out.Reports.push_back({indexPath, "заголовок", {}, Damage::Truncated,
+                           std::to_string(index.size()) + " байт, заголовок занимает 16 байт", Loss::File, 1});
+  if (haveIndex && index.size() >= kIndexHeaderSize) {
     out.First = GetU16(index.data() + 12);
     out.End = GetU16(index.data() + 14);
+    if (out.End < out.First)
+      out.Reports.push_back({indexPath, "заголовок", "End", Damage::EmptyRange,
+                             std::to_string(out.First) + " .. " + std::to_string(out.End), Loss::Record, 1});
     const std::size_t claimed = out.End > out.First ? std::size_t(out.End - out.First) : 0;
     const std::size_t present = (index.size() - kIndexHeaderSize) / 2;
     const std::size_t n = std::min(claimed, present);
+    if (n < claimed)
+      out.Reports.push_back({indexPath, "запись объекта " + std::to_string(out.First + n), {}, Damage::Truncated,
+                             "в заголовке " + std::to_string(claimed) + " записей, в файле " + std::to_string(present),
+                             Loss::Record, int(claimed - n)});
     out.Entries.resize(n);
     for (std::size_t k = 0; k < n; ++k) out.Entries[k] = GetI16(index.data() + kIndexHeaderSize + 2 * k);
     out.End = std::uint16_t(out.First + n);
   }
 
   const std::string namePath = base + ".3";
-  const std::vector<std::uint8_t> text = ReadWholeFile(namePath);
+  const std::vector<std::uint8_t> text = ReadWholeFile(namePath, kMaxCityNamesBytes);
   // Lines end CR LF; a bare LF or CR ends a line too, and a last line without an end counts.
   std::string line;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -61,6 +83,17 @@ CityIndexFile ReadCityIndex(const std::string& base) {
     }
   }
   if (!line.empty()) out.Names.push_back(std::move(line));
+
+  int pastNames = 0, firstPast = -1;
+  for (std::size_t k = 0; k < out.Entries.size(); ++k)
+    if (out.Entries[k] >= 0 && std::size_t(out.Entries[k]) >= out.Names.size()) {
+      if (pastNames++ == 0) firstPast = int(out.First + k);
+    }
+  if (pastNames)
+    out.Reports.push_back({indexPath, "запись объекта " + std::to_string(firstPast), {}, Damage::OutOfRange,
+                           "номер названия за концом " + namePath + " (" + std::to_string(out.Names.size()) +
+                               " строк)" + (pastNames > 1 ? "; таких записей " + std::to_string(pastNames) : ""),
+                           Loss::Record, pastNames});
   return out;
 }
 

@@ -1,7 +1,6 @@
 #include "mapdata/fast_model.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "classifier/binary_io.h"
@@ -34,52 +33,135 @@ void TFastModel::SetMode(int mode) {
 
 namespace {
 
-std::FILE* OpenForReading(const std::string& path, std::uint64_t& size) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) throw FileError(path, std::string("cannot open the file: ") + std::strerror(errno));
-  long end = -1;
-  if (std::fseek(f, 0, SEEK_END) == 0) end = std::ftell(f);
-  if (end < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
-    std::fclose(f);
-    throw FileError(path, "cannot read the file");
-  }
-  size = std::uint64_t(end);
-  return f;
-}
-
 int EntriesIn(std::uint64_t objectFileSize) {
   if (objectFileSize <= TMapHeader::kSize) return 0;
-  std::uint64_t n = (objectFileSize - TMapHeader::kSize) / TObjectEntry::kSize;
-  return int(std::min<std::uint64_t>(n, 1u << 30));
+  return int((objectFileSize - TMapHeader::kSize) / TObjectEntry::kSize);
 }
+
+std::string ObjectName(int index) { return "объект " + std::to_string(index); }
 
 }  // namespace
 
 void TFastModel::Open() {
   Close();
-  const std::string objectPath = ObjectFileName(fileName_, code_);
+  objectPath_ = ObjectFileName(fileName_, code_);
   dataPath_ = DataFileName(fileName_, code_);
   std::uint64_t objectSize = 0;
   try {
+    auto objectFile = std::make_unique<InputFile>(objectPath_);
+    objectFile->CheckLimit(kMaxObjectFileBytes);
+    auto dataFile = std::make_unique<InputFile>(dataPath_);
+    dataFile->CheckLimit(kMaxDataFileLimit);
+    objectSize = objectFile->Size();
+    if (objectSize < TMapHeader::kSize)
+      throw DataError(DamageReport{objectPath_, "заголовок", {}, Damage::Truncated,
+                                   std::to_string(objectSize) + " байт, заголовок занимает " +
+                                       std::to_string(TMapHeader::kSize) + " байт",
+                                   Loss::File, 1});
+    std::vector<std::uint8_t> entries;
     if (mode_ == kMemoryMode) {
-      objectData_ = ReadWholeFile(objectPath);
-      dataData_ = ReadWholeFile(dataPath_);
+      objectData_ = objectFile->ReadAll();
+      dataData_ = dataFile->ReadAll();
       objectSize = objectData_.size();
       dataSize_ = dataData_.size();
+      if (objectSize < TMapHeader::kSize)
+        throw DataError(objectPath_, Damage::Truncated, "файл укоротился во время чтения");
       loaded_ = true;
       header_.DecodeFrom(objectData_);
     } else {
-      objectFile_.reset(OpenForReading(objectPath, objectSize));
-      dataFile_.reset(OpenForReading(dataPath_, dataSize_));
+      dataSize_ = dataFile->Size();
       std::uint8_t raw[TMapHeader::kSize];
-      std::size_t got = std::fread(raw, 1, sizeof raw, objectFile_.get());
-      header_.DecodeFrom(std::span<const std::uint8_t>(raw, got));
+      if (!objectFile->ReadAt(0, raw, sizeof raw)) throw DataError(objectPath_, Damage::ReadError);
+      header_.DecodeFrom(raw);
+      // The entries are read once here to be checked; later reads fetch one at a time.
+      entries.resize(std::size_t(objectSize - TMapHeader::kSize));
+      if (!objectFile->ReadAt(TMapHeader::kSize, entries.data(), entries.size()))
+        throw DataError(objectPath_, Damage::ReadError);
+      objectFile_ = std::move(objectFile);
+      dataFile_ = std::move(dataFile);
     }
+    entryCount_ = EntriesIn(objectSize);
+    CheckEntries(mode_ == kMemoryMode ? objectData_.data() + TMapHeader::kSize : entries.data(), entryCount_);
   } catch (...) {
     Close();
     throw;
   }
-  entryCount_ = EntriesIn(objectSize);
+}
+
+void TFastModel::CheckEntries(const std::uint8_t* entries, int count) {
+  entryValid_.assign(std::size_t(count), false);
+  loadReports_.clear();
+  const int claimed = header_.ObjectCount;
+  if (claimed > count)
+    loadReports_.push_back({objectPath_, "заголовок", "ObjectCount", Damage::Truncated,
+                            "в заголовке " + std::to_string(claimed) + " объектов, в файле " + std::to_string(count) +
+                                " записей",
+                            Loss::Object, std::min(claimed, kMaxObjects) - std::min(count, kMaxObjects)});
+  if (count > claimed)
+    loadReports_.push_back({objectPath_, ObjectName(claimed), {}, Damage::OutOfRange,
+                            std::to_string(count - claimed) + " записей после ObjectCount " + std::to_string(claimed) +
+                                " не читаются",
+                            Loss::Record, count - claimed});
+  const int used = ObjectCount();
+  if (std::min(claimed, count) > kMaxObjects)
+    loadReports_.push_back({objectPath_, ObjectName(kMaxObjects), "ObjectCount", Damage::OutOfRange,
+                            "объекты после " + std::to_string(kMaxObjects - 1) + " не читаются",
+                            Loss::Object, std::min(claimed, count) - kMaxObjects});
+
+  // One report per kind of damage, naming the first object and counting the rest.
+  struct Tally {
+    const char* field;
+    Damage damage;
+    const char* what;
+    int first = -1, count = 0;
+  } tallies[] = {{"GeometrySize", Damage::OutOfRange, "список точек больше 32768 байт"},
+                 {"KindAndAttrSize", Damage::OutOfRange, "блок атрибутов больше 1024 байт"},
+                 {"DataOffset", Damage::PastEnd, "данные объекта за концом файла данных"},
+                 {"DataOffset", Damage::Overlap, "данные объекта заняты другим объектом"}};
+  auto refuse = [&](Tally& t, int k) {
+    if (t.count++ == 0) t.first = k;
+  };
+  struct Range {
+    std::uint32_t start, end;
+    int index;
+  };
+  std::vector<Range> ranges;
+  ranges.reserve(std::size_t(used));
+  // Entries past the objects of the map are checked alike (a caller may read them),
+  // but only the map's objects are reported and share out the data file.
+  for (int k = 0; k < count; ++k) {
+    const TObjectEntry e = TObjectEntry::Decode(entries + std::size_t(k) * TObjectEntry::kSize);
+    const std::uint64_t end = std::uint64_t(e.DataOffset) + e.GeometrySize + std::uint64_t(e.AttrSize());
+    Tally* refused = nullptr;
+    if (e.GeometrySize > kGeometryBufferSize) refused = &tallies[0];
+    else if (std::size_t(e.AttrSize()) > kAttributeBufferSize) refused = &tallies[1];
+    else if (end > dataSize_) refused = &tallies[2];
+    if (refused) {
+      if (k < used) refuse(*refused, k);
+      continue;
+    }
+    entryValid_[std::size_t(k)] = true;
+    if (k < used && end > e.DataOffset) ranges.push_back({e.DataOffset, std::uint32_t(end), k});
+  }
+  // No byte of the data file belongs to two objects: that keeps the work of a paint
+  // in proportion to the data file, however many entries point at the same points.
+  std::sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) {
+    return a.start != b.start ? a.start < b.start : a.index < b.index;
+  });
+  std::uint32_t reached = 0;
+  for (const Range& r : ranges) {
+    if (r.start < reached) {
+      entryValid_[std::size_t(r.index)] = false;
+      refuse(tallies[3], r.index);
+      continue;
+    }
+    reached = r.end;
+  }
+  for (const Tally& t : tallies)
+    if (t.count)
+      loadReports_.push_back({objectPath_, ObjectName(t.first), t.field, t.damage,
+                              std::string(t.what) + (t.count > 1 ? "; таких объектов " + std::to_string(t.count) : ""),
+                              Loss::Object, t.count});
 }
 
 void TFastModel::Close() {
@@ -92,6 +174,10 @@ void TFastModel::Close() {
   dataSize_ = 0;
   curEntry_ = {};
   curValid_ = false;
+  entryValid_.clear();
+  loadReports_.clear();
+  classRuns_.clear();
+  classRunsFor_ = -1;
 }
 
 void TFastModel::Unload() { Close(); }
@@ -129,9 +215,12 @@ int TFastModel::ObjectCount() const {
   return std::min({int(header_.ObjectCount), entryCount_, kMaxObjects});
 }
 
-bool TFastModel::ReadBytes(std::FILE* f, std::uint32_t offset, std::uint8_t* out, std::size_t n) const {
-  if (!f || std::fseek(f, long(offset), SEEK_SET) != 0) return false;
-  return std::fread(out, 1, n, f) == n;
+const std::vector<TClassRange>& TFastModel::ClassRuns(int classCount) {
+  if (classRunsFor_ != classCount) {
+    classRuns_ = ValidateClassRuns(header_, classCount, ObjectCount(), objectPath_, nullptr, false);
+    classRunsFor_ = classCount;
+  }
+  return classRuns_;
 }
 
 bool TFastModel::ReadEntry(int index) {
@@ -140,24 +229,18 @@ bool TFastModel::ReadEntry(int index) {
     curEntry_ = {};
     return false;
   }
-  const std::uint32_t at = std::uint32_t(TMapHeader::kSize + std::size_t(index) * TObjectEntry::kSize);
+  const std::uint64_t at = TMapHeader::kSize + std::uint64_t(index) * TObjectEntry::kSize;
   if (mode_ == kMemoryMode) {
     curEntry_ = TObjectEntry::Decode(objectData_.data() + at);
   } else {
     std::uint8_t raw[TObjectEntry::kSize];
-    if (!ReadBytes(objectFile_.get(), at, raw, sizeof raw)) {
+    if (!objectFile_ || !objectFile_->ReadAt(at, raw, sizeof raw)) {
       curEntry_ = {};
       return false;
     }
     curEntry_ = TObjectEntry::Decode(raw);
   }
-  // An entry whose points or attributes do not fit the shared buffers, or lie past the
-  // data file (or past the 16 MB that 24-bit offsets reach), is refused as a whole.
-  const std::uint64_t end =
-      std::uint64_t(curEntry_.DataOffset) + curEntry_.GeometrySize + std::uint64_t(curEntry_.AttrSize());
-  curValid_ = curEntry_.GeometrySize <= kGeometryBufferSize &&
-              std::size_t(curEntry_.AttrSize()) <= kAttributeBufferSize &&
-              end <= std::min<std::uint64_t>(dataSize_, kMaxDataFileBytes);
+  curValid_ = std::size_t(index) < entryValid_.size() && entryValid_[std::size_t(index)];
   return curValid_;
 }
 
@@ -178,7 +261,7 @@ int TFastModel::ReadGeometryTo(std::uint8_t* buffer) {
   if (n == 0) return 0;
   if (mode_ == kMemoryMode) {
     std::memcpy(buffer, dataData_.data() + curEntry_.DataOffset, n);
-  } else if (!ReadBytes(dataFile_.get(), curEntry_.DataOffset, buffer, n)) {
+  } else if (!dataFile_ || !dataFile_->ReadAt(curEntry_.DataOffset, buffer, n)) {
     return 0;
   }
   return int(n / 4);
@@ -190,7 +273,7 @@ int TFastModel::ReadAttributesTo(std::uint8_t* buffer) {
   if (n == 0) return 0;
   if (mode_ == kMemoryMode) {
     std::memcpy(buffer, dataData_.data() + curEntry_.AttrOffset(), n);
-  } else if (!ReadBytes(dataFile_.get(), curEntry_.AttrOffset(), buffer, n)) {
+  } else if (!dataFile_ || !dataFile_->ReadAt(curEntry_.AttrOffset(), buffer, n)) {
     return 0;
   }
   return int(n);
@@ -217,6 +300,23 @@ int TFastModel::GetObjectName(std::string& s) {
   if (2 + length > n) return -1;  // the text runs past its block
   s.assign(reinterpret_cast<const char*>(block + 2), std::size_t(length));
   return 0;
+}
+
+std::vector<DamageReport> ReportObjectsWithoutClass(TFastModel& model, int classCount) {
+  int count = 0, first = -1, firstClass = 0;
+  for (int k = 0; k < model.ObjectCount(); ++k) {
+    if (!model.ReadEntry(k) || model.CurEntry().ClassIndex < classCount) continue;
+    if (count++ == 0) {
+      first = k;
+      firstClass = model.CurEntry().ClassIndex;
+    }
+  }
+  model.ReadEntry(-1);  // leaves no current object behind
+  if (!count) return {};
+  return {{model.ObjectPath(), ObjectName(first), "ClassIndex", Damage::NoSuchClass,
+           "класс " + std::to_string(firstClass) + " при " + std::to_string(classCount) + " классах" +
+               (count > 1 ? "; таких объектов " + std::to_string(count) : ""),
+           Loss::Object, count}};
 }
 
 }  // namespace qx

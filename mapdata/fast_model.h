@@ -1,16 +1,19 @@
 // The object store: opens a map's object and data files and reads one object at a
-// time (entry, points, attributes, name). Every offset and size taken from an entry
-// is checked against the loaded files before anything is copied; a damaged object
-// reads as "no object" (ReadEntry false, no points, no attributes) and the rest of
-// the map stays usable.
+// time (entry, points, attributes, name). Both files must be regular files within the
+// sizes the format addresses, and the object file must hold the whole header; else
+// opening throws DataError. Every entry is checked once at opening against the data
+// file: a damaged object (too large for the shared buffers, past the data, or sharing
+// its bytes with another object) reads as "no object" (ReadEntry false, no points, no
+// attributes) in both modes alike, the rest of the map stays usable, and LoadReports
+// says what was left out.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "classifier/binary_io.h"
 #include "mapdata/map_header.h"
 
 namespace qx {
@@ -90,6 +93,13 @@ public:
   // Entries the object file really holds (0 while closed); the header's
   // ObjectCount may claim more.
   int EntryCount() const { return entryCount_; }
+  // What opening found damaged and left out: entries refused, counts cut.
+  const std::vector<DamageReport>& LoadReports() const { return loadReports_; }
+  // The header's class table as the drawing walks it (ValidateClassRuns), kept until
+  // the store is closed or asked for another class count.
+  const std::vector<TClassRange>& ClassRuns(int classCount);
+  const std::string& ObjectPath() const { return objectPath_; }
+  const std::string& DataPath() const { return dataPath_; }
   // ObjectCount of the header cut to the entries present and to the int16 index range.
   int ObjectCount() const;
   std::uint64_t DataSize() const { return dataSize_; }
@@ -100,12 +110,8 @@ private:
   void Open();
   void Close();
   void Unload() override;
-  bool ReadBytes(std::FILE* f, std::uint32_t offset, std::uint8_t* out, std::size_t n) const;
-
-  struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-  using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+  // Decides once, at opening, which entries may be read (CheckEntries).
+  void CheckEntries(const std::uint8_t* entries, int count);
 
   int mode_ = kMemoryMode;
   bool loaded_ = false;
@@ -117,12 +123,22 @@ private:
   std::vector<std::uint8_t> objectData_;
   std::vector<std::uint8_t> dataData_;
   // File mode: the two files, open for reading only.
-  FilePtr objectFile_;
-  FilePtr dataFile_;
+  std::unique_ptr<InputFile> objectFile_;
+  std::unique_ptr<InputFile> dataFile_;
+  std::string objectPath_;
   std::string dataPath_;
 
   int entryCount_ = 0;
   std::uint64_t dataSize_ = 0;
+  std::vector<bool> entryValid_;  // per entry present, decided at opening
+  std::vector<DamageReport> loadReports_;
+  std::vector<TClassRange> classRuns_;
+  int classRunsFor_ = -1;  // the class count classRuns_ was made for
 };
+
+// Objects of the store's map whose own class index lies past the classCount classes
+// of the classifier: they cannot be drawn by their class, located or described. One
+// report counting them (none when there are none).
+std::vector<DamageReport> ReportObjectsWithoutClass(TFastModel& model, int classCount);
 
 }  // namespace qx

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "classifier/binary_io.h"
@@ -144,5 +146,111 @@ bool ClassRunRange(const TClassRange& run, int objectCount, int& first, int& las
 }
 
 int ClassTableLength(int classCount) { return std::clamp(classCount, 0, 256); }
+
+namespace {
+std::string RunName(int i) { return "серия " + std::to_string(i) + " таблицы классов"; }
+std::string Span(int first, int last) {
+  return first == last ? "объект " + std::to_string(first)
+                       : "объекты " + std::to_string(first) + ".." + std::to_string(last);
+}
+}  // namespace
+
+std::vector<TClassRange> ValidateClassRuns(const TMapHeader& header, int classCount, int objectCount,
+                                           const std::string& file, std::vector<DamageReport>* reports,
+                                           bool reportUnnamed) {
+  std::vector<TClassRange> out;
+  objectCount = std::max(objectCount, 0);
+  std::vector<std::uint8_t> named(std::size_t(objectCount), 0);
+  auto report = [&](int i, const char* field, Damage d, std::string detail, Loss loss, int count) {
+    if (reports) reports->push_back({file, RunName(i), field, d, std::move(detail), loss, count});
+  };
+  const int n = ClassTableLength(classCount);
+  for (int i = 0; i < n; ++i) {
+    const TClassRange& run = header.ClassTable[std::size_t(i)];
+    if (run.First > run.Last) continue;  // an empty run
+    if (run.First >= objectCount) {
+      report(i, "First", Damage::PastEnd,
+             Span(run.First, run.Last) + " при " + std::to_string(objectCount) + " объектах карты; серия отброшена",
+             Loss::Record, 1);
+      continue;
+    }
+    const int last = std::min<int>(run.Last, objectCount - 1);
+    if (run.Last > last)
+      report(i, "Last", Damage::PastEnd,
+             "серия до объекта " + std::to_string(run.Last) + " при " + std::to_string(objectCount) +
+                 " объектах карты; урезана до объекта " + std::to_string(last),
+             Loss::Record, 1);
+    if (run.ClassIndex >= classCount) {
+      int fresh = 0;
+      for (int k = run.First; k <= last; ++k)
+        if (!named[std::size_t(k)]) {
+          named[std::size_t(k)] = 1;
+          ++fresh;
+        }
+      report(i, "ClassIndex", Damage::NoSuchClass,
+             "класс " + std::to_string(run.ClassIndex) + " при " + std::to_string(classCount) + " классах; " +
+                 Span(run.First, last) + " не рисуются",
+             Loss::Object, fresh);
+      continue;
+    }
+    int overlapped = 0;
+    for (int k = run.First; k <= last;) {
+      if (named[std::size_t(k)]) {
+        ++overlapped;
+        ++k;
+        continue;
+      }
+      const int start = k;
+      while (k <= last && !named[std::size_t(k)]) named[std::size_t(k++)] = 1;
+      out.push_back({run.ClassIndex, std::uint16_t(start), std::uint16_t(k - 1)});
+    }
+    if (overlapped)
+      report(i, "First..Last", Damage::Overlap,
+             Span(run.First, last) + ": " + std::to_string(overlapped) +
+                 " из них уже названы прежними сериями; серия урезана",
+             Loss::Record, 1);
+  }
+  if (reportUnnamed && reports) {
+    int unnamed = 0, firstUnnamed = -1;
+    for (int k = 0; k < objectCount; ++k)
+      if (!named[std::size_t(k)]) {
+        if (firstUnnamed < 0) firstUnnamed = k;
+        ++unnamed;
+      }
+    if (unnamed)
+      reports->push_back({file, "объект " + std::to_string(firstUnnamed), {}, Damage::NotInRun,
+                          CountWord(unnamed, "объект", "объекта", "объектов") + " карты не рисуются",
+                          Loss::Object, unnamed});
+  }
+  return out;
+}
+
+void ValidateHeaderBounds(const TMapHeader& h, const std::string& file) {
+  auto fail = [&](const char* field, Damage d, std::string detail) {
+    throw DataError(DamageReport{file, "заголовок", field, d, std::move(detail), Loss::File, 1});
+  };
+  const struct {
+    const char* name;
+    double value;
+  } bounds[] = {{"NorthMin", h.NorthMin}, {"EastMin", h.EastMin}, {"NorthMax", h.NorthMax}, {"EastMax", h.EastMax}};
+  for (const auto& b : bounds) {
+    if (!std::isfinite(b.value)) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%g", b.value);
+      fail(b.name, Damage::NotFinite, text);
+    }
+  }
+  auto ascending = [&](const char* field, double lo, double hi) {
+    if (!(lo < hi)) {
+      char text[96];
+      std::snprintf(text, sizeof text, "%.17g .. %.17g", lo, hi);
+      fail(field, Damage::EmptyRange, text);
+    }
+  };
+  ascending("NorthMin..NorthMax", h.NorthMin, h.NorthMax);
+  ascending("EastMin..EastMax", h.EastMin, h.EastMax);
+  ascending("GridXMin..GridXMax", h.GridXMin, h.GridXMax);
+  ascending("GridYMin..GridYMax", h.GridYMin, h.GridYMax);
+}
 
 }  // namespace qx

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
+
+#include "classifier/data_error.h"
 
 namespace qx {
 
@@ -47,8 +50,10 @@ struct TObjectEntry {  // 16 bytes; DataOffset stored high byte first, then the 
   int Kind() const { return KindAndAttrSize >> 13; }
   int AttrSize() const { return KindAndAttrSize & 8191; }
   int PointCount() const { return GeometrySize / 4; }
-  // Where the attribute block starts: the offset plus the point list, kept to 24 bits.
-  std::uint32_t AttrOffset() const { return (DataOffset + GeometrySize) & 0xFFFFFFu; }
+  // Where the attribute block starts: right after the point list. Not cut to 24 bits:
+  // an object that starts near the last offset runs on past 16 MB in the data file,
+  // and a cut sum would read some other object's bytes as its attributes.
+  std::uint32_t AttrOffset() const { return DataOffset + GeometrySize; }
 
   static constexpr std::size_t kSize = 16;
   static TObjectEntry Decode(const std::uint8_t* p) {  // kSize bytes
@@ -85,7 +90,13 @@ static_assert(sizeof(TGridPoint) == 4);
 inline constexpr std::size_t kMaxGeometryBytes = 32768;
 inline constexpr std::size_t kMaxAttributeBytes = 1024;
 inline constexpr int kMaxObjects = 32767;
-inline constexpr std::uint32_t kMaxDataFileBytes = 1u << 24;
+inline constexpr std::uint32_t kMaxDataFileBytes = 1u << 24;  // what 24-bit offsets reach
+// The largest files the format can address, refused above this before they are read:
+// the object file by its 16-bit ObjectCount, the data file by its 24-bit offsets plus
+// the largest object that may start at the last one.
+inline constexpr std::uint64_t kMaxObjectFileBytes = 1392 + 16 * std::uint64_t(65535);
+inline constexpr std::uint64_t kMaxDataFileLimit =
+    std::uint64_t(0xFFFFFF) + kMaxGeometryBytes + kMaxAttributeBytes;
 
 // The header every new map starts with: creator "VORN Ltd.", empty bounds, class i in entry i.
 const TMapHeader& DefaultHeader();
@@ -100,5 +111,21 @@ bool ClassRunRange(const TClassRange& run, int objectCount, int& first, int& las
 
 // Number of class-table entries a walk may visit: the classifier's class count, at most 256.
 int ClassTableLength(int classCount);
+
+// The class table as the drawing may walk it: the first ClassTableLength(classCount)
+// runs in drawing order, each cut to the objects present and to the objects that no
+// earlier run has named (a run that overlaps others is cut into the parts it alone
+// names), runs of a class past the class table and runs wholly past the objects
+// dropped. A valid table comes back as it stands (empty runs left out). Every object
+// is visited at most once. Each change is reported into reports when given; with
+// reportUnnamed, so is the number of objects that no run names (the class-ordered
+// drawing never draws them).
+std::vector<TClassRange> ValidateClassRuns(const TMapHeader& header, int classCount, int objectCount,
+                                           const std::string& file, std::vector<DamageReport>* reports,
+                                           bool reportUnnamed);
+
+// Throws DataError naming the file and the field when the header's world bounds are
+// not finite or not ascending, or its grid has no width or height (or is reversed).
+void ValidateHeaderBounds(const TMapHeader& header, const std::string& file);
 
 }  // namespace qx

@@ -1,5 +1,6 @@
 #include "platform/canvas.h"
 
+#include "platform/paint_record.h"
 #include "platform/text.h"
 
 #include <QPaintDevice>
@@ -31,8 +32,9 @@ TRect UnionRect(const TRect& a, const TRect& b) {
 
 TPatternBrush::TPatternBrush(const std::array<std::uint8_t, 8>& rows) : rows_(rows) {}
 
-const QBrush& TPatternBrush::BrushFor(TColor zeroColor) const {
+QBrush TPatternBrush::BrushFor(TColor zeroColor) const {
   zeroColor &= 0xFFFFFF;
+  const std::lock_guard<std::mutex> lock(mutex_);
   for (const Entry& e : cache_)
     if (e.color == zeroColor) return e.brush;
   QImage tile(8, 8, QImage::Format_RGB32);
@@ -95,6 +97,8 @@ void TCanvas::Begin(QPaintDevice* device) {
 
 void TCanvas::End() {
   if (painter_.isActive()) painter_.end();
+  replayValid_ = false;
+  replayState_ = nullptr;
   device_ = nullptr;
   image_ = nullptr;
   clipped_ = false;
@@ -161,15 +165,17 @@ void TCanvas::ApplyPen() {
   }
   const QColor color = ToQColor(pen_.color);
   const bool thin = pen_.width <= 1;
+  // The thinnest line is one pixel of the design: one device pixel on every device
+  // at ratio 1. Dash lengths are in pen widths, so they grow with it.
+  const int thinWidth = std::max(1, Scaled(1));
   if (thin && (pen_.style == psSolid || pen_.style == psInsideFrame)) {
-    // The thinnest line: one device pixel on every device; the flat cap leaves
-    // the end point undrawn, as the figures expect.
-    QPen p(color, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    // The flat cap leaves the end point undrawn, as the figures expect.
+    QPen p(color, thinWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     p.setCosmetic(true);
     painter_.setPen(p);
     return;
   }
-  QPen p(color, thin ? 1 : pen_.width);
+  QPen p(color, thin ? thinWidth : Scaled(pen_.width));
   p.setCosmetic(thin);
   if (pen_.style == psSolid || pen_.style == psInsideFrame) {
     p.setCapStyle(Qt::RoundCap);
@@ -198,23 +204,47 @@ void TCanvas::ApplyBrush() {
   appliedBrushTextColor_ = textColor_;
   appliedBrushValid_ = true;
   const QColor color = ToQColor(brush_.color);
+  QBrush brush;
   switch (brush_.style) {
-    case bsSolid: painter_.setBrush(QBrush(color, Qt::SolidPattern)); break;
-    case bsClear: painter_.setBrush(Qt::NoBrush); break;
-    case bsHorizontal: painter_.setBrush(QBrush(color, Qt::HorPattern)); break;
-    case bsVertical: painter_.setBrush(QBrush(color, Qt::VerPattern)); break;
+    case bsSolid: brush = QBrush(color, Qt::SolidPattern); break;
+    case bsClear: brush = QBrush(Qt::NoBrush); break;
+    case bsHorizontal: brush = QBrush(color, Qt::HorPattern); break;
+    case bsVertical: brush = QBrush(color, Qt::VerPattern); break;
     // Forward diagonal runs from top-left down to bottom-right, backward the other way.
-    case bsFDiagonal: painter_.setBrush(QBrush(color, Qt::FDiagPattern)); break;
-    case bsBDiagonal: painter_.setBrush(QBrush(color, Qt::BDiagPattern)); break;
-    case bsCross: painter_.setBrush(QBrush(color, Qt::CrossPattern)); break;
-    case bsDiagCross: painter_.setBrush(QBrush(color, Qt::DiagCrossPattern)); break;
+    case bsFDiagonal: brush = QBrush(color, Qt::FDiagPattern); break;
+    case bsBDiagonal: brush = QBrush(color, Qt::BDiagPattern); break;
+    case bsCross: brush = QBrush(color, Qt::CrossPattern); break;
+    case bsDiagCross: brush = QBrush(color, Qt::DiagCrossPattern); break;
     case bsPattern:
-      if (brush_.pattern)
-        painter_.setBrush(brush_.pattern->BrushFor(textColor_));
-      else
-        painter_.setBrush(QBrush(color, Qt::SolidPattern));
+      brush = brush_.pattern ? brush_.pattern->BrushFor(textColor_) : QBrush(color, Qt::SolidPattern);
       break;
   }
+  // Hatches and patterns keep their size in the design: each of their pixels becomes a
+  // block of device pixels, anchored where they are at ratio 1. Qt draws its hatches
+  // at the device's resolution whatever the brush's transform, so they become
+  // textures of their ratio-1 picture first.
+  if (deviceScale_ != 1 && brush_.style != bsSolid && brush_.style != bsClear) {
+    if (brush.style() != Qt::TexturePattern) brush = HatchTexture(brush);
+    brush.setTransform(QTransform::fromScale(deviceScale_, deviceScale_));
+  }
+  painter_.setBrush(brush);
+}
+
+QBrush TCanvas::HatchTexture(const QBrush& hatch) {
+  const QRgb color = hatch.color().rgb();
+  for (const HatchTile& t : hatchTiles_)
+    if (t.style == hatch.style() && t.color == color) return t.brush;
+  // One period of every hatch is 8 x 8 pixels; the background stays transparent.
+  QImage tile(8, 8, QImage::Format_ARGB32_Premultiplied);
+  tile.fill(Qt::transparent);
+  {
+    QPainter p(&tile);
+    p.fillRect(tile.rect(), hatch);
+  }
+  constexpr std::size_t kMaxTiles = 64;
+  if (hatchTiles_.size() >= kMaxTiles) hatchTiles_.erase(hatchTiles_.begin());
+  hatchTiles_.push_back(HatchTile{hatch.style(), color, QBrush(tile)});
+  return hatchTiles_.back().brush;
 }
 
 // ---- brush setters
@@ -297,6 +327,10 @@ void TCanvas::SetPixel(int x, int y, TColor c) {
   if (!device_) return;
   const int dx = x + origin_.x();
   const int dy = y + origin_.y();
+  if (recorder_) {
+    recorder_->Add(TPaintOp::SetPixel, Snapshot(), x, y, int(c), 0, TRect{dx, dy, dx + 1, dy + 1});
+    return;
+  }
   if (clipped_ && (dx < clipDevice_.Left || dx >= clipDevice_.Right || dy < clipDevice_.Top ||
                    dy >= clipDevice_.Bottom))
     return;
@@ -320,22 +354,84 @@ TColor TCanvas::GetPixel(int x, int y) const {
   return FromQRgb(image_->pixel(dx, dy));
 }
 
+namespace {
+// The device pixels a figure through these points can touch with a pen of this width.
+TRect PointBounds(const TPoint* points, int count, QPoint origin, int penWidth) {
+  int left = points[0].x, right = left, top = points[0].y, bottom = top;
+  for (int i = 1; i < count; ++i) {
+    left = std::min<int>(left, points[i].x);
+    right = std::max<int>(right, points[i].x);
+    top = std::min<int>(top, points[i].y);
+    bottom = std::max<int>(bottom, points[i].y);
+  }
+  const int m = penWidth + 2;
+  return TRect{left + origin.x() - m, top + origin.y() - m, right + origin.x() + m + 1,
+               bottom + origin.y() + m + 1};
+}
+
+TRect CornerBounds(int x1, int y1, int x2, int y2, QPoint origin, int penWidth) {
+  const int m = penWidth + 2;
+  return TRect{std::min(x1, x2) + origin.x() - m, std::min(y1, y2) + origin.y() - m,
+               std::max(x1, x2) + origin.x() + m + 1, std::max(y1, y2) + origin.y() + m + 1};
+}
+}  // namespace
+
+bool TCanvas::PaintsGaps() const {
+  const bool broken = pen_.style == psDash || pen_.style == psDot || pen_.style == psDashDot ||
+                      pen_.style == psDashDotDot;
+  return broken && brush_.style != bsClear && penMode_ == pmCopy;
+}
+
+// A broken pen over a brush that is not clear paints its gaps in the brush colour
+// (white for a pattern, whose brush colour is white): the figure is stroked once
+// solid in that colour, and the dashes go over it.
+template <class Draw>
+void TCanvas::StrokeWithGaps(Draw draw) {
+  const bool thin = pen_.width <= 1;
+  QPen gaps(ToQColor(brush_.color), thin ? std::max(1, Scaled(1)) : Scaled(pen_.width), Qt::SolidLine, Qt::FlatCap,
+            thin ? Qt::MiterJoin : Qt::RoundJoin);
+  gaps.setCosmetic(thin);
+  painter_.setPen(gaps);
+  appliedPenValid_ = false;
+  draw();
+  ApplyPen();
+}
+
 void TCanvas::Polyline(const TPoint* points, int count) {
   if (!device_ || !points || count < 2 || pen_.style == psClear) return;
+  if (recorder_) {
+    recorder_->AddPoints(TPaintOp::Polyline, Snapshot(), points, count,
+                         PointBounds(points, count, origin_, Scaled(pen_.width)));
+    return;
+  }
   points_.resize(std::size_t(count));
   for (int i = 0; i < count; ++i) points_[std::size_t(i)] = QPoint(points[i].x, points[i].y);
   ApplyMode(penMode_);
+  if (PaintsGaps()) StrokeWithGaps([&] { painter_.drawPolyline(points_.data(), count); });
   ApplyPen();
   painter_.drawPolyline(points_.data(), count);
 }
 
 void TCanvas::Polygon(const TPoint* points, int count) {
   if (!device_ || !points || count < 2) return;
+  if (recorder_) {
+    recorder_->AddPoints(TPaintOp::Polygon, Snapshot(), points, count,
+                         PointBounds(points, count, origin_, pen_.style == psClear ? 0 : Scaled(pen_.width)));
+    return;
+  }
   points_.resize(std::size_t(count));
   for (int i = 0; i < count; ++i) points_[std::size_t(i)] = QPoint(points[i].x, points[i].y);
   ApplyMode(penMode_);
-  ApplyPen();
   ApplyBrush();
+  if (PaintsGaps()) {
+    // Filled with the gap stroke, then outlined with the dashes alone.
+    StrokeWithGaps([&] { painter_.drawPolygon(points_.data(), count, Qt::OddEvenFill); });
+    painter_.setBrush(Qt::NoBrush);
+    appliedBrushValid_ = false;
+    painter_.drawPolygon(points_.data(), count, Qt::OddEvenFill);
+    return;
+  }
+  ApplyPen();
   painter_.drawPolygon(points_.data(), count, Qt::OddEvenFill);
 }
 
@@ -364,21 +460,48 @@ bool TCanvas::BeginFigure(int& x1, int& y1, int& x2, int& y2) {
 }
 
 void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
+  if (recorder_ && device_) {
+    recorder_->Add(TPaintOp::Rectangle, Snapshot(), x1, y1, x2, y2,
+                   CornerBounds(x1, y1, x2, y2, origin_, Scaled(pen_.width)));
+    return;
+  }
   if (!BeginFigure(x1, y1, x2, y2)) return;
   if (pen_.style == psClear) {
     if (brush_.style != bsClear) painter_.fillRect(QRect(x1, y1, x2 - x1, y2 - y1), painter_.brush());
     return;
   }
-  painter_.drawRect(FigureRect(x1, y1, x2, y2, pen_.style == psInsideFrame ? pen_.width : 0));
+  const QRect r = FigureRect(x1, y1, x2, y2, pen_.style == psInsideFrame ? Scaled(pen_.width) : 0);
+  if (PaintsGaps()) {
+    StrokeWithGaps([&] { painter_.drawRect(r); });
+    painter_.setBrush(Qt::NoBrush);
+    appliedBrushValid_ = false;
+  }
+  painter_.drawRect(r);
 }
 
 void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
+  if (recorder_ && device_) {
+    recorder_->Add(TPaintOp::Ellipse, Snapshot(), x1, y1, x2, y2,
+                   CornerBounds(x1, y1, x2, y2, origin_, Scaled(pen_.width)));
+    return;
+  }
   if (!BeginFigure(x1, y1, x2, y2)) return;
-  painter_.drawEllipse(FigureRect(x1, y1, x2, y2, pen_.style == psInsideFrame ? pen_.width : 0));
+  const QRect r = FigureRect(x1, y1, x2, y2, pen_.style == psInsideFrame ? Scaled(pen_.width) : 0);
+  if (PaintsGaps()) {
+    StrokeWithGaps([&] { painter_.drawEllipse(r); });
+    painter_.setBrush(Qt::NoBrush);
+    appliedBrushValid_ = false;
+  }
+  painter_.drawEllipse(r);
 }
 
 void TCanvas::FillRect(const TRect& r) {
   if (!device_ || r.IsEmpty()) return;
+  if (recorder_) {
+    recorder_->Add(TPaintOp::FillRect, Snapshot(), r.Left, r.Top, r.Right, r.Bottom,
+                   CornerBounds(r.Left, r.Top, r.Right, r.Bottom, origin_, 0));
+    return;
+  }
   ApplyMode(penMode_);
   ApplyBrush();
   if (brush_.style == bsClear) return;
@@ -389,10 +512,14 @@ void TCanvas::MoveTo(int x, int y) { penPos_ = QPoint(x, y); }
 
 void TCanvas::LineTo(int x, int y) {
   const QPoint to(x, y);
-  if (device_ && pen_.style != psClear && to != penPos_) {
+  if (recorder_ && device_ && pen_.style != psClear && to != penPos_) {
+    recorder_->Add(TPaintOp::LineTo, Snapshot(), penPos_.x(), penPos_.y(), x, y,
+                   CornerBounds(penPos_.x(), penPos_.y(), x, y, origin_, Scaled(pen_.width)));
+  } else if (device_ && pen_.style != psClear && to != penPos_) {
     ApplyMode(penMode_);
-    ApplyPen();
     const QPoint line[2] = {penPos_, to};
+    if (PaintsGaps()) StrokeWithGaps([&] { painter_.drawPolyline(line, 2); });
+    ApplyPen();
     painter_.drawPolyline(line, 2);
   }
   penPos_ = to;
@@ -407,6 +534,10 @@ void TCanvas::TextOut(int x, int y, const QString& text) { DrawTextAt(x, y, text
 void TCanvas::DrawTextAt(int x, int y, const QString& text) {
   textColor_ = fontColor_;
   if (!device_ || text.isEmpty() || font_.size <= 0) return;
+  if (recorder_) {
+    recorder_->AddText(Snapshot(), x, y, text, TextBounds(x, y, text));
+    return;
+  }
   const CachedFont& f = SelectFont();
   const int width = f.metrics.horizontalAdvance(text);
   const int ascent = f.metrics.ascent();
@@ -445,6 +576,15 @@ void TCanvas::DrawTextAt(int x, int y, const QString& text) {
   if (turn != 0) painter_.setTransform(saved);
 }
 
+TRect TCanvas::TextBounds(int x, int y, const QString& text) {
+  const CachedFont& f = SelectFont();
+  // Whatever the alignment and the turn, the text stays within its diagonal of the
+  // reference point; underline and strike-out lie inside the line height.
+  const int reach = f.metrics.horizontalAdvance(text) + f.metrics.height() + 4;
+  const int cx = x + origin_.x(), cy = y + origin_.y();
+  return TRect{cx - reach, cy - reach, cx + reach + 1, cy + reach + 1};
+}
+
 int TCanvas::TextWidth(std::string_view cp1251) {
   return SelectFont().metrics.horizontalAdvance(Decode(cp1251));
 }
@@ -463,6 +603,13 @@ QSize TCanvas::TextExtent(std::string_view cp1251) {
 
 void TCanvas::CopyRect(const TRect& dest, const QImage& src, const TRect& srcRect) {
   if (!device_ || dest.IsEmpty() || srcRect.IsEmpty() || src.isNull()) return;
+  if (recorder_) {
+    // The part copied is taken now: the source may change before the copy is drawn.
+    recorder_->AddImage(TPaintOp::CopyRect, Snapshot(), dest.Left, dest.Top, dest.Right, dest.Bottom,
+                        src.copy(srcRect.ToQRect()),
+                        CornerBounds(dest.Left, dest.Top, dest.Right, dest.Bottom, origin_, 0));
+    return;
+  }
   ApplyMode(pmCopy);
   const QPainter::CompositionMode mode = painter_.compositionMode();
   painter_.setCompositionMode(QPainter::CompositionMode_Source);
@@ -485,8 +632,25 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& src, const TRect& srcRe
 
 void TCanvas::DrawImage(int x, int y, const QImage& image) {
   if (!device_ || image.isNull()) return;
+  if (recorder_) {
+    recorder_->AddImage(TPaintOp::DrawImage, Snapshot(), x, y, 0, 0, image,
+                        TRect{x + origin_.x(), y + origin_.y(), x + origin_.x() + image.width(),
+                              y + origin_.y() + image.height()});
+    return;
+  }
   ApplyMode(pmCopy);
   painter_.drawImage(QPoint(x, y), image);
+}
+
+void TCanvas::DrawImage(const TRect& dest, const QImage& image) {
+  if (!device_ || image.isNull() || dest.IsEmpty()) return;
+  if (recorder_) {
+    recorder_->AddImage(TPaintOp::StretchImage, Snapshot(), dest.Left, dest.Top, dest.Right, dest.Bottom, image,
+                        CornerBounds(dest.Left, dest.Top, dest.Right - 1, dest.Bottom - 1, origin_, 0));
+    return;
+  }
+  ApplyMode(pmCopy);
+  painter_.drawImage(dest.ToQRect(), image);
 }
 
 // ---- clipping and origin
@@ -500,6 +664,7 @@ TRect TCanvas::ClipBox() const {
 }
 
 void TCanvas::SetClipRect(const TRect& r) {
+  replayValid_ = false;
   clipped_ = true;
   clipDevice_ = TRect{r.Left + origin_.x(), r.Top + origin_.y(), r.Right + origin_.x(), r.Bottom + origin_.y()};
   if (clipDevice_.IsEmpty()) clipDevice_ = TRect{};
@@ -507,13 +672,121 @@ void TCanvas::SetClipRect(const TRect& r) {
 }
 
 void TCanvas::ResetClip() {
+  replayValid_ = false;
   clipped_ = false;
   if (device_) painter_.setClipping(false);
 }
 
 void TCanvas::SetOrigin(int x, int y) {
   origin_ = QPoint(x, y);
+  replayValid_ = false;
   if (device_) painter_.setTransform(QTransform::fromTranslate(x, y));
+}
+
+// ---- replay
+
+void TCanvas::RestoreForReplay(const State& s) {
+  pen_ = s.pen;
+  penMode_ = s.penMode;
+  brush_ = s.brush;
+  textColor_ = s.textColor;
+  if (!(font_ == s.font)) font_ = s.font;
+  fontColor_ = s.fontColor;
+  TRect clip = s.clipped ? s.clipDevice : TRect{0, 0, DeviceWidth(), DeviceHeight()};
+  if (!band_.IsEmpty()) clip = IntersectRect(clip, band_);
+  if (replayValid_ && clip == replayClip_ && s.origin == replayOrigin_) return;
+  // The clip is given in device pixels, before the origin moves the drawing.
+  painter_.resetTransform();
+  painter_.setClipRect(clip.ToQRect(), Qt::ReplaceClip);
+  painter_.setTransform(QTransform::fromTranslate(s.origin.x(), s.origin.y()));
+  origin_ = s.origin;
+  clipped_ = true;
+  clipDevice_ = clip;
+  replayOrigin_ = s.origin;
+  replayClip_ = clip;
+  replayValid_ = true;
+}
+
+void TCanvas::PolylineInBand(const TPoint* points, int count) {
+  // Only solid lines may be cut into pieces: a dash pattern runs on from the start.
+  if (pen_.style != psSolid && pen_.style != psInsideFrame) {
+    Polyline(points, count);
+    return;
+  }
+  // Segments wholly to one side of the clip box widened by more than the pen reaches
+  // are left out; every place where a kept run now ends lies outside that widened box,
+  // so its cap cannot be seen and the pixels inside the clip stay those of the whole line.
+  const TRect clip = ClipBox();
+  const int margin = Scaled(pen_.width) + 2;
+  const int left = clip.Left - margin, top = clip.Top - margin;
+  const int right = clip.Right + margin, bottom = clip.Bottom + margin;
+  auto outcode = [&](const TPoint& p) {
+    return (p.x < left ? 1 : 0) | (p.x > right ? 2 : 0) | (p.y < top ? 4 : 0) | (p.y > bottom ? 8 : 0);
+  };
+  int runStart = 0;
+  int previous = outcode(points[0]);
+  for (int i = 1; i < count; ++i) {
+    const int code = outcode(points[i]);
+    if (previous & code) {
+      if (i - 1 > runStart) Polyline(points + runStart, i - runStart);
+      runStart = i;
+    }
+    previous = code;
+  }
+  if (count - runStart >= 2) Polyline(points + runStart, count - runStart);
+}
+
+void TCanvas::ReplayAll(const TPaintBatch& batch) {
+  if (batch.commands.empty() || !device_ || recorder_) return;
+  const State saved = Snapshot();
+  for (const TPaintCommand& c : batch.commands) Replay(batch, c);
+  replayState_ = nullptr;
+  pen_ = saved.pen;
+  penMode_ = saved.penMode;
+  brush_ = saved.brush;
+  textColor_ = saved.textColor;
+  font_ = saved.font;
+  fontColor_ = saved.fontColor;
+  SetOrigin(saved.origin.x(), saved.origin.y());
+  if (saved.clipped) {
+    SetClipRect(TRect{saved.clipDevice.Left - saved.origin.x(), saved.clipDevice.Top - saved.origin.y(),
+                      saved.clipDevice.Right - saved.origin.x(), saved.clipDevice.Bottom - saved.origin.y()});
+  } else {
+    ResetClip();
+  }
+  InvalidateState();
+}
+
+void TCanvas::Replay(const TPaintBatch& batch, const TPaintCommand& c) {
+  if (!device_ || recorder_) return;
+  const State& s = batch.states[c.state];
+  if (replayState_ != &s) {
+    RestoreForReplay(s);
+    replayState_ = &s;
+  }
+  switch (c.op) {
+    case TPaintOp::SetPixel: SetPixel(c.a, c.b, TColor(c.c)); break;
+    case TPaintOp::Polyline: PolylineInBand(batch.points.data() + c.first, int(c.count)); break;
+    case TPaintOp::Polygon: Polygon(batch.points.data() + c.first, int(c.count)); break;
+    case TPaintOp::Rectangle: Rectangle(c.a, c.b, c.c, c.d); break;
+    case TPaintOp::Ellipse: Ellipse(c.a, c.b, c.c, c.d); break;
+    case TPaintOp::FillRect: FillRect(TRect{c.a, c.b, c.c, c.d}); break;
+    case TPaintOp::LineTo:
+      MoveTo(c.a, c.b);
+      LineTo(c.c, c.d);
+      break;
+    case TPaintOp::TextOut: DrawTextAt(c.a, c.b, batch.texts[c.first]); break;
+    case TPaintOp::CopyRect: {
+      const QImage& image = batch.images[c.first];
+      CopyRect(TRect{c.a, c.b, c.c, c.d}, image, TRect{0, 0, image.width(), image.height()});
+      break;
+    }
+    case TPaintOp::DrawImage: DrawImage(c.a, c.b, batch.images[c.first]); break;
+    case TPaintOp::StretchImage: DrawImage(TRect{c.a, c.b, c.c, c.d}, batch.images[c.first]); break;
+  }
+  // Text drawing sets the painter's pen behind the state cache; a later command of the
+  // same state must apply its pen again.
+  if (c.op == TPaintOp::TextOut) replayState_ = nullptr;
 }
 
 }  // namespace qx

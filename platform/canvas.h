@@ -19,8 +19,10 @@
 #include <QTransform>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +30,10 @@
 class QPaintDevice;
 
 namespace qx {
+
+class TPaintRecorder;
+struct TPaintBatch;
+struct TPaintCommand;
 
 // ---------------------------------------------------------------- colours
 
@@ -134,7 +140,7 @@ constexpr unsigned TA_BASELINE = 24;
 // An 8 x 8 monochrome fill pattern. Row bytes top first, the most significant bit
 // the leftmost pixel. Painted opaque: 0 bits in the canvas's text colour, 1 bits
 // white. Make one per pattern at start-up and reuse it; the textures for each
-// colour are made on first use and kept.
+// colour are made on first use and kept. Canvases on several threads may share one.
 class TPatternBrush {
  public:
   explicit TPatternBrush(const std::array<std::uint8_t, 8>& rows);
@@ -143,7 +149,7 @@ class TPatternBrush {
 
   const std::array<std::uint8_t, 8>& Rows() const { return rows_; }
   // The texture brush with 0 bits in `zeroColor` and 1 bits white.
-  const QBrush& BrushFor(TColor zeroColor) const;
+  QBrush BrushFor(TColor zeroColor) const;
 
  private:
   std::array<std::uint8_t, 8> rows_{};
@@ -151,6 +157,7 @@ class TPatternBrush {
     TColor color;
     QBrush brush;
   };
+  mutable std::mutex mutex_;  // guards cache_
   mutable std::vector<Entry> cache_;
 };
 
@@ -198,6 +205,16 @@ class TCanvas {
   // Device size in device pixels (0 when unbound).
   int DeviceWidth() const;
   int DeviceHeight() const;
+
+  // Device pixels per pixel of the picture's design (a screen's device pixel ratio;
+  // 1 on ordinary screens, printers and images). Pen widths, fill patterns and hatches
+  // and point-symbol blocks grow by it, so that a picture drawn in device pixels looks
+  // as it does at ratio 1 at the same physical size; fonts grow through the pixels
+  // per inch, which the device reports. Kept across Begin.
+  void SetDeviceScale(double scale) { deviceScale_ = scale > 0 ? scale : 1; }
+  double DeviceScale() const { return deviceScale_; }
+  // A length of the picture's design in device pixels: rounded v * DeviceScale().
+  int Scaled(int v) const { return deviceScale_ == 1 ? v : int(std::lround(v * deviceScale_)); }
 
   // ---- pen
   void SetPenColor(TColor c) { pen_.color = c; }
@@ -283,6 +300,8 @@ class TCanvas {
   void CopyRect(const TRect& dest, const QImage& src, const TRect& srcRect);
   // Blits an image with its top-left corner at (x, y), in copy mode.
   void DrawImage(int x, int y, const QImage& image);
+  // The same, stretched over dest by repeating pixels (no smoothing).
+  void DrawImage(const TRect& dest, const QImage& image);
 
   // ---- clipping and origin
   // The clip rectangle in logical pixels: the clip set, or the whole device.
@@ -294,7 +313,21 @@ class TCanvas {
   void SetOrigin(int x, int y);
   QPoint Origin() const { return origin_; }
 
- private:
+  // ---- recording and replay (drawing a picture on several threads)
+  // While a recorder is set, the primitives do not paint: each one is handed to the
+  // recorder with the state it is drawn with. State setters, clipping, the origin and
+  // the text metrics work as usual, so the code drawing cannot tell the difference.
+  void BeginRecording(TPaintRecorder* recorder) { recorder_ = recorder; }
+  void EndRecording() { recorder_ = nullptr; }
+  bool Recording() const { return recorder_ != nullptr; }
+  // Limits replay to the device rows (or any device rectangle) `band`: every recorded
+  // clip is cut to it. An empty band lifts the limit.
+  void SetBand(const TRect& band) { band_ = band; replayValid_ = false; }
+  // Draws one recorded primitive with the state it was recorded with, cut to the band.
+  void Replay(const TPaintBatch& batch, const TPaintCommand& command);
+  // Replays a whole batch here and then returns to the canvas's own state.
+  void ReplayAll(const TPaintBatch& batch);
+
   struct PenState {
     TColor color = clBlack;
     TPenStyle style = psSolid;
@@ -313,7 +346,31 @@ class TCanvas {
     TFontStyles style = 0;
     unsigned align = TA_LEFT | TA_TOP;
     int escapement = 0;
+    friend bool operator==(const FontState&, const FontState&) = default;
   };
+  // Everything a primitive is drawn with.
+  struct State {
+    PenState pen;
+    TPenMode penMode = pmCopy;
+    BrushState brush;
+    TColor textColor = clBlack;
+    FontState font;
+    TColor fontColor = clBlack;
+    QPoint origin;
+    bool clipped = false;
+    TRect clipDevice;
+    friend bool operator==(const State&, const State&) = default;
+  };
+  State Snapshot() const {
+    return State{pen_, penMode_, brush_, textColor_, font_, fontColor_, origin_, clipped_, clipDevice_};
+  }
+
+ private:
+  void RestoreForReplay(const State& s);
+  void PolylineInBand(const TPoint* points, int count);
+  // The device rectangle a primitive can touch, for skipping it in bands it misses.
+  TRect TextBounds(int x, int y, const QString& text);
+
   struct FontKey {
     std::string name;
     int pixelSize = 0;
@@ -329,6 +386,11 @@ class TCanvas {
 
   void ApplyPen();
   void ApplyBrush();
+  // A hatch brush as a texture of its ratio-1 pixels (kept per style and colour).
+  QBrush HatchTexture(const QBrush& hatch);
+  bool PaintsGaps() const;
+  template <class Draw>
+  void StrokeWithGaps(Draw draw);
   // Orders the corners of a figure and applies the state it is drawn with; false when
   // there is nothing to draw.
   bool BeginFigure(int& x1, int& y1, int& x2, int& y2);
@@ -342,6 +404,7 @@ class TCanvas {
   QImage* image_ = nullptr;
   QPainter painter_;
   int ppiOverride_ = 0;
+  double deviceScale_ = 1;
 
   PenState pen_;
   TPenMode penMode_ = pmCopy;
@@ -361,6 +424,13 @@ class TCanvas {
   int appliedFontSerial_ = 0;  // 0: none
   int nextFontSerial_ = 1;
 
+  struct HatchTile {
+    Qt::BrushStyle style;
+    QRgb color;
+    QBrush brush;
+  };
+  std::vector<HatchTile> hatchTiles_;
+
   std::vector<std::unique_ptr<CachedFont>> fontCache_;
   std::size_t fontCacheNext_ = 0;
   std::vector<QPoint> points_;  // reused conversion buffer for point arrays
@@ -369,6 +439,13 @@ class TCanvas {
   QPoint origin_;
   bool clipped_ = false;
   TRect clipDevice_;  // device pixels, so that moving the origin keeps it in place
+
+  TPaintRecorder* recorder_ = nullptr;
+  TRect band_;                            // replay limit in device pixels; empty: none
+  bool replayValid_ = false;              // the painter holds replayOrigin_/replayClip_
+  QPoint replayOrigin_;
+  TRect replayClip_;
+  const State* replayState_ = nullptr;    // the state last restored by Replay
 };
 
 }  // namespace qx

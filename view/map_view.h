@@ -16,6 +16,7 @@
 #include <QPoint>
 #include <QPointer>
 
+#include "platform/band_paint.h"
 #include "platform/canvas.h"
 #include "platform/surface.h"
 #include "render/draw_view.h"
@@ -70,6 +71,9 @@ public:
   QMenu* PopupMenu = nullptr;             // not owned; the map control pops it up
   // The window whose Escape key stops a paint (the main window); nullptr: any.
   QWidget* CancelWindow = nullptr;
+  // Threads that draw a sheet onto the screen together, each its own band of rows:
+  // 0 every core, 1 the interface thread alone. The picture is the same either way.
+  int PaintThreads = 0;
 
   // ---- state (read by drawing, location and the status readout)
   bool RedrawPending = false;
@@ -164,8 +168,10 @@ private:
   void ResizeWidget(QSize size);
 
   int pixelsPerInch_ = 96;
+  int fittedPixelsPerInch_ = 0;  // of the screen canvas at the last screen SetArea
   std::unique_ptr<TSurface> ownSurface_;
   QPointer<TSurfaceWidget> widget_;
+  TBandPainter bands_;
   TCanvas* canvas_ = nullptr;  // set while printing or painting onto another canvas
   bool painting_ = false;      // a paint of the own surface runs
 };

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <limits>
+
 #include <QApplication>
 
 #include "app_fixture.h"
@@ -105,7 +108,6 @@ TEST(Startup, MissingFilesAreErrorsNamingThem) {
       {"class/qx.txt", "class/qx.txt"},
       {"data/qx.A()", "data/qx.A()"},
       {"data/qx.B()", "data/qx.B()"},
-      {"data/qx.Avv", "data/qx.Avv"},
       {"data/qx.3", "data/qx.3"},
   };
   for (const Case& c : cases) {
@@ -127,35 +129,67 @@ TEST(Startup, MissingFilesAreErrorsNamingThem) {
   }
 }
 
-TEST(Startup, MissingCityIndexFileIsNoError) {
-  test::TempDir dir;
-  const test::AppFixture f = test::WriteAppFixture(dir.path());
-  std::filesystem::remove(dir.path() / "data/qx.2");
-  Views v;
-  TStartup s({dir.path().string(), false});
-  s.Run(v.main, v.overview);
-  EXPECT_EQ(s.CityIndex().NameOf(f.town), "");
+// Files the viewer can go without are no error, but the start-up report names them.
+TEST(Startup, MissingCityIndexOrOverviewIsReportedNotAnError) {
+  for (const char* file : {"data/qx.2", "data/qx.Avv", "data/qx.Bvv"}) {
+    SCOPED_TRACE(file);
+    test::TempDir dir;
+    const test::AppFixture f = test::WriteAppFixture(dir.path());
+    std::filesystem::remove(dir.path() / file);
+    Views v;
+    TStartup s({dir.path().string(), false});
+    s.Run(v.main, v.overview);
+    if (std::string(file) == "data/qx.2") {
+      EXPECT_EQ(s.CityIndex().NameOf(f.town), "");
+    }
+    ASSERT_EQ(s.LoadReport().Reports.size(), 1u);
+    const DamageReport& r = s.LoadReport().Reports[0];
+    EXPECT_EQ(r.file, (dir.path() / file).string());
+    EXPECT_EQ(r.damage, Damage::NotFound);
+    EXPECT_EQ(s.LoadReport().Count(Loss::File), 1);
+    EXPECT_NE(LoadNoticeText(s.LoadReport(), s.ProgramDir()).find("qxinfo " + s.ProgramDir()), std::string::npos);
+  }
 }
 
-TEST(Startup, RefusedMainMapGivesTheShortageMessage) {
-  test::TempDir dir;
-  test::WriteAppFixture(dir.path());
-  // A map without world extent is refused by the container.
-  MapWriter w;
-  w.SetWorldBounds(5, 5, 5, 5);
-  w.Add({0, 1, {{1, 1}}, {}});
-  w.Write((dir.path() / "data/qx").string(), "()");
-  Views v;
-  TStartup s({dir.path().string(), false});
-  try {
-    s.Run(v.main, v.overview);
-    FAIL() << "no error";
-  } catch (const StartupError& e) {
-    EXPECT_EQ(std::string(e.what()), NotEnoughMemoryMessage());
-    EXPECT_NE(std::string(e.what()).find("-N"), std::string::npos);
+// A header whose bounds the views cannot use is a start-up error naming the field, not
+// the memory message.
+TEST(Startup, UnusableMainMapHeaderNamesTheField) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    double n1, e1, n2, e2;
+    std::int16_t gx1, gy1, gx2, gy2;
+    const char* field;
+  } cases[] = {
+      {"no world extent", 5, 5, 5, 5, 0, 0, 10, 10, "NorthMin..NorthMax"},
+      {"infinite bound", 0, 0, inf, 10, 0, 0, 10, 10, "NorthMax"},
+      {"NaN bound", 0, nan, 10, 10, 0, 0, 10, 10, "EastMin"},
+      {"reversed bounds", 0, 10, 10, 0, 0, 0, 10, 10, "EastMin..EastMax"},
+      {"zero-width grid", 0, 0, 10, 10, 3, 0, 3, 10, "GridXMin..GridXMax"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    test::WriteAppFixture(dir.path());
+    MapWriter w;
+    w.SetWorldBounds(c.n1, c.e1, c.n2, c.e2);
+    w.SetGridBounds(c.gx1, c.gy1, c.gx2, c.gy2);
+    w.Add({0, 1, {{1, 1}}, {}});
+    w.Write((dir.path() / "data/qx").string(), "()");
+    for (bool fileMode : {false, true}) {
+      Views v;
+      TStartup s({dir.path().string(), fileMode});
+      try {
+        s.Run(v.main, v.overview);
+        ADD_FAILURE() << "no error";
+      } catch (const DataError& e) {
+        EXPECT_EQ(e.file(), (dir.path() / "data/qx.A()").string());
+        EXPECT_EQ(e.report().field, c.field);
+        EXPECT_EQ(std::string(e.what()).find("Недостаточно памяти"), std::string::npos);
+      }
+      EXPECT_EQ(s.OverviewMap(), nullptr);
+    }
   }
-  // Nothing after the refusal ran.
-  EXPECT_EQ(s.OverviewMap(), nullptr);
 }
 
 TEST(Startup, LongProgramDirectoryIsNotCut) {

@@ -1,0 +1,71 @@
+#include "app/file_menu.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStandardPaths>
+
+namespace qx {
+
+TFileMenu::TFileMenu(QMenuBar& bar, QAction* before, QWidget& window) : QObject(&window), window_(window) {
+  menu_ = new QMenu(QString::fromUtf8("&Файл"), &bar);
+  menu_->setObjectName("FileMenu");
+  if (before)
+    bar.insertMenu(before, menu_);
+  else
+    bar.addMenu(menu_);
+
+  openItem_ = menu_->addAction(QString::fromUtf8("&Открыть папку данных…"));
+  connect(openItem_, &QAction::triggered, this, &TFileMenu::AskFolder);
+  recentSeparator_ = menu_->addSeparator();
+  saveItem_ = menu_->addAction(QString::fromUtf8("&Сохранить рисунок…"));
+  connect(saveItem_, &QAction::triggered, this, &TFileMenu::AskPictureFile);
+  menu_->addSeparator();
+  exitItem_ = menu_->addAction(QString::fromUtf8("В&ыход"));
+  exitItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  connect(exitItem_, &QAction::triggered, this, [this] {
+    if (OnExit) OnExit();
+  });
+  connect(menu_, &QMenu::aboutToShow, this, &TFileMenu::RefreshRecent);
+}
+
+void TFileMenu::RefreshRecent() {
+  for (QAction* a : recentItems_) {
+    menu_->removeAction(a);
+    a->deleteLater();
+  }
+  recentItems_.clear();
+  const std::vector<std::string> folders = RecentFolders ? RecentFolders() : std::vector<std::string>{};
+  int n = 0;
+  for (const std::string& folder : folders) {
+    ++n;
+    auto* item = new QAction(QStringLiteral("&%1 %2").arg(n).arg(QString::fromStdString(folder)), menu_);
+    item->setData(QString::fromStdString(folder));
+    connect(item, &QAction::triggered, this, [this, folder] {
+      if (OnOpenFolder) OnOpenFolder(folder);
+    });
+    menu_->insertAction(recentSeparator_, item);
+    recentItems_.push_back(item);
+  }
+}
+
+void TFileMenu::AskFolder() {
+  const QString start = CurrentFolder ? QString::fromStdString(CurrentFolder()) : QString();
+  const QString folder =
+      QFileDialog::getExistingDirectory(&window_, QString::fromUtf8("Открыть папку данных"), start);
+  if (!folder.isEmpty() && OnOpenFolder) OnOpenFolder(folder.toStdString());
+}
+
+void TFileMenu::AskPictureFile() {
+  // Data folders are often not writable (an installed demo); pictures go where the user keeps them.
+  const QString start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QStringLiteral("/map.png");
+  QString file = QFileDialog::getSaveFileName(&window_, QString::fromUtf8("Сохранить рисунок"), start,
+                                              QString::fromUtf8("Рисунок PNG (*.png)"));
+  if (file.isEmpty()) return;
+  if (!file.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) file += QLatin1String(".png");
+  if (OnSavePicture) OnSavePicture(file.toStdString());
+}
+
+}  // namespace qx

@@ -1,0 +1,62 @@
+// What the viewer remembers per user between runs, in Qt's settings store: the main
+// window's place and size, the data folders opened last, and per folder the view
+// area shown when the viewer was left. Headless commands neither read nor write it.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+
+#include "app/command_line.h"
+
+class QSettings;
+
+namespace qx {
+
+class TViewerSettings {
+public:
+  static constexpr int kMaxRecentFolders = 5;
+
+  // The per-user store of this program (organisation and application name "qxview").
+  TViewerSettings();
+  // A store in one INI file (tests, or a portable set-up).
+  explicit TViewerSettings(const std::string& iniFile);
+  ~TViewerSettings();
+  TViewerSettings(const TViewerSettings&) = delete;
+  TViewerSettings& operator=(const TViewerSettings&) = delete;
+
+  // QWidget::saveGeometry's bytes; empty when nothing was saved.
+  QByteArray WindowGeometry() const;
+  void SetWindowGeometry(const QByteArray& geometry);
+
+  // Newest first, at most kMaxRecentFolders, each as NormalFolder gives it.
+  std::vector<std::string> RecentFolders() const;
+  // The newest recent folder, or "".
+  std::string LastFolder() const;
+  // Puts folder first in the recent list (moving it up when it is there already).
+  void AddRecentFolder(const std::string& folder);
+
+  // The view area last shown for folder; nullopt when none was saved or the saved
+  // values are not a usable area.
+  std::optional<TWorldArea> SavedArea(const std::string& folder) const;
+  void SetSavedArea(const std::string& folder, const TWorldArea& area);
+
+  // Writes pending changes to the store now.
+  void Sync();
+
+private:
+  std::unique_ptr<QSettings> store_;
+};
+
+// The absolute folder path without a trailing '/' (the root stays "/"), with "." and
+// ".." resolved; the same folder always gives the same text.
+std::string NormalFolder(const std::string& folder);
+
+// An area is usable when its four values are finite and it has extent both ways;
+// it is worth showing on a map when it also meets the map's extent.
+bool AreaMeetsExtent(const TWorldArea& area, double northMin, double eastMin, double northMax, double eastMax);
+
+}  // namespace qx

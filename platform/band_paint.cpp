@@ -1,0 +1,148 @@
+#include "platform/band_paint.h"
+
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+
+namespace qx {
+
+namespace {
+bool BandableFormat(QImage::Format f) {
+  return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
+         f == QImage::Format_ARGB32_Premultiplied;
+}
+
+// Band edges on multiples of this many rows, so that at a fractional device pixel ratio
+// an edge still falls between two rows of the image.
+constexpr int kRowStep = 8;
+// How often the interface thread looks for Escape while the bands draw.
+constexpr int kPollMilliseconds = 4;
+}  // namespace
+
+struct TBandPainter::Band {
+  QImage view;  // over the target's pixels, not owning them
+  const uchar* bits = nullptr;
+  TCanvas canvas;
+  TRect rows;
+};
+
+TBandPainter::TBandPainter() = default;
+
+TBandPainter::~TBandPainter() = default;
+
+int TBandPainter::BandsFor(const TCanvas& canvas) const {
+  int threads = threads_ == 0 ? QThread::idealThreadCount() : threads_;
+  if (threads <= 1 || canvas.Recording()) return 1;
+  const QImage* image = canvas.Image();
+  if (!image || image->isNull() || !BandableFormat(image->format())) return 1;
+  const TRect clip = canvas.ClipBox();
+  if (clip.IsEmpty()) return 1;
+  // Threads beyond the pool's would only wait for one of its threads to come free.
+  threads = std::min(threads, std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
+  return std::max(1, std::min(threads, clip.Height() / kMinBandRows));
+}
+
+void TBandPainter::PrepareBands(TCanvas& canvas, int count) {
+  QImage& target = *canvas.Image();
+  const uchar* bits = target.constBits();
+  while (int(bands_.size()) < count) bands_.push_back(std::make_unique<Band>());
+  for (int i = 0; i < count; ++i) {
+    Band& band = *bands_[std::size_t(i)];
+    if (band.bits != bits || band.view.size() != target.size() || band.view.format() != target.format() ||
+        band.view.bytesPerLine() != target.bytesPerLine()) {
+      band.canvas.End();
+      band.view = QImage(target.bits(), target.width(), target.height(), target.bytesPerLine(),
+                         target.format());
+      band.bits = bits;
+    }
+    band.view.setDevicePixelRatio(target.devicePixelRatio());
+    band.view.setDotsPerMeterX(target.dotsPerMeterX());
+    band.view.setDotsPerMeterY(target.dotsPerMeterY());
+    band.canvas.SetPixelsPerInch(canvas.PixelsPerInch());
+    band.canvas.SetDeviceScale(canvas.DeviceScale());
+  }
+  // Equal shares of the clip's rows, in device pixels.
+  const TRect clip = canvas.ClipBox();
+  const int top = clip.Top + canvas.Origin().y();
+  const int height = clip.Height();
+  const int left = clip.Left + canvas.Origin().x();
+  int from = top;
+  for (int i = 0; i < count; ++i) {
+    int to = top + int((long long)height * (i + 1) / count);
+    if (i + 1 < count) to = std::max(from + 1, to / kRowStep * kRowStep);
+    else to = top + height;
+    bands_[std::size_t(i)]->rows = TRect{left, from, left + clip.Width(), to};
+    from = to;
+  }
+}
+
+bool TBandPainter::Paint(TCanvas& canvas, const std::function<void()>& draw,
+                         const std::function<bool()>& keepGoing) {
+  const int count = BandsFor(canvas);
+  if (count <= 1) {
+    draw();
+    return true;
+  }
+  PrepareBands(canvas, count);
+  cancel_.store(false, std::memory_order_relaxed);
+  TPaintBatch* first = recorder_.Start();
+  QSemaphore done;
+  QThreadPool* pool = QThreadPool::globalInstance();
+  for (int i = 0; i < count; ++i) {
+    Band* band = bands_[std::size_t(i)].get();
+    // On a thread of Qt's global pool: Qt's raster engine then fills spans on that thread
+    // instead of handing them to the same pool, which would only make the bands queue.
+    pool->start([this, band, first, &done] {
+      band->canvas.Begin(&band->view);
+      band->canvas.SetBand(band->rows);
+      for (TPaintBatch* batch = first; batch;) {
+        batch->published.wait(0, std::memory_order_acquire);
+        if (cancel_.load(std::memory_order_relaxed)) break;
+        const std::size_t n = batch->commands.size();
+        for (std::size_t k = 0; k < n; ++k) {
+          const TPaintCommand& cmd = batch->commands[k];
+          if (IntersectRect(cmd.bounds, band->rows).IsEmpty()) continue;
+          if ((k & 31) == 0 && cancel_.load(std::memory_order_relaxed)) break;
+          band->canvas.Replay(*batch, cmd);
+        }
+        batch = batch->last ? nullptr : batch->next;
+      }
+      band->canvas.End();
+      done.release();
+    });
+  }
+
+  canvas.BeginRecording(&recorder_);
+  try {
+    draw();
+  } catch (...) {
+    Stop();
+    done.acquire(count);
+    canvas.EndRecording();
+    throw;
+  }
+  recorder_.Finish();
+  bool finished = true;
+  while (!done.tryAcquire(count, kPollMilliseconds)) {
+    if (!keepGoing()) {
+      Stop();
+      finished = false;
+      break;
+    }
+  }
+  if (!finished) done.acquire(count);
+  canvas.EndRecording();
+  // Whatever was drawn while the bands finished comes last, as it was drawn.
+  if (finished) canvas.ReplayAll(recorder_.Late());
+  return finished;
+}
+
+void TBandPainter::Stop() {
+  cancel_.store(true, std::memory_order_relaxed);
+  // Bands waiting for the next batch wake up to the last one and see the cancel.
+  recorder_.Finish();
+}
+
+}  // namespace qx

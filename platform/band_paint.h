@@ -1,0 +1,58 @@
+// Drawing one picture on several threads: the interface thread runs the drawing code
+// against a recording canvas, and drawing threads replay what it records, each with a
+// painter of its own on a view of the same image clipped to its horizontal band of rows.
+// The bands' rows are disjoint, so no two threads write the same pixel, and the picture
+// is the one the drawing code would have painted by itself.
+//
+// The interface thread stays free to poll for Escape while the bands draw; a cancel stops
+// every band at its next primitive.
+#pragma once
+
+#include <QImage>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/canvas.h"
+#include "platform/paint_record.h"
+
+namespace qx {
+
+class TBandPainter {
+public:
+  TBandPainter();
+  ~TBandPainter();
+  TBandPainter(const TBandPainter&) = delete;
+  TBandPainter& operator=(const TBandPainter&) = delete;
+
+  // Drawing threads per paint: 0 takes every core, 1 draws on the calling thread alone.
+  void SetThreads(int threads) { threads_ = threads < 0 ? 0 : threads; }
+  int Threads() const { return threads_; }
+  // The threads a paint of `canvas` would use now: 1 when it is not worth banding (a
+  // device that is not a 32-bit image, or a clip too low to share out).
+  int BandsFor(const TCanvas& canvas) const;
+
+  // Runs `draw` with `canvas` recording, while the bands replay onto canvas's image.
+  // `keepGoing` is asked every few milliseconds while the bands finish; false stops them.
+  // Answers false when the bands were stopped. An exception from `draw` stops the bands
+  // and passes on once they have ended. Falls back to drawing straight onto the canvas
+  // when BandsFor is 1.
+  bool Paint(TCanvas& canvas, const std::function<void()>& draw, const std::function<bool()>& keepGoing);
+
+  // Band rows below this are not worth a thread.
+  static constexpr int kMinBandRows = 32;
+
+private:
+  struct Band;
+  void PrepareBands(TCanvas& canvas, int count);
+  void Stop();
+
+  int threads_ = 0;
+  std::vector<std::unique_ptr<Band>> bands_;
+  TPaintRecorder recorder_;
+  std::atomic<bool> cancel_{false};
+};
+
+}  // namespace qx

@@ -1,0 +1,97 @@
+// A picture's primitives recorded on the interface thread and replayed by drawing
+// threads, each on its own rows of the same image.
+//
+// The recorder fills batches in drawing order and publishes each batch when it is full;
+// once published a batch is never changed again, so drawing threads may replay it while
+// the recorder fills the next one. A batch's successor is known when it is published.
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/canvas.h"
+
+namespace qx {
+
+enum class TPaintOp : std::uint8_t {
+  SetPixel,   // a, b: position; c: colour
+  Polyline,   // points
+  Polygon,    // points
+  Rectangle,  // a, b, c, d: corners
+  Ellipse,    // a, b, c, d: corners
+  FillRect,   // a, b, c, d: left, top, right, bottom
+  LineTo,     // a, b: from; c, d: to
+  TextOut,    // a, b: reference point; text
+  CopyRect,   // a, b, c, d: destination; image, whole
+  DrawImage,  // a, b: top-left corner; image
+  StretchImage,  // a, b, c, d: destination, the image's pixels repeated to fill it; image
+};
+
+struct TPaintCommand {
+  TPaintOp op = TPaintOp::SetPixel;
+  std::uint32_t state = 0;  // index into the batch's states
+  int a = 0, b = 0, c = 0, d = 0;
+  std::uint32_t first = 0;  // first point, text or image
+  std::uint32_t count = 0;  // number of points
+  TRect bounds;             // device pixels the primitive can touch
+};
+
+struct TPaintBatch {
+  std::vector<TPaintCommand> commands;
+  std::vector<TCanvas::State> states;
+  std::vector<TPoint> points;
+  std::vector<QString> texts;
+  std::vector<QImage> images;
+
+  // Set by the recorder before it publishes the batch.
+  TPaintBatch* next = nullptr;
+  bool last = false;
+  std::atomic<int> published{0};
+
+  void Clear();
+};
+
+class TPaintRecorder {
+public:
+  TPaintRecorder();
+  ~TPaintRecorder();
+  TPaintRecorder(const TPaintRecorder&) = delete;
+  TPaintRecorder& operator=(const TPaintRecorder&) = delete;
+
+  // Starts a new recording (the old batches are reused) and answers its first batch.
+  // Only while no thread replays the previous recording.
+  TPaintBatch* Start();
+  // Called by the recording canvas.
+  void Add(TPaintOp op, const TCanvas::State& state, int a, int b, int c, int d, const TRect& bounds);
+  void AddPoints(TPaintOp op, const TCanvas::State& state, const TPoint* points, int count,
+                 const TRect& bounds);
+  void AddText(const TCanvas::State& state, int x, int y, const QString& text, const TRect& bounds);
+  void AddImage(TPaintOp op, const TCanvas::State& state, int a, int b, int c, int d,
+                const QImage& image, const TRect& bounds);
+  // Publishes the batch being filled as the last one; what is recorded afterwards is kept
+  // for Late() and replayed by no drawing thread.
+  void Finish();
+  bool Finished() const { return finished_; }
+  // Primitives recorded after Finish, to be drawn on the interface thread.
+  const TPaintBatch& Late() const { return late_; }
+
+private:
+  TPaintBatch& Target();
+  std::uint32_t StateIndex(TPaintBatch& batch, const TCanvas::State& state);
+  void PublishIfFull();
+  void Publish(bool last);
+
+  std::vector<std::unique_ptr<TPaintBatch>> batches_;  // owned; reused between recordings
+  std::size_t used_ = 0;
+  TPaintBatch* current_ = nullptr;
+  TPaintBatch late_;
+  bool finished_ = true;
+};
+
+}  // namespace qx

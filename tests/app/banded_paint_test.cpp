@@ -1,0 +1,117 @@
+// The main view drawn by several threads, each its own band of rows, paints the very
+// picture the interface thread paints alone: over random views and window sizes of the
+// demo country, with the maps in memory and read on demand, with a highlighted object
+// and with the measuring figure on the map.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <random>
+#include <sstream>
+
+#include "app/main_window.h"
+#include "control/map_control.h"
+#include "control/status_output.h"
+#include "mapdata/map_layer.h"
+#include "qt_app.h"
+#include "temp_dir.h"
+#include "tools/generator.h"
+#include "view/map_view.h"
+
+namespace qx {
+namespace {
+
+struct Demo {
+  test::TempDir dir;
+  Demo() { gen::Generate(dir.path().string(), {3, gen::DataSize::Small}); }
+};
+
+Demo& TheDemo() {
+  static Demo demo;
+  return demo;
+}
+
+// Where two pictures differ: the count of pixels and the first of them.
+std::string Differences(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return "sizes differ";
+  long count = 0;
+  int fx = -1, fy = -1;
+  for (int y = 0; y < a.height(); ++y) {
+    const auto* la = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+    const auto* lb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+    for (int x = 0; x < a.width(); ++x)
+      if ((la[x] & 0xFFFFFF) != (lb[x] & 0xFFFFFF)) {
+        if (count++ == 0) fx = x, fy = y;
+      }
+  }
+  if (count == 0) return {};
+  std::ostringstream s;
+  s << count << " pixels differ, the first at " << fx << "," << fy;
+  return s.str();
+}
+
+class BandedPaint : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BandedPaint, SamePictureAsOneThreadOverRandomViews) {
+  test::App();
+  const bool fileMode = GetParam();
+  TQXForm form(TStartupOptions{TheDemo().dir.path().string() + "/", fileMode});
+  form.show();
+  form.SetMainViewSize(640, 480, true);
+  form.FormCreate(false);
+  TMapView& view = form.MainMapView();
+  TMapControl& control = form.MainMapControl();
+  const double n0 = view.FullNorthMin, e0 = view.FullEastMin;
+  const double dn = view.FullNorthMax - n0, de = view.FullEastMax - e0;
+  ASSERT_GT(dn, 0);
+  ASSERT_GT(de, 0);
+  ASSERT_GE(view.SelectMap(0), 0);
+  const int objects = view.CurrentMap->Info.ObjectCount;
+
+  std::mt19937 rng(fileMode ? 1201 : 1202);
+  auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int round = 0; round < 50; ++round) {
+    // Sizes from a few bands' worth of rows to a large window, odd ones included.
+    const int w = pick(40, 1100), h = pick(40, 900);
+    form.SetMainViewSize(w, h, true);
+    // From the whole country to a view of a few hundred metres.
+    const double zoom = std::pow(2.0, uniform(0, 9));
+    const double cn = n0 + uniform(0, 1) * dn, ce = e0 + uniform(0, 1) * de;
+    view.SetArea(cn - dn / zoom / 2, ce - de / zoom / 2, cn + dn / zoom / 2, ce + de / zoom / 2);
+    control.ViewChanged();
+
+    const bool highlight = round % 2 == 1;
+    view.HighlightMapIndex = highlight ? 0 : -1;
+    view.HighlightObjectIndex = highlight ? std::int16_t(pick(0, objects - 1)) : std::int16_t(-1);
+    const bool measuring = round % 3 == 0;
+    TMapControlOutput& output = *form.MapControlOutput1();
+    if (measuring) {
+      output.ToggleMeasure();
+      for (int k = 0; k < 3; ++k) {
+        const int x = pick(0, w - 1), y = pick(0, h - 1);
+        control.ViewMouseMove(0, x, y);
+        control.ViewMouseDown(mbLeft, ssLeft, x, y);
+        control.ViewMouseUp(mbLeft, 0, x, y);
+      }
+      control.ViewMouseMove(0, pick(0, w - 1), pick(0, h - 1));
+    }
+
+    view.PaintThreads = 1;
+    view.Redraw();
+    const QImage reference = view.Surface().Image().copy();
+    const int threads = std::array{0, 2, 3, 4, 7, 8, 15}[std::size_t(pick(0, 6))];
+    view.PaintThreads = threads;
+    view.Redraw();
+    EXPECT_EQ(Differences(reference, view.Surface().Image()), "")
+        << "round " << round << ": " << w << "x" << h << ", zoom " << zoom << ", threads " << threads
+        << (highlight ? ", highlight" : "") << (measuring ? ", measuring" : "");
+    if (measuring) output.ToggleMeasure();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryAndOnDemand, BandedPaint, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "OnDemand" : "InMemory"; });
+
+}  // namespace
+}  // namespace qx

@@ -1,0 +1,151 @@
+#include "app/data_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <QString>
+
+#include "app/about_box.h"
+#include "app/main_window.h"
+#include "app/viewer_settings.h"
+#include "app_fixture.h"
+#include "control/map_control.h"
+#include "qt_app.h"
+#include "temp_dir.h"
+#include "view/map_view.h"
+
+namespace qx {
+namespace {
+
+namespace fs = std::filesystem;
+
+void Touch(const fs::path& file) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file) << "x";
+}
+
+// A folder with the two files that mark a data set.
+void MarkDataSet(const fs::path& dir) {
+  Touch(dir / "class" / "qx.dat");
+  Touch(dir / "data" / "qx.A()");
+}
+
+TEST(DataFolder, ResolvesProgramDirThenLastFolderThenInstalledDemo) {
+  test::TempDir root;
+  const fs::path prefix = root.path() / "prefix";
+  const std::string exeDir = (prefix / "bin").string() + "/";
+  const fs::path demo = prefix / "share" / "qxview" / "demo";
+  const fs::path last = root.path() / "last";
+  fs::create_directories(prefix / "bin");
+
+  // Nothing anywhere: the program's directory, whose loading names what is missing.
+  EXPECT_EQ(ResolveDataFolder(exeDir, ""), exeDir);
+  MarkDataSet(demo);
+  EXPECT_EQ(InstalledDemoDir(exeDir), demo.string() + "/");
+  EXPECT_EQ(ResolveDataFolder(exeDir, ""), demo.string() + "/");
+  // A remembered folder that no longer holds a data set is passed over.
+  EXPECT_EQ(ResolveDataFolder(exeDir, last.string()), demo.string() + "/");
+  MarkDataSet(last);
+  EXPECT_EQ(ResolveDataFolder(exeDir, last.string()), last.string() + "/");
+  MarkDataSet(prefix / "bin");
+  EXPECT_EQ(ResolveDataFolder(exeDir, last.string()), exeDir);
+}
+
+TEST(DataFolder, DataSetNameIsTheFolderName) {
+  EXPECT_EQ(DataSetName("/maps/north/"), "north");
+  EXPECT_EQ(DataSetName("/maps/north"), "north");
+  EXPECT_EQ(DataSetName("/"), "/");
+}
+
+class OpenFolderTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    test::App();
+    first = test::WriteAppFixture(dir.path() / "first");
+    second = test::WriteAppFixture(dir.path() / "second");
+    form = std::make_unique<TQXForm>(TStartupOptions{first.dir, false});
+    form->ErrorBox = [this](const QString& m) { errors.push_back(m.toStdString()); };
+    form->show();
+    form->SetMainViewSize(300, 300, true);
+    form->FormCreate(false);
+  }
+
+  test::TempDir dir;
+  test::AppFixture first, second;
+  std::unique_ptr<TQXForm> form;
+  std::vector<std::string> errors;
+};
+
+TEST_F(OpenFolderTest, AValidFolderReplacesTheDataSetAndForgetsTheOldOnesState) {
+  TMapControl& control = form->MainMapControl();
+  TMapView& view = form->MainMapView();
+  // State that points into the first data set: a found object, a highlight, history.
+  control.ViewMouseMove(0, view.EastToColumn(test::EastOf(first.wellAt)), view.NorthToRow(test::NorthOf(first.wellAt)));
+  control.LocateObjects();
+  ASSERT_FALSE(control.FoundList.empty());
+  control.ZoomIn();
+  ASSERT_FALSE(control.History().empty());
+  const TMapContainer* oldContainer = view.MapContainer;
+
+  ASSERT_TRUE(form->OpenDataFolder(second.dir));
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(form->DataFolder(), second.dir);
+  EXPECT_EQ(form->Startup().ProgramDir(), second.dir);
+  EXPECT_EQ(view.MapContainer, &form->Startup().MainMapContainer());
+  EXPECT_NE(view.MapContainer, oldContainer);
+  EXPECT_EQ(form->MapView2().MapContainer, &form->Startup().ViewMapContainer());
+  EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral("second")));
+  EXPECT_TRUE(control.FoundList.empty());
+  EXPECT_EQ(control.FoundIndex(), -1);
+  EXPECT_EQ(view.HighlightMapIndex, -1);
+  EXPECT_TRUE(control.History().empty());
+  // The whole new map is in view and draws.
+  EXPECT_LE(view.NorthMin, test::kNorth0);
+  EXPECT_GE(view.NorthMax, test::kNorth0 + test::kWorldSide);
+  view.Redraw();
+  control.ViewMouseMove(0, view.EastToColumn(test::EastOf(second.wellAt)), view.NorthToRow(test::NorthOf(second.wellAt)));
+  control.LocateObjects();
+  EXPECT_FALSE(control.FoundList.empty());
+}
+
+struct DamageCase {
+  const char* name;
+  const char* file;  // removed, relative to the folder
+};
+
+class OpenDamagedFolderTest : public OpenFolderTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(OpenDamagedFolderTest, KeepsTheCurrentMapAndNamesTheFile) {
+  const DamageCase& c = GetParam();
+  fs::remove(fs::path(second.dir) / c.file);
+  TMapView& view = form->MainMapView();
+  const TMapContainer* container = view.MapContainer;
+  const double northMin = view.NorthMin;
+  const QString title = form->windowTitle();
+
+  EXPECT_FALSE(form->OpenDataFolder(second.dir));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find(fs::path(c.file).filename().string()), std::string::npos) << errors[0];
+  EXPECT_EQ(form->DataFolder(), first.dir);
+  EXPECT_EQ(view.MapContainer, container);
+  EXPECT_EQ(view.NorthMin, northMin);
+  EXPECT_EQ(form->windowTitle(), title);
+  // The old map still draws and answers clicks.
+  view.Redraw();
+  form->MainMapControl().ViewMouseMove(0, view.EastToColumn(test::EastOf(first.wellAt)),
+                                       view.NorthToRow(test::NorthOf(first.wellAt)));
+  form->MainMapControl().LocateObjects();
+  EXPECT_FALSE(form->MainMapControl().FoundList.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OpenDamagedFolderTest,
+                         ::testing::Values(DamageCase{"NoClassTable", "class/qx.dat"},
+                                           DamageCase{"NoMainMap", "data/qx.A()"},
+                                           DamageCase{"NoMainMapData", "data/qx.B()"},
+                                           DamageCase{"NoCityNames", "data/qx.3"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qx

@@ -1,0 +1,131 @@
+#include "app/viewer_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "app/main_window.h"
+#include "app_fixture.h"
+#include "control/map_control.h"
+#include "qt_app.h"
+#include "temp_dir.h"
+#include "view/map_view.h"
+
+namespace qx {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ViewerSettings, RecentFoldersAreNewestFirstWithoutRepeatsAndAtMostFive) {
+  test::TempDir dir;
+  TViewerSettings s(dir.file("qxview.ini"));
+  EXPECT_EQ(s.LastFolder(), "");
+  for (int i = 1; i <= 7; ++i) s.AddRecentFolder(dir.file("f" + std::to_string(i)));
+  // Opening one again moves it to the front; a trailing slash is the same folder.
+  s.AddRecentFolder(dir.file("f5") + "/");
+  const std::vector<std::string> recent = s.RecentFolders();
+  ASSERT_EQ(recent.size(), 5u);
+  EXPECT_EQ(recent[0], dir.file("f5"));
+  EXPECT_EQ(recent[1], dir.file("f7"));
+  EXPECT_EQ(recent[2], dir.file("f6"));
+  EXPECT_EQ(recent[4], dir.file("f3"));
+  EXPECT_EQ(s.LastFolder(), dir.file("f5"));
+}
+
+TEST(ViewerSettings, WindowFolderAndViewsSurviveAReopenOfTheStore) {
+  test::TempDir dir;
+  const std::string ini = dir.file("qxview.ini");
+  const std::string a = dir.file("maps/a"), b = dir.file("maps/b");
+  {
+    TViewerSettings s(ini);
+    s.SetWindowGeometry(QByteArray("geometry bytes"));
+    s.AddRecentFolder(a);
+    s.SetSavedArea(a, TWorldArea{1, 2, 3, 4});
+    s.SetSavedArea(b + "/", TWorldArea{5.5, 6.25, 7, 8});
+  }
+  TViewerSettings s(ini);
+  EXPECT_EQ(s.WindowGeometry(), QByteArray("geometry bytes"));
+  EXPECT_EQ(s.LastFolder(), a);
+  ASSERT_TRUE(s.SavedArea(a));
+  EXPECT_EQ(s.SavedArea(a)->East2, 4);
+  ASSERT_TRUE(s.SavedArea(b));
+  EXPECT_EQ(s.SavedArea(b)->North1, 5.5);
+  EXPECT_EQ(s.SavedArea(b)->East1, 6.25);
+  EXPECT_FALSE(s.SavedArea(dir.file("maps/c")));
+}
+
+TEST(ViewerSettings, AreasThatAreNoAreaAreNotKept) {
+  test::TempDir dir;
+  TViewerSettings s(dir.file("qxview.ini"));
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const TWorldArea bad[] = {{nan, 0, 1, 1}, {0, 0, inf, 1}, {0, 0, 0, 1}, {0, 5, 1, 5}};
+  for (const TWorldArea& a : bad) {
+    s.SetSavedArea(dir.file("f"), a);
+    EXPECT_FALSE(s.SavedArea(dir.file("f")));
+  }
+}
+
+TEST(ViewerSettings, AnAreaCountsWhenItMeetsTheMap) {
+  struct Case {
+    TWorldArea area;
+    bool meets;
+  };
+  // The map spans north 0..100, east 0..200.
+  const Case cases[] = {
+      {{10, 10, 20, 20}, true},        // inside
+      {{-50, -50, 500, 500}, true},    // around it
+      {{90, 190, 150, 250}, true},     // over a corner
+      {{20, 10, 10, 20}, true},        // corners in either order
+      {{101, 10, 120, 20}, false},     // north of it
+      {{10, -30, 20, -1}, false},      // west of it
+      {{100, 200, 110, 210}, false},   // touching a corner only
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(AreaMeetsExtent(c.area, 0, 0, 100, 200), c.meets)
+        << c.area.North1 << "," << c.area.East1 << "," << c.area.North2 << "," << c.area.East2;
+}
+
+// The window writes its place and the folder's view when it closes, and a new window
+// on the same store returns to that view.
+TEST(ViewerSettings, TheWindowReturnsToTheViewItWasLeftAt) {
+  test::App();
+  test::TempDir dir;
+  const test::AppFixture f = test::WriteAppFixture(dir.path() / "data");
+  TViewerSettings settings(dir.file("qxview.ini"));
+  TWorldArea left;
+  {
+    TQXForm form(TStartupOptions{f.dir, false});
+    form.show();
+    form.SetMainViewSize(300, 300, true);
+    form.FormCreate(false);
+    form.SetSettings(&settings);
+    form.MainMapControl().ZoomIn();
+    form.MainMapControl().ZoomIn();
+    const TMapView& v = form.MainMapView();
+    left = {v.NorthMin, v.EastMin, v.NorthMax, v.EastMax};
+    form.close();
+  }
+  EXPECT_FALSE(settings.WindowGeometry().isEmpty());
+  TQXForm form(TStartupOptions{f.dir, false});
+  form.show();
+  form.SetMainViewSize(300, 300, true);
+  form.FormCreate(false);
+  form.SetSettings(&settings);
+  ASSERT_TRUE(form.ShowSavedArea());
+  const TMapView& v = form.MainMapView();
+  EXPECT_NEAR(v.NorthMin, left.North1, 1e-6);
+  EXPECT_NEAR(v.EastMax, left.East2, 1e-6);
+
+  // A view saved far off the map is not shown.
+  settings.SetSavedArea(f.dir, TWorldArea{0, 0, 1000, 1000});
+  form.MainMapControl().ShowWholeMap();
+  const double northMin = v.NorthMin;
+  EXPECT_FALSE(form.ShowSavedArea());
+  EXPECT_EQ(v.NorthMin, northMin);
+}
+
+}  // namespace
+}  // namespace qx
