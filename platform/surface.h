@@ -58,6 +58,8 @@ class TSurface {
   // Empties the invalid region and returns its bounding box; fills the region with
   // the background first when `erase` is set.
   TRect TakeInvalid(bool erase = true);
+  // Threads that erase a large invalid area together: 0 as many as help, 1 this one.
+  void SetEraseThreads(int threads) { eraseThreads_ = threads < 0 ? 0 : threads; }
 
  private:
   void Bind();
@@ -67,6 +69,7 @@ class TSurface {
   QRegion invalid_;
   int ppi_ = 96;
   TColor background_ = clWhite;
+  int eraseThreads_ = 0;
 };
 
 // Shows a TSurface and forwards input to its owner. Never paints the map itself.
