@@ -69,6 +69,9 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
 
   // The box previews every key: Tab turns the page whichever child has the focus.
   WatchKeys(this);
+  // Its designed size from the start: a window never shown would otherwise count as
+  // 640 x 480, which the splash would give back to it.
+  resize(sizeHint().expandedTo(kDesignedSize));
 }
 
 void TAboutBox::WatchKeys(QObject* o) {

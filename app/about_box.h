@@ -20,6 +20,9 @@ QString ProductTitle();
 class TAboutBox : public QDialog {
   Q_OBJECT
 public:
+  // The size the box is laid out for (larger when its texts need more).
+  static constexpr QSize kDesignedSize{300, 200};
+
   explicit TAboutBox(QWidget* parent = nullptr);
 
   // Shows the box without its border, sized to its inner panel, and paints it at once.

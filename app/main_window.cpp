@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <vector>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QMessageBox>
@@ -11,11 +13,13 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -29,6 +33,7 @@
 #include "control/object_container.h"
 #include "control/status_output.h"
 #include "render/overview_map.h"
+#include "tabs/tab_book.h"
 #include "view/map_view.h"
 
 namespace qx {
@@ -40,8 +45,12 @@ TQXForm::TQXForm(TStartupOptions options, QWidget* parent)
       mapView2_(std::make_unique<TMapView>()),
       mainMapControl_(std::make_unique<TMapControl>()),
       aboutBox_(std::make_unique<TAboutBox>()),
+      printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)),
       dataFolder_(startup_->ProgramDir()) {
   setObjectName("QXForm");
+  // Every print job carries the window's caption in its title.
+  connect(this, &QWidget::windowTitleChanged, this,
+          [this](const QString& title) { printer_->setDocName(QStringLiteral("VORN MAP: ") + title); });
   UpdateTitle();
   BuildWidgets();
   WireComponents();
@@ -61,12 +70,31 @@ TQXForm::~TQXForm() {
   mapView2_.reset();
 }
 
+namespace {
+
+// A map view's window inside a one-pixel black border; the view's client area is
+// what lies within it.
+QFrame* BorderedView(TMapView& view, QWidget* parent) {
+  auto* frame = new QFrame(parent);
+  frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+  frame->setLineWidth(1);
+  QPalette pal = frame->palette();
+  pal.setColor(QPalette::WindowText, Qt::black);
+  frame->setPalette(pal);
+  auto* inside = new QVBoxLayout(frame);
+  inside->setContentsMargins(0, 0, 0, 0);
+  inside->addWidget(view.CreateWidget(frame));
+  return frame;
+}
+
+}  // namespace
+
 void TQXForm::BuildWidgets() {
   auto* central = new QWidget(this);
   auto* row = new QHBoxLayout(central);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
-  row->addWidget(mainMapView_->CreateWidget(central), 1);
+  row->addWidget(BorderedView(*mainMapView_, central), 1);
 
   panel1_ = new QFrame(central);
   panel1_->setObjectName("Panel1");
@@ -83,32 +111,30 @@ void TQXForm::BuildWidgets() {
   mapControlPanel1_->setFixedHeight(2 * TMapControlPanel::kButtonSize + 2);
   side->addWidget(mapControlPanel1_);
 
-  notebook1_ = new QTabWidget(panel1_);
+  notebook1_ = new TVornTabbedNotebook(panel1_);
   notebook1_->setObjectName("Notebook1");
-  notebook1_->setTabPosition(QTabWidget::South);
-  notebook1_->setDocumentMode(true);
-  // Both page tabs fit the narrow panel side by side.
-  notebook1_->tabBar()->setUsesScrollButtons(false);
-  notebook1_->tabBar()->setExpanding(true);
-  notebook1_->tabBar()->setElideMode(Qt::ElideNone);
-  notebook1_->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 1px 2px; min-width: 0px; }"));
+  notebook1_->SetTabsPosition(TTabPosition::tpBottom);
+  notebook1_->SetTabsHeight(18);
+  notebook1_->SetTabsDitherBackground(true);
+  notebook1_->SetTabsStartMargin(2);
+  notebook1_->SetTabsEndMargin(2);
   side->addWidget(notebook1_, 1);
 
-  auto* objectPage = new QWidget(notebook1_);
+  notebook1_->Pages().Set(0, QString::fromUtf8("&1.Объект"));
+  TVornTabPage* objectPage = notebook1_->Page(0);
   auto* objectLayout = new QVBoxLayout(objectPage);
   objectLayout->setContentsMargins(0, 0, 0, 0);
   objectLayout->setSpacing(0);
   objectContainer1_ = new TObjectContainer(objectPage);
   objectLayout->addWidget(objectContainer1_, 1);
-  TSurfaceWidget* overview = mapView2_->CreateWidget(objectPage);
+  QFrame* overview = BorderedView(*mapView2_, objectPage);
   overview->setFixedHeight(kOverviewHeight);
   objectLayout->addWidget(overview);
-  notebook1_->addTab(objectPage, QString::fromUtf8("&1.Объект"));
 
   // The city page is filled by the city search.
-  auto* cityPage = new QWidget(notebook1_);
+  TVornTabPage* cityPage = notebook1_->Pages().Add(QString::fromUtf8("&2.Город"));
   cityPage->setObjectName("CityPage");
-  notebook1_->addTab(cityPage, QString::fromUtf8("&2.Город"));
+  notebook1_->SetPageIndex(0);
 
   panel2_ = new QFrame(panel1_);
   panel2_->setObjectName("Panel2");
@@ -157,6 +183,7 @@ void TQXForm::BuildWidgets() {
   closeMenu1_ = popupMenu1_->addAction(QString::fromUtf8("Закрыть"));
   connect(closeMenu1_, &QAction::triggered, this, &QWidget::close);
   connect(aboutBtn_, &QPushButton::clicked, this, &TQXForm::AboutBtnClick);
+  connect(printSetup_, &QToolButton::clicked, this, &TQXForm::PrintSetupClick);
 }
 
 void TQXForm::WireComponents() {
@@ -176,6 +203,10 @@ void TQXForm::WireComponents() {
   control.SetMapView(&main);
   control.OnViewChanged = [this](TCustomMapControl&) { MainMapControlViewChanged(); };
   control.OnFindGoto = [this](int dest) { MainMapControlFindGoto(dest); };
+  control.Printer = printer_.get();
+  control.OnPrintError = [this](const std::string& message) {
+    QMessageBox::critical(this, windowTitle(), QString::fromStdString(message));
+  };
 
   // Linked in the order the form lists them: messages reach them in this order.
   mapControlOutput1_->SetMapControl(&control);
@@ -193,10 +224,53 @@ void TQXForm::FormCreate(bool splash) {
     if (splash) aboutBox_->EndSplash();
     throw;
   }
-  // Announced once so that the readout shows the scale and the overview frames the
-  // main view from the start.
-  mainMapControl_->ViewChanged();
+  loaded_ = true;
+  if (isVisible()) {
+    FitViewsToWindow();
+  } else {
+    // Announced once so that the readout shows the scale and the overview frames the
+    // main view from the start.
+    mainMapControl_->ViewChanged();
+  }
   if (splash) aboutBox_->EndSplash();
+}
+
+void TQXForm::SetStartArea(double north1, double east1, double north2, double east2) {
+  startArea_ = std::array<double, 4>{north1, east1, north2, east2};
+  mainMapView_->SetArea(north1, east1, north2, east2);
+  mainMapControl_->ViewChanged();
+}
+
+void TQXForm::FitViewsToWindow() {
+  fittedShown_ = true;
+  ApplyLayout();
+  TMapView& overview = *mapView2_;
+  overview.SetArea(overview.FullNorthMin, overview.FullEastMin, overview.FullNorthMax, overview.FullEastMax);
+  TMapView& main = *mainMapView_;
+  if (startArea_) {
+    const auto& a = *startArea_;
+    main.SetArea(a[0], a[1], a[2], a[3]);
+  } else {
+    main.SetArea(main.FullNorthMin, main.FullEastMin, main.FullNorthMax, main.FullEastMax);
+  }
+  mainMapControl_->ViewChanged();
+}
+
+void TQXForm::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  // Loaded before it was shown, the views were fitted to the sizes the hidden window
+  // promised; the shown window is the one that counts.
+  if (loaded_ && !fittedShown_) FitViewsToWindow();
+}
+
+void TQXForm::PrintSetupClick() {
+  QPrintDialog dialog(printer_.get(), this);
+  dialog.setWindowTitle(QString::fromUtf8("Настройка принтера"));
+  // Setting up prints nothing: the dialog's confirming button says so.
+  for (QPushButton* b : dialog.findChildren<QPushButton*>())
+    if (b->text().remove('&').compare(QStringLiteral("Print"), Qt::CaseInsensitive) == 0) b->setText(QStringLiteral("OK"));
+  dialog.exec();
+  printer_->setDocName(QStringLiteral("VORN MAP: ") + windowTitle());
 }
 
 void TQXForm::SetMainViewSize(int width, int height, bool exact) {
@@ -210,12 +284,25 @@ void TQXForm::SetMainViewSize(int width, int height, bool exact) {
 }
 
 void TQXForm::ApplyLayout() {
-  // A hidden window gets its resize event only when shown, so its layouts do not know
-  // of a new size yet. Outer first: the central widget must have its size before its
-  // own layout runs.
-  for (QLayout* l : {layout(), centralWidget()->layout()}) {
-    l->invalidate();
-    l->activate();
+  // A hidden window gets its resize events only when shown, so its layouts do not
+  // know of a new size yet. Outer first: a widget must have its size before its own
+  // layout places its children, and a widget that places its children itself (the
+  // notebook, the views) hears of its size by the resize event it is still owed.
+  std::vector<QWidget*> pending{this};
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    QWidget* w = pending[i];
+    if (w != this && !w->isVisible() && w->testAttribute(Qt::WA_PendingResizeEvent)) {
+      QResizeEvent resized(w->size(), w->size());
+      QCoreApplication::sendEvent(w, &resized);
+    }
+    if (QLayout* l = w->layout()) {
+      l->invalidate();
+      l->activate();
+    }
+    for (QObject* child : w->children()) {
+      auto* cw = qobject_cast<QWidget*>(child);
+      if (cw && !cw->isWindow()) pending.push_back(cw);
+    }
   }
 }
 
@@ -292,6 +379,7 @@ bool TQXForm::ShowSavedArea() {
   const std::optional<TWorldArea> area = settings_->SavedArea(dataFolder_);
   const TMapView& v = *mainMapView_;
   if (!area || !AreaMeetsExtent(*area, v.FullNorthMin, v.FullEastMin, v.FullNorthMax, v.FullEastMax)) return false;
+  startArea_ = std::array<double, 4>{area->North1, area->East1, area->North2, area->East2};
   mainMapView_->SetArea(area->North1, area->East1, area->North2, area->East2);
   return true;
 }
@@ -311,7 +399,7 @@ void TQXForm::closeEvent(QCloseEvent* e) {
   QMainWindow::closeEvent(e);
 }
 
-void TQXForm::MainMapControlFindGoto(int) { notebook1_->setCurrentIndex(0); }
+void TQXForm::MainMapControlFindGoto(int) { notebook1_->SetPageIndex(0); }
 
 void TQXForm::AboutBtnClick() { aboutBox_->exec(); }
 

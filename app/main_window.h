@@ -4,8 +4,10 @@
 // components and holds no map logic of its own.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QMainWindow>
@@ -16,8 +18,8 @@ class QAction;
 class QFrame;
 class QMenu;
 class QMessageBox;
+class QPrinter;
 class QPushButton;
-class QTabWidget;
 class QToolButton;
 
 namespace qx {
@@ -30,6 +32,7 @@ class TMapControlOutput;
 class TMapControlPanel;
 class TMapView;
 class TObjectContainer;
+class TVornTabbedNotebook;
 
 class TQXForm : public QMainWindow {
   Q_OBJECT
@@ -58,6 +61,9 @@ public:
   // Gives every component its place and size now, shown or not: the views fit their
   // areas to the sizes they will have on the screen.
   void ApplyLayout();
+  // Shows this world area in the main view instead of the whole map, now and when the
+  // window is first shown.
+  void SetStartArea(double north1, double east1, double north2, double east2);
 
   // ---- handlers
   // The main view's area changed: the overview's frame follows.
@@ -67,6 +73,10 @@ public:
   // A found-object command ran: the object page comes to the front.
   void MainMapControlFindGoto(int dest);
   void AboutBtnClick();
+  // Opens the printer setup; the printer chosen there prints the next sheet.
+  void PrintSetupClick();
+  // The printer the print command uses, with the job title of this window.
+  QPrinter& Printer() { return *printer_; }
   // When loading went on without something, the notice saying what and where to look
   // (a box the user dismisses, not modal); nullptr when nothing was skipped.
   QMessageBox* ShowLoadNotice();
@@ -99,7 +109,7 @@ public:
   TMapControlPanel* MapControlPanel1() const { return mapControlPanel1_; }
   TMapControlOutput* MapControlOutput1() const { return mapControlOutput1_; }
   TObjectContainer* ObjectContainer1() const { return objectContainer1_; }
-  QTabWidget* Notebook1() const { return notebook1_; }
+  TVornTabbedNotebook* Notebook1() const { return notebook1_; }
   QFrame* Panel1() const { return panel1_; }
   QMenu* PopupMenu1() const { return popupMenu1_; }
   // The menu bar's map menu, which holds the control panel's navigation items.
@@ -112,10 +122,14 @@ public:
 protected:
   // The window previews every key typed in it: the map control sees it first.
   bool eventFilter(QObject* watched, QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
 private:
   void BuildWidgets();
+  // Fits both views to the sizes the shown window gave them: the overview to its whole
+  // map, the main view to the start area.
+  void FitViewsToWindow();
   void WireComponents();
   bool InThisWindow(QObject* o) const;
   void CentreOnScreen();
@@ -129,10 +143,11 @@ private:
   std::unique_ptr<TMapView> mapView2_;
   std::unique_ptr<TMapControl> mainMapControl_;
   std::unique_ptr<TAboutBox> aboutBox_;
+  std::unique_ptr<QPrinter> printer_;
 
   QFrame* panel1_ = nullptr;
   TMapControlPanel* mapControlPanel1_ = nullptr;
-  QTabWidget* notebook1_ = nullptr;
+  TVornTabbedNotebook* notebook1_ = nullptr;
   TObjectContainer* objectContainer1_ = nullptr;
   QFrame* panel2_ = nullptr;
   QToolButton* printSetup_ = nullptr;
@@ -145,6 +160,9 @@ private:
   TViewerSettings* settings_ = nullptr;
   std::string dataFolder_;
   bool redispatching_ = false;
+  bool loaded_ = false;
+  bool fittedShown_ = false;
+  std::optional<std::array<double, 4>> startArea_;
 };
 
 }  // namespace qx

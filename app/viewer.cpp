@@ -116,8 +116,7 @@ int RunViewer(const TCommandLine& line, const char* argv0) {
   try {
     form.FormCreate(!headless);
     if (line.Area) {
-      form.MainMapView().SetArea(line.Area->North1, line.Area->East1, line.Area->North2, line.Area->East2);
-      form.MainMapControl().ViewChanged();
+      form.SetStartArea(line.Area->North1, line.Area->East1, line.Area->North2, line.Area->East2);
     }
     if (headless) return RunHeadless(form, line);
     form.SetSettings(settings.get());

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace qx {
 
@@ -422,8 +423,16 @@ void TCustomMapControl::ExecuteFilter() {
 
 void TCustomMapControl::Print() {
   if (!mapView_ || !mapView_->MapContainer || mapView_->MapContainer->MapCount() == 0) return;
-  QPrinter printer(QPrinter::HighResolution);
-  PrintTo(printer);
+  std::unique_ptr<QPrinter> fallback;
+  if (!Printer) fallback = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  try {
+    PrintTo(Printer ? *Printer : *fallback);
+  } catch (const std::exception& e) {
+    if (OnPrintError)
+      OnPrintError(e.what());
+    else
+      qWarning("print: %s", e.what());
+  }
 }
 
 void TCustomMapControl::PrintTo(QPrinter& printer) {
@@ -433,7 +442,12 @@ void TCustomMapControl::PrintTo(QPrinter& printer) {
   canvas.Begin(&printer);
   if (!canvas.IsActive() || !canvas.Painter().isActive()) {
     canvas.End();
-    return;  // the printer could not start the job
+    const QString file = printer.outputFileName();
+    if (!file.isEmpty())
+      throw std::runtime_error(file.toStdString() + ": the printed sheet cannot be written");
+    const QString name = printer.printerName();
+    throw std::runtime_error("the printer " + (name.isEmpty() ? std::string("(none chosen)") : "\"" + name.toStdString() + "\"") +
+                             " cannot start the print job");
   }
   try {
     TRect r = canvas.ClipBox();

@@ -117,11 +117,18 @@ class TCustomMapControl : public QObject {
   void CenterOnCursor();
   void ShowRect(double north1, double east1, double north2, double east2);
   void ExecuteFilter();
-  // Prints the current area on the default printer.
+  // Prints the current area on Printer (the default printer when none is set). A
+  // failure, also a printer that cannot start the job, goes to OnPrintError.
   virtual void Print();
-  // Prints the current area on printer (which may print to a file). The job is
-  // aborted and the error passed on when drawing fails.
+  // Prints the current area on printer (which may print to a file). Throws
+  // std::runtime_error when the printer cannot start the job; the job is aborted and
+  // the error passed on when drawing fails.
   void PrintTo(QPrinter& printer);
+  // The printer the print command uses (not owned); the application keeps the one
+  // its printer setup chose.
+  QPrinter* Printer = nullptr;
+  // A failed print command; without a handler the message goes to the log.
+  std::function<void(const std::string& message)> OnPrintError;
   // steps wheel notches (positive: zoom in) around view pixel (x, y), each saved
   // and announced like ZoomIn.
   void WheelZoom(int steps, int x, int y);

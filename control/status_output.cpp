@@ -184,6 +184,10 @@ void TMapControlOutput::ViewChanged() {
   const TMapView* v = View();
   if (!v) return;
   labels_[kScaleLabel]->setText(QStringLiteral("1 : ") + FormatFixed(v->ScaleDenominator, 0));
+  // A zoom by key, button or wheel moves the map under a pointer that stays put: the
+  // readout follows at once instead of at the next mouse move.
+  if (MapControl() && !MapControl()->MouseOutside() && !labels_[kCoordLabel]->text().isEmpty() && ScaleValid())
+    ShowCoordinates(cursorPos_);
   // A pan scrolls the picture with the figure on it while the rubber band's
   // mouse end stays put; a full repaint puts the figure back where it belongs.
   if (mode_ == omMeasure && pointCount_ > 0 && View()) {
@@ -192,13 +196,17 @@ void TMapControlOutput::ViewChanged() {
   }
 }
 
-void TMapControlOutput::CursorMoved(PixelPoint p) {
-  if (!ScaleValid()) return;
+void TMapControlOutput::ShowCoordinates(PixelPoint p) {
   const TWorldPoint w = WorldOf(p);
   const QString coords =
       QStringLiteral("(") + FormatFixed(w.North, 1) + QStringLiteral(";") + FormatFixed(w.East, 1) + QStringLiteral(")");
   labels_[kCoordLabel]->setText(coords.left(45));
   if (planshet_) labels_[kSheetLabel]->setText(QString::fromLatin1(SheetIndexText(w.North, w.East)));
+}
+
+void TMapControlOutput::CursorMoved(PixelPoint p) {
+  if (!ScaleValid()) return;
+  ShowCoordinates(p);
   if (mode_ == omFrame) {
     DrawParts(kFrame);
     cursorPos_ = p;

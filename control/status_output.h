@@ -99,6 +99,7 @@ class TMapControlOutput : public TMapInterface {
   void UpdateHeight();
 
   void CursorMoved(PixelPoint p);
+  void ShowCoordinates(PixelPoint p);
   void ViewChanged();
   void MouseDown(const TMapMouseMessage& m);
   void MouseUp(const TMapMouseMessage& m);

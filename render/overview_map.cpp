@@ -17,14 +17,23 @@ void TBMPMap::DrawMap() {
     if (sizeChanged && Model) Model->SetActive(true);
     picture_ = std::make_unique<QImage>(state.PixelWidth, state.PixelHeight, QImage::Format_RGB32);
     picture_->fill(Qt::white);
+    // The picture is kept for every later paint, so it is drawn over the whole window
+    // whatever part of it this paint was asked for (after a resize only the new strip).
+    const TRect whole{0, 0, state.PixelWidth, state.PixelHeight};
+    const bool onImage = canvas->Image() != nullptr;
+    if (onImage) {
+      canvas->SetClipRect(whole);
+      canvas->SetBrushColor(clWhite);
+      canvas->SetBrushStyle(bsSolid);
+      canvas->FillRect(whole);
+    }
     TDrawingMap::DrawMap();
     if (Model) Model->SetActive(false);
     canvas->Sync();
-    // What was drawn goes to the same place in the picture: stretching a partly
-    // invalid window's clip box over the whole picture would distort the overview.
-    if (canvas->Image()) {
+    if (onImage) {
       TCanvas pictureCanvas(picture_.get());
-      pictureCanvas.CopyRect(clip, *canvas, clip);
+      pictureCanvas.CopyRect(whole, *canvas, whole);
+      canvas->SetClipRect(clip);
     }
   }
 

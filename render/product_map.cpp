@@ -73,19 +73,22 @@ void TOptimizedFastMap::DrawMap() {
   const std::int16_t gr = g.ColumnToGridX(r.Right);
   const std::int16_t gb = g.RowToGridY(r.Bottom);
 
-  // The runs of the class table hold object indexes; anything past the objects the
-  // map really has is damaged data and is not read.
-  const int objects = std::min<int>(Info.ObjectCount, model->EntryCount());
-  const int classes = std::min<int>(Classify->ClassTableCount(), 256);
-  const TMapHeader& header = model->Header();
-  for (int i = 0; i < classes; ++i) {
-    const TClassRange& run = header.ClassTable[i];
+  // The class table as validated at opening: runs cut to the objects present, no object
+  // named twice, so a paint reads each object at most once.
+  const std::vector<TClassRange>& runs = model->ClassRuns(Classify->ClassTableCount());
+  const bool printing = drawing_->Printing;
+  int visited = 0;
+  for (const TClassRange& run : runs) {
     ClassIndex = run.ClassIndex;
     if (!Classify->Shown(ClassIndex)) continue;
     if (!Classify->GetClass(ClassIndex, ClassRec)) continue;
     if (scale < ClassRec.MinScale || scale > ClassRec.MaxScale) continue;
-    const int last = std::min<int>(run.Last, objects - 1);
-    for (int k = run.First; k <= last; ++k) {
+    for (int k = run.First; k <= run.Last; ++k) {
+      // Escape is looked for every 128 objects of a screen paint, as the base drawing does.
+      if (!printing && visited++ % 128 == 0 && !DrawView->ContinuePainting()) {
+        drawing_.reset();
+        return;
+      }
       SelectedValid = Model->GetObjectInfo(k, ObjInfo);
       if (!SelectedValid) continue;
       if (ObjInfo.XMax >= gl && ObjInfo.YMax >= gb && ObjInfo.YMin <= gt && ObjInfo.XMin <= gr)

@@ -169,6 +169,7 @@ private:
   void ResizeWidget(QSize size);
 
   int pixelsPerInch_ = 96;
+  int fittedPixelsPerInch_ = 0;  // of the screen canvas at the last screen SetArea
   std::unique_ptr<TSurface> ownSurface_;
   QPointer<TSurfaceWidget> widget_;
   TBandPainter bands_;

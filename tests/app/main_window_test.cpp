@@ -5,9 +5,10 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPrinter>
 #include <QPushButton>
-#include <QTabBar>
-#include <QTabWidget>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 
@@ -18,6 +19,7 @@
 #include "control/map_interface.h"
 #include "qt_app.h"
 #include "render/overview_map.h"
+#include "tabs/tab_book.h"
 #include "temp_dir.h"
 #include "view/map_view.h"
 
@@ -54,20 +56,29 @@ TEST_F(MainWindowTest, PlacesItsComponents) {
             ProductTitle() + QString::fromUtf8(" — ") + QString::fromStdString(dir.path().filename().string()));
   form->show();
   EXPECT_EQ(form->Panel1()->width(), 129);
-  EXPECT_EQ(form->MapView2().Widget()->height(), 101);
-  // The main view takes all the width the side panel leaves.
-  EXPECT_EQ(form->MainMapView().Width(), form->centralWidget()->width() - 129);
+  // The overview is 101 pixels high with its border, which both views have.
+  EXPECT_EQ(form->MapView2().Widget()->parentWidget()->height(), 101);
+  EXPECT_EQ(form->MapView2().Widget()->height(), 99);
+  // The main view takes all the width the side panel leaves, less its border.
+  EXPECT_EQ(form->MainMapView().Width(), form->centralWidget()->width() - 129 - 2);
+  EXPECT_EQ(form->MainMapView().Widget()->pos(), QPoint(1, 1));
   EXPECT_EQ(form->MainMapView().ViewLimit, 7500);
   EXPECT_EQ(form->MapView2().ViewLimit, 10);
   EXPECT_EQ(form->MainMapControl().ZoomStep, 0.2);
   EXPECT_EQ(form->MainMapControl().MapView(), &form->MainMapView());
 
-  QTabWidget* book = form->Notebook1();
-  EXPECT_EQ(book->tabPosition(), QTabWidget::South);
-  ASSERT_EQ(book->count(), 2);
-  EXPECT_EQ(book->tabText(0), QString::fromUtf8("&1.Объект"));
-  EXPECT_EQ(book->tabText(1), QString::fromUtf8("&2.Город"));
-  EXPECT_TRUE(book->widget(0)->isAncestorOf(form->MapView2().Widget()));
+  TVornTabbedNotebook* book = form->Notebook1();
+  EXPECT_EQ(book->TabsPosition(), TTabPosition::tpBottom);
+  EXPECT_EQ(book->TabsHeight(), 18);
+  ASSERT_EQ(book->Pages().Count(), 2);
+  EXPECT_EQ(book->Pages().String(0), QString::fromUtf8("&1.Объект"));
+  EXPECT_EQ(book->Pages().String(1), QString::fromUtf8("&2.Город"));
+  EXPECT_EQ(book->PageIndex(), 0);
+  EXPECT_TRUE(book->Page(0)->isAncestorOf(form->MapView2().Widget()));
+  // Both tabs fit the narrow panel side by side.
+  book->TabSet().PaintNow();
+  EXPECT_EQ(book->TabSet().VisibleTabs(), 2);
+  EXPECT_FALSE(book->TabSet().Scroller().isVisibleTo(book));
 
   EXPECT_EQ(form->AboutBtn()->text(), QString::fromUtf8("&О программе"));
   EXPECT_EQ(form->AboutBtn()->toolTip(), QString::fromUtf8("Нажми меня!"));
@@ -105,7 +116,7 @@ TEST_F(MainWindowTest, LoadsAndFramesTheMainViewInTheOverview) {
 
 TEST_F(MainWindowTest, LoadedBeforeShownTheMapFitsTheShownWindow) {
   form->ApplyLayout();
-  EXPECT_EQ(form->MainMapView().Width(), TQXForm::kDefaultWidth - TQXForm::kSidePanelWidth);
+  EXPECT_EQ(form->MainMapView().Width(), TQXForm::kDefaultWidth - TQXForm::kSidePanelWidth - 2);
   form->SetMainViewSize(600, 480, false);
   form->FormCreate(false);
   TMapView& main = form->MainMapView();
@@ -121,6 +132,57 @@ TEST_F(MainWindowTest, LoadedBeforeShownTheMapFitsTheShownWindow) {
   EXPECT_EQ(main.EastMin, east[0]);
   EXPECT_EQ(main.EastMax, east[1]);
   EXPECT_EQ(main.Surface().Size(), QSize(width, height));
+}
+
+TEST_F(MainWindowTest, LoadedBeforeShownTheOverviewFitsItsShownSize) {
+  // An overview twice as wide as high: its width decides its scale.
+  MapWriter wide;
+  wide.SetWorldBounds(test::kNorth0, test::kEast0, test::kNorth0 + test::kWorldSide / 2, test::kEast0 + test::kWorldSide);
+  wide.SetGridBounds(0, 0, 100, 50);
+  wide.Add({test::kTownClass, 3, {{10, 10}, {30, 10}, {30, 30}, {10, 30}, {10, 10}}, {}});
+  wide.Write(f.DataBase(), "vv");
+  form->ApplyLayout();
+  form->FormCreate(false);
+  form->show();
+  TMapView& small = form->MapView2();
+  EXPECT_EQ(small.Width(), TQXForm::kSidePanelWidth - 2);
+  // The whole map fills the overview's shown window: fitting it again changes nothing.
+  const double area[4] = {small.NorthMin, small.EastMin, small.NorthMax, small.EastMax};
+  small.SetArea(small.FullNorthMin, small.FullEastMin, small.FullNorthMax, small.FullEastMax);
+  EXPECT_DOUBLE_EQ(small.NorthMin, area[0]);
+  EXPECT_DOUBLE_EQ(small.EastMin, area[1]);
+  EXPECT_DOUBLE_EQ(small.NorthMax, area[2]);
+  EXPECT_DOUBLE_EQ(small.EastMax, area[3]);
+  // So the map reaches the overview's right edge.
+  EXPECT_NEAR(small.EastToColumn(small.FullEastMax), small.Width(), 1);
+  // The frame follows the refitted main view.
+  EXPECT_EQ(form->Startup().OverviewMap()->FrameEastMax, form->MainMapView().EastMax);
+}
+
+TEST_F(MainWindowTest, AStartAreaSurvivesTheFirstShow) {
+  form->ApplyLayout();
+  form->FormCreate(false);
+  const double n1 = test::kNorth0 + 1000, e1 = test::kEast0 + 1000;
+  form->SetStartArea(n1, e1, n1 + 2000, e1 + 2000);
+  const double east = form->MainMapView().EastMin;
+  form->show();
+  EXPECT_NEAR(form->MainMapView().NorthMin + form->MainMapView().NorthExtent / 2, n1 + 1000, 1e-6);
+  EXPECT_LT(std::abs(form->MainMapView().EastMin - east), form->MainMapView().EastExtent);
+}
+
+TEST_F(MainWindowTest, APrinterThatCannotStartShowsAnErrorBox) {
+  Load();
+  form->Printer().setOutputFormat(QPrinter::PdfFormat);
+  form->Printer().setOutputFileName(QString::fromStdString(dir.path().string() + "/no/such/dir/x.pdf"));
+  QString shown;
+  QTimer::singleShot(0, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown = box->text();
+      box->close();
+    }
+  });
+  form->MainMapControl().Print();
+  EXPECT_TRUE(shown.contains("x.pdf")) << shown.toStdString();
 }
 
 TEST_F(MainWindowTest, AClickInTheOverviewCentresTheMainView) {
@@ -142,7 +204,7 @@ TEST_F(MainWindowTest, AClickInTheOverviewCentresTheMainView) {
 
 TEST_F(MainWindowTest, AClickOnTheMapFindsTheObjectAndShowsTheObjectPage) {
   Load();
-  form->Notebook1()->setCurrentIndex(1);
+  form->Notebook1()->SetPageIndex(1);
   auto [c, r] = PixelOf(f.townEdgeAt);
   QWidget* map = form->MainMapView().Widget();
   QTest::mouseMove(map, QPoint(c, r));
@@ -151,7 +213,7 @@ TEST_F(MainWindowTest, AClickOnTheMapFindsTheObjectAndShowsTheObjectPage) {
   ASSERT_EQ(control.FoundList.size(), 1u);
   EXPECT_EQ(control.FoundList[0].ObjectIndex, f.town);
   EXPECT_EQ(control.FoundText().back(), Utf8ToCp1251("Берёзовка"));
-  EXPECT_EQ(form->Notebook1()->currentIndex(), 0);
+  EXPECT_EQ(form->Notebook1()->PageIndex(), 0);
 }
 
 TEST_F(MainWindowTest, IdentifyListsNearestFirst) {
@@ -181,8 +243,8 @@ public:
 
 TEST_F(MainWindowTest, EveryKeyTypedInTheWindowReachesTheMapControlOnce) {
   Load();
-  auto* edit = new QLineEdit(form->Notebook1()->widget(1));
-  form->Notebook1()->setCurrentIndex(1);
+  auto* edit = new QLineEdit(form->Notebook1()->Page(1));
+  form->Notebook1()->SetPageIndex(1);
   KeyRecorder recorder;
   recorder.SetMapControl(&form->MainMapControl());
 
@@ -262,6 +324,18 @@ TEST(AboutBox, SplashIsBorderlessAndGivesItsBorderBack) {
   EXPECT_FALSE(box.isVisible());
   EXPECT_FALSE(box.windowFlags() & Qt::FramelessWindowHint);
   EXPECT_EQ(box.size(), QSize(300, 200));
+}
+
+TEST(AboutBox, NeverShownItHasItsDesignedSizeAfterTheSplash) {
+  test::App();
+  TAboutBox box;
+  const QSize designed = box.size();
+  EXPECT_LE(designed.width(), TQXForm::kDefaultWidth);
+  EXPECT_LE(designed.height(), TQXForm::kDefaultHeight);
+  EXPECT_GE(designed.width(), TAboutBox::kDesignedSize.width());
+  box.BeginSplash();
+  box.EndSplash();
+  EXPECT_EQ(box.size(), designed);
 }
 
 }  // namespace

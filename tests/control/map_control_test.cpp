@@ -422,6 +422,28 @@ TEST(MapControlPrint, AFailingJobIsPassedOnAndTheNextOneWorks) {
   EXPECT_GT(std::filesystem::file_size(f.dir.file("second.pdf")), 0u);
 }
 
+TEST(MapControlPrint, APrinterThatCannotStartIsReported) {
+  ControlFixture f;
+  f.ShowSheet0();
+  QPrinter printer;
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  const std::string file = f.dir.file("no/such/dir/sheet.pdf");
+  printer.setOutputFileName(QString::fromStdString(file));
+  try {
+    f.control.PrintTo(printer);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
+  }
+  // The print command hands the failure to the application instead of dropping it.
+  std::string reported;
+  f.control.Printer = &printer;
+  f.control.OnPrintError = [&](const std::string& message) { reported = message; };
+  f.control.Print();
+  EXPECT_NE(reported.find(file), std::string::npos) << reported;
+  f.control.Printer = nullptr;
+}
+
 TEST(MapControlView, UnlinkingTheViewReleasesItsEvents) {
   ControlFixture f;
   EXPECT_TRUE(bool(f.view.OnMouseDown));

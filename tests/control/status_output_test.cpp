@@ -97,6 +97,34 @@ TEST(StatusOutput, ShowsWorldCoordinatesAndScaleWithTheSystemSeparator) {
   }
 }
 
+TEST(StatusOutput, TheReadoutFollowsAZoomUnderAStillPointer) {
+  struct Zoom {
+    const char* how;
+    void (*run)(SpyControl&);
+  };
+  const Zoom zooms[] = {
+      {"key or button", [](SpyControl& c) { c.ZoomIn(); }},
+      {"wheel", [](SpyControl& c) { c.ViewMouseWheel(kWheelNotch, 90, 90); }},
+  };
+  for (const Zoom& z : zooms) {
+    OutputFixture o;
+    o.spy.ShowWholeMap();
+    o.Move(25, 40);
+    const QString before = o.Text(TMapControlOutput::kCoordLabel);
+    z.run(o.spy);
+    const QString after = o.Text(TMapControlOutput::kCoordLabel);
+    EXPECT_NE(after, before) << z.how;
+    TMapView& v = o.f.view;
+    const QString expected = QStringLiteral("(") + QString::number(v.RowToNorth(40), 'f', 1) + QStringLiteral(";") +
+                             QString::number(v.ColumnToEast(25), 'f', 1) + QStringLiteral(")");
+    EXPECT_EQ(after, expected) << z.how;
+    // With the pointer outside the view the readout stays empty.
+    o.spy.ViewMouseLeave();
+    z.run(o.spy);
+    EXPECT_TRUE(o.Text(TMapControlOutput::kCoordLabel).isEmpty()) << z.how;
+  }
+}
+
 TEST(StatusOutput, CoordinateLineIsCutTo45Characters) {
   OutputFixture o;
   o.f.view.SetArea(1e20, 1e20, 1e20 + 1e6, 1e20 + 1e6);

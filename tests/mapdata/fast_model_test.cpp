@@ -155,15 +155,21 @@ struct DamagedEntry {
   std::uint32_t dataOffset;
   std::uint16_t geometrySize;
   int attrSize;
+  const char* field;
+  Damage damage;
 };
 
 TEST_P(FastModelModes, DamagedEntryIsRefusedAndTheRestStaysReadable) {
   const DamagedEntry cases[] = {
-      {"point list over the shared buffer", 0, 32772, 0},
-      {"attribute block over the shared buffer", 0, 0, 1025},
-      {"offset past the data file", 0xFF0000, 4, 0},
-      {"point list one byte past the end", 65542, 7, 0},
-      {"attributes one byte past the end", 65542, 6, 1},
+      {"point list over the shared buffer", 0, 32772, 0, "GeometrySize", Damage::OutOfRange},
+      {"attribute block over the shared buffer", 0, 0, 1025, "KindAndAttrSize", Damage::OutOfRange},
+      {"offset past the data file", 0xFF0000, 4, 0, "DataOffset", Damage::PastEnd},
+      {"point list one byte past the end", 65542, 7, 0, "DataOffset", Damage::PastEnd},
+      {"attributes one byte past the end", 65542, 6, 1, "DataOffset", Damage::PastEnd},
+      // Every byte of the data file belongs to one object: entries that point at the
+      // bytes of another would let a small file make any amount of drawing work.
+      {"points shared with object 0", 0, 4, 0, "DataOffset", Damage::Overlap},
+      {"attributes inside object 0", 4, 0, 3, "DataOffset", Damage::Overlap},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -175,12 +181,20 @@ TEST_P(FastModelModes, DamagedEntryIsRefusedAndTheRestStaysReadable) {
     model.NameAttribute = test::kAttrName;
     EXPECT_FALSE(model.ReadEntry(1));
     EXPECT_FALSE(model.CurEntryValid());
+    ASSERT_EQ(model.LoadReports().size(), 1u);
+    const DamageReport& r = model.LoadReports()[0];
+    EXPECT_EQ(r.file, ObjectFileName(base, "()"));
+    EXPECT_EQ(r.record, "объект 1");
+    EXPECT_EQ(r.field, c.field);
+    EXPECT_EQ(r.damage, c.damage);
+    EXPECT_EQ(r.loss, Loss::Object);
     EXPECT_EQ(Points().size(), 0u);
     EXPECT_EQ(Attrs().size(), 0u);
     std::string name = "kept";
     EXPECT_EQ(model.GetObjectName(name), -1);
     EXPECT_TRUE(model.ReadEntry(2));
     EXPECT_EQ(Points().size(), 1u);
+    EXPECT_TRUE(model.ReadEntry(0));
     model.SetActive(false);
     model.SetFileName("", "");
   }

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "map_fixtures.h"
 
@@ -130,6 +134,103 @@ TEST(ClassRun, IsCutToTheObjectsOfTheMap) {
   EXPECT_EQ(ClassTableLength(-1), 0);
   EXPECT_EQ(ClassTableLength(3), 3);
   EXPECT_EQ(ClassTableLength(900), 256);
+}
+
+// The class table as the drawing walks it. Runs are (class, first, last); the map has
+// 3 classes and 10 objects unless a case says otherwise.
+TEST(ClassRuns, AreCutSoThatEveryObjectIsVisitedAtMostOnce) {
+  using Runs = std::vector<std::array<int, 3>>;
+  struct Case {
+    const char* what;
+    Runs table;
+    Runs want;
+    std::vector<Damage> reported;
+    int classes = 3, objects = 10;
+  };
+  const Case cases[] = {
+      {"a valid table is untouched", {{2, 0, 3}, {0, 4, 4}, {1, 5, 9}}, {{2, 0, 3}, {0, 4, 4}, {1, 5, 9}}, {}},
+      {"empty runs are left out, not reported", {{0, 0, 9}, {1, 1, 0}, {2, 7, 6}}, {{0, 0, 9}}, {}},
+      {"a repeated run is dropped", {{0, 0, 9}, {0, 0, 9}, {0, 0, 9}}, {{0, 0, 9}}, {Damage::Overlap, Damage::Overlap}},
+      {"a partly overlapping run is cut", {{0, 0, 5}, {1, 3, 9}, {2, 1, 1}}, {{0, 0, 5}, {1, 6, 9}},
+       {Damage::Overlap, Damage::Overlap}},
+      {"a run around an earlier one keeps both sides", {{0, 4, 5}, {1, 0, 9}}, {{0, 4, 5}, {1, 0, 3}, {1, 6, 9}},
+       {Damage::Overlap}},
+      {"a run past the objects is cut", {{0, 0, 4}, {1, 5, 65535}}, {{0, 0, 4}, {1, 5, 9}}, {Damage::PastEnd}},
+      {"a run wholly past the objects is dropped", {{0, 0, 9}, {1, 10, 20}}, {{0, 0, 9}}, {Damage::PastEnd}},
+      {"a run of a class past the class table is dropped", {{0, 0, 4}, {7, 5, 9}}, {{0, 0, 4}},
+       {Damage::NoSuchClass}},
+      {"objects no run names are counted", {{0, 0, 2}, {1, 6, 9}}, {{0, 0, 2}, {1, 6, 9}}, {Damage::NotInRun}},
+      {"entries past the class count are not walked", {{0, 0, 9}, {1, 0, 9}}, {{0, 0, 9}}, {}, 1},
+      {"a map without objects", {{0, 0, 0}, {1, 0, 0}}, {}, {Damage::PastEnd, Damage::PastEnd}, 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMapHeader h = DefaultHeader();
+    for (std::size_t i = 0; i < h.ClassTable.size(); ++i) h.ClassTable[i] = {std::uint8_t(i), 1, 0};
+    for (std::size_t i = 0; i < c.table.size(); ++i)
+      h.ClassTable[i] = {std::uint8_t(c.table[i][0]), std::uint16_t(c.table[i][1]), std::uint16_t(c.table[i][2])};
+    std::vector<DamageReport> reports;
+    const std::vector<TClassRange> runs = ValidateClassRuns(h, c.classes, c.objects, "qx.A()", &reports, true);
+    Runs got;
+    for (const TClassRange& r : runs) got.push_back({r.ClassIndex, r.First, r.Last});
+    EXPECT_EQ(got, c.want);
+    std::vector<Damage> damages;
+    for (const DamageReport& r : reports) {
+      damages.push_back(r.damage);
+      EXPECT_EQ(r.file, "qx.A()");
+    }
+    EXPECT_EQ(damages, c.reported);
+  }
+}
+
+// The whole class table naming one run 256 times costs one pass over the objects.
+TEST(ClassRuns, TheLongestDamagedTableStaysBounded) {
+  TMapHeader h = DefaultHeader();
+  for (auto& r : h.ClassTable) r = {0, 0, 65535};
+  std::vector<DamageReport> reports;
+  const auto runs = ValidateClassRuns(h, 256, 32767, "qx.A()", &reports, true);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].Last, 32766);
+  long long visits = 0;
+  for (const auto& r : runs) visits += r.Last - r.First + 1;
+  EXPECT_EQ(visits, 32767);
+}
+
+TEST(MapHeader, BoundsThatTheViewsCannotUseNameTheirField) {
+  struct Case {
+    const char* what;
+    void (*edit)(TMapHeader&);
+    const char* field;
+    Damage damage;
+  };
+  const Case cases[] = {
+      {"NaN north", [](TMapHeader& h) { h.NorthMin = std::nan(""); }, "NorthMin", Damage::NotFinite},
+      {"infinite east", [](TMapHeader& h) { h.EastMax = std::numeric_limits<double>::infinity(); }, "EastMax",
+       Damage::NotFinite},
+      {"reversed north", [](TMapHeader& h) { std::swap(h.NorthMin, h.NorthMax); }, "NorthMin..NorthMax",
+       Damage::EmptyRange},
+      {"zero-width grid", [](TMapHeader& h) { h.GridXMax = h.GridXMin; }, "GridXMin..GridXMax", Damage::EmptyRange},
+      {"zero-height grid", [](TMapHeader& h) { h.GridYMin = h.GridYMax; }, "GridYMin..GridYMax", Damage::EmptyRange},
+  };
+  TMapHeader good = DefaultHeader();
+  good.NorthMin = 0, good.NorthMax = 10, good.EastMin = 0, good.EastMax = 10;
+  good.GridXMin = -5, good.GridXMax = 5, good.GridYMin = 0, good.GridYMax = 10;
+  EXPECT_NO_THROW(ValidateHeaderBounds(good, "qx.A()"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMapHeader h = good;
+    c.edit(h);
+    try {
+      ValidateHeaderBounds(h, "qx.A()");
+      ADD_FAILURE() << "accepted";
+    } catch (const DataError& e) {
+      EXPECT_EQ(e.report().field, c.field);
+      EXPECT_EQ(e.damage(), c.damage);
+      EXPECT_EQ(e.report().record, "заголовок");
+    }
+  }
+  // The default header of a new map is an empty box: no map to show.
+  EXPECT_THROW(ValidateHeaderBounds(DefaultHeader(), "qx.A()"), DataError);
 }
 
 }  // namespace

@@ -250,6 +250,54 @@ TEST_F(CanvasTest, PenStylesBreakOrSuppressTheLine) {
   }
 }
 
+TEST_F(CanvasTest, BrokenPensPaintTheirGapsWithTheBrushUnlessItIsClear) {
+  static const TPatternBrush pattern({0, 0, 0, 0, 0, 0, 0, 0});
+  struct Case {
+    const char* what;
+    TPenStyle pen;
+    int width;
+    std::function<void(TCanvas&)> brush;
+    TColor gap;  // the colour between the dashes, on a grey background
+  };
+  const Case cases[] = {
+      {"clear brush", psDash, 1, [](TCanvas& c) { c.SetBrushStyle(bsClear); }, kGray},
+      {"solid brush", psDash, 1, [](TCanvas& c) { c.SetBrushColor(kBlue); }, kBlue},
+      {"dotted, wide", psDot, 3, [](TCanvas& c) { c.SetBrushColor(kRed); }, kRed},
+      {"hatched brush", psDashDot, 1, [](TCanvas& c) { c.SetBrushColor(kBlue); c.SetBrushStyle(bsCross); }, kBlue},
+      {"pattern brush", psDashDotDot, 1, [](TCanvas& c) { c.SetBrushPattern(&pattern); }, clWhite},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int shape = 0; shape < 3; ++shape) {
+      image_.fill(QColor(128, 128, 128));
+      canvas_.SetPenColor(clBlack);
+      canvas_.SetPenWidth(c.width);
+      canvas_.SetPenStyle(c.pen);
+      c.brush(canvas_);
+      // Along row 30: a polyline, the top edge of a polygon, the top edge of a rectangle.
+      const TPoint line[] = {{0, 30}, {64, 30}};
+      const TPoint area[] = {{0, 30}, {63, 30}, {63, 50}, {0, 50}};
+      if (shape == 0) canvas_.Polyline(line, 2);
+      if (shape == 1) canvas_.Polygon(area, 4);
+      if (shape == 2) canvas_.Rectangle(0, 30, 64, 50);
+      const int ink = Count({2, 30, 60, 31}, [](TColor p) { return p == clBlack; });
+      const int gaps = Count({2, 30, 60, 31}, [&](TColor p) { return p == c.gap; });
+      EXPECT_GT(ink, 0) << "shape " << shape;
+      EXPECT_EQ(ink + gaps, 58) << "shape " << shape;
+    }
+  }
+  // The inverting pen of the rubber band keeps its gaps untouched.
+  image_.fill(QColor(128, 128, 128));
+  canvas_.SetBrushColor(kBlue);
+  canvas_.SetPenStyle(psDash);
+  canvas_.SetPenWidth(1);
+  canvas_.SetPenMode(pmNotXor);
+  const TPoint line[] = {{0, 30}, {64, 30}};
+  canvas_.Polyline(line, 2);
+  EXPECT_EQ(Count({0, 30, 64, 31}, [](TColor p) { return p == kBlue; }), 0);
+  canvas_.SetPenMode(pmCopy);
+}
+
 TEST_F(CanvasTest, NotXorDrawnTwiceRestoresThePixels) {
   // A background with many distinct colours.
   for (int y = 0; y < 64; ++y)

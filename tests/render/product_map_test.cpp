@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "classifier/binary_io.h"
 #include "classifier/bit_set.h"
 #include "classifier/classify_writer.h"
 #include "mapdata/attr_block.h"
@@ -40,8 +42,10 @@ public:
   void DrawObject() override {
     TQXMap::DrawObject();
     drawn.push_back(ObjInfo.Index);
+    if (onDraw) onDraw(int(drawn.size()));
   }
   std::vector<int> drawn;
+  std::function<void(int drawnSoFar)> onDraw;
 };
 
 // Classes, sorted by key: two settlement classes, a self-named class, a class kept out
@@ -98,6 +102,7 @@ protected:
     writer_.SetWorldBounds(0, 0, 99, 199);
     writer_.SetGridBounds(0, 0, 199, 99);
     indexes_ = writer_.Write(dir_.file("map"), "01");
+    if (patch_) patch_(dir_.file("map.A01"));
     auto layer = std::make_unique<RecordingQXMap>();
     map_ = layer.get();
     container_ = test::OpenSheet(std::move(layer), classifierBase_, dir_.file("map"), "01");
@@ -132,6 +137,7 @@ protected:
   MapWriter writer_;
   std::vector<int> indexes_;
   NameTable names_;
+  std::function<void(const std::string& objectFile)> patch_;  // edits the written object file
   std::unique_ptr<TMapContainer> container_;
   RecordingQXMap* map_ = nullptr;
   std::unique_ptr<Picture> picture_;
@@ -267,6 +273,75 @@ TEST_F(ProductMap, LocationSkipsFilteredOutOfScaleAndExcludedClasses) {
   EXPECT_FALSE(locatable(3));
 }
 
+// A long paint of the main map can be stopped: Escape is looked for every 128 objects
+// it reads, over the class runs in drawing order; a paint that is not stopped draws
+// every object once, in run order, as before.
+TEST_F(ProductMap, EscapeIsPolledEvery128ObjectsOfTheClassRuns) {
+  for (int i = 0; i < 200; ++i) AddBox(kPlain, i % 190, 10, i % 190 + 5, 15);
+  for (int i = 0; i < 200; ++i) AddBox(kTown, i % 190, 30, i % 190 + 5, 35);
+  Open({kTown, kPlain, kVillage, kSelfNamed, kNeverShown, kNotLocated});
+  map_->DrawMap();
+  ASSERT_EQ(map_->drawn.size(), 400u);
+  std::vector<int> runOrder;
+  for (int i = 200; i < 400; ++i) runOrder.push_back(Index(i));
+  for (int i = 0; i < 200; ++i) runOrder.push_back(Index(i));
+  EXPECT_EQ(map_->drawn, runOrder);
+  EXPECT_EQ(view_->polls, 4);  // before objects 0, 128, 256 and 384 of the walk
+
+  std::vector<std::size_t> drawnAtPoll;
+  bool escape = false;
+  view_->onPoll = [&] {
+    drawnAtPoll.push_back(map_->drawn.size());
+    return !escape;
+  };
+  map_->drawn.clear();
+  // The 300th object drawn (a plain box, past the 200 towns) presses Escape.
+  map_->onDraw = [&](int drawnSoFar) {
+    if (drawnSoFar == 300) escape = true;
+  };
+  map_->DrawMap();
+  EXPECT_EQ(drawnAtPoll, (std::vector<std::size_t>{0, 128, 256, 384}));
+  EXPECT_EQ(map_->drawn.size(), 384u) << "the objects up to the next check are still drawn";
+
+  // A print is never stopped.
+  escape = true;
+  map_->drawn.clear();
+  view_->polls = 0;
+  view_->state.Printing = true;
+  map_->DrawMap();
+  EXPECT_EQ(view_->polls, 0);
+  EXPECT_EQ(map_->drawn.size(), 400u);
+}
+
+// Class runs that name the same objects again, or objects the map does not have, no
+// longer multiply the work of a paint: each object is drawn once, by the first run
+// naming it.
+TEST_F(ProductMap, OverlappingAndOverlongClassRunsDrawEachObjectOnce) {
+  std::vector<int> added;
+  for (int i = 0; i < 10; ++i) added.push_back(AddBox(kPlain, 10 * i, 10, 10 * i + 5, 15));
+  patch_ = [](const std::string& file) {
+    std::vector<std::uint8_t> a = ReadWholeFile(file);
+    auto put = [&](int entry, std::uint8_t cls, std::uint16_t first, std::uint16_t last) {
+      std::uint8_t* r = a.data() + TMapHeader::kClassTableOffset + entry * TClassRange::kSize;
+      r[0] = cls;
+      PutU16(r + 1, first);
+      PutU16(r + 3, last);
+    };
+    put(0, kPlain, 2, 5);
+    put(1, kTown, 0, 9);          // overlaps run 0 on both sides: cut into 0..1 and 6..9
+    put(2, kVillage, 0, 65535);   // names only objects drawn already, and many the map lacks
+    put(3, kSelfNamed, 0, 65535);
+    put(4, kNeverShown, 0, 65535);
+    put(5, kNotLocated, 3, 3);
+    WriteWholeFile(file, a);
+  };
+  Open();
+  map_->DrawMap();
+  std::vector<int> expected;
+  for (int k : {2, 3, 4, 5, 0, 1, 6, 7, 8, 9}) expected.push_back(k);
+  EXPECT_EQ(map_->drawn, expected);
+}
+
 TEST_F(ProductMap, SettlementDescriptionEndsWithItsName) {
   const int town = AddBox(kTown, 10, 10, 20, 20);
   AddBox(kPlain, 30, 10, 40, 20);
@@ -331,6 +406,28 @@ TEST_F(OverviewMap, RepaintRestoresThePictureAndDrawsTheFrame) {
   EXPECT_EQ(picture_->At(10, 99 - 80), lineColour);
   EXPECT_EQ(picture_->At(50, 99 - 40), clBlack);            // left edge of the frame
   EXPECT_EQ(picture_->At(100, 99 - 40 - 3), RGB(0, 0, 255));  // top of the circle
+}
+
+TEST_F(OverviewMap, APictureMadeInAPartialPaintHoldsTheWholeMap) {
+  MapObject line;
+  line.classIndex = kPlain;
+  line.kind = 2;
+  line.points = {{0, 80}, {199, 80}};
+  writer_.Add(std::move(line));
+  OpenOverview();
+  // The first paint is asked for a strip at the left only (a window that grew).
+  picture_->Canvas().SetClipRect(TRect{0, 0, 20, kHeight});
+  overview_->DrawMap();
+  picture_->Canvas().ResetClip();
+  const TColor lineColour = picture_->At(10, 99 - 80);
+  ASSERT_NE(lineColour, kGround);
+
+  // A later paint of the whole window restores the map everywhere from the picture.
+  picture_->Canvas().SetBrushStyle(bsSolid);
+  picture_->Canvas().SetBrushColor(kGround);
+  picture_->Canvas().FillRect(TRect{0, 0, kWidth, kHeight});
+  overview_->DrawMap();
+  EXPECT_EQ(picture_->At(150, 99 - 80), lineColour);
 }
 
 }  // namespace
