@@ -125,6 +125,7 @@ TSurfaceWidget* TCustomMapView::CreateWidget(QWidget* parent) {
   if (widget_) return widget_.data();
   auto* w = new TSurfaceWidget(parent, pixelsPerInch_);
   widget_ = w;
+  w->Surface().SetEraseThreads(bands_.Threads());
   HookWidget(*w);
   ResizeWidget(ownSurface_->Size());
   w->InvalidateAll();
@@ -377,7 +378,6 @@ void TCustomMapView::PaintSheets(const TRect& clip) {
         if (ViewState & vsPrinting) {
           current.DrawMap();
         } else {
-          bands_.SetThreads(PaintThreads);
           bands_.Paint(canvas, [&current] { current.DrawMap(); }, [this] { return ContinuePainting(); });
         }
       }
@@ -385,6 +385,12 @@ void TCustomMapView::PaintSheets(const TRect& clip) {
     // Let the user see the map grow sheet by sheet.
     if (toWindow) widget_->Flush();
   }
+}
+
+void TCustomMapView::SetPaintThreads(int threads) {
+  bands_.SetThreads(threads);
+  ownSurface_->SetEraseThreads(bands_.Threads());
+  if (widget_) widget_->Surface().SetEraseThreads(bands_.Threads());
 }
 
 void TCustomMapView::RunPaint(TCanvas& canvas, bool fromWindow) {
