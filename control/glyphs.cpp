@@ -226,16 +226,30 @@ int GlyphCount(const QImage& strip) {
   return n < 1 ? 1 : n;
 }
 
+namespace {
+
+// The glyph at its own size and, for screens of more device pixels per pixel, with
+// each pixel repeated as a block: Qt would otherwise smooth the small picture into a blur.
+void AddGlyph(QIcon& icon, const QImage& glyph, QIcon::Mode mode) {
+  icon.addPixmap(QPixmap::fromImage(glyph), mode);
+  for (int ratio : {2, 3})
+    icon.addPixmap(QPixmap::fromImage(glyph.scaled(glyph.size() * ratio, Qt::IgnoreAspectRatio,
+                                                   Qt::FastTransformation)),
+                   mode);
+}
+
+}  // namespace
+
 QIcon GlyphIcon(const QImage& strip) {
   QIcon icon;
   const int count = GlyphCount(strip);
   if (count == 0) return icon;
   if (count == 1) {
-    icon.addPixmap(QPixmap::fromImage(strip), QIcon::Normal);
+    AddGlyph(icon, strip, QIcon::Normal);
     return icon;
   }
-  icon.addPixmap(QPixmap::fromImage(strip.copy(0, 0, kCell, strip.height())), QIcon::Normal);
-  icon.addPixmap(QPixmap::fromImage(strip.copy(kCell, 0, kCell, strip.height())), QIcon::Disabled);
+  AddGlyph(icon, strip.copy(0, 0, kCell, strip.height()), QIcon::Normal);
+  AddGlyph(icon, strip.copy(kCell, 0, kCell, strip.height()), QIcon::Disabled);
   return icon;
 }
 

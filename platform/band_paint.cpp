@@ -61,6 +61,7 @@ void TBandPainter::PrepareBands(TCanvas& canvas, int count) {
     band.view.setDotsPerMeterX(target.dotsPerMeterX());
     band.view.setDotsPerMeterY(target.dotsPerMeterY());
     band.canvas.SetPixelsPerInch(canvas.PixelsPerInch());
+    band.canvas.SetDeviceScale(canvas.DeviceScale());
   }
   // Equal shares of the clip's rows, in device pixels.
   const TRect clip = canvas.ClipBox();

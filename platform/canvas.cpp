@@ -165,15 +165,17 @@ void TCanvas::ApplyPen() {
   }
   const QColor color = ToQColor(pen_.color);
   const bool thin = pen_.width <= 1;
+  // The thinnest line is one pixel of the design: one device pixel on every device
+  // at ratio 1. Dash lengths are in pen widths, so they grow with it.
+  const int thinWidth = std::max(1, Scaled(1));
   if (thin && (pen_.style == psSolid || pen_.style == psInsideFrame)) {
-    // The thinnest line: one device pixel on every device; the flat cap leaves
-    // the end point undrawn, as the figures expect.
-    QPen p(color, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    // The flat cap leaves the end point undrawn, as the figures expect.
+    QPen p(color, thinWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     p.setCosmetic(true);
     painter_.setPen(p);
     return;
   }
-  QPen p(color, thin ? 1 : pen_.width);
+  QPen p(color, thin ? thinWidth : Scaled(pen_.width));
   p.setCosmetic(thin);
   if (pen_.style == psSolid || pen_.style == psInsideFrame) {
     p.setCapStyle(Qt::RoundCap);
@@ -202,23 +204,47 @@ void TCanvas::ApplyBrush() {
   appliedBrushTextColor_ = textColor_;
   appliedBrushValid_ = true;
   const QColor color = ToQColor(brush_.color);
+  QBrush brush;
   switch (brush_.style) {
-    case bsSolid: painter_.setBrush(QBrush(color, Qt::SolidPattern)); break;
-    case bsClear: painter_.setBrush(Qt::NoBrush); break;
-    case bsHorizontal: painter_.setBrush(QBrush(color, Qt::HorPattern)); break;
-    case bsVertical: painter_.setBrush(QBrush(color, Qt::VerPattern)); break;
+    case bsSolid: brush = QBrush(color, Qt::SolidPattern); break;
+    case bsClear: brush = QBrush(Qt::NoBrush); break;
+    case bsHorizontal: brush = QBrush(color, Qt::HorPattern); break;
+    case bsVertical: brush = QBrush(color, Qt::VerPattern); break;
     // Forward diagonal runs from top-left down to bottom-right, backward the other way.
-    case bsFDiagonal: painter_.setBrush(QBrush(color, Qt::FDiagPattern)); break;
-    case bsBDiagonal: painter_.setBrush(QBrush(color, Qt::BDiagPattern)); break;
-    case bsCross: painter_.setBrush(QBrush(color, Qt::CrossPattern)); break;
-    case bsDiagCross: painter_.setBrush(QBrush(color, Qt::DiagCrossPattern)); break;
+    case bsFDiagonal: brush = QBrush(color, Qt::FDiagPattern); break;
+    case bsBDiagonal: brush = QBrush(color, Qt::BDiagPattern); break;
+    case bsCross: brush = QBrush(color, Qt::CrossPattern); break;
+    case bsDiagCross: brush = QBrush(color, Qt::DiagCrossPattern); break;
     case bsPattern:
-      if (brush_.pattern)
-        painter_.setBrush(brush_.pattern->BrushFor(textColor_));
-      else
-        painter_.setBrush(QBrush(color, Qt::SolidPattern));
+      brush = brush_.pattern ? brush_.pattern->BrushFor(textColor_) : QBrush(color, Qt::SolidPattern);
       break;
   }
+  // Hatches and patterns keep their size in the design: each of their pixels becomes a
+  // block of device pixels, anchored where they are at ratio 1. Qt draws its hatches
+  // at the device's resolution whatever the brush's transform, so they become
+  // textures of their ratio-1 picture first.
+  if (deviceScale_ != 1 && brush_.style != bsSolid && brush_.style != bsClear) {
+    if (brush.style() != Qt::TexturePattern) brush = HatchTexture(brush);
+    brush.setTransform(QTransform::fromScale(deviceScale_, deviceScale_));
+  }
+  painter_.setBrush(brush);
+}
+
+QBrush TCanvas::HatchTexture(const QBrush& hatch) {
+  const QRgb color = hatch.color().rgb();
+  for (const HatchTile& t : hatchTiles_)
+    if (t.style == hatch.style() && t.color == color) return t.brush;
+  // One period of every hatch is 8 x 8 pixels; the background stays transparent.
+  QImage tile(8, 8, QImage::Format_ARGB32_Premultiplied);
+  tile.fill(Qt::transparent);
+  {
+    QPainter p(&tile);
+    p.fillRect(tile.rect(), hatch);
+  }
+  constexpr std::size_t kMaxTiles = 64;
+  if (hatchTiles_.size() >= kMaxTiles) hatchTiles_.erase(hatchTiles_.begin());
+  hatchTiles_.push_back(HatchTile{hatch.style(), color, QBrush(tile)});
+  return hatchTiles_.back().brush;
 }
 
 // ---- brush setters
@@ -362,7 +388,7 @@ bool TCanvas::PaintsGaps() const {
 template <class Draw>
 void TCanvas::StrokeWithGaps(Draw draw) {
   const bool thin = pen_.width <= 1;
-  QPen gaps(ToQColor(brush_.color), thin ? 1 : pen_.width, Qt::SolidLine, Qt::FlatCap,
+  QPen gaps(ToQColor(brush_.color), thin ? std::max(1, Scaled(1)) : Scaled(pen_.width), Qt::SolidLine, Qt::FlatCap,
             thin ? Qt::MiterJoin : Qt::RoundJoin);
   gaps.setCosmetic(thin);
   painter_.setPen(gaps);
@@ -375,7 +401,7 @@ void TCanvas::Polyline(const TPoint* points, int count) {
   if (!device_ || !points || count < 2 || pen_.style == psClear) return;
   if (recorder_) {
     recorder_->AddPoints(TPaintOp::Polyline, Snapshot(), points, count,
-                         PointBounds(points, count, origin_, pen_.width));
+                         PointBounds(points, count, origin_, Scaled(pen_.width)));
     return;
   }
   points_.resize(std::size_t(count));
@@ -390,7 +416,7 @@ void TCanvas::Polygon(const TPoint* points, int count) {
   if (!device_ || !points || count < 2) return;
   if (recorder_) {
     recorder_->AddPoints(TPaintOp::Polygon, Snapshot(), points, count,
-                         PointBounds(points, count, origin_, pen_.style == psClear ? 0 : pen_.width));
+                         PointBounds(points, count, origin_, pen_.style == psClear ? 0 : Scaled(pen_.width)));
     return;
   }
   points_.resize(std::size_t(count));
@@ -436,7 +462,7 @@ bool TCanvas::BeginFigure(int& x1, int& y1, int& x2, int& y2) {
 void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
   if (recorder_ && device_) {
     recorder_->Add(TPaintOp::Rectangle, Snapshot(), x1, y1, x2, y2,
-                   CornerBounds(x1, y1, x2, y2, origin_, pen_.width));
+                   CornerBounds(x1, y1, x2, y2, origin_, Scaled(pen_.width)));
     return;
   }
   if (!BeginFigure(x1, y1, x2, y2)) return;
@@ -444,7 +470,7 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     if (brush_.style != bsClear) painter_.fillRect(QRect(x1, y1, x2 - x1, y2 - y1), painter_.brush());
     return;
   }
-  const QRect r = FigureRect(x1, y1, x2, y2, pen_.style == psInsideFrame ? pen_.width : 0);
+  const QRect r = FigureRect(x1, y1, x2, y2, pen_.style == psInsideFrame ? Scaled(pen_.width) : 0);
   if (PaintsGaps()) {
     StrokeWithGaps([&] { painter_.drawRect(r); });
     painter_.setBrush(Qt::NoBrush);
@@ -456,11 +482,11 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
 void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
   if (recorder_ && device_) {
     recorder_->Add(TPaintOp::Ellipse, Snapshot(), x1, y1, x2, y2,
-                   CornerBounds(x1, y1, x2, y2, origin_, pen_.width));
+                   CornerBounds(x1, y1, x2, y2, origin_, Scaled(pen_.width)));
     return;
   }
   if (!BeginFigure(x1, y1, x2, y2)) return;
-  const QRect r = FigureRect(x1, y1, x2, y2, pen_.style == psInsideFrame ? pen_.width : 0);
+  const QRect r = FigureRect(x1, y1, x2, y2, pen_.style == psInsideFrame ? Scaled(pen_.width) : 0);
   if (PaintsGaps()) {
     StrokeWithGaps([&] { painter_.drawEllipse(r); });
     painter_.setBrush(Qt::NoBrush);
@@ -488,7 +514,7 @@ void TCanvas::LineTo(int x, int y) {
   const QPoint to(x, y);
   if (recorder_ && device_ && pen_.style != psClear && to != penPos_) {
     recorder_->Add(TPaintOp::LineTo, Snapshot(), penPos_.x(), penPos_.y(), x, y,
-                   CornerBounds(penPos_.x(), penPos_.y(), x, y, origin_, pen_.width));
+                   CornerBounds(penPos_.x(), penPos_.y(), x, y, origin_, Scaled(pen_.width)));
   } else if (device_ && pen_.style != psClear && to != penPos_) {
     ApplyMode(penMode_);
     const QPoint line[2] = {penPos_, to};
@@ -616,6 +642,17 @@ void TCanvas::DrawImage(int x, int y, const QImage& image) {
   painter_.drawImage(QPoint(x, y), image);
 }
 
+void TCanvas::DrawImage(const TRect& dest, const QImage& image) {
+  if (!device_ || image.isNull() || dest.IsEmpty()) return;
+  if (recorder_) {
+    recorder_->AddImage(TPaintOp::StretchImage, Snapshot(), dest.Left, dest.Top, dest.Right, dest.Bottom, image,
+                        CornerBounds(dest.Left, dest.Top, dest.Right - 1, dest.Bottom - 1, origin_, 0));
+    return;
+  }
+  ApplyMode(pmCopy);
+  painter_.drawImage(dest.ToQRect(), image);
+}
+
 // ---- clipping and origin
 
 TRect TCanvas::ClipBox() const {
@@ -680,7 +717,7 @@ void TCanvas::PolylineInBand(const TPoint* points, int count) {
   // are left out; every place where a kept run now ends lies outside that widened box,
   // so its cap cannot be seen and the pixels inside the clip stay those of the whole line.
   const TRect clip = ClipBox();
-  const int margin = pen_.width + 2;
+  const int margin = Scaled(pen_.width) + 2;
   const int left = clip.Left - margin, top = clip.Top - margin;
   const int right = clip.Right + margin, bottom = clip.Bottom + margin;
   auto outcode = [&](const TPoint& p) {
@@ -697,6 +734,44 @@ void TCanvas::PolylineInBand(const TPoint* points, int count) {
     previous = code;
   }
   if (count - runStart >= 2) Polyline(points + runStart, count - runStart);
+}
+
+void TCanvas::PolygonInBand(const TPoint* points, int count) {
+  // A wide solid outline costs more than the fill; a band strokes only the stretches it
+  // can see, as PolylineInBand does, once the outline has a stretch out of sight to
+  // begin and end at. The fill is the same with or without the pen.
+  const bool solid = pen_.style == psSolid || pen_.style == psInsideFrame;
+  if (!solid || pen_.width <= 1 || count < 3) {
+    Polygon(points, count);
+    return;
+  }
+  const TRect clip = ClipBox();
+  const int margin = pen_.width + 2;
+  const int left = clip.Left - margin, top = clip.Top - margin;
+  const int right = clip.Right + margin, bottom = clip.Bottom + margin;
+  auto outcode = [&](const TPoint& p) {
+    return (p.x < left ? 1 : 0) | (p.x > right ? 2 : 0) | (p.y < top ? 4 : 0) | (p.y > bottom ? 8 : 0);
+  };
+  // The first edge out of sight, the closing edge (last to first) included.
+  int cut = -1;
+  int previous = outcode(points[count - 1]);
+  for (int i = 0; i < count && cut < 0; ++i) {
+    const int code = outcode(points[i]);
+    if (previous & code) cut = i;  // the edge ending at vertex i
+    previous = code;
+  }
+  if (cut < 0) {
+    Polygon(points, count);
+    return;
+  }
+  const TPenStyle style = pen_.style;
+  pen_.style = psClear;
+  Polygon(points, count);
+  pen_.style = style;
+  // The outline from the end of that edge round to its start: every other edge, in order.
+  outline_.resize(std::size_t(count));
+  for (int k = 0; k < count; ++k) outline_[std::size_t(k)] = points[(cut + k) % count];
+  PolylineInBand(outline_.data(), count);
 }
 
 void TCanvas::ReplayAll(const TPaintBatch& batch) {
@@ -730,7 +805,7 @@ void TCanvas::Replay(const TPaintBatch& batch, const TPaintCommand& c) {
   switch (c.op) {
     case TPaintOp::SetPixel: SetPixel(c.a, c.b, TColor(c.c)); break;
     case TPaintOp::Polyline: PolylineInBand(batch.points.data() + c.first, int(c.count)); break;
-    case TPaintOp::Polygon: Polygon(batch.points.data() + c.first, int(c.count)); break;
+    case TPaintOp::Polygon: PolygonInBand(batch.points.data() + c.first, int(c.count)); break;
     case TPaintOp::Rectangle: Rectangle(c.a, c.b, c.c, c.d); break;
     case TPaintOp::Ellipse: Ellipse(c.a, c.b, c.c, c.d); break;
     case TPaintOp::FillRect: FillRect(TRect{c.a, c.b, c.c, c.d}); break;
@@ -745,6 +820,7 @@ void TCanvas::Replay(const TPaintBatch& batch, const TPaintCommand& c) {
       break;
     }
     case TPaintOp::DrawImage: DrawImage(c.a, c.b, batch.images[c.first]); break;
+    case TPaintOp::StretchImage: DrawImage(TRect{c.a, c.b, c.c, c.d}, batch.images[c.first]); break;
   }
   // Text drawing sets the painter's pen behind the state cache; a later command of the
   // same state must apply its pen again.

@@ -19,6 +19,7 @@
 #include <QTransform>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -205,6 +206,16 @@ class TCanvas {
   int DeviceWidth() const;
   int DeviceHeight() const;
 
+  // Device pixels per pixel of the picture's design (a screen's device pixel ratio;
+  // 1 on ordinary screens, printers and images). Pen widths, fill patterns and hatches
+  // and point-symbol blocks grow by it, so that a picture drawn in device pixels looks
+  // as it does at ratio 1 at the same physical size; fonts grow through the pixels
+  // per inch, which the device reports. Kept across Begin.
+  void SetDeviceScale(double scale) { deviceScale_ = scale > 0 ? scale : 1; }
+  double DeviceScale() const { return deviceScale_; }
+  // A length of the picture's design in device pixels: rounded v * DeviceScale().
+  int Scaled(int v) const { return deviceScale_ == 1 ? v : int(std::lround(v * deviceScale_)); }
+
   // ---- pen
   void SetPenColor(TColor c) { pen_.color = c; }
   void SetPenStyle(TPenStyle s) { pen_.style = s; }
@@ -289,6 +300,8 @@ class TCanvas {
   void CopyRect(const TRect& dest, const QImage& src, const TRect& srcRect);
   // Blits an image with its top-left corner at (x, y), in copy mode.
   void DrawImage(int x, int y, const QImage& image);
+  // The same, stretched over dest by repeating pixels (no smoothing).
+  void DrawImage(const TRect& dest, const QImage& image);
 
   // ---- clipping and origin
   // The clip rectangle in logical pixels: the clip set, or the whole device.
@@ -355,6 +368,7 @@ class TCanvas {
  private:
   void RestoreForReplay(const State& s);
   void PolylineInBand(const TPoint* points, int count);
+  void PolygonInBand(const TPoint* points, int count);
   // The device rectangle a primitive can touch, for skipping it in bands it misses.
   TRect TextBounds(int x, int y, const QString& text);
 
@@ -373,6 +387,8 @@ class TCanvas {
 
   void ApplyPen();
   void ApplyBrush();
+  // A hatch brush as a texture of its ratio-1 pixels (kept per style and colour).
+  QBrush HatchTexture(const QBrush& hatch);
   bool PaintsGaps() const;
   template <class Draw>
   void StrokeWithGaps(Draw draw);
@@ -389,6 +405,7 @@ class TCanvas {
   QImage* image_ = nullptr;
   QPainter painter_;
   int ppiOverride_ = 0;
+  double deviceScale_ = 1;
 
   PenState pen_;
   TPenMode penMode_ = pmCopy;
@@ -408,9 +425,17 @@ class TCanvas {
   int appliedFontSerial_ = 0;  // 0: none
   int nextFontSerial_ = 1;
 
+  struct HatchTile {
+    Qt::BrushStyle style;
+    QRgb color;
+    QBrush brush;
+  };
+  std::vector<HatchTile> hatchTiles_;
+
   std::vector<std::unique_ptr<CachedFont>> fontCache_;
   std::size_t fontCacheNext_ = 0;
   std::vector<QPoint> points_;  // reused conversion buffer for point arrays
+  std::vector<TPoint> outline_;  // reused for the outline a band strokes
   QString textBuffer_;          // reused decoding buffer
   QPoint penPos_;
   QPoint origin_;

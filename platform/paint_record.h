@@ -30,6 +30,7 @@ enum class TPaintOp : std::uint8_t {
   TextOut,    // a, b: reference point; text
   CopyRect,   // a, b, c, d: destination; image, whole
   DrawImage,  // a, b: top-left corner; image
+  StretchImage,  // a, b, c, d: destination, the image's pixels repeated to fill it; image
 };
 
 struct TPaintCommand {

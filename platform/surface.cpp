@@ -8,16 +8,51 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <cmath>
 
 namespace qx {
 
 namespace {
 int DotsPerMeter(int ppi) { return int(std::lround(ppi / 0.0254)); }
+
+// Fills r of a 32-bit image with one value. A large area is shared out among the
+// threads of Qt's pool by rows: erasing a 4K picture alone takes milliseconds.
+void FillArea(QImage& image, const TRect& r, QRgb value, int threads) {
+  if (r.IsEmpty()) return;
+  auto rows = [&image, r, value](int from, int to) {
+    for (int y = from; y < to; ++y) {
+      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+      std::fill(line + r.Left, line + r.Right, value);
+    }
+  };
+  constexpr long kShareFrom = 1 << 20;  // pixels
+  constexpr int kMinRows = 64;
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int parts = std::min({threads == 0 ? 8 : threads, pool->maxThreadCount(), r.Height() / kMinRows});
+  if (long(r.Width()) * r.Height() < kShareFrom || parts < 2) {
+    rows(r.Top, r.Bottom);
+    return;
+  }
+  image.scanLine(0);  // detached here, on this thread, before the rows are shared out
+  QSemaphore done;
+  for (int i = 1; i < parts; ++i) {
+    const int from = r.Top + int(long(r.Height()) * i / parts);
+    const int to = r.Top + int(long(r.Height()) * (i + 1) / parts);
+    pool->start([&rows, &done, from, to] {
+      rows(from, to);
+      done.release();
+    });
+  }
+  rows(r.Top, r.Top + int(long(r.Height()) / parts));
+  done.acquire(parts - 1);
+}
 }  // namespace
 
 // ---------------------------------------------------------------- TSurface
@@ -34,10 +69,20 @@ TSurface::TSurface(QSize size, int pixelsPerInch, TColor background)
 
 void TSurface::Bind() {
   canvas_.End();
+  canvas_.SetDeviceScale(ratio_);
   if (image_.isNull()) return;
-  image_.setDotsPerMeterX(DotsPerMeter(ppi_));
-  image_.setDotsPerMeterY(DotsPerMeter(ppi_));
+  const int ppi = ratio_ == 1 ? ppi_ : int(std::lround(ppi_ * ratio_));
+  image_.setDotsPerMeterX(DotsPerMeter(ppi));
+  image_.setDotsPerMeterY(DotsPerMeter(ppi));
   canvas_.Begin(&image_);
+}
+
+void TSurface::SetDeviceScale(double ratio) {
+  if (!(ratio > 0)) ratio = 1;
+  if (ratio == ratio_) return;
+  ratio_ = ratio;
+  Bind();
+  InvalidateAll();
 }
 
 void TSurface::Resize(QSize size) {
@@ -117,13 +162,7 @@ TRect TSurface::TakeInvalid(bool erase) {
   const TRect box = InvalidBounds();
   if (erase && !image_.isNull()) {
     const QRgb bg = qRgb(GetRValue(background_), GetGValue(background_), GetBValue(background_));
-    for (const QRect& q : invalid_) {
-      const TRect r = IntersectRect(TRect::FromQRect(q), Bounds());
-      for (int y = r.Top; y < r.Bottom; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
-        std::fill(line + r.Left, line + r.Right, bg);
-      }
-    }
+    for (const QRect& q : invalid_) FillArea(image_, IntersectRect(TRect::FromQRect(q), Bounds()), bg, eraseThreads_);
   }
   invalid_ = QRegion();
   return box;
@@ -141,7 +180,8 @@ TSurfaceWidget::TSurfaceWidget(QWidget* parent, int pixelsPerInch)
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
   setFocusPolicy(Qt::ClickFocus);
-  surface_.Resize(size());
+  surface_.SetDeviceScale(Ratio());
+  surface_.Resize(DeviceSize());
   SchedulePaint();
 }
 
@@ -197,20 +237,55 @@ void TSurfaceWidget::RunPaint() {
   } catch (...) {
     canvas.ResetClip();
     painting_ = false;
-    update(clip.ToQRect());
+    update(ToWidget(clip));
     throw;
   }
   canvas.ResetClip();
   painting_ = false;
-  update(clip.ToQRect());
+  update(ToWidget(clip));
   ApplyPendingResize();
 }
 
+double TSurfaceWidget::Ratio() const {
+  const double r = devicePixelRatioF();
+  return r > 0 ? r : 1;
+}
+
+QSize TSurfaceWidget::DeviceSize() const {
+  const double r = Ratio();
+  if (r == 1) return size();
+  return QSize(int(std::lround(width() * r)), int(std::lround(height() * r)));
+}
+
+QPoint TSurfaceWidget::ToDevice(const QPointF& position) const {
+  const double r = Ratio();
+  if (r == 1) return position.toPoint();
+  return QPoint(int(std::floor(position.x() * r)), int(std::floor(position.y() * r)));
+}
+
+QRect TSurfaceWidget::ToWidget(const TRect& d) const {
+  const double r = surface_.DeviceScale();
+  if (r == 1) return d.ToQRect();
+  const int left = int(std::floor(d.Left / r)), top = int(std::floor(d.Top / r));
+  const int right = int(std::ceil(d.Right / r)), bottom = int(std::ceil(d.Bottom / r));
+  return QRect(left, top, right - left, bottom - top);
+}
+
+QPoint TSurfaceWidget::ToWidget(QPoint p) const {
+  const double r = surface_.DeviceScale();
+  if (r == 1) return p;
+  return QPoint(int(std::floor(p.x() / r)), int(std::floor(p.y() / r)));
+}
+
 void TSurfaceWidget::ApplyPendingResize() {
-  if (painting_ || (!resizePending_ && surface_.Size() == size())) return;
+  if (painting_) return;
+  const double ratio = Ratio();
+  const QSize deviceSize = DeviceSize();
+  if (!resizePending_ && surface_.Size() == deviceSize && surface_.DeviceScale() == ratio) return;
   resizePending_ = false;
-  surface_.Resize(size());
-  if (OnResized) OnResized(size());
+  surface_.SetDeviceScale(ratio);
+  surface_.Resize(deviceSize);
+  if (OnResized) OnResized(deviceSize);
   if (surface_.HasInvalid()) SchedulePaint();
 }
 
@@ -219,6 +294,11 @@ bool TSurfaceWidget::event(QEvent* e) {
     paintQueued_ = false;
     RunPaint();
     return true;
+  }
+  // Moved to a screen of another device pixel ratio: the surface follows.
+  if (e->type() == QEvent::ScreenChangeInternal) {
+    resizePending_ = true;
+    ApplyPendingResize();
   }
   return QWidget::event(e);
 }
@@ -229,10 +309,22 @@ void TSurfaceWidget::paintEvent(QPaintEvent* e) {
   QPainter p(this);
   const QRect r = e->rect();
   p.setCompositionMode(QPainter::CompositionMode_Source);
-  if (!surface_.Image().isNull()) p.drawImage(r.topLeft(), surface_.Image(), r);
+  const double ratio = surface_.DeviceScale();
+  if (ratio == 1) {
+    if (!surface_.Image().isNull()) p.drawImage(r.topLeft(), surface_.Image(), r);
+  } else if (!surface_.Image().isNull()) {
+    // Device pixels one to one onto the screen's device pixels.
+    const QRectF source(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio);
+    p.drawImage(QRectF(r), surface_.Image(), source);
+  }
   // Whatever the surface does not cover yet (a resize held back during a paint).
-  const QRegion rest = QRegion(r) - QRegion(surface_.Bounds().ToQRect());
+  const QRegion rest = QRegion(r) - QRegion(ToWidget(surface_.Bounds()));
   for (const QRect& q : rest) p.fillRect(q, ToQColor(surface_.Background()));
+  // Shown on a screen of another ratio than the surface was made for.
+  if (Ratio() != ratio) {
+    resizePending_ = true;
+    SchedulePaint();
+  }
 }
 
 void TSurfaceWidget::resizeEvent(QResizeEvent* e) {

@@ -43,6 +43,13 @@ class TSurface {
   // re-bound (clip and origin reset; pen, brush and font kept).
   void Resize(QSize size);
 
+  // Device pixels per pixel of the design (the screen's device pixel ratio). The
+  // surface's size stays in device pixels; its canvas scales pens, patterns and
+  // symbols by the ratio and reports ratio times the pixels per inch, so fonts and
+  // the map scale keep their physical size. A change makes everything invalid.
+  void SetDeviceScale(double ratio);
+  double DeviceScale() const { return ratio_; }
+
   // Moves the picture by (dx, dy) pixels (positive: right, down). The strips
   // uncovered at the opposite edges are filled with the background and made
   // invalid; an invalid region moves with the picture. Returns the uncovered
@@ -58,6 +65,8 @@ class TSurface {
   // Empties the invalid region and returns its bounding box; fills the region with
   // the background first when `erase` is set.
   TRect TakeInvalid(bool erase = true);
+  // Threads that erase a large invalid area together: 0 as many as help, 1 this one.
+  void SetEraseThreads(int threads) { eraseThreads_ = threads < 0 ? 0 : threads; }
 
  private:
   void Bind();
@@ -66,7 +75,9 @@ class TSurface {
   TCanvas canvas_;
   QRegion invalid_;
   int ppi_ = 96;
+  double ratio_ = 1;
   TColor background_ = clWhite;
+  int eraseThreads_ = 0;
 };
 
 // Shows a TSurface and forwards input to its owner. Never paints the map itself.
@@ -78,6 +89,17 @@ class TSurfaceWidget : public QWidget {
 
   TSurface& Surface() { return surface_; }
   TCanvas& Canvas() { return surface_.Canvas(); }
+
+  // Device pixels per widget pixel of the screen the widget is on. The surface, the
+  // owner's paint handler and the input positions below are all in device pixels.
+  double Ratio() const;
+  // The client size in device pixels.
+  QSize DeviceSize() const;
+  // A widget position in device pixels (the device pixel under its top-left corner).
+  QPoint ToDevice(const QPointF& position) const;
+  // The widget rectangle that covers the device rectangle r.
+  QRect ToWidget(const TRect& r) const;
+  QPoint ToWidget(QPoint devicePoint) const;
 
   // The owner's paint handler: draws into `canvas`, whose clip box is `clip` (the
   // bounding box of the invalid region, already erased). It runs inside a

@@ -66,6 +66,26 @@ void DrawSymbol(TCanvas& canvas, int x, int y, int symbol, TColor color, const T
   TSymbolRecord r;
   if (!ResolveSymbol(classify, symbol, r)) return;
 
+  if (!classify.ScaledSymbols && canvas.DeviceScale() != 1) {
+    // On a screen of more device pixels per design pixel each symbol pixel becomes a
+    // block, the anchor pixel's block starting at (x, y).
+    canvas.SetPenMode(pmCopy);
+    const int x0 = x - canvas.Scaled(r.AnchorX), y0 = y - canvas.Scaled(r.AnchorY);
+    if (cache) {
+      canvas.DrawImage(TRect{x0, y0, x0 + canvas.Scaled(16), y0 + canvas.Scaled(16)},
+                       cache->Picture(symbol, r, color));
+      return;
+    }
+    canvas.SetBrushColor(color);
+    canvas.SetBrushStyle(bsSolid);
+    for (int i = 0; i < 16; ++i)
+      for (int j = 0; j < 16; ++j)
+        if ((r.Rows[std::size_t(i)] >> j) & 1)
+          canvas.FillRect(TRect{x0 + canvas.Scaled(j), y0 + canvas.Scaled(i), x0 + canvas.Scaled(j + 1),
+                                y0 + canvas.Scaled(i + 1)});
+    return;
+  }
+
   if (!classify.ScaledSymbols) {
     canvas.SetPenMode(pmCopy);
     const int x0 = x - r.AnchorX, y0 = y - r.AnchorY;

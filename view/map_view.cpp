@@ -1,6 +1,7 @@
 #include "view/map_view.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -101,11 +102,11 @@ TCanvas* TCustomMapView::Canvas() { return canvas_ ? canvas_ : &Surface().Canvas
 TSurface& TCustomMapView::Surface() { return widget_ ? widget_->Surface() : *ownSurface_; }
 
 int TCustomMapView::Width() const {
-  return widget_ ? widget_->width() : ownSurface_->Width();
+  return widget_ ? widget_->DeviceSize().width() : ownSurface_->Width();
 }
 
 int TCustomMapView::Height() const {
-  return widget_ ? widget_->height() : ownSurface_->Height();
+  return widget_ ? widget_->DeviceSize().height() : ownSurface_->Height();
 }
 
 void TCustomMapView::SetSize(int width, int height) {
@@ -124,6 +125,7 @@ TSurfaceWidget* TCustomMapView::CreateWidget(QWidget* parent) {
   if (widget_) return widget_.data();
   auto* w = new TSurfaceWidget(parent, pixelsPerInch_);
   widget_ = w;
+  w->Surface().SetEraseThreads(bands_.Threads());
   HookWidget(*w);
   ResizeWidget(ownSurface_->Size());
   w->InvalidateAll();
@@ -132,10 +134,13 @@ TSurfaceWidget* TCustomMapView::CreateWidget(QWidget* parent) {
 
 void TCustomMapView::ResizeWidget(QSize size) {
   const QSize old = widget_->size();
-  widget_->resize(size);
+  // The view's pixels are the screen's device pixels.
+  const double ratio = widget_->Ratio();
+  const QSize logical = ratio == 1 ? size : QSize(int(std::ceil(size.width() / ratio)), int(std::ceil(size.height() / ratio)));
+  widget_->resize(logical);
   // A hidden window hears of its new size only when shown; the view needs it now.
-  if (widget_->Surface().Size() != size) {
-    QResizeEvent e(size, old);
+  if (widget_->Surface().Size() != widget_->DeviceSize()) {
+    QResizeEvent e(logical, old);
     QCoreApplication::sendEvent(widget_.data(), &e);
   }
 }
@@ -144,14 +149,17 @@ void TCustomMapView::HookWidget(TSurfaceWidget& w) {
   w.OnPaint = [this](TCanvas& canvas, const TRect&) { RunPaint(canvas, true); };
   w.OnResized = [this](QSize size) { Resized(size.width(), size.height()); };
   w.OnMousePress = [this](QMouseEvent& e) {
-    if (OnMouseDown) OnMouseDown(ButtonOf(e), ShiftStateOf(e), e.pos().x(), e.pos().y());
+    const QPoint p = widget_->ToDevice(e.position());
+    if (OnMouseDown) OnMouseDown(ButtonOf(e), ShiftStateOf(e), p.x(), p.y());
   };
   w.OnMouseDoubleClick = w.OnMousePress;
   w.OnMouseRelease = [this](QMouseEvent& e) {
-    if (OnMouseUp) OnMouseUp(ButtonOf(e), ShiftStateOf(e), e.pos().x(), e.pos().y());
+    const QPoint p = widget_->ToDevice(e.position());
+    if (OnMouseUp) OnMouseUp(ButtonOf(e), ShiftStateOf(e), p.x(), p.y());
   };
   w.OnMouseMove = [this](QMouseEvent& e) {
-    if (OnMouseMove) OnMouseMove(ShiftStateOf(e), e.pos().x(), e.pos().y());
+    const QPoint p = widget_->ToDevice(e.position());
+    if (OnMouseMove) OnMouseMove(ShiftStateOf(e), p.x(), p.y());
   };
   w.OnMouseLeave = [this] {
     if (OnMouseLeave) OnMouseLeave(*this);
@@ -159,16 +167,17 @@ void TCustomMapView::HookWidget(TSurfaceWidget& w) {
 }
 
 QPoint TCustomMapView::ClientToScreen(int x, int y) const {
-  return widget_ ? widget_->mapToGlobal(QPoint(x, y)) : QPoint(x, y);
+  return widget_ ? widget_->mapToGlobal(widget_->ToWidget(QPoint(x, y))) : QPoint(x, y);
 }
 
 void TCustomMapView::Resized(int width, int height) {
   PixelWidth = ToPixels(width);
   PixelHeight = ToPixels(height);
   if (!(Scale > 0)) return;
-  if (ResizeScale) {
+  if (ResizeScale || Canvas()->PixelsPerInch() != fittedPixelsPerInch_) {
     // The same world rectangle fitted into the new window: the scale changes, so
-    // everything is repainted.
+    // everything is repainted. Also after a move to a screen of another pixel
+    // density, where refitting keeps the map scale the user saw.
     SetArea(NorthMin, EastMin, NorthMax, EastMax);
   } else {
     KeepScaleOnResize();
@@ -178,8 +187,9 @@ void TCustomMapView::Resized(int width, int height) {
 // ---------------------------------------------------------------- area and scale
 
 void TCustomMapView::SetArea(double north1, double east1, double north2, double east2) {
-  if (!FitArea(north1, east1, north2, east2, Width(), Height(), Canvas()->PixelsPerInch()))
-    return;
+  const int ppi = Canvas()->PixelsPerInch();
+  if (!FitArea(north1, east1, north2, east2, Width(), Height(), ppi)) return;
+  if (!(ViewState & vsPrinting)) fittedPixelsPerInch_ = ppi;
   Redraw();
   if (OnAreaChanged) OnAreaChanged(*this);
 }
@@ -287,9 +297,19 @@ void TCustomMapView::ShowObject(int mapIndex, int objectIndex, double factor) {
     halfNorth = (north2 - north1) * factor / 2;
     halfEast = (east2 - east1) * factor / 2;
   } else {
-    const double f = PointZoomFactor(map.ClassRec.MinScale, map.ClassRec.MaxScale);
-    halfNorth = (RowToNorth(PixelHeight) - RowToNorth(0)) * f;
-    halfEast = (ColumnToEast(PixelWidth) - ColumnToEast(0)) * f;
+    // A point has no extent to frame: it is centred at a scale its class is drawn at,
+    // the current one when the class shows there, else the nearer end of the class's
+    // range. (Widening the view by the square of the scale bounds, as the point's
+    // factor once did, showed an empty map some hundred thousand times too wide.)
+    const std::uint16_t lo = std::min(map.ClassRec.MinScale, map.ClassRec.MaxScale);
+    const std::uint16_t hi = std::max(map.ClassRec.MinScale, map.ClassRec.MaxScale);
+    const std::uint16_t current = ScaleValid ? ScaleNumber : lo;
+    const std::uint16_t number = std::clamp(current, lo, hi);
+    const double denominator =
+        number == current && ScaleValid ? ScaleDenominator : double(number) * double(number);
+    const double metresPerPixel = denominator * kMetresPerInch / Canvas()->PixelsPerInch();
+    halfNorth = Height() * metresPerPixel / 2;
+    halfEast = Width() * metresPerPixel / 2;
   }
   const double northCentre = (north1 + north2) / 2;
   const double eastCentre = (east1 + east2) / 2;
@@ -358,7 +378,6 @@ void TCustomMapView::PaintSheets(const TRect& clip) {
         if (ViewState & vsPrinting) {
           current.DrawMap();
         } else {
-          bands_.SetThreads(PaintThreads);
           bands_.Paint(canvas, [&current] { current.DrawMap(); }, [this] { return ContinuePainting(); });
         }
       }
@@ -366,6 +385,12 @@ void TCustomMapView::PaintSheets(const TRect& clip) {
     // Let the user see the map grow sheet by sheet.
     if (toWindow) widget_->Flush();
   }
+}
+
+void TCustomMapView::SetPaintThreads(int threads) {
+  bands_.SetThreads(threads);
+  ownSurface_->SetEraseThreads(bands_.Threads());
+  if (widget_) widget_->Surface().SetEraseThreads(bands_.Threads());
 }
 
 void TCustomMapView::RunPaint(TCanvas& canvas, bool fromWindow) {
