@@ -232,6 +232,9 @@ void TQXForm::FormCreate(bool splash) {
     // main view from the start.
     mainMapControl_->ViewChanged();
   }
+  // The map has the keyboard from the start: its arrow, "+", "-" and Home keys work
+  // at once.
+  mainMapView_->Widget()->setFocus();
   if (splash) aboutBox_->EndSplash();
 }
 
