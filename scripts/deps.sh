@@ -2,6 +2,9 @@
 # Installs the Debian packages the build, the tests and the viewer need, when missing.
 set -euo pipefail
 packages=(build-essential cmake qt6-base-dev libgtest-dev libbenchmark-dev fonts-liberation)
+# The importer reads OpenStreetMap and GIS files through GDAL/OGR (with PROJ and GEOS);
+# osmium-tool turns the tests' .osm fixtures into .osm.pbf.
+packages+=(libgdal-dev osmium-tool)
 [ "${QX_WITH_XVFB:-0}" = 1 ] && packages+=(xvfb xauth)
 missing=()
 for p in "${packages[@]}"; do

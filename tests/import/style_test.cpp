@@ -1,0 +1,166 @@
+// Reading import styles: the fields a class carries into its record, and the errors a
+// broken style gives (each naming the file and the entry).
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+
+#include "tools/import/classifier_plan.h"
+#include "tools/import/style.h"
+
+namespace qx::import {
+namespace {
+
+std::string Rows(const char* first = "#...............") {
+  std::string s = "[\"" + std::string(first) + "\"";
+  for (int i = 1; i < 16; ++i) s += ",\"................\"";
+  return s + "]";
+}
+
+std::string StyleText() {
+  return R"({
+  "attributes": [
+    {"code": "09", "name": "Название", "type": "T"},
+    {"code": "03", "name": "Население", "type": "N", "thousands": "04"},
+    {"code": "04", "name": "Население, тыс.", "type": "N"},
+    {"code": "06", "name": "Тип", "type": "C"}
+  ],
+  "symbols": [{"name": "dot", "anchor": [7, 8], "rows": )" + Rows() + R"(}],
+  "classes": [
+    {"code": "41000000", "kind": "area", "name": "Крупные города", "min_scale": 10000, "max_scale": "all",
+     "thin_scale": 4000000, "color": "yellow", "pen": "dash-dot", "width": 2, "fill": "pattern 9", "outline": "black",
+     "select": {"layers": ["towns"], "where": "kind = 'city'"}, "attributes": [{"code": "03", "field": "pop"}],
+     "point_radius": 2000, "overview": true},
+    {"code": "51300000", "kind": "point", "name": "Станции", "max_scale": 1000000, "symbol": "dot",
+     "select": [{"layers": ["points"]}, {"where": "railway = 'halt'"}]},
+    {"code": "91300000", "kind": "text", "name": "Названия рек", "font_style": ["italic", "bold"], "font_size": 9,
+     "select": {"layers": ["rivers"]}, "name_field": ["name_ru", "name"]}
+  ]
+})";
+}
+
+TEST(Style, FieldsBecomeTheClassRecords) {
+  const Style st = ParseStyle(StyleText(), "s.json");
+  ASSERT_EQ(st.classes.size(), 3u);
+  const StyleClass& city = st.classes[0];
+  EXPECT_EQ(city.kind, 3);
+  EXPECT_EQ(city.minScale, 100);     // the square root of 10000
+  EXPECT_EQ(city.maxScale, 65535);   // "all"
+  EXPECT_EQ(city.thinScale, 2000);
+  EXPECT_EQ(city.color, 11);
+  EXPECT_EQ(city.pen, 3);
+  EXPECT_EQ(city.fill, 17);  // pattern 9
+  EXPECT_EQ(city.outline, 0);
+  EXPECT_EQ(city.pointRadius, 2000);
+  EXPECT_TRUE(city.overview);
+  EXPECT_EQ(city.nameFields, std::vector<std::string>{"name"});
+  ASSERT_EQ(city.select.size(), 1u);
+  EXPECT_TRUE(city.select[0].Takes("towns"));
+  EXPECT_FALSE(city.select[0].Takes("roads"));
+  const StyleClass& station = st.classes[1];
+  EXPECT_EQ(station.maxScale, 1000);
+  ASSERT_EQ(station.select.size(), 2u);
+  EXPECT_TRUE(station.select[1].Takes("anything"));
+  EXPECT_EQ(st.classes[2].fontStyle, 4 | 8);
+  EXPECT_EQ(st.classes[2].nameFields, (std::vector<std::string>{"name_ru", "name"}));
+  ASSERT_EQ(st.symbols.size(), 1u);
+  EXPECT_EQ(st.symbols[0].anchorY, 8);
+  EXPECT_EQ(st.symbols[0].rows[0], 1);  // the leftmost column is bit 0
+
+  // The classifier: records sorted by key, the style's order kept for drawing.
+  const ClassifierPlan plan(st);
+  ASSERT_EQ(plan.Data().classes.size(), 3u);
+  EXPECT_EQ(plan.Data().classes[0].Code(), "41000000");
+  EXPECT_EQ(plan.Data().classes[1].Code(), "51300000");
+  EXPECT_EQ(plan.Data().attrs[0].Code(), "03");
+  EXPECT_EQ(plan.Data().attrs[3].Code(), "09");
+  EXPECT_EQ(plan.Settlement(0), 0);
+  EXPECT_EQ(plan.Settlement(1), -1);
+}
+
+struct BadStyle {
+  const char* what;
+  const char* from;  // replaced in the good style ...
+  const char* to;    // ... by this
+  const char* message;
+};
+
+const BadStyle kBadStyles[] = {
+    {"not JSON", "\"classes\": [", "\"classes\": [[", ", column "},
+    {"an unknown colour", "\"color\": \"yellow\"", "\"color\": \"mauve\"", "class 1 (41000000): \"color\": unknown colour \"mauve\""},
+    {"a colour past the palette", "\"color\": \"yellow\"", "\"color\": 40", "class 1 (41000000): \"color\" is 40"},
+    {"an unknown pen", "\"dash-dot\"", "\"wavy\"", "unknown pen style \"wavy\""},
+    {"a pattern past 19", "\"pattern 9\"", "\"pattern 20\"", "unknown fill \"pattern 20\""},
+    {"a code of seven digits", "\"41000000\"", "\"4100000\"", "class 1: \"code\" must be eight digits"},
+    {"an unknown kind", "\"kind\": \"area\"", "\"kind\": \"volume\"", "\"kind\" must be"},
+    {"a scale range that never shows", "\"max_scale\": 1000000", "\"max_scale\": 1000, \"min_scale\": 5000", "lies below \"min_scale\""},
+    {"a point class without its symbol", "\"symbol\": \"dot\"", "\"symbol\": \"star\"", "class 2 (51300000): \"symbol\": the style has no symbol \"star\""},
+    {"a symbol row too short", "#...............", "#..", "symbol \"dot\": row 1 must be 16 characters"},
+    {"an attribute the style lacks", "{\"code\": \"03\", \"field\": \"pop\"}", "{\"code\": \"07\", \"field\": \"pop\"}", "attribute \"07\" is not among"},
+    {"thousands into a text attribute", "\"thousands\": \"04\"", "\"thousands\": \"09\"", "attribute 03: \"thousands\" names \"09\""},
+    {"no name attribute", "{\"code\": \"09\", \"name\": \"Название\", \"type\": \"T\"},", "", "lack the object name \"09\""},
+    {"a class without selection", "\"select\": {\"layers\": [\"rivers\"]}", "\"select\": []", "class 3 (91300000): \"select\" is empty"},
+    {"the same class twice", "\"code\": \"91300000\", \"kind\": \"text\"", "\"code\": \"51300000\", \"kind\": \"point\", \"symbol\": \"dot\"", "the same code and kind as class 2"},
+    {"a point radius on a point class", "\"symbol\": \"dot\",", "\"symbol\": \"dot\", \"point_radius\": 10,", "\"point_radius\" is for area classes"},
+    {"a class name over 40 characters", "\"Станции\"", "\"Железнодорожные станции и остановочные пункты\"", "\"name\" must have 1 to 40"},
+};
+
+class StyleErrors : public ::testing::TestWithParam<BadStyle> {};
+
+TEST_P(StyleErrors, NameTheFileAndTheEntry) {
+  const BadStyle& c = GetParam();
+  std::string text = StyleText();
+  const std::size_t at = text.find(c.from);
+  ASSERT_NE(at, std::string::npos) << c.what;
+  text.replace(at, std::string(c.from).size(), c.to);
+  try {
+    ParseStyle(text, "my-style.json");
+    ADD_FAILURE() << c.what << ": accepted";
+  } catch (const StyleError& e) {
+    const std::string msg = e.what();
+    EXPECT_EQ(msg.rfind("my-style.json: ", 0), 0u) << msg;
+    EXPECT_NE(msg.find(c.message), std::string::npos) << c.what << ": " << msg;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StyleErrors, ::testing::ValuesIn(kBadStyles), [](const auto& info) {
+  std::string name = info.param.what;
+  for (char& ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
+});
+
+TEST(Style, MissingFileIsAnError) {
+  EXPECT_THROW(LoadStyle("/nonexistent/style.json"), StyleError);
+}
+
+TEST(Style, TheDefaultStyleHasEveryClassTheViewerResolves) {
+  const Style st = LoadStyle(QX_DEFAULT_STYLE);
+  const std::pair<const char*, int> keys[] = {
+      {"41000000", 3}, {"41100000", 3}, {"41200000", 3}, {"42100000", 3}, {"42200000", 3}, {"31120000", 3},
+      {"31131000", 3}, {"71111110", 3}, {"31432000", 2}, {"31432000", 3}, {"31132000", 3}, {"71111120", 3},
+      {"71111210", 3}, {"71113000", 3}, {"71123000", 3}, {"71211200", 3}, {"72310000", 3}};
+  for (auto [code, kind] : keys) {
+    bool found = false;
+    for (const StyleClass& c : st.classes) found |= c.code == code && c.kind == kind;
+    EXPECT_TRUE(found) << code << "/" << kind;
+  }
+  const ClassifierPlan plan(st);
+  for (int j = 0; j < 5; ++j) EXPECT_GE(plan.Settlement(j), 0) << j;
+}
+
+TEST(ParseNumber, ReadsWhatSourcesWrite) {
+  const std::pair<const char*, double> good[] = {{"12000", 12000}, {"12 345", 12345}, {"1,234,567", 1234567}, {" 7 ", 7}, {"2.5", 2.5}};
+  for (auto [text, want] : good) {
+    double v = -1;
+    EXPECT_TRUE(ParseNumber(text, v)) << text;
+    EXPECT_EQ(v, want) << text;
+  }
+  for (const char* bad : {"", "about 500", "12,5", "5000-6000", "n/a"}) {
+    double v = 0;
+    EXPECT_FALSE(ParseNumber(bad, v)) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace qx::import

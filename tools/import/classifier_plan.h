@@ -1,0 +1,75 @@
+// The classifier a style describes, and the encoding of the objects' attribute blocks
+// against it (the name first, numbers, texts, coded texts gathered into the pool).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "classifier/classify_writer.h"
+#include "tools/import/features.h"
+#include "tools/import/names.h"
+#include "tools/import/style.h"
+
+namespace qx::import {
+
+// The settlement classes the viewer captions and lists, largest first.
+inline constexpr const char* kSettlementCodes[5] = {"41000000", "41100000", "41200000", "42100000", "42200000"};
+
+class ClassifierPlan {
+public:
+  // Throws StyleError for what the classifier files cannot hold.
+  explicit ClassifierPlan(const Style& style);
+
+  ClassifierData& Data() { return data_; }
+  const ClassifierData& Data() const { return data_; }
+  std::uint8_t ClassIndex(int styleClass) const { return classIndex_[std::size_t(styleClass)]; }
+  std::uint8_t AttrIndex(int styleAttr) const { return attrIndex_[std::size_t(styleAttr)]; }
+  // Class-table order of the map: the style's order.
+  std::vector<std::uint8_t> DrawOrder() const;
+  // Style index of settlement class j (0 largest .. 4 smallest), -1 when the style lacks it.
+  int Settlement(int j) const { return settlement_[std::size_t(j)]; }
+  bool IsSettlement(int styleClass) const;
+
+private:
+  ClassifierData data_;
+  std::vector<std::uint8_t> classIndex_, attrIndex_;
+  std::array<int, 5> settlement_{-1, -1, -1, -1, -1};
+};
+
+struct AttrTally {
+  long long thousands = 0;      // numbers over 65535 written in thousands
+  long long clamped = 0;        // numbers over what the attribute holds, written as its largest
+  long long notNumbers = 0;     // 'N' values that are no number, left out
+  long long cut = 0;            // texts cut to fit
+  long long poolFull = 0;       // coded texts left out because the value pool is full
+  long long leftOut = 0;        // attributes left out to keep a named block within 255 bytes
+  TextTally text;
+};
+
+class AttributeEncoder {
+public:
+  AttributeEncoder(const Style& style, ClassifierPlan& plan) : style_(style), plan_(plan) {}
+
+  // The attribute block of one object of class cls: the name (when given) first.
+  std::vector<std::uint8_t> Encode(int cls, const Hit& hit);
+  // The CP1251 form of a name, as the object and the city index carry it.
+  std::string Name(const std::string& utf8) { return ToCp1251(utf8, &tally_.text); }
+  const AttrTally& Tally() const { return tally_; }
+
+private:
+  std::uint16_t PoolOffset(const std::string& cp1251, bool& ok);
+
+  const Style& style_;
+  ClassifierPlan& plan_;
+  std::map<std::string, std::uint16_t> pool_;
+  AttrTally tally_;
+};
+
+// A number from a source text: digits with spaces, commas or dots between groups of
+// three ("12 345", "12,345"), or a plain decimal ("12.5" rounds). False for anything else.
+bool ParseNumber(const std::string& text, double& value);
+
+}  // namespace qx::import

@@ -1,0 +1,133 @@
+#include "tools/import/projection.h"
+
+#include <ogr_spatialref.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "tools/import/errors.h"
+
+namespace qx::import {
+
+int UtmEpsg(double lon, double lat) {
+  const int zone = std::clamp(int(std::floor((lon + 180.0) / 6.0)) + 1, 1, 60);
+  return (lat < 0 ? 32700 : 32600) + zone;
+}
+
+namespace {
+
+std::unique_ptr<OGRSpatialReference> FromEpsg(int code) {
+  auto srs = std::make_unique<OGRSpatialReference>();
+  if (srs->importFromEPSG(code) != OGRERR_NONE) return nullptr;
+  srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  return srs;
+}
+
+std::string Describe(const OGRSpatialReference& srs, int epsg) {
+  const char* name = srs.GetName();
+  return std::string(name ? name : "unnamed") + " (EPSG:" + std::to_string(epsg) + ")";
+}
+
+}  // namespace
+
+Projection ChooseProjection(const std::string& option, const std::vector<Feature>& features,
+                            const std::vector<std::unique_ptr<OGRSpatialReference>>& sources) {
+  Projection p;
+  if (option != "auto") {
+    int code = 0;
+    if (option.rfind("EPSG:", 0) == 0) {
+      try {
+        std::size_t used = 0;
+        code = std::stoi(option.substr(5), &used);
+        if (used != option.size() - 5) code = 0;
+      } catch (const std::exception&) {
+        code = 0;
+      }
+    }
+    if (code <= 0) throw InputError("--crs " + option + ": give \"auto\" or \"EPSG:\" and a number");
+    p.srs = FromEpsg(code);
+    if (!p.srs) throw InputError("--crs " + option + ": unknown coordinate system");
+    if (!p.srs->IsProjected())
+      throw InputError("--crs " + option + ": " + Describe(*p.srs, code) +
+                       " is not projected; the map needs metres, such as a UTM zone");
+    p.description = Describe(*p.srs, code);
+    return p;
+  }
+  // The centre of the data in longitude and latitude: each system's box, its corners
+  // and edge midpoints taken to WGS 84.
+  std::vector<Box> boxes(sources.size());
+  for (const Feature& f : features) boxes[std::size_t(f.crs)].Add(BoxOf(f.shape));
+  OGRSpatialReference wgs84;
+  wgs84.SetWellKnownGeogCS("WGS84");
+  wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  Box geo;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const Box& b = boxes[i];
+    if (!b.Valid()) continue;
+    std::unique_ptr<OGRCoordinateTransformation> ct(OGRCreateCoordinateTransformation(sources[i].get(), &wgs84));
+    if (!ct) continue;
+    for (double fx : {0.0, 0.5, 1.0})
+      for (double fy : {0.0, 0.5, 1.0}) {
+        double x = b.x0 + fx * b.Width(), y = b.y0 + fy * b.Height();
+        if (ct->Transform(1, &x, &y)) geo.Add(XY{x, y});
+      }
+  }
+  if (!geo.Valid()) throw InputError("the sources hold no feature that the style selects, so there is nothing to map");
+  const double lon = (geo.x0 + geo.x1) / 2, lat = (geo.y0 + geo.y1) / 2;
+  const int code = UtmEpsg(lon, lat);
+  p.srs = FromEpsg(code);
+  if (!p.srs) throw InputError("cannot set up the UTM zone EPSG:" + std::to_string(code));
+  p.description = Describe(*p.srs, code);
+  return p;
+}
+
+long long ProjectFeatures(std::vector<Feature>& features, const std::vector<std::unique_ptr<OGRSpatialReference>>& sources,
+                          const OGRSpatialReference& target, Progress& progress) {
+  std::vector<std::unique_ptr<OGRCoordinateTransformation>> cts;
+  for (const auto& s : sources) cts.emplace_back(OGRCreateCoordinateTransformation(s.get(), &target));
+  progress.Begin("projecting");
+  std::vector<double> xs, ys;
+  std::vector<int> ok;
+  auto run = [&](OGRCoordinateTransformation* ct, Path& path) {
+    xs.resize(path.size());
+    ys.resize(path.size());
+    ok.assign(path.size(), 0);
+    for (std::size_t i = 0; i < path.size(); ++i) xs[i] = path[i].x, ys[i] = path[i].y;
+    if (!ct || path.empty()) {
+      path.clear();
+      return;
+    }
+    ct->Transform(int(path.size()), xs.data(), ys.data(), nullptr, ok.data());
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < path.size(); ++i)
+      if (ok[i] && std::isfinite(xs[i]) && std::isfinite(ys[i])) path[n++] = {xs[i], ys[i]};
+    path.resize(n);
+  };
+  long long dropped = 0;
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < features.size(); ++k) {
+    Feature& f = features[k];
+    OGRCoordinateTransformation* ct = cts[std::size_t(f.crs)].get();
+    run(ct, f.shape.points);
+    for (Path& l : f.shape.lines) run(ct, l);
+    std::erase_if(f.shape.lines, [](const Path& l) { return l.size() < 2; });
+    for (Polygon& poly : f.shape.polygons) {
+      for (Path& r : poly) run(ct, r);
+      if (!poly.empty() && poly[0].size() < 3) poly.clear();
+      std::erase_if(poly, [](const Path& r) { return r.size() < 3; });
+    }
+    std::erase_if(f.shape.polygons, [](const Polygon& p) { return p.empty(); });
+    if ((k & 4095) == 0) progress.Update(double(k) / double(features.size()), (long long)k);
+    if (f.shape.Empty()) {
+      ++dropped;
+      continue;
+    }
+    if (kept != k) features[kept] = std::move(f);
+    ++kept;
+  }
+  features.resize(kept);
+  progress.End((long long)features.size());
+  return dropped;
+}
+
+}  // namespace qx::import

@@ -1,0 +1,33 @@
+// The map's projection: the UTM zone of the data's centre, or a projected system the
+// user names; the features are transformed into it in place (metres, x east, y north).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/import/features.h"
+#include "tools/import/progress.h"
+
+class OGRSpatialReference;
+
+namespace qx::import {
+
+struct Projection {
+  std::unique_ptr<OGRSpatialReference> srs;
+  std::string description;  // "WGS 84 / UTM zone 37N (EPSG:32637)"
+};
+
+// option: "auto" or "EPSG:N". Throws InputError for an unknown or unprojected system.
+Projection ChooseProjection(const std::string& option, const std::vector<Feature>& features,
+                            const std::vector<std::unique_ptr<OGRSpatialReference>>& sources);
+
+// Transforms every feature; points that cannot be transformed are dropped, and so are
+// features left without geometry. Returns the number of features dropped.
+long long ProjectFeatures(std::vector<Feature>& features, const std::vector<std::unique_ptr<OGRSpatialReference>>& sources,
+                          const OGRSpatialReference& target, Progress& progress);
+
+// UTM zone EPSG code of a longitude and latitude (326zz north, 327zz south).
+int UtmEpsg(double lon, double lat);
+
+}  // namespace qx::import

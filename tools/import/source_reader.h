@@ -1,0 +1,64 @@
+// Reads vector sources through GDAL/OGR and keeps the features that the style's
+// classes select, each with the class's name and attribute values.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tools/import/features.h"
+#include "tools/import/progress.h"
+#include "tools/import/style.h"
+
+class OGRSpatialReference;
+
+namespace qx::import {
+
+// A source GDAL cannot open or read, or a selection that does not fit its layers.
+class SourceError : public InputError {
+public:
+  using InputError::InputError;
+};
+
+struct ReadStats {
+  long long features = 0;  // read from the sources
+  long long selected = 0;  // taken by at least one class
+  long long vertices = 0;  // of the selected features
+  double gdalSeconds = 0;  // inside GDAL's reading
+  double seconds = 0;      // the whole stage
+  std::vector<std::string> notes;
+};
+
+class SourceReader {
+public:
+  // tempDir receives the OSM driver's configuration written from the style.
+  SourceReader(const Style& style, std::string tempDir);
+  ~SourceReader();
+  SourceReader(const SourceReader&) = delete;
+  SourceReader& operator=(const SourceReader&) = delete;
+
+  // Appends the selected features of path. Throws SourceError naming the file.
+  void Read(const std::string& path, std::vector<Feature>& out, Progress& progress);
+
+  // The coordinate systems that Feature::crs refers to.
+  const std::vector<std::unique_ptr<OGRSpatialReference>>& CoordinateSystems() const { return crs_; }
+  const ReadStats& Stats() const { return stats_; }
+
+private:
+  struct LayerPlan;
+  LayerPlan& PlanFor(void* layer, const std::string& path);
+  std::string OsmConfig();
+  int CrsIndex(const OGRSpatialReference* srs);
+
+  const Style& style_;
+  std::string tempDir_, osmConfig_;
+  std::vector<std::unique_ptr<LayerPlan>> plans_;
+  std::vector<std::unique_ptr<OGRSpatialReference>> crs_;
+  ReadStats stats_;
+};
+
+// Registers GDAL's drivers once and keeps its messages off the terminal.
+void InitGdal();
+
+}  // namespace qx::import

@@ -1,0 +1,369 @@
+#include "tools/import/style.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "classifier/cp1251.h"
+
+namespace qx::import {
+
+bool Selector::Takes(const std::string& layer) const {
+  return layers.empty() || std::find(layers.begin(), layers.end(), layer) != layers.end();
+}
+
+int Style::FindAttribute(const std::string& code) const {
+  for (std::size_t i = 0; i < attributes.size(); ++i)
+    if (attributes[i].code == code) return int(i);
+  return -1;
+}
+
+std::uint16_t ScaleNumberOf(double denominator) {
+  if (!(denominator > 0)) return 0;
+  return std::uint16_t(std::min(65535.0, std::round(std::sqrt(denominator))));
+}
+
+namespace {
+
+// Colour names of the screen palette's first sixteen entries and the darker ones.
+const std::pair<const char*, int> kColours[] = {
+    {"black", 0},        {"maroon", 1},      {"green", 2},        {"olive", 3},        {"navy", 4},
+    {"purple", 5},       {"teal", 6},        {"grey", 7},         {"silver", 8},       {"red", 9},
+    {"lime", 10},        {"yellow", 11},     {"blue", 12},        {"fuchsia", 13},     {"aqua", 14},
+    {"white", 15},       {"dark-grey", 24},  {"dark-red", 25},    {"dark-green", 26},  {"dark-yellow", 27},
+    {"dark-blue", 28},   {"dark-fuchsia", 29}, {"dark-aqua", 30}};
+const char* const kPens[] = {"solid", "dash", "dot", "dash-dot", "dash-dot-dot", "clear", "inside-frame"};
+const char* const kBrushes[] = {"solid", "clear", "horizontal", "vertical", "fdiagonal", "bdiagonal", "cross", "diagcross"};
+const std::pair<const char*, std::uint8_t> kFontBits[] = {{"strike", 1}, {"underline", 2}, {"italic", 4}, {"bold", 8}};
+const char* const kKinds[] = {"point", "line", "area", "text"};
+
+class Parser {
+public:
+  explicit Parser(std::string file) : file_(std::move(file)) {}
+
+  [[noreturn]] void Fail(const std::string& entry, const std::string& what) const {
+    throw StyleError(file_ + ": " + (entry.empty() ? "" : entry + ": ") + what);
+  }
+
+  std::string Text(const QJsonObject& o, const char* key, const std::string& entry, bool required = true,
+                   const std::string& fallback = {}) const {
+    const QJsonValue v = o.value(key);
+    if (v.isUndefined() || v.isNull()) {
+      if (required) Fail(entry, std::string("\"") + key + "\" is missing");
+      return fallback;
+    }
+    if (!v.isString()) Fail(entry, std::string("\"") + key + "\" must be a text");
+    return v.toString().toStdString();
+  }
+
+  double Number(const QJsonObject& o, const char* key, const std::string& entry, double fallback, double lo,
+                double hi) const {
+    const QJsonValue v = o.value(key);
+    if (v.isUndefined() || v.isNull()) return fallback;
+    if (!v.isDouble()) Fail(entry, std::string("\"") + key + "\" must be a number");
+    const double d = v.toDouble();
+    if (!(d >= lo && d <= hi))
+      Fail(entry, std::string("\"") + key + "\" is " + std::to_string(d) + ", outside " + std::to_string(lo) + " .. " +
+                      std::to_string(hi));
+    return d;
+  }
+
+  // A scale denominator, or "all" (no limit).
+  double Denominator(const QJsonObject& o, const char* key, const std::string& entry, double fallback) const {
+    const QJsonValue v = o.value(key);
+    if (v.isString() && v.toString() == "all") return 0;
+    return Number(o, key, entry, fallback, 0, 4.2e9);
+  }
+
+  std::uint8_t Colour(const QJsonObject& o, const char* key, const std::string& entry, std::uint8_t fallback) const {
+    const QJsonValue v = o.value(key);
+    if (v.isUndefined() || v.isNull()) return fallback;
+    if (v.isString()) {
+      const std::string s = v.toString().toStdString();
+      for (const auto& [name, index] : kColours)
+        if (s == name) return std::uint8_t(index);
+      Fail(entry, "\"" + std::string(key) + "\": unknown colour \"" + s + "\"");
+    }
+    return std::uint8_t(Number(o, key, entry, fallback, 0, 31));
+  }
+
+  std::uint8_t Pen(const QJsonObject& o, const std::string& entry) const {
+    const QJsonValue v = o.value("pen");
+    if (v.isUndefined() || v.isNull()) return 0;
+    if (v.isString()) {
+      const std::string s = v.toString().toStdString();
+      for (std::size_t i = 0; i < std::size(kPens); ++i)
+        if (s == kPens[i]) return std::uint8_t(i);
+      Fail(entry, "\"pen\": unknown pen style \"" + s + "\"");
+    }
+    return std::uint8_t(Number(o, "pen", entry, 0, 0, 7));
+  }
+
+  // "solid" ... "diagcross", "pattern N" (N 0..19), or the fill index 0..27.
+  std::uint8_t Fill(const QJsonObject& o, const std::string& entry) const {
+    const QJsonValue v = o.value("fill");
+    if (v.isUndefined() || v.isNull()) return 0;
+    if (v.isString()) {
+      const std::string s = v.toString().toStdString();
+      for (std::size_t i = 0; i < std::size(kBrushes); ++i)
+        if (s == kBrushes[i]) return std::uint8_t(i);
+      if (s.rfind("pattern ", 0) == 0) {
+        try {
+          std::size_t used = 0;
+          const int n = std::stoi(s.substr(8), &used);
+          if (used == s.size() - 8 && n >= 0 && n <= 19) return std::uint8_t(8 + n);
+        } catch (const std::exception&) {
+        }
+      }
+      Fail(entry, "\"fill\": unknown fill \"" + s + "\" (a brush name or \"pattern 0\" .. \"pattern 19\")");
+    }
+    return std::uint8_t(Number(o, "fill", entry, 0, 0, 27));
+  }
+
+  std::vector<std::string> TextList(const QJsonValue& v, const std::string& entry, const char* key) const {
+    std::vector<std::string> out;
+    if (v.isUndefined() || v.isNull()) return out;
+    if (v.isString()) return {v.toString().toStdString()};
+    if (!v.isArray()) Fail(entry, std::string("\"") + key + "\" must be a text or a list of texts");
+    for (const QJsonValue& e : v.toArray()) {
+      if (!e.isString()) Fail(entry, std::string("\"") + key + "\" must hold texts only");
+      out.push_back(e.toString().toStdString());
+    }
+    return out;
+  }
+
+  Selector ParseSelector(const QJsonValue& v, const std::string& entry) const {
+    if (!v.isObject()) Fail(entry, "a selection must be an object with \"layers\" and \"where\"");
+    const QJsonObject o = v.toObject();
+    Selector s;
+    s.layers = TextList(o.value("layers"), entry, "layers");
+    s.where = Text(o, "where", entry, false);
+    return s;
+  }
+
+  void Attributes(const QJsonArray& arr, Style& st) const {
+    std::set<std::string> seen;
+    for (int i = 0; i < arr.size(); ++i) {
+      const std::string entry = "attribute " + std::to_string(i + 1);
+      if (!arr[i].isObject()) Fail(entry, "must be an object");
+      const QJsonObject o = arr[i].toObject();
+      StyleAttribute a;
+      a.code = Text(o, "code", entry);
+      if (a.code.size() != 2 || a.code[0] < '0' || a.code[1] < '0' || a.code[0] > 'z' || a.code[1] > 'z')
+        Fail(entry, "\"code\" must be two characters, such as \"09\"");
+      const std::string e2 = "attribute " + a.code;
+      if (!seen.insert(a.code).second) Fail(e2, "the code is given twice");
+      a.name = Text(o, "name", e2);
+      if (a.name.empty() || Utf8ToCp1251(a.name).size() > 30) Fail(e2, "\"name\" must have 1 to 30 characters");
+      const std::string type = Text(o, "type", e2);
+      if (type != "N" && type != "T" && type != "C") Fail(e2, "\"type\" must be \"N\", \"T\" or \"C\"");
+      a.type = type[0];
+      a.thousandsCode = Text(o, "thousands", e2, false);
+      if (!a.thousandsCode.empty() && a.type != 'N') Fail(e2, "\"thousands\" is for 'N' attributes only");
+      st.attributes.push_back(a);
+    }
+    for (const StyleAttribute& a : st.attributes) {
+      if (a.thousandsCode.empty()) continue;
+      const int t = st.FindAttribute(a.thousandsCode);
+      if (t < 0 || st.attributes[std::size_t(t)].type != 'N')
+        Fail("attribute " + a.code, "\"thousands\" names \"" + a.thousandsCode + "\", which is no 'N' attribute of the style");
+    }
+    const int name = st.FindAttribute("09");
+    if (name < 0) Fail("", "the attributes lack the object name \"09\" (type \"T\")");
+    if (st.attributes[std::size_t(name)].type != 'T') Fail("attribute 09", "the object name must have type \"T\"");
+  }
+
+  void Symbols(const QJsonArray& arr, Style& st) const {
+    for (int i = 0; i < arr.size(); ++i) {
+      std::string entry = "symbol " + std::to_string(i + 1);
+      if (!arr[i].isObject()) Fail(entry, "must be an object");
+      const QJsonObject o = arr[i].toObject();
+      StyleSymbol s;
+      s.name = Text(o, "name", entry);
+      entry = "symbol \"" + s.name + "\"";
+      for (const StyleSymbol& other : st.symbols)
+        if (other.name == s.name) Fail(entry, "the name is given twice");
+      const QJsonArray anchor = o.value("anchor").toArray();
+      if (anchor.size() != 2 || !anchor[0].isDouble() || !anchor[1].isDouble() || anchor[0].toInt(-1) < 0 ||
+          anchor[0].toInt() > 15 || anchor[1].toInt(-1) < 0 || anchor[1].toInt() > 15)
+        Fail(entry, "\"anchor\" must be [column, row], each 0 .. 15");
+      s.anchorX = std::uint8_t(anchor[0].toInt());
+      s.anchorY = std::uint8_t(anchor[1].toInt());
+      const std::vector<std::string> rows = TextList(o.value("rows"), entry, "rows");
+      if (rows.size() != 16) Fail(entry, "\"rows\" must hold 16 rows of 16 characters ('#' drawn, '.' empty)");
+      for (std::size_t r = 0; r < 16; ++r) {
+        if (rows[r].size() != 16 || rows[r].find_first_not_of("#.") != std::string::npos)
+          Fail(entry, "row " + std::to_string(r + 1) + " must be 16 characters of '#' and '.'");
+        for (int c = 0; c < 16; ++c)
+          if (rows[r][std::size_t(c)] == '#') s.rows[r] = std::uint16_t(s.rows[r] | (1u << c));
+      }
+      st.symbols.push_back(s);
+    }
+  }
+
+  void Class(const QJsonValue& v, int index, Style& st) const {
+    std::string entry = "class " + std::to_string(index + 1);
+    if (!v.isObject()) Fail(entry, "must be an object");
+    const QJsonObject o = v.toObject();
+    StyleClass c;
+    c.code = Text(o, "code", entry);
+    if (c.code.size() != 8 || c.code.find_first_not_of("0123456789") != std::string::npos)
+      Fail(entry, "\"code\" must be eight digits");
+    entry += " (" + c.code + ")";
+    c.entry = entry;
+    const std::string kind = Text(o, "kind", entry);
+    for (std::size_t k = 0; k < 4; ++k)
+      if (kind == kKinds[k]) c.kind = std::uint8_t(k + 1);
+    if (!c.kind) Fail(entry, "\"kind\" must be \"point\", \"line\", \"area\" or \"text\"");
+    c.name = Text(o, "name", entry);
+    const std::size_t nameBytes = Utf8ToCp1251(c.name).size();
+    if (nameBytes == 0 || nameBytes > 40) Fail(entry, "\"name\" must have 1 to 40 characters");
+    const double minDen = Denominator(o, "min_scale", entry, 0);
+    const double maxDen = Denominator(o, "max_scale", entry, 0);
+    const double thinDen = Denominator(o, "thin_scale", entry, 0);
+    c.minDenominator = std::uint32_t(minDen);
+    c.maxDenominator = std::uint64_t(maxDen);
+    c.minScale = ScaleNumberOf(minDen);
+    c.maxScale = maxDen > 0 ? ScaleNumberOf(maxDen) : 65535;
+    c.thinScale = ScaleNumberOf(thinDen);
+    if (maxDen > 0 && maxDen < minDen) Fail(entry, "\"max_scale\" lies below \"min_scale\": the class would never show");
+    c.color = Colour(o, "color", entry, 0);
+    c.pen = Pen(o, entry);
+    c.width = std::uint8_t(Number(o, "width", entry, 1, 0, 255));
+    c.fill = Fill(o, entry);
+    c.outline = Colour(o, "outline", entry, c.color);
+    const QJsonValue sym = o.value("symbol");
+    if (c.kind == 1) {
+      if (!sym.isString()) Fail(entry, "a point class needs \"symbol\", the name of one of the style's symbols");
+      const std::string name = sym.toString().toStdString();
+      bool found = false;
+      for (std::size_t i = 0; i < st.symbols.size(); ++i)
+        if (st.symbols[i].name == name) c.symbol = std::uint8_t(i), found = true;
+      if (!found) Fail(entry, "\"symbol\": the style has no symbol \"" + name + "\"");
+    }
+    for (const std::string& bit : TextList(o.value("font_style"), entry, "font_style")) {
+      bool known = false;
+      for (const auto& [name, value] : kFontBits)
+        if (bit == name) c.fontStyle = std::uint8_t(c.fontStyle | value), known = true;
+      if (!known) Fail(entry, "\"font_style\": unknown style \"" + bit + "\" (strike, underline, italic, bold)");
+    }
+    c.fontSize = std::uint8_t(Number(o, "font_size", entry, 0, 0, 255));
+
+    const QJsonValue sel = o.value("select");
+    if (sel.isObject()) {
+      c.select.push_back(ParseSelector(sel, entry));
+    } else if (sel.isArray()) {
+      for (const QJsonValue& s : sel.toArray()) c.select.push_back(ParseSelector(s, entry));
+    } else {
+      Fail(entry, "\"select\" must be a selection or a list of them");
+    }
+    if (c.select.empty()) Fail(entry, "\"select\" is empty: the class would take nothing");
+    c.nameFields = TextList(o.value("name_field"), entry, "name_field");
+    if (!o.contains("name_field")) c.nameFields = {"name"};
+    const QJsonValue attrs = o.value("attributes");
+    if (!attrs.isUndefined() && !attrs.isArray()) Fail(entry, "\"attributes\" must be a list");
+    for (const QJsonValue& a : attrs.toArray()) {
+      if (!a.isObject()) Fail(entry, "each attribute must be {\"code\": ..., \"field\": ...}");
+      AttrMapping m;
+      m.code = Text(a.toObject(), "code", entry);
+      m.field = Text(a.toObject(), "field", entry);
+      if (st.FindAttribute(m.code) < 0) Fail(entry, "attribute \"" + m.code + "\" is not among the style's attributes");
+      if (m.code == "09") Fail(entry, "the name \"09\" comes from \"name_field\", not from \"attributes\"");
+      c.attributes.push_back(m);
+    }
+    c.pointRadius = Number(o, "point_radius", entry, 0, 0, 100000);
+    if (c.pointRadius > 0 && c.kind != 3) Fail(entry, "\"point_radius\" is for area classes");
+    c.labelSpacing = Number(o, "label_spacing", entry, 20000, 0, 1e7);
+    const std::string derive = Text(o, "derive", entry, false);
+    if (derive == "sea") {
+      if (c.kind != 3) Fail(entry, "\"derive\": \"sea\" needs an area class");
+      c.derive = Derive::Sea;
+    } else if (!derive.empty()) {
+      Fail(entry, "\"derive\": unknown value \"" + derive + "\" (only \"sea\")");
+    }
+    c.overview = o.value("overview").toBool(false);
+    c.clip = o.value("clip").toBool(true);
+    for (const StyleClass& other : st.classes)
+      if (other.code == c.code && other.kind == c.kind) Fail(entry, "the same code and kind as " + other.entry);
+    st.classes.push_back(std::move(c));
+  }
+
+  void Osm(const QJsonObject& o, Style& st) const {
+    for (auto it = o.begin(); it != o.end(); ++it) {
+      const std::string key = it.key().toStdString();
+      if (key == "closed_ways_are_polygons") {
+        st.osmClosedWaysArePolygons = TextList(it.value(), "osm", "closed_ways_are_polygons");
+      } else if (key == "points" || key == "lines" || key == "multipolygons" || key == "multilinestrings" ||
+                 key == "other_relations") {
+        st.osmLayers.emplace_back(key, TextList(it.value(), "osm", key.c_str()));
+      } else {
+        Fail("osm", "unknown key \"" + key + "\"");
+      }
+    }
+  }
+
+private:
+  std::string file_;
+};
+
+// Line and column of a byte offset, for the JSON parser's errors.
+std::string Where(const QByteArray& text, int offset) {
+  int line = 1, column = 1;
+  for (int i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n') ++line, column = 1;
+    else ++column;
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+}  // namespace
+
+Style ParseStyle(const std::string& json, const std::string& file) {
+  const QByteArray bytes(json.data(), qsizetype(json.size()));
+  QJsonParseError err;
+  const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
+  if (err.error != QJsonParseError::NoError)
+    throw StyleError(file + ": " + Where(bytes, err.offset) + ": " + err.errorString().toStdString());
+  if (!doc.isObject()) throw StyleError(file + ": the style must be a JSON object");
+  const QJsonObject root = doc.object();
+  Parser p(file);
+  Style st;
+  st.file = file;
+  if (!root.value("attributes").isArray()) p.Fail("", "\"attributes\" must be a list");
+  p.Attributes(root.value("attributes").toArray(), st);
+  if (root.contains("symbols")) {
+    if (!root.value("symbols").isArray()) p.Fail("", "\"symbols\" must be a list");
+    p.Symbols(root.value("symbols").toArray(), st);
+  }
+  if (!root.value("classes").isArray() || root.value("classes").toArray().isEmpty())
+    p.Fail("", "\"classes\" must be a list of at least one class");
+  const QJsonArray classes = root.value("classes").toArray();
+  if (classes.size() > 255) p.Fail("", std::to_string(classes.size()) + " classes: a map holds at most 255");
+  for (int i = 0; i < classes.size(); ++i) p.Class(classes[i], i, st);
+  bool anyPoint = false;
+  for (const StyleClass& c : st.classes) anyPoint |= c.kind == 1;
+  if (anyPoint && st.symbols.empty()) p.Fail("", "point classes need \"symbols\"");
+  if (root.contains("builtup")) st.builtup = p.ParseSelector(root.value("builtup"), "builtup");
+  if (root.contains("clip")) st.clip = p.ParseSelector(root.value("clip"), "clip");
+  if (root.contains("osm")) {
+    if (!root.value("osm").isObject()) p.Fail("osm", "must be an object");
+    p.Osm(root.value("osm").toObject(), st);
+  }
+  return st;
+}
+
+Style LoadStyle(const std::string& path) {
+  QFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::ReadOnly)) throw StyleError(path + ": cannot be read: " + f.errorString().toStdString());
+  const QByteArray bytes = f.readAll();
+  return ParseStyle(bytes.toStdString(), path);
+}
+
+}  // namespace qx::import

@@ -1,0 +1,95 @@
+// An import style: which source features become which classes, with each class's
+// code, kind, name, scales, drawing fields and attributes. Read from a JSON file; the
+// README describes every field.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tools/import/errors.h"
+
+namespace qx::import {
+
+// A style file that cannot be used. what() names the file and, where known, the
+// entry ("class 12 (41000000)", "attribute 3") and what is wrong.
+class StyleError : public InputError {
+public:
+  using InputError::InputError;
+};
+
+// Which features of which source layers a class takes: the layers by name (empty =
+// every layer) and an OGR SQL WHERE expression (empty = every feature).
+struct Selector {
+  std::vector<std::string> layers;
+  std::string where;
+  bool Takes(const std::string& layer) const;
+};
+
+// One source field that becomes an attribute of the class's objects.
+struct AttrMapping {
+  std::string code;   // two characters, an attribute of the style
+  std::string field;  // source field name
+};
+
+struct StyleAttribute {
+  std::string code;           // two characters
+  std::string name;           // UTF-8, at most 30 characters in CP1251
+  char type = 'T';            // 'N', 'T' or 'C'
+  std::string thousandsCode;  // 'N': the attribute that takes values over 65535 in thousands
+};
+
+struct StyleSymbol {
+  std::string name;
+  std::uint8_t anchorX = 0, anchorY = 0;
+  std::array<std::uint16_t, 16> rows{};  // bit j = column j
+};
+
+enum class Derive { None, Sea };
+
+struct StyleClass {
+  std::string code;  // eight digits
+  std::uint8_t kind = 0;  // 1 point, 2 line, 3 area, 4 text
+  std::string name;  // UTF-8
+  // Scale numbers (rounded square roots of the denominators the style gives).
+  std::uint16_t minScale = 0, maxScale = 65535, thinScale = 0;
+  std::uint32_t minDenominator = 0;  // as given, for the generalisation
+  std::uint64_t maxDenominator = 0;  // 0 = no upper limit
+  std::uint8_t color = 0, symbol = 0, pen = 0, width = 1, fill = 0, outline = 0, fontStyle = 0, fontSize = 0;
+  std::vector<Selector> select;
+  std::vector<std::string> nameFields;  // first non-empty one names the object
+  std::vector<AttrMapping> attributes;
+  double pointRadius = 0;     // area classes: a point feature becomes a round area of this radius (m)
+  double labelSpacing = 20000;  // text classes: one label of a name per this many metres
+  Derive derive = Derive::None;
+  bool overview = false;
+  bool clip = true;
+  std::string entry;  // "class 12 (41000000)", for messages
+};
+
+struct Style {
+  std::string file;  // where it was read from
+  std::vector<StyleAttribute> attributes;
+  std::vector<StyleSymbol> symbols;
+  std::vector<StyleClass> classes;  // in drawing order
+  std::optional<Selector> builtup;  // areas around place points
+  std::optional<Selector> clip;     // the country: every class is cut to it
+  // OGR OSM driver set-up: tags that become fields per layer, and the tags whose
+  // closed ways are areas. Empty: GDAL's own configuration.
+  std::vector<std::pair<std::string, std::vector<std::string>>> osmLayers;
+  std::vector<std::string> osmClosedWaysArePolygons;
+
+  int FindAttribute(const std::string& code) const;
+};
+
+// Throws StyleError.
+Style LoadStyle(const std::string& path);
+Style ParseStyle(const std::string& json, const std::string& fileForMessages);
+
+// Scale number of a denominator: its rounded square root, at most 65535.
+std::uint16_t ScaleNumberOf(double denominator);
+
+}  // namespace qx::import
