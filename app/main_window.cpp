@@ -26,6 +26,7 @@
 #include "app/about_box.h"
 #include "app/data_folder.h"
 #include "app/file_menu.h"
+#include "app/help_window.h"
 #include "app/viewer.h"
 #include "app/viewer_settings.h"
 #include "control/control_panel.h"
@@ -183,6 +184,10 @@ void TQXForm::BuildWidgets() {
   closeMenu1_ = popupMenu1_->addAction(QString::fromUtf8("Закрыть"));
   connect(closeMenu1_, &QAction::triggered, this, &QWidget::close);
   connect(aboutBtn_, &QPushButton::clicked, this, &TQXForm::AboutBtnClick);
+  helpItem_ = new QAction(QString::fromUtf8("Справка"), this);
+  helpItem_->setShortcut(QKeySequence(Qt::Key_F1));
+  addAction(helpItem_);
+  connect(helpItem_, &QAction::triggered, this, &TQXForm::ShowHelp);
   connect(printSetup_, &QToolButton::clicked, this, &TQXForm::PrintSetupClick);
 }
 
@@ -393,6 +398,13 @@ void TQXForm::RememberState() {
   const TMapView& v = *mainMapView_;
   if (v.ScaleValid && v.MapContainer) settings_->SetSavedArea(dataFolder_, TWorldArea{v.NorthMin, v.EastMin, v.NorthMax, v.EastMax});
   settings_->Sync();
+}
+
+void TQXForm::ShowHelp() {
+  if (!helpWindow_) helpWindow_ = new THelpWindow(this);
+  helpWindow_->show();
+  helpWindow_->raise();
+  helpWindow_->activateWindow();
 }
 
 void TQXForm::SaveMainViewPicture(const std::string& file) { RenderMainView(*this, file); }
