@@ -22,6 +22,7 @@ THelpEntry Typed(std::vector<QKeySequence> keys, const char* text, const char* l
 THelpEntry Panel(int index, const char* text) { return {THelpSource::PanelButton, {}, index, nullptr, text}; }
 THelpEntry Object(int index, const char* text) { return {THelpSource::ObjectButton, {}, index, nullptr, text}; }
 THelpEntry Mouse(const char* gesture, const char* text) { return {THelpSource::Mouse, {}, -1, gesture, text}; }
+THelpEntry Other(const char* button, const char* text) { return {THelpSource::OtherButton, {}, -1, button, text}; }
 
 }  // namespace
 
@@ -44,6 +45,7 @@ const std::vector<THelpSection>& HelpTable() {
            Typed({K(Qt::Key_Backspace)}, "При измерении: убрать последнюю точку"),
            Typed({K(Qt::Key_Escape)}, "Закончить измерение; во время рисования — прервать его"),
            Typed({K(Alt | Qt::Key_1), K(Alt | Qt::Key_2)}, "Страница «Объект» или «Город»"),
+           Typed({K(Qt::Key_Return)}, "На странице «Город»: показать выбранный населённый пункт", "Enter"),
            MapKey({K(Qt::Key_Left), K(Qt::Key_Up), K(Qt::Key_Right), K(Qt::Key_Down)}, "← ↑ → ↓",
                   "Сдвинуть карту на четверть окна (когда карта в фокусе)"),
            MapKey({K(Shift | Qt::Key_Left), K(Shift | Qt::Key_Up), K(Shift | Qt::Key_Right),
@@ -74,6 +76,8 @@ const std::vector<THelpSection>& HelpTable() {
            Object(1, "Следующий из найденных объектов"),
            Object(2, "Показать найденный объект на карте"),
            Object(3, "Забыть найденные объекты"),
+           Other("Кнопка принтера", "Выбрать принтер или файл PDF для печати"),
+           Other("«О программе»", "Название, версия и авторы"),
        }},
       {"Мышь",
        {
@@ -85,6 +89,7 @@ const std::vector<THelpSection>& HelpTable() {
            Mouse("Ctrl + правая кнопка", "Сдвинуть карту так, чтобы точка встала в центр"),
            Mouse("Щелчок при измерении", "Добавить точку ломаной"),
            Mouse("Щелчок на обзорной карте", "Показать это место на карте"),
+           Mouse("Двойной щелчок в списке городов", "Показать населённый пункт на карте"),
        }},
   };
   return table;

@@ -2,6 +2,7 @@
 // window shows and the tests hold against the window's real shortcuts and buttons.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include <QKeySequence>
@@ -15,6 +16,7 @@ enum class THelpSource : std::uint8_t {
   TypedKey,   // a key the linked controls or the page tabs answer wherever it is typed
   PanelButton,   // a button of the navigation panel (Index)
   ObjectButton,  // a button of the object page (Index)
+  OtherButton,   // another button of the side panel (Label)
   Mouse,      // a gesture
 };
 

@@ -39,13 +39,19 @@ THelpWindow::THelpWindow(QWidget* parent) : QDialog(parent) {
       table_->setItem(row, 1, new QTableWidgetItem(QString::fromUtf8(entry.Text)));
     }
   }
-  table_->resizeRowsToContents();
+  // Wrapped texts need the rows' heights again whenever the column widths change.
+  connect(table_->horizontalHeader(), &QHeaderView::sectionResized, table_, &QTableWidget::resizeRowsToContents);
   layout->addWidget(table_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   buttons->button(QDialogButtonBox::Close)->setText(QString::fromUtf8("Закрыть"));
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
   layout->addWidget(buttons);
-  resize(560, 520);
+  resize(580, 640);
+}
+
+void THelpWindow::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  table_->resizeRowsToContents();
 }
 
 }  // namespace qx

@@ -13,6 +13,9 @@ public:
   explicit THelpWindow(QWidget* parent = nullptr);
   QTableWidget* Table() const { return table_; }
 
+protected:
+  void showEvent(QShowEvent* e) override;
+
 private:
   QTableWidget* table_ = nullptr;
 };

@@ -207,6 +207,9 @@ void TQXForm::WireComponents() {
   TMapView& overview = *mapView2_;
   overview.ResizeScale = false;
   overview.ViewLimit = kOverviewViewLimit;
+  // The overview keeps a picture of what it drew and takes it from the window at once,
+  // which drawing threads would not have filled yet; its few rows gain nothing from them.
+  overview.SetPaintThreads(1);
   overview.OnMouseDown = [this](TMouseButton, TShiftState, int x, int y) { OverviewMouseDown(x, y); };
 
   TMapControl& control = *mainMapControl_;
