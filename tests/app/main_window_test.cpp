@@ -163,6 +163,23 @@ TEST_F(MainWindowTest, LoadedBeforeShownTheOverviewFitsItsShownSize) {
   EXPECT_EQ(form->Startup().OverviewMap()->FrameEastMax, form->MainMapView().EastMax);
 }
 
+TEST_F(MainWindowTest, TheShownOverviewDrawsItsMap) {
+  form->ApplyLayout();
+  form->FormCreate(false);
+  form->show();
+  QApplication::processEvents();
+  TMapView& small = form->MapView2();
+  small.Update();
+  QApplication::processEvents();
+  // The overview's town (grid 10..30 of 100) is drawn in its class colour.
+  const int c = small.EastToColumn(test::kEast0 + 0.2 * test::kWorldSide);
+  const int r = small.NorthToRow(test::kNorth0 + 0.2 * test::kWorldSide);
+  const QImage& shown = small.Surface().Image();
+  EXPECT_NE(shown.pixel(c, r) & 0xFFFFFF, 0xFFFFFFu) << c << "," << r;
+  ASSERT_NE(form->Startup().OverviewMap()->Picture(), nullptr);
+  EXPECT_NE(form->Startup().OverviewMap()->Picture()->pixel(c, r) & 0xFFFFFF, 0xFFFFFFu);
+}
+
 TEST_F(MainWindowTest, AStartAreaSurvivesTheFirstShow) {
   form->ApplyLayout();
   form->FormCreate(false);
