@@ -24,6 +24,9 @@
 #include <QVBoxLayout>
 
 #include "app/about_box.h"
+#include "app/city_page.h"
+#include "app/sheet_print.h"
+#include "control/filter_dialog.h"
 #include "app/data_folder.h"
 #include "app/file_menu.h"
 #include "app/viewer.h"
@@ -133,7 +136,10 @@ void TQXForm::BuildWidgets() {
 
   // The city page is filled by the city search.
   TVornTabPage* cityPage = notebook1_->Pages().Add(QString::fromUtf8("&2.Город"));
-  cityPage->setObjectName("CityPage");
+  auto* cityLayout = new QVBoxLayout(cityPage);
+  cityLayout->setContentsMargins(0, 0, 0, 0);
+  cityPage1_ = new TCityPage(cityPage);
+  cityLayout->addWidget(cityPage1_);
   notebook1_->SetPageIndex(0);
 
   panel2_ = new QFrame(panel1_);
@@ -204,9 +210,17 @@ void TQXForm::WireComponents() {
   control.OnViewChanged = [this](TCustomMapControl&) { MainMapControlViewChanged(); };
   control.OnFindGoto = [this](int dest) { MainMapControlFindGoto(dest); };
   control.Printer = printer_.get();
-  control.OnPrintError = [this](const std::string& message) {
-    QMessageBox::critical(this, windowTitle(), QString::fromStdString(message));
+  control.OnPrintError = [this](const std::string& message) { ShowError(QString::fromStdString(message)); };
+  InstallSheetPrinting(control);
+  // The filter works on the main map's classifier, also before the first paint.
+  control.OnGetFilterClassify = [this](TClassify*& classify) {
+    if (!classify) classify = startup_->Classify();
   };
+  control.FilterDialog = [this](TClassify& classify) {
+    TFilterDialog dialog(this);
+    return dialog.Execute(&classify);
+  };
+  cityPage1_->SetMapControl(&control);
 
   // Linked in the order the form lists them: messages reach them in this order.
   mapControlOutput1_->SetMapControl(&control);
@@ -225,6 +239,7 @@ void TQXForm::FormCreate(bool splash) {
     throw;
   }
   loaded_ = true;
+  cityPage1_->SetIndex(CityIndex());
   if (isVisible()) {
     FitViewsToWindow();
   } else {
@@ -233,6 +248,11 @@ void TQXForm::FormCreate(bool splash) {
     mainMapControl_->ViewChanged();
   }
   if (splash) aboutBox_->EndSplash();
+}
+
+const TCityIndex* TQXForm::CityIndex() const {
+  // The index the main map names its settlements by.
+  return startup_ && startup_->MainMap() ? &startup_->CityIndex() : nullptr;
 }
 
 void TQXForm::SetStartArea(double north1, double east1, double north2, double east2) {
@@ -366,6 +386,7 @@ bool TQXForm::OpenDataFolder(const std::string& folder) {
     return false;
   }
   dataFolder_ = startup_->ProgramDir();
+  cityPage1_->SetIndex(CityIndex());
   UpdateTitle();
   ShowLoadNotice();
   if (settings_) settings_->AddRecentFolder(dataFolder_);

@@ -25,6 +25,8 @@ class QToolButton;
 namespace qx {
 
 class TAboutBox;
+class TCityIndex;
+class TCityPage;
 class TFileMenu;
 class TViewerSettings;
 class TMapControl;
@@ -109,6 +111,10 @@ public:
   TMapControlPanel* MapControlPanel1() const { return mapControlPanel1_; }
   TMapControlOutput* MapControlOutput1() const { return mapControlOutput1_; }
   TObjectContainer* ObjectContainer1() const { return objectContainer1_; }
+  // The city page: CityName and CityList.
+  TCityPage* CityPage1() const { return cityPage1_; }
+  // The city index of the loaded main map; nullptr before loading.
+  const TCityIndex* CityIndex() const;
   TVornTabbedNotebook* Notebook1() const { return notebook1_; }
   QFrame* Panel1() const { return panel1_; }
   QMenu* PopupMenu1() const { return popupMenu1_; }
@@ -149,6 +155,7 @@ private:
   TMapControlPanel* mapControlPanel1_ = nullptr;
   TVornTabbedNotebook* notebook1_ = nullptr;
   TObjectContainer* objectContainer1_ = nullptr;
+  TCityPage* cityPage1_ = nullptr;
   QFrame* panel2_ = nullptr;
   QToolButton* printSetup_ = nullptr;
   QPushButton* aboutBtn_ = nullptr;

@@ -435,23 +435,25 @@ void TCustomMapControl::Print() {
   }
 }
 
-void TCustomMapControl::PrintTo(QPrinter& printer) {
+void TCustomMapControl::PrintTo(QPaintDevice& device) {
   if (!mapView_ || !mapView_->MapContainer || mapView_->MapContainer->MapCount() == 0) return;
   TMapView& v = *mapView_;
+  auto* printer = dynamic_cast<QPrinter*>(&device);
   TCanvas canvas;
-  canvas.Begin(&printer);
+  canvas.Begin(&device);
   if (!canvas.IsActive() || !canvas.Painter().isActive()) {
     canvas.End();
-    const QString file = printer.outputFileName();
+    if (!printer) throw std::runtime_error("the page cannot be drawn on");
+    const QString file = printer->outputFileName();
     if (!file.isEmpty())
       throw std::runtime_error(file.toStdString() + ": the printed sheet cannot be written");
-    const QString name = printer.printerName();
+    const QString name = printer->printerName();
     throw std::runtime_error("the printer " + (name.isEmpty() ? std::string("(none chosen)") : "\"" + name.toStdString() + "\"") +
                              " cannot start the print job");
   }
   try {
     TRect r = canvas.ClipBox();
-    PrintDotsPerCm = std::int16_t(std::lround(printer.logicalDpiX() / 2.54));
+    PrintDotsPerCm = std::int16_t(std::lround(device.logicalDpiX() / 2.54));
     if (OnGetPrintRect) OnGetPrintRect(r);
     // The map's top-left corner at the frame's top-left corner, drawn inside it.
     canvas.SetOrigin(r.Left, r.Top);
@@ -459,7 +461,7 @@ void TCustomMapControl::PrintTo(QPrinter& printer) {
     v.PrintArea(v.NorthMin, v.EastMin, v.NorthMax, v.EastMax, canvas, OnPrint);
     canvas.End();
   } catch (...) {
-    printer.abort();
+    if (printer) printer->abort();
     canvas.End();
     throw;
   }

@@ -26,6 +26,7 @@
 class QEvent;
 class QKeyEvent;
 class QMenu;
+class QPaintDevice;
 class QPrinter;
 class QWidget;
 
@@ -120,10 +121,10 @@ class TCustomMapControl : public QObject {
   // Prints the current area on Printer (the default printer when none is set). A
   // failure, also a printer that cannot start the job, goes to OnPrintError.
   virtual void Print();
-  // Prints the current area on printer (which may print to a file). Throws
-  // std::runtime_error when the printer cannot start the job; the job is aborted and
-  // the error passed on when drawing fails.
-  void PrintTo(QPrinter& printer);
+  // Prints the current area on printer (any paint device: a printer, a PDF, a page
+  // image). Throws std::runtime_error when the device cannot start the job; a printer's
+  // job is aborted and the error passed on when drawing fails.
+  void PrintTo(QPaintDevice& printer);
   // The printer the print command uses (not owned); the application keeps the one
   // its printer setup chose.
   QPrinter* Printer = nullptr;

@@ -736,6 +736,44 @@ void TCanvas::PolylineInBand(const TPoint* points, int count) {
   if (count - runStart >= 2) Polyline(points + runStart, count - runStart);
 }
 
+void TCanvas::PolygonInBand(const TPoint* points, int count) {
+  // A wide solid outline costs more than the fill; a band strokes only the stretches it
+  // can see, as PolylineInBand does, once the outline has a stretch out of sight to
+  // begin and end at. The fill is the same with or without the pen.
+  const bool solid = pen_.style == psSolid || pen_.style == psInsideFrame;
+  if (!solid || pen_.width <= 1 || count < 3) {
+    Polygon(points, count);
+    return;
+  }
+  const TRect clip = ClipBox();
+  const int margin = pen_.width + 2;
+  const int left = clip.Left - margin, top = clip.Top - margin;
+  const int right = clip.Right + margin, bottom = clip.Bottom + margin;
+  auto outcode = [&](const TPoint& p) {
+    return (p.x < left ? 1 : 0) | (p.x > right ? 2 : 0) | (p.y < top ? 4 : 0) | (p.y > bottom ? 8 : 0);
+  };
+  // The first edge out of sight, the closing edge (last to first) included.
+  int cut = -1;
+  int previous = outcode(points[count - 1]);
+  for (int i = 0; i < count && cut < 0; ++i) {
+    const int code = outcode(points[i]);
+    if (previous & code) cut = i;  // the edge ending at vertex i
+    previous = code;
+  }
+  if (cut < 0) {
+    Polygon(points, count);
+    return;
+  }
+  const TPenStyle style = pen_.style;
+  pen_.style = psClear;
+  Polygon(points, count);
+  pen_.style = style;
+  // The outline from the end of that edge round to its start: every other edge, in order.
+  outline_.resize(std::size_t(count));
+  for (int k = 0; k < count; ++k) outline_[std::size_t(k)] = points[(cut + k) % count];
+  PolylineInBand(outline_.data(), count);
+}
+
 void TCanvas::ReplayAll(const TPaintBatch& batch) {
   if (batch.commands.empty() || !device_ || recorder_) return;
   const State saved = Snapshot();
@@ -767,7 +805,7 @@ void TCanvas::Replay(const TPaintBatch& batch, const TPaintCommand& c) {
   switch (c.op) {
     case TPaintOp::SetPixel: SetPixel(c.a, c.b, TColor(c.c)); break;
     case TPaintOp::Polyline: PolylineInBand(batch.points.data() + c.first, int(c.count)); break;
-    case TPaintOp::Polygon: Polygon(batch.points.data() + c.first, int(c.count)); break;
+    case TPaintOp::Polygon: PolygonInBand(batch.points.data() + c.first, int(c.count)); break;
     case TPaintOp::Rectangle: Rectangle(c.a, c.b, c.c, c.d); break;
     case TPaintOp::Ellipse: Ellipse(c.a, c.b, c.c, c.d); break;
     case TPaintOp::FillRect: FillRect(TRect{c.a, c.b, c.c, c.d}); break;
@@ -791,7 +829,14 @@ void TCanvas::Replay(const TPaintBatch& batch, const TPaintCommand& c) {
 
 }  // namespace qx
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__)  // gcc
+#define QX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)  // clang
+#if __has_feature(address_sanitizer)
+#define QX_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(QX_ADDRESS_SANITIZER)
 // Fontconfig keeps its configuration until the process ends; every program that
 // shows text would otherwise report it as a leak.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

@@ -368,6 +368,7 @@ class TCanvas {
  private:
   void RestoreForReplay(const State& s);
   void PolylineInBand(const TPoint* points, int count);
+  void PolygonInBand(const TPoint* points, int count);
   // The device rectangle a primitive can touch, for skipping it in bands it misses.
   TRect TextBounds(int x, int y, const QString& text);
 
@@ -434,6 +435,7 @@ class TCanvas {
   std::vector<std::unique_ptr<CachedFont>> fontCache_;
   std::size_t fontCacheNext_ = 0;
   std::vector<QPoint> points_;  // reused conversion buffer for point arrays
+  std::vector<TPoint> outline_;  // reused for the outline a band strokes
   QString textBuffer_;          // reused decoding buffer
   QPoint penPos_;
   QPoint origin_;

@@ -8,6 +8,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -19,6 +21,38 @@ namespace qx {
 
 namespace {
 int DotsPerMeter(int ppi) { return int(std::lround(ppi / 0.0254)); }
+
+// Fills r of a 32-bit image with one value. A large area is shared out among the
+// threads of Qt's pool by rows: erasing a 4K picture alone takes milliseconds.
+void FillArea(QImage& image, const TRect& r, QRgb value, int threads) {
+  if (r.IsEmpty()) return;
+  auto rows = [&image, r, value](int from, int to) {
+    for (int y = from; y < to; ++y) {
+      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+      std::fill(line + r.Left, line + r.Right, value);
+    }
+  };
+  constexpr long kShareFrom = 1 << 20;  // pixels
+  constexpr int kMinRows = 64;
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int parts = std::min({threads == 0 ? 8 : threads, pool->maxThreadCount(), r.Height() / kMinRows});
+  if (long(r.Width()) * r.Height() < kShareFrom || parts < 2) {
+    rows(r.Top, r.Bottom);
+    return;
+  }
+  image.scanLine(0);  // detached here, on this thread, before the rows are shared out
+  QSemaphore done;
+  for (int i = 1; i < parts; ++i) {
+    const int from = r.Top + int(long(r.Height()) * i / parts);
+    const int to = r.Top + int(long(r.Height()) * (i + 1) / parts);
+    pool->start([&rows, &done, from, to] {
+      rows(from, to);
+      done.release();
+    });
+  }
+  rows(r.Top, r.Top + int(long(r.Height()) / parts));
+  done.acquire(parts - 1);
+}
 }  // namespace
 
 // ---------------------------------------------------------------- TSurface
@@ -128,13 +162,7 @@ TRect TSurface::TakeInvalid(bool erase) {
   const TRect box = InvalidBounds();
   if (erase && !image_.isNull()) {
     const QRgb bg = qRgb(GetRValue(background_), GetGValue(background_), GetBValue(background_));
-    for (const QRect& q : invalid_) {
-      const TRect r = IntersectRect(TRect::FromQRect(q), Bounds());
-      for (int y = r.Top; y < r.Bottom; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
-        std::fill(line + r.Left, line + r.Right, bg);
-      }
-    }
+    for (const QRect& q : invalid_) FillArea(image_, IntersectRect(TRect::FromQRect(q), Bounds()), bg, eraseThreads_);
   }
   invalid_ = QRegion();
   return box;

@@ -65,6 +65,8 @@ class TSurface {
   // Empties the invalid region and returns its bounding box; fills the region with
   // the background first when `erase` is set.
   TRect TakeInvalid(bool erase = true);
+  // Threads that erase a large invalid area together: 0 as many as help, 1 this one.
+  void SetEraseThreads(int threads) { eraseThreads_ = threads < 0 ? 0 : threads; }
 
  private:
   void Bind();
@@ -75,6 +77,7 @@ class TSurface {
   int ppi_ = 96;
   double ratio_ = 1;
   TColor background_ = clWhite;
+  int eraseThreads_ = 0;
 };
 
 // Shows a TSurface and forwards input to its owner. Never paints the map itself.

@@ -28,6 +28,10 @@ struct TGridTransform {
     return Round16((column - ColumnOffset) / ColumnScale);
   }
   std::int16_t RowToGridY(double row) const { return Round16((RowOffset - row) / RowScale); }
+
+  // Converts count points in place from grid units to pixels, with the rounding and the
+  // limits of GridXToColumn and GridYToRow, several points at a time.
+  void ToPixels(TPoint* points, int count) const;
 };
 
 // The view's state for one drawing: taken once per DrawMap (or per single DrawObject).

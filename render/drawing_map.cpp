@@ -1,6 +1,7 @@
 #include "render/drawing_map.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "classifier/classify.h"
 #include "render/styles.h"
@@ -131,24 +132,25 @@ void TDrawingMap::DrawVisibleRuns(TCanvas& canvas, const TPoint* points, int cou
 }
 
 void TDrawingMap::PointsToScreen(TPoint* points, int count) const {
-  const TGridTransform& g = frame_.state.Grid;
-  for (int i = 0; i < count; ++i) {
-    points[i].x = g.GridXToColumn(points[i].x);
-    points[i].y = g.GridYToRow(points[i].y);
-  }
+  frame_.state.Grid.ToPixels(points, count);
 }
 
 int TDrawingMap::PointsToScreenCompact(TPoint* points, int count) const {
   if (count <= 0) return 0;
-  const TGridTransform& g = frame_.state.Grid;
-  TPoint last{g.GridXToColumn(points[0].x), g.GridYToRow(points[0].y)};
-  points[0] = last;
+  frame_.state.Grid.ToPixels(points, count);
+  // Compared as one 32-bit word per point.
+  auto word = [points](int i) {
+    std::uint32_t w;
+    std::memcpy(&w, points + i, sizeof w);
+    return w;
+  };
+  std::uint32_t last = word(0);
   int n = 1;
   for (int i = 1; i < count; ++i) {
-    const TPoint p{g.GridXToColumn(points[i].x), g.GridYToRow(points[i].y)};
-    if (p == last) continue;
-    points[n++] = p;
-    last = p;
+    const std::uint32_t w = word(i);
+    if (w == last) continue;
+    points[n++] = points[i];
+    last = w;
   }
   return n;
 }

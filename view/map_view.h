@@ -71,9 +71,6 @@ public:
   QMenu* PopupMenu = nullptr;             // not owned; the map control pops it up
   // The window whose Escape key stops a paint (the main window); nullptr: any.
   QWidget* CancelWindow = nullptr;
-  // Threads that draw a sheet onto the screen together, each its own band of rows:
-  // 0 every core, 1 the interface thread alone. The picture is the same either way.
-  int PaintThreads = 0;
 
   // ---- state (read by drawing, location and the status readout)
   bool RedrawPending = false;
@@ -127,6 +124,10 @@ public:
   QPoint ClientToScreen(int x, int y) const;
 
   // ---- painting
+  // Threads that erase and draw a paint together, each its own band of rows: 0 every
+  // core (the default), 1 the interface thread alone. The picture is the same either way.
+  void SetPaintThreads(int threads);
+  int PaintThreads() const { return bands_.Threads(); }
   // Draws the sheets that meet the canvas's clip box. Called by the window's paint
   // handling with the window's surface canvas, and by PrintArea with the printer's.
   virtual void PaintWindow(TCanvas& canvas);

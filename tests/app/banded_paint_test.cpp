@@ -97,11 +97,11 @@ TEST_P(BandedPaint, SamePictureAsOneThreadOverRandomViews) {
       control.ViewMouseMove(0, pick(0, w - 1), pick(0, h - 1));
     }
 
-    view.PaintThreads = 1;
+    view.SetPaintThreads(1);
     view.Redraw();
     const QImage reference = view.Surface().Image().copy();
     const int threads = std::array{0, 2, 3, 4, 7, 8, 15}[std::size_t(pick(0, 6))];
-    view.PaintThreads = threads;
+    view.SetPaintThreads(threads);
     view.Redraw();
     EXPECT_EQ(Differences(reference, view.Surface().Image()), "")
         << "round " << round << ": " << w << "x" << h << ", zoom " << zoom << ", threads " << threads

@@ -70,12 +70,12 @@ TEST(HiDpiView, SameScaleSameFindsAndTheSamePictureOnEveryThreadCount) {
   EXPECT_GT(compared, 0);
 
   TMapView& v = two.main;
-  v.PaintThreads = 1;
+  v.SetPaintThreads(1);
   v.Redraw();
   const QImage reference = v.Surface().Image().copy();
   EXPECT_EQ(reference.size(), QSize(640, 480));
   for (int threads : {0, 3, 8}) {
-    v.PaintThreads = threads;
+    v.SetPaintThreads(threads);
     v.Redraw();
     EXPECT_TRUE(v.Surface().Image() == reference) << threads << " threads";
   }

@@ -120,6 +120,31 @@ TEST(SurfaceTest, TakeInvalidErasesOnlyTheRegionAndReturnsItsBoundingBox) {
   EXPECT_FALSE(s.HasInvalid());
 }
 
+// Large areas are erased by several threads, each some of the rows: every row of the
+// region is erased, and nothing beside it, whatever the number of threads.
+TEST(SurfaceTest, ErasingALargeRegionOnSeveralThreadsMissesNoRowAndTouchesNothingElse) {
+  test::App();
+  for (int threads : {1, 0, 3}) {
+    TSurface s(QSize(1500, 1203));
+    s.SetEraseThreads(threads);
+    s.Canvas().SetBrushColor(RGB(9, 9, 9));
+    s.Canvas().FillRect(s.Bounds());
+    s.TakeInvalid(false);
+    const TRect big{7, 3, 1493, 1201}, small{0, 1202, 5, 1203};
+    s.Invalidate(big);
+    s.Invalidate(small);
+    s.TakeInvalid();
+    long wrong = 0;
+    for (int y = 0; y < s.Height(); ++y)
+      for (int x = 0; x < s.Width(); ++x) {
+        const bool inside = (x >= big.Left && x < big.Right && y >= big.Top && y < big.Bottom) ||
+                            (x >= small.Left && x < small.Right && y >= small.Top && y < small.Bottom);
+        wrong += At(s, x, y) != (inside ? clWhite : RGB(9, 9, 9));
+      }
+    EXPECT_EQ(wrong, 0) << threads << " threads";
+  }
+}
+
 // A surface widget whose paint handler records what it was given.
 class SurfaceWidgetTest : public test::WithApp, public ::testing::Test {
  protected:

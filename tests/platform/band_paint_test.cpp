@@ -1,0 +1,132 @@
+// Drawing shared out among threads by bands of rows: the same picture as drawing alone,
+// and a stopped or failing drawing leaves no band behind.
+#include "platform/band_paint.h"
+
+#include "qt_app.h"
+
+#include <gtest/gtest.h>
+
+#include <QThreadPool>
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+namespace qx {
+namespace {
+
+// Lines, outlines and fills in every kind of brush and pen, crossing the bands' edges.
+void DrawScene(TCanvas& c, int w, int h, int figures) {
+  static const TPatternBrush pattern({0x5A, 0x2D, 0x96, 0x4B, 0xA5, 0xD2, 0x69, 0xB4});
+  for (int i = 0; i < figures; ++i) {
+    const int x = (i * 37) % w, y = (i * 53) % h;
+    std::vector<TPoint> pts{{std::int16_t(x), std::int16_t(y)},
+                            {std::int16_t(x + 90), std::int16_t(y + 7 + i % 40)},
+                            {std::int16_t(x + 20 + i % 70), std::int16_t(y + 120)},
+                            {std::int16_t(x - 30), std::int16_t(y + 60)}};
+    c.SetPenStyle(TPenStyle(i % 5));
+    c.SetPenWidth(i % 6);
+    c.SetPenColor(RGB(std::uint8_t(i * 7), 40, std::uint8_t(200 - i)));
+    if (i % 3 == 0) {
+      c.SetBrushPattern(&pattern);
+      c.SetTextColor(RGB(0, std::uint8_t(i), 128));
+    } else {
+      c.SetBrushColor(RGB(std::uint8_t(i), 180, 90));
+      c.SetBrushStyle(TBrushStyle(i % 8));
+    }
+    if (i % 2) c.Polygon(pts.data(), int(pts.size()));
+    else c.Polyline(pts.data(), int(pts.size()));
+    if (i % 11 == 0) {
+      c.SetFontName("Arial CYR");
+      c.SetFontSize(8 + i % 9);
+      c.SetEscapement((i * 300) % 3600);
+      c.SetBrushStyle(bsClear);
+      c.TextOut(x, y, std::string_view("\xCC\xE8\xED\xF1\xEA"));
+    }
+  }
+}
+
+QImage Paint(int threads, int figures, const std::function<bool()>& keepGoing, bool* finished = nullptr) {
+  QImage image(333, 517, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  TCanvas canvas(&image);
+  canvas.SetClipRect(TRect{3, 5, 330, 512});
+  TBandPainter bands;
+  bands.SetThreads(threads);
+  const bool done = bands.Paint(canvas, [&] { DrawScene(canvas, 333, 517, figures); }, keepGoing);
+  if (finished) *finished = done;
+  EXPECT_FALSE(canvas.Recording());
+  canvas.End();
+  return image;
+}
+
+TEST(BandPaint, SamePictureOnAnyNumberOfThreads) {
+  test::App();
+  const QImage alone = Paint(1, 300, [] { return true; });
+  for (int threads : {2, 5, 16}) {
+    bool finished = false;
+    EXPECT_EQ(Paint(threads, 300, [] { return true; }, &finished), alone) << threads << " threads";
+    EXPECT_TRUE(finished);
+  }
+}
+
+TEST(BandPaint, TooFewRowsOrNoImageDrawStraightOntoTheCanvas) {
+  test::App();
+  TBandPainter bands;
+  bands.SetThreads(8);
+  QImage image(200, 40, QImage::Format_RGB32);
+  TCanvas canvas(&image);
+  EXPECT_EQ(bands.BandsFor(canvas), 1);  // 40 rows: one band's worth
+  canvas.SetClipRect(TRect{0, 0, 200, 20});
+  EXPECT_EQ(bands.BandsFor(canvas), 1);
+  canvas.End();
+  QImage tall(200, 400, QImage::Format_RGB32);
+  canvas.Begin(&tall);
+  EXPECT_EQ(bands.BandsFor(canvas), std::min(8, std::max(1, QThreadPool::globalInstance()->maxThreadCount())));
+  canvas.End();
+  TCanvas unbound;
+  EXPECT_EQ(bands.BandsFor(unbound), 1);
+}
+
+TEST(BandPaint, StoppingEndsEveryBandAndTheNextPaintIsWhole) {
+  test::App();
+  TBandPainter bands;
+  bands.SetThreads(4);
+  QImage image(333, 517, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  TCanvas canvas(&image);
+  // Asked to stop at once: whether or not the bands were quicker, none is left drawing.
+  bands.Paint(canvas, [&] { DrawScene(canvas, 333, 517, 4000); }, [] { return false; });
+  EXPECT_FALSE(canvas.Recording());
+  image.fill(Qt::white);
+  EXPECT_TRUE(bands.Paint(canvas, [&] { DrawScene(canvas, 333, 517, 300); }, [] { return true; }));
+  canvas.End();
+  QImage alone(333, 517, QImage::Format_RGB32);
+  alone.fill(Qt::white);
+  canvas.Begin(&alone);
+  DrawScene(canvas, 333, 517, 300);
+  canvas.End();
+  EXPECT_EQ(image, alone);
+}
+
+TEST(BandPaint, AFailingDrawingStopsTheBandsAndPassesOn) {
+  test::App();
+  TBandPainter bands;
+  bands.SetThreads(4);
+  QImage image(300, 400, QImage::Format_RGB32);
+  TCanvas canvas(&image);
+  EXPECT_THROW(bands.Paint(canvas,
+                           [&] {
+                             DrawScene(canvas, 300, 400, 500);
+                             throw std::runtime_error("map file vanished");
+                           },
+                           [] { return true; }),
+               std::runtime_error);
+  EXPECT_FALSE(canvas.Recording());
+  // The canvas draws straight on again.
+  canvas.SetPixel(1, 1, RGB(1, 2, 3));
+  EXPECT_EQ(canvas.GetPixel(1, 1), RGB(1, 2, 3));
+}
+
+}  // namespace
+}  // namespace qx
