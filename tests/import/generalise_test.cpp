@@ -87,11 +87,12 @@ protected:
   qx::test::TempDir t_;
 };
 
-// qxinfo's findings, but for the classes this small style leaves out on purpose.
+// qxinfo's findings, but for the classes the viewer looks for that this small style
+// leaves out on purpose (the findings on the class file as a whole).
 std::vector<std::string> Problems(const std::string& dir) {
   std::vector<std::string> out;
   for (const info::Problem& p : info::InspectDataSet(dir).problems)
-    if (p.message.find(", is missing") == std::string::npos) out.push_back(p.file + ": " + p.where + ": " + p.message);
+    if (p.file != "class/qx.dat" || !p.where.empty()) out.push_back(p.file + ": " + p.where + ": " + p.message);
   return out;
 }
 
