@@ -72,7 +72,7 @@ void TCustomMapControl::UnhookView(TMapView& view) {
 // The window may be created after the view was linked, so this is retried on
 // every mouse move.
 void TCustomMapControl::WatchViewWidget() {
-  TSurfaceWidget* widget = mapView_ ? mapView_->Widget() : nullptr;
+  QWidget* widget = mapView_ ? mapView_->Widget() : nullptr;
   if (widget == watchedWidget_.data()) return;
   if (watchedWidget_) watchedWidget_->removeEventFilter(this);
   watchedWidget_ = widget;
@@ -82,7 +82,8 @@ void TCustomMapControl::WatchViewWidget() {
 bool TCustomMapControl::eventFilter(QObject* watched, QEvent* e) {
   if (watched == watchedWidget_.data() && e->type() == QEvent::Wheel) {
     auto* wheel = static_cast<QWheelEvent*>(e);
-    const QPoint p = watchedWidget_->ToDevice(wheel->position());
+    TSurfaceWidget* surface = mapView_ ? mapView_->Widget() : nullptr;
+    const QPoint p = surface ? surface->ToDevice(wheel->position()) : wheel->position().toPoint();
     ViewMouseWheel(wheel->angleDelta().y(), p.x(), p.y());
     wheel->accept();
     return true;

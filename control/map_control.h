@@ -245,7 +245,7 @@ class TCustomMapControl : public QObject {
   bool wheelBurst_ = false;  // the last view change was a wheel step
   std::int64_t lastWheelMs_ = 0;
   QElapsedTimer steadyClock_;
-  QPointer<TSurfaceWidget> watchedWidget_;
+  QPointer<QWidget> watchedWidget_;
 };
 
 // The map control as the forms place it: adds object location.
