@@ -29,6 +29,7 @@
 #include "control/filter_dialog.h"
 #include "app/data_folder.h"
 #include "app/file_menu.h"
+#include "app/help_window.h"
 #include "app/viewer.h"
 #include "app/viewer_settings.h"
 #include "control/control_panel.h"
@@ -192,6 +193,10 @@ void TQXForm::BuildWidgets() {
   closeMenu1_ = popupMenu1_->addAction(QString::fromUtf8("Закрыть"));
   connect(closeMenu1_, &QAction::triggered, this, &QWidget::close);
   connect(aboutBtn_, &QPushButton::clicked, this, &TQXForm::AboutBtnClick);
+  helpItem_ = new QAction(QString::fromUtf8("Справка"), this);
+  helpItem_->setShortcut(QKeySequence(Qt::Key_F1));
+  addAction(helpItem_);
+  connect(helpItem_, &QAction::triggered, this, &TQXForm::ShowHelp);
   connect(printSetup_, &QToolButton::clicked, this, &TQXForm::PrintSetupClick);
 }
 
@@ -205,6 +210,9 @@ void TQXForm::WireComponents() {
   TMapView& overview = *mapView2_;
   overview.ResizeScale = false;
   overview.ViewLimit = kOverviewViewLimit;
+  // The overview keeps a picture of what it drew and takes it from the window at once,
+  // which drawing threads would not have filled yet; its few rows gain nothing from them.
+  overview.SetPaintThreads(1);
   overview.OnMouseDown = [this](TMouseButton, TShiftState, int x, int y) { OverviewMouseDown(x, y); };
 
   TMapControl& control = *mainMapControl_;
@@ -250,6 +258,9 @@ void TQXForm::FormCreate(bool splash) {
     // main view from the start.
     mainMapControl_->ViewChanged();
   }
+  // The map has the keyboard from the start: its arrow, "+", "-" and Home keys work
+  // at once.
+  mainMapView_->Widget()->setFocus();
   if (splash) aboutBox_->EndSplash();
 }
 
@@ -383,13 +394,15 @@ void TQXForm::ShowError(const QString& message) {
 bool TQXForm::OpenDataFolder(const std::string& folder) {
   RememberState();
   try {
-    TDataSetSwitch(startup_, *mainMapView_, *mapView2_, *mainMapControl_).Open(folder);
+    TDataSetSwitch change(startup_, *mainMapView_, *mapView2_, *mainMapControl_);
+    // The city page lets go of the old index before it is freed.
+    change.OnSwitched = [this] { cityPage1_->SetIndex(CityIndex()); };
+    change.Open(folder);
   } catch (const std::exception& e) {
     ShowError(QString::fromUtf8(e.what()));
     return false;
   }
   dataFolder_ = startup_->ProgramDir();
-  cityPage1_->SetIndex(CityIndex());
   UpdateTitle();
   ShowLoadNotice();
   if (settings_) settings_->AddRecentFolder(dataFolder_);
@@ -414,6 +427,13 @@ void TQXForm::RememberState() {
   const TMapView& v = *mainMapView_;
   if (v.ScaleValid && v.MapContainer) settings_->SetSavedArea(dataFolder_, TWorldArea{v.NorthMin, v.EastMin, v.NorthMax, v.EastMax});
   settings_->Sync();
+}
+
+void TQXForm::ShowHelp() {
+  if (!helpWindow_) helpWindow_ = new THelpWindow(this);
+  helpWindow_->show();
+  helpWindow_->raise();
+  helpWindow_->activateWindow();
 }
 
 void TQXForm::SaveMainViewPicture(const std::string& file) { RenderMainView(*this, file); }

@@ -28,6 +28,7 @@ class TAboutBox;
 class TCityIndex;
 class TCityPage;
 class TFileMenu;
+class THelpWindow;
 class TViewerSettings;
 class TMapControl;
 class TMapControlOutput;
@@ -100,6 +101,10 @@ public:
   // Saves the main view's picture (its pixel size) as PNG; throws naming the file.
   void SaveMainViewPicture(const std::string& file);
   TFileMenu* FileMenu() const { return fileMenu_; }
+  // F1: the help window (made on first use, kept while the window lives).
+  QAction* HelpItem() const { return helpItem_; }
+  void ShowHelp();
+  THelpWindow* HelpWindow() const { return helpWindow_; }
   // Shows an error message; the default is a modal error box.
   std::function<void(const QString& message)> ErrorBox;
 
@@ -164,6 +169,8 @@ private:
   QMenu* mapMenu_ = nullptr;
   QAction* closeMenu1_ = nullptr;
   TFileMenu* fileMenu_ = nullptr;
+  QAction* helpItem_ = nullptr;
+  THelpWindow* helpWindow_ = nullptr;
   TViewerSettings* settings_ = nullptr;
   std::string dataFolder_;
   bool redispatching_ = false;

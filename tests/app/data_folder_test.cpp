@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QImage>
 #include <QString>
 
 #include "app/about_box.h"
 #include "app/main_window.h"
 #include "app/viewer_settings.h"
+#include "render/overview_map.h"
 #include "app_fixture.h"
 #include "control/map_control.h"
 #include "qt_app.h"
@@ -108,6 +110,22 @@ TEST_F(OpenFolderTest, AValidFolderReplacesTheDataSetAndForgetsTheOldOnesState) 
   control.ViewMouseMove(0, view.EastToColumn(test::EastOf(second.wellAt)), view.NorthToRow(test::NorthOf(second.wellAt)));
   control.LocateObjects();
   EXPECT_FALSE(control.FoundList.empty());
+}
+
+// The overview keeps a picture of its map; it must hold the map, not an empty window.
+TEST_F(OpenFolderTest, TheOverviewPictureHoldsTheMapBeforeAndAfterAnOpen) {
+  auto inked = [this] {
+    form->MapView2().Redraw();
+    const QImage* picture = form->Startup().OverviewMap()->Picture();
+    if (!picture) return 0;
+    int n = 0;
+    for (int y = 0; y < picture->height(); ++y)
+      for (int x = 0; x < picture->width(); ++x) n += (picture->pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    return n;
+  };
+  EXPECT_GT(inked(), 20);
+  ASSERT_TRUE(form->OpenDataFolder(second.dir));
+  EXPECT_GT(inked(), 20);
 }
 
 struct DamageCase {
