@@ -52,6 +52,9 @@ TQXForm::TQXForm(TStartupOptions options, QWidget* parent)
       printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)),
       dataFolder_(startup_->ProgramDir()) {
   setObjectName("QXForm");
+  // The about box belongs to this window, so that it opens over it and stays in front
+  // of it. (The member still deletes it, before this window's own teardown.)
+  aboutBox_->setParent(this, aboutBox_->windowFlags() | Qt::Dialog);
   // Every print job carries the window's caption in its title.
   connect(this, &QWidget::windowTitleChanged, this,
           [this](const QString& title) { printer_->setDocName(QStringLiteral("VORN MAP: ") + title); });

@@ -518,8 +518,10 @@ void TCustomMapControl::PrintTo(QPaintDevice& device) {
     if (!file.isEmpty())
       throw std::runtime_error(file.toStdString() + ": the printed sheet cannot be written");
     const QString name = printer->printerName();
-    throw std::runtime_error("the printer " + (name.isEmpty() ? std::string("(none chosen)") : "\"" + name.toStdString() + "\"") +
-                             " cannot start the print job");
+    if (name.isEmpty())
+      throw std::runtime_error("no printer is set up to start the print job: choose a printer, or a PDF file, "
+                               "with the printer setup button");
+    throw std::runtime_error("the printer \"" + name.toStdString() + "\" cannot start the print job");
   }
   try {
     TRect r = canvas.ClipBox();

@@ -130,14 +130,19 @@ TEST_F(OpenFolderTest, TheOverviewPictureHoldsTheMapBeforeAndAfterAnOpen) {
 
 struct DamageCase {
   const char* name;
-  const char* file;  // removed, relative to the folder
+  const char* file;  // relative to the folder
+  bool cut = false;  // cut to 10 bytes instead of removed
 };
 
 class OpenDamagedFolderTest : public OpenFolderTest, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(OpenDamagedFolderTest, KeepsTheCurrentMapAndNamesTheFile) {
   const DamageCase& c = GetParam();
-  fs::remove(fs::path(second.dir) / c.file);
+  const fs::path file = fs::path(second.dir) / c.file;
+  if (c.cut)
+    fs::resize_file(file, 10);
+  else
+    fs::remove(file);
   TMapView& view = form->MainMapView();
   const TMapContainer* container = view.MapContainer;
   const double northMin = view.NorthMin;
@@ -162,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(Files, OpenDamagedFolderTest,
                          ::testing::Values(DamageCase{"NoClassTable", "class/qx.dat"},
                                            DamageCase{"NoMainMap", "data/qx.A()"},
                                            DamageCase{"NoMainMapData", "data/qx.B()"},
-                                           DamageCase{"NoCityNames", "data/qx.3"}),
+                                           DamageCase{"NoCityNames", "data/qx.3"},
+                                           DamageCase{"CutMainMap", "data/qx.A()", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

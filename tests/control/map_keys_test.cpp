@@ -187,5 +187,35 @@ TEST(MapControlZoomOut, AWideViewStopsWhenTheMapIsHalfItsWidthAndHalfItsHeight) 
   EXPECT_GE(f.view.NorthExtent, 2000);
 }
 
+// ---------------------------------------------------------------- a denser screen
+
+struct DragCase {
+  double ratio;
+  int drag;    // device pixels, both ways
+  bool zooms;  // into the frame; else the objects under the pointer are looked up
+};
+
+class FrameDragTest : public ::testing::TestWithParam<DragCase> {};
+
+TEST_P(FrameDragTest, AFrameNeedsTheSameHandMovementOnEveryScreen) {
+  const DragCase c = GetParam();
+  ControlFixture f;
+  f.view.Surface().SetDeviceScale(c.ratio);
+  TMapControlOutput output;
+  output.SetMapControl(&f.control);
+  f.ShowSheet0();
+  const TView before = f.Area();
+  f.MoveTo(30, 30);
+  f.control.ViewMouseDown(mbLeft, ssLeft, 30, 30);
+  f.MoveTo(30 + c.drag, 30 + c.drag);
+  f.control.ViewMouseUp(mbLeft, 0, 30 + c.drag, 30 + c.drag);
+  EXPECT_EQ(!(f.Area() == before), c.zooms);
+  output.SetMapControl(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, FrameDragTest,
+                         ::testing::Values(DragCase{1, 2, false}, DragCase{1, 3, true}, DragCase{2, 5, false},
+                                           DragCase{2, 6, true}));
+
 }  // namespace
 }  // namespace qx
