@@ -288,7 +288,7 @@ void PrintSummary(const ImportSummary& s, std::FILE* out) {
   auto note = [&](long long n, const char* what) {
     if (n) say("  %lld %s\n", n, what);
   };
-  say("\n");
+  std::fputs("\n", out);
   note(p.pointsAsBuiltup, "place points drawn as the built-up area around them");
   note(p.pointsAsCircles, "place points drawn as round areas by their rank");
   note(p.pointsInAreas, "place points left out: their own area is drawn");

@@ -255,7 +255,9 @@ private:
     for (std::size_t k = 0; k < placeAreas_.size(); ++k)
       areas.Insert(BoxOf(PlaceItem(placeAreas_[k]).poly[0]), k);
     for (std::size_t k = 0; k < builtup_.size(); ++k) builtup.Insert(builtup_[k].box, k);
-    for (const auto& [p, hit] : placePoints_) {
+    for (const auto& place : placePoints_) {
+      const XY p = place.first;
+      const Hit* hit = place.second;
       // Already drawn as an area of its own name?
       bool inArea = false;
       areas.Query(p, [&](std::size_t k) {
