@@ -102,7 +102,7 @@ void TStartup::LoadFiles(TCustomMapView& overview) {
   if (mainContainer_.AddMap(info) < 0)
     throw DataError(DamageReport{mainModel.ObjectPath(), "заголовок", "NorthMin..EastMax", Damage::EmptyRange,
                                  "границы карты неразличимы в одинарной точности", Loss::File, 1});
-  report_.Append(MapLoadReports(mainModel, classify->ClassTableCount(), true));
+  report_.Append(MapLoadReports(mainModel, classify, classifierPath, true));
 
   auto overviewMap = std::make_unique<TBMPMap>();
   if (fileMode_) SelectFileMode(*overviewMap);
@@ -120,7 +120,7 @@ void TStartup::LoadFiles(TCustomMapView& overview) {
     if (viewContainer_.AddMap(overviewInfo) < 0)
       throw DataError(DamageReport{model.ObjectPath(), "заголовок", "NorthMin..EastMax", Damage::EmptyRange,
                                    "границы карты неразличимы в одинарной точности", Loss::File, 1});
-    report_.Append(MapLoadReports(model, classify->ClassTableCount(), false));
+    report_.Append(MapLoadReports(model, classify, classifierPath, false));
   } catch (const DataError& e) {
     report_.Add(OverviewSkipped(e));
     if (auto* model = overviewMap_->FastModel()) model->SetFileName({}, {});

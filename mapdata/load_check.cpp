@@ -4,26 +4,93 @@
 
 #include "classifier/binary_io.h"
 #include "classifier/classify.h"
+#include "mapdata/attr_block.h"
 #include "mapdata/city_index_file.h"
 #include "mapdata/fast_model.h"
 #include "mapdata/map_header.h"
+#include "mapdata/model_buffers.h"
 
 namespace qx {
 
 void RequireClassTable(const std::string& classifierPath) {
   const std::string dat = classifierPath + ".dat";
+  std::uint64_t size = 0;
   try {
-    InputFile probe(dat);
+    size = InputFile(dat).Size();
   } catch (const DataError& e) {
     if (e.damage() != Damage::NotFound) throw;
     throw DataError(DamageReport{dat, {}, {}, Damage::NotFound, "без таблицы классов карту не нарисовать", Loss::File, 1});
   }
+  if (size < TClassRecord::kSize)
+    throw DataError(DamageReport{dat, {}, {}, Damage::Truncated,
+                                 std::to_string(size) + " байт: ни одной записи класса, карту не нарисовать",
+                                 Loss::File, 1});
 }
 
-std::vector<DamageReport> MapLoadReports(TFastModel& model, int classCount, bool classOrdered) {
+namespace {
+
+// Objects whose attribute listing stops early, one report per cause.
+void ReportAttributes(TFastModel& model, const TClassify& classify, const std::string& classifierPath,
+                      std::vector<DamageReport>& out) {
+  using Stop = TAttrBlockReader::Stop;
+  struct Tally {
+    Stop stop;
+    Damage damage;
+    int first = -1, value = 0, count = 0;
+  } tallies[] = {{Stop::NoSuchAttr, Damage::OutOfRange}, {Stop::NoTypeSize, Damage::OutOfRange},
+                 {Stop::PoolText, Damage::PastEnd}, {Stop::CutOff, Damage::Truncated}};
+  std::vector<std::uint8_t> block(kAttributeBufferSize);
+  for (int k = 0; k < model.ObjectCount(); ++k) {
+    if (!model.ReadEntry(k)) continue;
+    const int n = model.ReadAttributesTo(block.data());
+    TAttrBlockReader reader(std::span<const std::uint8_t>(block.data(), std::size_t(n)), classify);
+    TAttrValue value;
+    while (reader.Next(value)) {
+    }
+    for (Tally& t : tallies)
+      if (reader.StoppedAt() == t.stop && t.count++ == 0) {
+        t.first = k;
+        t.value = reader.StopValue();
+      }
+  }
+  model.ReadEntry(-1);
+  const std::string atn = classifierPath + ".atn", acd = classifierPath + ".acd";
+  for (const Tally& t : tallies) {
+    if (!t.count) continue;
+    std::string detail;
+    switch (t.stop) {
+      case Stop::NoSuchAttr:
+        detail = "атрибут " + std::to_string(t.value) + " вне таблицы атрибутов " + atn + " (" +
+                 std::to_string(classify.AttrTableCount()) + " записей)";
+        break;
+      case Stop::NoTypeSize: detail = "у атрибута " + std::to_string(t.value) + " в " + atn + " неизвестная буква типа"; break;
+      case Stop::PoolText:
+        detail = "текст значения со смещением " + std::to_string(t.value) + " вне " + acd + " (" +
+                 std::to_string(classify.ValueTexts.size()) + " байт)";
+        break;
+      default: detail = "значение атрибута обрезано концом блока"; break;
+    }
+    detail += "; описание объекта неполно";
+    if (t.count > 1) detail += "; таких объектов " + std::to_string(t.count);
+    out.push_back({model.DataPath(), "объект " + std::to_string(t.first), "атрибуты", t.damage, detail, Loss::Record,
+                   t.count});
+  }
+}
+
+}  // namespace
+
+std::vector<DamageReport> MapLoadReports(TFastModel& model, const TClassify* classify,
+                                         const std::string& classifierPath, bool classOrdered) {
   std::vector<DamageReport> out = model.LoadReports();
+  if (!classify) return out;
+  const int classCount = classify->ClassTableCount();
+  const std::size_t classReports = out.size();
   if (classOrdered) ValidateClassRuns(model.Header(), classCount, model.ObjectCount(), model.ObjectPath(), &out, true);
   for (DamageReport& r : ReportObjectsWithoutClass(model, classCount)) out.push_back(std::move(r));
+  // A class past the table may as well be a table cut short: name the table too.
+  for (std::size_t i = classReports; i < out.size(); ++i)
+    if (out[i].damage == Damage::NoSuchClass) out[i].detail += " (таблица классов " + classifierPath + ".dat)";
+  ReportAttributes(model, *classify, classifierPath, out);
   return out;
 }
 
@@ -73,15 +140,12 @@ TDataSetCheck CheckDataSetAsViewer(const std::string& dir, bool fileMode) {
     out.Skipped.Append(classify.LoadReports);
   });
   // Without the classifier the class checks of the maps would only repeat its refusal.
-  const int classCount = haveClasses ? classify.ClassTableCount() : -1;
   auto mapReports = [&](TFastModel& model, bool classOrdered) {
-    if (classCount >= 0)
-      out.Skipped.Append(MapLoadReports(model, classCount, classOrdered));
-    else
-      out.Skipped.Append(model.LoadReports());
+    out.Skipped.Append(MapLoadReports(model, haveClasses ? &classify : nullptr, classes, classOrdered));
   };
   TFastModel main;
   stage([&] {
+    main.NameAttribute = std::uint8_t(haveClasses ? classify.FindAttr("09") : -1);
     OpenMap(main, data, "()", fileMode);
     mapReports(main, true);
   });

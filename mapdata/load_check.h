@@ -9,6 +9,7 @@
 
 namespace qx {
 
+class TClassify;
 class TFastModel;
 
 // Throws DataError when the class table (".dat" of classifierPath) is not there or
@@ -16,9 +17,12 @@ class TFastModel;
 void RequireClassTable(const std::string& classifierPath);
 
 // What an open map store lost: its own reports (refused entries, counts cut), the
-// changes to its class runs when the map is drawn class by class (the main map), and
-// its objects whose class lies past the classifier's classCount classes.
-std::vector<DamageReport> MapLoadReports(TFastModel& model, int classCount, bool classOrdered);
+// changes to its class runs when the map is drawn class by class (the main map), its
+// objects whose class lies past the classifier's classes, and objects whose attributes
+// cannot be listed to the end (an attribute or value text the classifier lacks, a value
+// cut off). Without a classifier only the store's own reports.
+std::vector<DamageReport> MapLoadReports(TFastModel& model, const TClassify* classify,
+                                         const std::string& classifierPath, bool classOrdered);
 
 // The report for an overview map that could not be opened: the viewer goes on without it.
 DamageReport OverviewSkipped(const DataError& e);

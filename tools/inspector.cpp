@@ -340,6 +340,7 @@ private:
           Problem(aRel, where, Format("%s, но объект в серии %d таблицы классов (%s)", ci_.Label(e.ClassIndex).c_str(),
                                       runOf[std::size_t(k)], ci_.Label(h.ClassTable[std::size_t(runOf[std::size_t(k)])].ClassIndex).c_str()));
       }
+      if (main) MainObject(k, e);
       if (e.GeometrySize % 4) Problem(aRel, where, Format("GeometrySize %u не кратен 4 байтам точки", e.GeometrySize));
       // Objects the viewer refuses (too large, past the data file) its check has counted.
       if (!haveB || e.GeometrySize > kMaxGeometryBytes || std::size_t(e.AttrSize()) > kMaxAttributeBytes) continue;
@@ -355,7 +356,6 @@ private:
       if (points < need) Problem(aRel, where, Format("точек %d, а объекту вида %d нужно %d", points, kind, need));
       Geometry(aRel, where, h, e, b.data() + e.DataOffset, points);
       AttributeBlock(aRel, where, kind, std::span<const std::uint8_t>(b.data() + e.DataOffset + e.GeometrySize, std::size_t(e.AttrSize())));
-      if (main) MainObject(k, e);
     }
     if (main) {
       mainObjects_ = n;
