@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <unordered_map>
 
 #include "mapdata/map_header.h"
 #include "tools/import/errors.h"
@@ -60,6 +61,40 @@ void Along(const Path& line, double at, XY& point, XY& dir) {
   point = line.front();
   dir = {1, 0};
 }
+
+// Finds the boxes that hold a point through a grid of cells; a box over many cells
+// is kept aside and looked at for every point.
+class BoxIndex {
+public:
+  explicit BoxIndex(double cell) : cell_(cell) {}
+  void Insert(const Box& b, std::size_t id) {
+    const long x0 = Cell(b.x0), x1 = Cell(b.x1), y0 = Cell(b.y0), y1 = Cell(b.y1);
+    if ((x1 - x0 + 1) * (y1 - y0 + 1) > 256) {
+      big_.push_back({b, id});
+      return;
+    }
+    for (long x = x0; x <= x1; ++x)
+      for (long y = y0; y <= y1; ++y) cells_[Key(x, y)].push_back({b, id});
+  }
+  // Calls found(id) for each box holding p, in the order they were inserted per cell,
+  // until it answers true.
+  template <typename F>
+  void Query(XY p, F&& found) const {
+    const auto it = cells_.find(Key(Cell(p.x), Cell(p.y)));
+    if (it != cells_.end())
+      for (const auto& [b, id] : it->second)
+        if (b.Contains(p) && found(id)) return;
+    for (const auto& [b, id] : big_)
+      if (b.Contains(p) && found(id)) return;
+  }
+
+private:
+  long Cell(double v) const { return long(std::floor(v / cell_)); }
+  static std::uint64_t Key(long x, long y) { return (std::uint64_t(std::uint32_t(x)) << 32) | std::uint32_t(y); }
+  double cell_;
+  std::unordered_map<std::uint64_t, std::vector<std::pair<Box, std::size_t>>> cells_;
+  std::vector<std::pair<Box, std::size_t>> big_;
+};
 
 class Preparer {
 public:
@@ -141,7 +176,7 @@ public:
           Item it = item();
           if (settlement && k > 0 && plan_.Settlement(4) >= 0) it.cls = plan_.Settlement(4);
           it.poly = std::move(polys[k]);
-          if (c.pointRadius > 0 || settlement) placeAreas_.push_back(out_.byClass[std::size_t(it.cls)].size() | (std::size_t(it.cls) << 40));
+          if (c.pointRadius > 0 || settlement) placeAreas_.push_back({it.cls, out_.byClass[std::size_t(it.cls)].size()});
           Add(std::move(it));
         }
         if (!f.shape.points.empty()) {
@@ -175,6 +210,8 @@ public:
     PlacePoints();
     Sea();
     Clip();
+    for (std::size_t c = 0; c < out_.byClass.size(); ++c)
+      if (style_.classes[c].kind == 2) MergeLines(out_.byClass[c]);
   }
 
 private:
@@ -213,16 +250,20 @@ private:
   }
 
   void PlacePoints() {
-    for (const auto& [p, hit] : placePoints_) {
+    if (placePoints_.empty()) return;
+    BoxIndex areas(2000), builtup(2000);
+    for (std::size_t k = 0; k < placeAreas_.size(); ++k)
+      areas.Insert(BoxOf(PlaceItem(placeAreas_[k]).poly[0]), k);
+    for (std::size_t k = 0; k < builtup_.size(); ++k) builtup.Insert(builtup_[k].box, k);
+    for (const auto& place : placePoints_) {
+      const XY p = place.first;
+      const Hit* hit = place.second;
       // Already drawn as an area of its own name?
       bool inArea = false;
-      for (std::size_t code : placeAreas_) {
-        const Item& a = out_.byClass[code >> 40][code & ((std::size_t(1) << 40) - 1)];
-        if (a.hit->name == hit->name && BoxOf(a.poly[0]).Contains(p) && InsidePolygon(a.poly, p)) {
-          inArea = true;
-          break;
-        }
-      }
+      areas.Query(p, [&](std::size_t k) {
+        const Item& a = PlaceItem(placeAreas_[k]);
+        return inArea = a.hit->name == hit->name && InsidePolygon(a.poly, p);
+      });
       if (inArea) {
         ++out_.tally.pointsInAreas;
         continue;
@@ -230,13 +271,14 @@ private:
       Item it;
       it.cls = hit->cls;
       it.hit = hit;
-      for (Builtup& b : builtup_) {
-        if (b.used || !b.box.Contains(p) || !InsidePolygon(b.poly, p)) continue;
+      builtup.Query(p, [&](std::size_t k) {
+        Builtup& b = builtup_[k];
+        if (b.used || !InsidePolygon(b.poly, p)) return false;
         b.used = true;
         it.poly = b.poly;
         ++out_.tally.pointsAsBuiltup;
-        break;
-      }
+        return true;
+      });
       if (it.poly.empty()) {
         it.poly = Circle(p, style_.classes[std::size_t(hit->cls)].pointRadius);
         ++out_.tally.pointsAsCircles;
@@ -309,6 +351,66 @@ private:
     out_.extent = extent;
   }
 
+  // Sources split long roads and rivers into many ways; pieces with the same name and
+  // values that meet end to end, and only two at that point, become one line again.
+  void MergeLines(std::vector<Item>& items) {
+    struct EndHash {
+      std::size_t operator()(const std::pair<double, double>& p) const {
+        return std::hash<double>()(p.first) * 31 + std::hash<double>()(p.second);
+      }
+    };
+    auto key = [](const Item& it) {
+      std::string k = it.hit->name;
+      for (const std::string& v : it.hit->values) k += '\x1f' + v;
+      return k;
+    };
+    std::map<std::string, std::vector<std::size_t>> groups;
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (items[i].line.size() >= 2) groups[key(items[i])].push_back(i);
+    std::vector<char> merged(items.size(), 0);
+    for (const auto& [k, members] : groups) {
+      if (members.size() < 2) continue;
+      std::unordered_map<std::pair<double, double>, std::vector<std::size_t>, EndHash> ends;
+      for (std::size_t i : members) {
+        ends[{items[i].line.front().x, items[i].line.front().y}].push_back(i);
+        ends[{items[i].line.back().x, items[i].line.back().y}].push_back(i);
+      }
+      // The one other piece that ends at p, when exactly two pieces meet there.
+      auto next = [&](XY p, std::size_t self) -> long {
+        const auto& at = ends[{p.x, p.y}];
+        if (at.size() != 2) return -1;
+        const std::size_t other = at[0] == self ? at[1] : at[0];
+        return other == self || merged[other] ? -1 : long(other);
+      };
+      for (std::size_t i : members) {
+        if (merged[i]) continue;
+        Path& line = items[i].line;
+        for (bool forward : {true, false}) {
+          std::size_t tail = i;
+          for (;;) {
+            const XY end = forward ? line.back() : line.front();
+            const long o = next(end, tail);
+            if (o < 0) break;
+            merged[std::size_t(o)] = 1;
+            Path piece = std::move(items[std::size_t(o)].line);
+            const bool startsHere = piece.front().x == end.x && piece.front().y == end.y;
+            if (forward != startsHere) std::reverse(piece.begin(), piece.end());
+            if (forward) line.insert(line.end(), piece.begin() + 1, piece.end());
+            else line.insert(line.begin(), piece.begin(), piece.end() - 1);
+            tail = std::size_t(o);
+            ++out_.tally.linesJoined;
+            if (line.front().x == line.back().x && line.front().y == line.back().y) break;  // a ring
+          }
+        }
+      }
+    }
+    std::vector<Item> kept;
+    kept.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (!merged[i]) kept.push_back(std::move(items[i]));
+    items = std::move(kept);
+  }
+
   const Style& style_;
   const ClassifierPlan& plan_;
   Prepared& out_;
@@ -317,7 +419,12 @@ private:
   std::vector<Polygon> clip_;
   std::vector<std::vector<Path>> coast_;
   std::vector<std::pair<XY, const Hit*>> placePoints_;
-  std::vector<std::size_t> placeAreas_;  // class << 40 | item index
+  struct PlaceArea {
+    int cls;
+    std::size_t index;  // in byClass[cls]
+  };
+  const Item& PlaceItem(const PlaceArea& a) const { return out_.byClass[std::size_t(a.cls)][a.index]; }
+  std::vector<PlaceArea> placeAreas_;  // the areas of the classes that take place points
   std::map<std::pair<int, std::string>, std::vector<XY>> labels_;
 };
 
@@ -492,6 +599,7 @@ private:
     out_.dataBytes += o.points.size() * 4 + o.attrs.size();
     out_.objects.push_back(std::move(o));
     out_.settlementName.push_back(CutCp1251(name, 30));
+    out_.styleClass.push_back(c);
   }
 
   // Adds the objects of one simplified polygon; a polygon over the point limit of an
@@ -532,6 +640,63 @@ private:
 };
 
 }  // namespace
+
+long long KeepWithinObjectLimit(const Style& style, const ClassifierPlan& plan, BuiltSheet& sheet, std::size_t maxObjects) {
+  if (sheet.objects.size() <= maxObjects) return 0;
+  std::size_t excess = sheet.objects.size() - maxObjects;
+  std::vector<int> order;
+  for (std::size_t c = 0; c < style.classes.size(); ++c)
+    if (!plan.IsSettlement(int(c))) order.push_back(int(c));
+  auto coarsest = [&](int c) {
+    const std::uint64_t d = style.classes[std::size_t(c)].maxDenominator;
+    return d == 0 ? std::numeric_limits<double>::infinity() : double(d);
+  };
+  // Equally detailed classes: the one drawn last (the style's later entries) first.
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return coarsest(a) < coarsest(b) || (coarsest(a) == coarsest(b) && a > b);
+  });
+  std::vector<char> drop(sheet.objects.size(), 0);
+  for (int c : order) {
+    if (excess == 0) break;
+    std::vector<std::pair<long, std::size_t>> bySize;
+    for (std::size_t k = 0; k < sheet.objects.size(); ++k) {
+      if (sheet.styleClass[k] != c) continue;
+      int x0 = 32767, x1 = -32768, y0 = 32767, y1 = -32768;
+      for (TGridPoint p : sheet.objects[k].points)
+        x0 = std::min<int>(x0, p.x), x1 = std::max<int>(x1, p.x), y0 = std::min<int>(y0, p.y), y1 = std::max<int>(y1, p.y);
+      bySize.push_back({std::max(x1 - x0, y1 - y0), k});
+    }
+    std::stable_sort(bySize.begin(), bySize.end());
+    for (std::size_t i = 0; i < bySize.size() && excess > 0; ++i, --excess) {
+      const std::size_t k = bySize[i].second;
+      drop[k] = 1;
+      ClassResult& r = sheet.perClass[std::size_t(c)];
+      r.objects--;
+      r.vertices -= (long long)sheet.objects[k].points.size();
+      r.overLimit++;
+      sheet.vertices -= (long long)sheet.objects[k].points.size();
+      sheet.dataBytes -= sheet.objects[k].points.size() * 4 + sheet.objects[k].attrs.size();
+    }
+  }
+  long long dropped = 0;
+  std::size_t n = 0;
+  for (std::size_t k = 0; k < sheet.objects.size(); ++k) {
+    if (drop[k]) {
+      ++dropped;
+      continue;
+    }
+    if (n != k) {
+      sheet.objects[n] = std::move(sheet.objects[k]);
+      sheet.settlementName[n] = std::move(sheet.settlementName[k]);
+      sheet.styleClass[n] = sheet.styleClass[k];
+    }
+    ++n;
+  }
+  sheet.objects.resize(n);
+  sheet.settlementName.resize(n);
+  sheet.styleClass.resize(n);
+  return dropped;
+}
 
 BuiltSheet BuildSheet(const Style& style, const ClassifierPlan& plan, const Prepared& prepared, const Grid& grid,
                       AttributeEncoder& encoder, const SheetParams& params, Progress& progress) {
