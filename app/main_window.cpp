@@ -376,7 +376,11 @@ QMessageBox* TQXForm::ShowLoadNotice() {
                               QMessageBox::Ok, this);
   box->setObjectName("LoadNotice");
   QString details;
-  for (const DamageReport& r : report.Reports) details += QString::fromStdString(DescribeDamage(r)) + '\n';
+  constexpr std::size_t kShown = 200;  // qxinfo lists them all
+  for (std::size_t i = 0; i < report.Reports.size() && i < kShown; ++i)
+    details += QString::fromStdString(DescribeDamage(report.Reports[i])) + '\n';
+  if (report.Reports.size() > kShown)
+    details += QString::fromUtf8("... и ещё %1\n").arg(report.Reports.size() - kShown);
   box->setDetailedText(details);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setModal(false);
@@ -403,6 +407,8 @@ bool TQXForm::OpenDataFolder(const std::string& folder) {
     return false;
   }
   dataFolder_ = startup_->ProgramDir();
+  // An area asked for at start-up belongs to the old data set.
+  startArea_.reset();
   UpdateTitle();
   ShowLoadNotice();
   if (settings_) settings_->AddRecentFolder(dataFolder_);

@@ -92,7 +92,10 @@ void ComplainAboutSkipped(const TStartup& startup) {
   const TLoadReport& report = startup.LoadReport();
   if (report.Empty()) return;
   Complain(LoadNoticeText(report, startup.ProgramDir()));
-  for (const DamageReport& r : report.Reports) Complain("  " + DescribeDamage(r));
+  // The first reports; qxinfo lists them all.
+  constexpr std::size_t kShown = 20;
+  for (std::size_t i = 0; i < report.Reports.size() && i < kShown; ++i) Complain("  " + DescribeDamage(report.Reports[i]));
+  if (report.Reports.size() > kShown) Complain("  ... и ещё " + std::to_string(report.Reports.size() - kShown));
 }
 
 

@@ -176,6 +176,8 @@ protected:
       fs::permissions(p, fs::perms::all);
   }
 
+  void CheckViewer(const Case& c, const ToolRun& v);
+
   static test::TempDir* pristine_;
   test::TempDir dir_;
   fs::path set_, out_;
@@ -191,7 +193,24 @@ TEST_P(DamagedSet, EndsWithTheDocumentedStatusAndNamesTheFile) {
 
   const std::string viewer = std::string(QXVIEW_BINARY) + " --data " + set_.string() +
                              " --size 160x120 --identify 80,60 --render " + (out_ / "map.png").string();
-  const ToolRun v = Tool(viewer, c);
+  // The map files are read in both store modes: in memory (the default) and on demand (-N).
+  const bool mapFile = c.file.rfind("data/qx.A", 0) == 0 || c.file.rfind("data/qx.B", 0) == 0;
+  for (const char* mode : {"", " -N"}) {
+    if (*mode && !mapFile) break;
+    SCOPED_TRACE(*mode ? "with -N" : "in memory");
+    fs::remove(out_ / "map.png");
+    CheckViewer(c, Tool(viewer + mode, c));
+  }
+
+  const ToolRun q = Tool(std::string(QXINFO_BINARY) + " " + set_.string(), c);
+  SCOPED_TRACE("qxinfo said:\n" + q.output);
+  EXPECT_EQ(q.status, c.qxinfo);
+  if (c.qxinfo != 0) {
+    EXPECT_NE(q.output.find(c.file), std::string::npos);
+  }
+}
+
+void DamagedSet::CheckViewer(const Case& c, const ToolRun& v) {
   SCOPED_TRACE("viewer said:\n" + v.output);
   const bool namesFile = v.output.find(c.file) != std::string::npos;
   switch (c.viewer) {
@@ -209,13 +228,6 @@ TEST_P(DamagedSet, EndsWithTheDocumentedStatusAndNamesTheFile) {
       EXPECT_EQ(v.status, 0);
       EXPECT_EQ(v.output.find("qxinfo"), std::string::npos) << "no notice when nothing is lost";
       break;
-  }
-
-  const ToolRun q = Tool(std::string(QXINFO_BINARY) + " " + set_.string(), c);
-  SCOPED_TRACE("qxinfo said:\n" + q.output);
-  EXPECT_EQ(q.status, c.qxinfo);
-  if (c.qxinfo != 0) {
-    EXPECT_NE(q.output.find(c.file), std::string::npos);
   }
 }
 

@@ -128,6 +128,22 @@ TEST_F(OpenFolderTest, TheOverviewPictureHoldsTheMapBeforeAndAfterAnOpen) {
   EXPECT_GT(inked(), 20);
 }
 
+TEST_F(OpenFolderTest, SavePictureWritesTheMainViewAtItsPixelSizeAndNamesAFileItCannotWrite) {
+  const std::string file = (dir.path() / "view.png").string();
+  form->SaveMainViewPicture(file);
+  QImage saved(QString::fromStdString(file));
+  ASSERT_FALSE(saved.isNull());
+  EXPECT_EQ(saved.size(), QSize(300, 300));
+  EXPECT_TRUE(saved.convertToFormat(QImage::Format_RGB32) == form->MainMapView().Surface().Image());
+  const std::string bad = (dir.path() / "no-such-folder" / "view.png").string();
+  try {
+    form->SaveMainViewPicture(bad);
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
+  }
+}
+
 struct DamageCase {
   const char* name;
   const char* file;  // relative to the folder
