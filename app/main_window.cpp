@@ -407,6 +407,8 @@ bool TQXForm::OpenDataFolder(const std::string& folder) {
     return false;
   }
   dataFolder_ = startup_->ProgramDir();
+  // An area asked for at start-up belongs to the old data set.
+  startArea_.reset();
   UpdateTitle();
   ShowLoadNotice();
   if (settings_) settings_->AddRecentFolder(dataFolder_);

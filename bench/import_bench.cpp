@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 // The extract is written once per run into a folder of its own, removed at exit.
 struct Extract {
   fs::path dir;
-  std::string osm, style;
+  std::string osm, pbf, style;
   qx::import::SampleStats stats;
 
   Extract() {
@@ -36,6 +36,9 @@ struct Extract {
     const char* size = std::getenv("QX_IMPORT_BENCH_SIZE");  // 5 gives about 1.1 million nodes
     stats = qx::import::WriteSampleRegion(osm, {3, size ? std::atof(size) : 5.0});
     style = QX_DEFAULT_STYLE;
+    // The same extract as the extract services publish it, when osmium is there to convert it.
+    const std::string p = (dir / "region.osm.pbf").string();
+    if (std::system(("osmium cat -o " + p + " " + osm + " 2>/dev/null").c_str()) == 0) pbf = p;
   }
   ~Extract() {
     std::error_code ec;
@@ -48,10 +51,10 @@ Extract& Data() {
   return e;
 }
 
-qx::import::ImportSummary Import(const std::string& out) {
+qx::import::ImportSummary Import(const std::string& out, const std::string& source) {
   qx::import::ImportOptions o;
   o.outDir = out;
-  o.sources = {Data().osm};
+  o.sources = {source};
   o.stylePath = Data().style;
   return qx::import::RunImport(o);
 }
@@ -61,7 +64,7 @@ double PeakMegabytes() {
   const pid_t pid = fork();
   if (pid == 0) {
     try {
-      Import((Data().dir / "peak").string());
+      Import((Data().dir / "peak").string(), Data().osm);
     } catch (...) {
       _exit(1);
     }
@@ -73,10 +76,7 @@ double PeakMegabytes() {
   return double(ru.ru_maxrss) / 1024.0;
 }
 
-void BM_Import(benchmark::State& state) {
-  Extract& e = Data();
-  qx::import::ImportSummary s;
-  for (auto _ : state) s = Import((e.dir / "out").string());
+void Report(benchmark::State& state, const Extract& e, const qx::import::ImportSummary& s) {
   const double secs = s.seconds;
   state.counters["nodes"] = double(e.stats.nodes);
   state.counters["features"] = double(s.read.features);
@@ -86,9 +86,28 @@ void BM_Import(benchmark::State& state) {
   state.counters["gdal_share_pct"] = 100.0 * s.read.gdalSeconds / secs;
   state.counters["objects"] = double(s.objects);
   state.counters["data_MB"] = double(s.dataBytes) / 1e6;
+}
+
+void BM_Import(benchmark::State& state) {
+  Extract& e = Data();
+  qx::import::ImportSummary s;
+  for (auto _ : state) s = Import((e.dir / "out").string(), e.osm);
+  Report(state, e, s);
   state.counters["peak_MB"] = PeakMegabytes();
 }
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_ImportPbf(benchmark::State& state) {
+  Extract& e = Data();
+  if (e.pbf.empty()) {
+    state.SkipWithError("osmium (osmium-tool) is needed to write the .osm.pbf");
+    return;
+  }
+  qx::import::ImportSummary s;
+  for (auto _ : state) s = Import((e.dir / "out-pbf").string(), e.pbf);
+  Report(state, e, s);
+}
+BENCHMARK(BM_ImportPbf)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // Baseline: GDAL's reading alone, every feature with its geometry.
 void BM_GdalReadOnly(benchmark::State& state) {

@@ -5,10 +5,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QAction>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QString>
 
 #include "app/about_box.h"
+#include "app/file_menu.h"
 #include "app/main_window.h"
 #include "app/viewer_settings.h"
 #include "render/overview_map.h"
@@ -126,6 +130,50 @@ TEST_F(OpenFolderTest, TheOverviewPictureHoldsTheMapBeforeAndAfterAnOpen) {
   EXPECT_GT(inked(), 20);
   ASSERT_TRUE(form->OpenDataFolder(second.dir));
   EXPECT_GT(inked(), 20);
+}
+
+TEST_F(OpenFolderTest, SavePictureWritesTheMainViewAtItsPixelSizeAndNamesAFileItCannotWrite) {
+  const std::string file = (dir.path() / "view.png").string();
+  form->SaveMainViewPicture(file);
+  QImage saved(QString::fromStdString(file));
+  ASSERT_FALSE(saved.isNull());
+  EXPECT_EQ(saved.size(), QSize(300, 300));
+  EXPECT_TRUE(saved.convertToFormat(QImage::Format_RGB32) == form->MainMapView().Surface().Image());
+  const std::string bad = (dir.path() / "no-such-folder" / "view.png").string();
+  try {
+    form->SaveMainViewPicture(bad);
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(OpenFolderTest, TheFileMenuStandsBeforeTheMapMenuAndOpensTheLastFolders) {
+  const QList<QAction*> bar = form->menuBar()->actions();
+  ASSERT_GE(bar.size(), 2);
+  EXPECT_EQ(bar[0]->menu(), form->FileMenu()->Menu());
+  EXPECT_EQ(bar[1]->menu(), form->MapMenu());
+  EXPECT_EQ(form->FileMenu()->Menu()->title(), QString::fromUtf8("&Файл"));
+  // No shortcut of the map's own: Ctrl+O stays "Мельче".
+  EXPECT_TRUE(form->FileMenu()->OpenFolderItem()->shortcut().isEmpty());
+
+  test::TempDir store;
+  TViewerSettings settings(store.file("qxview.ini"));
+  settings.AddRecentFolder(second.dir);
+  settings.AddRecentFolder(first.dir);
+  form->SetSettings(&settings);
+  form->FileMenu()->RefreshRecent();
+  const std::vector<QAction*> items = form->FileMenu()->RecentItems();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_TRUE(items[0]->text().endsWith(QString::fromStdString(NormalFolder(first.dir))));
+  EXPECT_TRUE(items[1]->text().startsWith(QStringLiteral("&2 ")));
+  items[1]->trigger();
+  EXPECT_EQ(form->DataFolder(), second.dir);
+  // The folder opened comes first now; the list is rebuilt when the menu opens.
+  EXPECT_EQ(settings.LastFolder(), NormalFolder(second.dir));
+  form->FileMenu()->RefreshRecent();
+  EXPECT_TRUE(form->FileMenu()->RecentItems()[0]->text().endsWith(QString::fromStdString(NormalFolder(second.dir))));
+  form->SetSettings(nullptr);
 }
 
 struct DamageCase {

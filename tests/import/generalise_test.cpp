@@ -4,6 +4,9 @@
 // the city search compares, and a data file over its limit forces coarser tolerances.
 #include <gtest/gtest.h>
 
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
 #include <cmath>
 #include <sstream>
 
@@ -12,6 +15,7 @@
 #include "tools/city_names.h"
 #include "tools/import/errors.h"
 #include "tools/import/geo_ops.h"
+#include "tools/import/source_reader.h"
 #include "tools/inspector.h"
 
 namespace qx::import::test {
@@ -246,6 +250,56 @@ TEST_F(GisImport, ADataFileOverItsLimitIsGeneralisedFurther) {
   } catch (const InputError& e) {
     EXPECT_NE(std::string(e.what()).find("cannot fit"), std::string::npos) << e.what();
   }
+}
+
+}  // namespace
+}  // namespace qx::import::test
+
+namespace qx::import::test {
+namespace {
+
+// A GeoPackage layer "places" written through GDAL, in geographic coordinates.
+void WriteGeoPackage(const std::string& path) {
+  InitGdal();
+  GDALDriver* drv = GetGDALDriverManager()->GetDriverByName("GPKG");
+  ASSERT_TRUE(drv);
+  GDALDatasetUniquePtr ds(drv->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+  ASSERT_TRUE(ds);
+  OGRSpatialReference wgs84;
+  wgs84.SetWellKnownGeogCS("WGS84");
+  OGRLayer* layer = ds->CreateLayer("places", &wgs84, wkbPoint, nullptr);
+  OGRFieldDefn name("name", OFTString), pop("pop", OFTInteger);
+  layer->CreateField(&name);
+  layer->CreateField(&pop);
+  OGRFeature f(layer->GetLayerDefn());
+  f.SetField("name", "Пристань");
+  f.SetField("pop", 500000);
+  OGRPoint pt(39.0, 55.05);  // longitude, latitude, as GeoPackage stores them
+  f.SetGeometry(&pt);
+  ASSERT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
+}
+
+TEST_F(GisImport, SourcesOfDifferentFormatsAndSystemsMergeIntoOneMap) {
+  WriteGeoPackage(t_.file("places.gpkg"));
+  // A river in UTM metres passing next to the place's projected position.
+  WriteLayer(t_.file("rivers.geojson"), {Feature("{\"type\": \"LineString\", \"coordinates\": [[500000, 6100000], [510000, 6101000]]}",
+                                                 "\"name\": \"Река\"")});
+  ImportOptions o = Options(t_.file("out"), {t_.file("places.gpkg"), t_.file("rivers.geojson")}, t_.file("style.json"));
+  const ImportSummary s = RunImport(o);
+  EXPECT_EQ(s.read.selected, 2);
+  EXPECT_NE(s.projection.find("EPSG:32637"), std::string::npos) << s.projection;  // the UTM zone of 37-42 E
+  const ReadBack m = ReadMap(t_.file("out"));
+  ASSERT_EQ(m.Named("Пристань").size(), 1u);
+  ASSERT_EQ(m.Named("Река").size(), 1u);
+  EXPECT_EQ(m.Named("Пристань")[0]->Attr("04"), "500");
+  // Both in one frame: the place (39 E, 55.05 N, on the zone's central meridian) is
+  // 500000 E, 6100355 N in UTM 37N, 355 m north of the river's start; its round area's
+  // first point lies its radius (500 m) east of it.
+  const auto [pe, pn] = m.World(m.Named("Пристань")[0]->points[0]);
+  const auto [re, rn] = m.World(m.Named("Река")[0]->points[0]);
+  EXPECT_NEAR(pe - re, 500, 2);
+  EXPECT_NEAR(pn - rn, 355, 2);
+  EXPECT_EQ(Problems(t_.file("out")), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -281,6 +281,11 @@ TEST(OsmImport, AFailedImportLeavesOutdirAsItWas) {
   WriteText(t.file("bad.json"), "{\"attributes\": []}");
   EXPECT_THROW(RunImport(Options(out, {t.file("scene.osm")}, t.file("bad.json"))), InputError);
 
+  // Ctrl+C: every stage checks for it.
+  gStopRequested = true;
+  EXPECT_THROW(RunImport(Options(out, {t.file("scene.osm")})), Interrupted);
+  gStopRequested = false;
+
   EXPECT_EQ(fs::file_size(out + "/data/qx.B()"), before);
   EXPECT_EQ(fs::last_write_time(out + "/data/qx.B()"), stamp);
   for (const auto& e : fs::directory_iterator(t.path()))

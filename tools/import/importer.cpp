@@ -76,7 +76,7 @@ private:
   fs::path out_, temp_;
 };
 
-TMapHeader Header(const std::string& name, const Grid& g) {
+TMapHeader Header(const std::string& name) {
   TMapHeader h = DefaultHeader();
   h.Creator = {};
   std::memcpy(h.Creator.data(), "qximport", 8);
@@ -91,13 +91,12 @@ TMapHeader Header(const std::string& name, const Grid& g) {
   h.Year = std::uint16_t(tm.tm_year + 1900);
   h.Month = std::uint8_t(tm.tm_mon + 1);
   h.Day = std::uint8_t(tm.tm_mday);
-  (void)g;
   return h;
 }
 
 std::vector<int> WriteSheet(const std::string& base, const std::string& code, const std::string& name, const Grid& g,
                             const ClassifierPlan& plan, const BuiltSheet& sheet) {
-  MapWriter w(Header(name, g));
+  MapWriter w(Header(name));
   w.SetWorldBounds(g.northMin, g.eastMin, g.NorthMax(), g.EastMax());
   w.SetGridBounds(g.xMin, g.yMin, g.xMax, g.yMax);
   w.SetClassOrder(plan.DrawOrder());
@@ -239,8 +238,9 @@ ImportSummary RunImport(const ImportOptions& o) {
   WriteClassifier(out.Temp() + "/class/qx", plan.Data());
   std::error_code ec;
   fs::remove(out.Temp() + "/osmconf.ini", ec);
-  out.Commit();
+  // The last point at which Ctrl+C still leaves OUTDIR as it was.
   progress.End((long long)(main.objects.size() + overview.objects.size()));
+  out.Commit();
   s.times.push_back({"writing", Since(t)});
 
   for (std::size_t c = 0; c < style.classes.size(); ++c)

@@ -1,9 +1,11 @@
 #include "tools/import/map_builder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <thread>
 #include <unordered_map>
 
 #include "mapdata/map_header.h"
@@ -492,31 +494,94 @@ std::vector<TGridPoint> PolygonToGrid(const Polygon& poly, const Grid& g) {
   return out;
 }
 
+struct ClassLimits {
+  double tolerance = 0;  // metres
+  double minSize = 0;    // metres: smaller objects are dropped
+};
+
+ClassLimits LimitsOf(const StyleClass& cls, const Grid& grid, const SheetParams& params) {
+  ClassLimits l;
+  if (params.overview) {
+    l.tolerance = params.overviewPixel / 2 * params.factor;
+    l.minSize = params.overviewPixel * params.factor;
+  } else {
+    l.tolerance = std::max(PixelMetres(std::max<double>(cls.minDenominator, kFinestDenominator)) / 2, grid.unit / 2) *
+                  params.factor;
+    double coarsest = params.viewDenominator;
+    if (cls.maxDenominator > 0) coarsest = std::min(coarsest, double(cls.maxDenominator));
+    l.minSize = PixelMetres(coarsest) * params.factor;
+  }
+  return l;
+}
+
+bool TooSmall(const Item& it, double minSize) {
+  const Box b = it.line.empty() ? BoxOf(it.poly[0]) : BoxOf(it.line);
+  return std::max(b.Width(), b.Height()) < minSize;
+}
+
+// The simplified shape of one item, worked out ahead (on several threads: GEOS does
+// the work and each call has a context of its own).
+struct Simplified {
+  Path line;
+  std::vector<Polygon> parts;
+};
+
+std::vector<std::vector<Simplified>> SimplifyAll(const Style& style, const ClassifierPlan& plan, const Prepared& prepared,
+                                                 const Grid& grid, const SheetParams& params) {
+  std::vector<std::vector<Simplified>> out(style.classes.size());
+  std::vector<std::pair<std::size_t, std::size_t>> work;
+  std::vector<ClassLimits> limits(style.classes.size());
+  for (std::size_t c = 0; c < style.classes.size(); ++c) {
+    if (params.overview && !style.classes[c].overview) continue;
+    limits[c] = LimitsOf(style.classes[c], grid, params);
+    out[c].resize(prepared.byClass[c].size());
+    for (std::size_t i = 0; i < prepared.byClass[c].size(); ++i) {
+      const Item& it = prepared.byClass[c][i];
+      if (it.points.empty() && (plan.IsSettlement(int(c)) || !TooSmall(it, limits[c].minSize))) work.push_back({c, i});
+    }
+  }
+  // Large shapes first, so that the threads finish together.
+  auto size = [&](const std::pair<std::size_t, std::size_t>& w) {
+    const Item& it = prepared.byClass[w.first][w.second];
+    std::size_t n = it.line.size();
+    for (const Path& r : it.poly) n += r.size();
+    return n;
+  };
+  std::stable_sort(work.begin(), work.end(), [&](const auto& a, const auto& b) { return size(a) > size(b); });
+  std::atomic<std::size_t> next{0};
+  auto run = [&] {
+    for (std::size_t k; (k = next.fetch_add(1)) < work.size();) {
+      const auto [c, i] = work[k];
+      const Item& it = prepared.byClass[c][i];
+      Simplified& s = out[c][i];
+      if (!it.line.empty()) s.line = SimplifyLine(it.line, limits[c].tolerance);
+      else s.parts = SimplifyPolygon(it.poly, limits[c].tolerance);
+    }
+  };
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < threads && work.size() > 64; ++t) pool.emplace_back(run);
+  run();
+  for (std::thread& t : pool) t.join();
+  return out;
+}
+
 class SheetBuilder {
 public:
   SheetBuilder(const Style& style, const ClassifierPlan& plan, const Grid& grid, AttributeEncoder& encoder,
                const SheetParams& params, BuiltSheet& out)
       : style_(style), plan_(plan), grid_(grid), encoder_(encoder), params_(params), out_(out) {}
 
-  void Class(int c, const std::vector<Item>& items) {
-    const StyleClass& cls = style_.classes[std::size_t(c)];
+  void Class(int c, const std::vector<Item>& items, std::vector<Simplified>& simplified) {
     ClassResult& r = out_.perClass[std::size_t(c)];
     const bool settlement = plan_.IsSettlement(c);
-    double tolerance, minSize;
-    if (params_.overview) {
-      tolerance = params_.overviewPixel / 2 * params_.factor;
-      minSize = params_.overviewPixel * params_.factor;
-    } else {
-      tolerance = std::max(PixelMetres(std::max<double>(cls.minDenominator, kFinestDenominator)) / 2, grid_.unit / 2) *
-                  params_.factor;
-      double coarsest = params_.viewDenominator;
-      if (cls.maxDenominator > 0) coarsest = std::min(coarsest, double(cls.maxDenominator));
-      minSize = PixelMetres(coarsest) * params_.factor;
-    }
+    const ClassLimits limits = LimitsOf(style_.classes[std::size_t(c)], grid_, params_);
+    const double tolerance = limits.tolerance, minSize = limits.minSize;
     r.tolerance = tolerance;
     // Large areas first, so that the small ones are drawn over them.
     std::vector<Pending> areas;
-    for (const Item& it : items) {
+    for (std::size_t index = 0; index < items.size(); ++index) {
+      const Item& it = items[index];
       if (!it.points.empty()) {
         MapObject o = Object(c, it);
         o.points.push_back(grid_.ToGrid(it.points[0]));
@@ -528,12 +593,11 @@ public:
         Emit(c, std::move(o), NameOf(c, it));
       } else if (!it.line.empty()) {
         r.sourceVertices += (long long)it.line.size();
-        const Box b = BoxOf(it.line);
-        if (std::max(b.Width(), b.Height()) < minSize) {
+        if (TooSmall(it, minSize)) {
           ++r.small;
           continue;
         }
-        std::vector<TGridPoint> pts = RingToGrid(SimplifyLine(it.line, tolerance), grid_);
+        std::vector<TGridPoint> pts = RingToGrid(simplified[index].line, grid_);
         // RingToGrid drops a closing point; a closed line keeps it.
         if (IsClosed(it.line) && !pts.empty()) pts.push_back(pts.front());
         if (pts.size() < 2) {
@@ -550,12 +614,11 @@ public:
         }
       } else {
         for (const Path& ring : it.poly) r.sourceVertices += (long long)ring.size();
-        const Box b = BoxOf(it.poly[0]);
-        if (!settlement && std::max(b.Width(), b.Height()) < minSize) {
+        if (!settlement && TooSmall(it, minSize)) {
           ++r.small;
           continue;
         }
-        std::vector<Polygon> parts = SimplifyPolygon(it.poly, tolerance);
+        std::vector<Polygon> parts = std::move(simplified[index].parts);
         if (settlement && parts.size() > 1) {
           std::sort(parts.begin(), parts.end(), [](const Polygon& x, const Polygon& y) { return Area(x) > Area(y); });
           parts.resize(1);
@@ -703,10 +766,12 @@ BuiltSheet BuildSheet(const Style& style, const ClassifierPlan& plan, const Prep
   BuiltSheet out;
   out.perClass.resize(style.classes.size());
   progress.Begin(params.overview ? "overview" : "generalising", "objects");
+  std::vector<std::vector<Simplified>> simplified = SimplifyAll(style, plan, prepared, grid, params);
+  progress.Update(0.5, 0);
   for (std::size_t c = 0; c < style.classes.size(); ++c) {
     if (params.overview && !style.classes[c].overview) continue;
     SheetBuilder b(style, plan, grid, encoder, params, out);
-    b.Class(int(c), prepared.byClass[c]);
+    b.Class(int(c), prepared.byClass[c], simplified[c]);
     progress.Update(double(c + 1) / double(style.classes.size()), (long long)out.objects.size());
   }
   progress.End((long long)out.objects.size());

@@ -114,10 +114,16 @@ private:
     std::vector<P> coast;
     for (double x = -width_ / 2 - 3000; x <= width_ / 2 + 3000; x += 80) coast.push_back({x, CoastY(x)});
     Chain(Nodes(coast), 400, {{"natural", "coastline"}});
+    std::vector<std::pair<P, double>> islands;
     for (int k = 0; k < 2 + int(s_ * s_); ++k) {
       const double x = rng_.Uniform(-0.4, 0.4) * width_;
       const P c{x, CoastY(x) - rng_.Uniform(3000, 7000) * std::max(1.0, s_ * 0.5)};
-      std::vector<P> ring = Blob(c, rng_.Uniform(600, 1800), 60, 0.3);
+      const double r = rng_.Uniform(600, 1800);
+      bool apart = true;  // islands do not overlap (a coast never crosses another)
+      for (const auto& [o, ro] : islands) apart &= std::hypot(o.x - c.x, o.y - c.y) > 1.6 * (r + ro);
+      if (!apart) continue;
+      islands.push_back({c, r});
+      std::vector<P> ring = Blob(c, r, 60, 0.3);
       std::vector<long long> ids = Nodes(ring);
       ids.push_back(ids.front());
       w_.Way(ids, {{"natural", "coastline"}, {"place", "island"}, {"name", names_.Hill()}});
