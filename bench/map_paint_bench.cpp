@@ -520,6 +520,9 @@ void QuarterPanStrip(benchmark::State& state, int size, int threads) {
   }
 }
 
+// On a machine others share, the quickest repetition is the one least disturbed.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 void RegisterAll() {
   const int all = QThread::idealThreadCount();
   std::vector<int> sweep = {1, 2, 4, 8};
@@ -533,21 +536,25 @@ void RegisterAll() {
         benchmark::RegisterBenchmark(("Repaint/" + name + "/threads:" + threads).c_str(),
                                      [=](benchmark::State& s) { Repaint(s, size, zoomed, t); })
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+            ->UseRealTime()
+            ->ComputeStatistics("min", Fastest);
       }
       benchmark::RegisterBenchmark(("Baseline/" + name).c_str(),
                                    [=](benchmark::State& s) { Baseline(s, size, zoomed); })
           ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
+          ->UseRealTime()
+          ->ComputeStatistics("min", Fastest);
       benchmark::RegisterBenchmark(("Floor/" + name).c_str(), [=](benchmark::State& s) { Floor(s, size, zoomed); })
           ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
+          ->UseRealTime()
+          ->ComputeStatistics("min", Fastest);
     }
     for (int t : {1, 0})
       benchmark::RegisterBenchmark(("QuarterPanStrip/" + px + "/threads:" + (t == 0 ? "all" : "1")).c_str(),
                                    [=](benchmark::State& s) { QuarterPanStrip(s, size, t); })
           ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
+          ->UseRealTime()
+          ->ComputeStatistics("min", Fastest);
   }
 }
 

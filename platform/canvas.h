@@ -361,6 +361,11 @@ class TCanvas {
     TRect clipDevice;
     friend bool operator==(const State&, const State&) = default;
   };
+  bool SameState(const State& s) const {
+    return pen_ == s.pen && penMode_ == s.penMode && brush_ == s.brush && textColor_ == s.textColor &&
+           fontColor_ == s.fontColor && origin_ == s.origin && clipped_ == s.clipped &&
+           clipDevice_ == s.clipDevice && font_ == s.font;
+  }
   State Snapshot() const {
     return State{pen_, penMode_, brush_, textColor_, font_, fontColor_, origin_, clipped_, clipDevice_};
   }
