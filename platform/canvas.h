@@ -441,6 +441,7 @@ class TCanvas {
   std::size_t fontCacheNext_ = 0;
   std::vector<QPoint> points_;  // reused conversion buffer for point arrays
   std::vector<TPoint> outline_;  // reused for the outline a band strokes
+  std::vector<TPoint> fill_;     // reused for the figure a band fills
   QString textBuffer_;          // reused decoding buffer
   QPoint penPos_;
   QPoint origin_;
@@ -453,6 +454,7 @@ class TCanvas {
   QPoint replayOrigin_;
   TRect replayClip_;
   const State* replayState_ = nullptr;    // the state last restored by Replay
+  double replayDashOffset_ = 0;           // pen widths of a broken pen's pattern already run
 };
 
 }  // namespace qx
