@@ -190,7 +190,6 @@ void TCanvas::ApplyPen() {
       default: dashes = thin ? QList<qreal>{9, 3, 3, 3, 3, 3} : QList<qreal>{3, 1, 1, 1, 1, 1}; break;
     }
     p.setDashPattern(dashes);
-    if (replayDashOffset_ != 0) p.setDashOffset(replayDashOffset_);
     p.setCapStyle(Qt::FlatCap);
     p.setJoinStyle(thin ? Qt::MiterJoin : Qt::RoundJoin);
   }
@@ -709,133 +708,6 @@ void TCanvas::RestoreForReplay(const State& s) {
   replayValid_ = true;
 }
 
-void TCanvas::PolylineInBand(const TPoint* points, int count) {
-  // A broken wide pen is cut too, each piece starting its pattern where the whole line
-  // has it there: at the length of the line before the piece, in pen widths. The
-  // thinnest pen counts its pattern in steps of its own and is stroked whole.
-  const bool solid = pen_.style == psSolid || pen_.style == psInsideFrame;
-  if (!solid && pen_.width <= 1) {
-    Polyline(points, count);
-    return;
-  }
-  // Segments wholly to one side of the clip box widened by more than the pen reaches
-  // are left out; every place where a kept run now ends lies outside that widened box,
-  // so its cap cannot be seen and the pixels inside the clip stay those of the whole line.
-  const TRect clip = ClipBox();
-  const int widthPx = Scaled(pen_.width);
-  const int margin = widthPx + 2;
-  const int left = clip.Left - margin, top = clip.Top - margin;
-  const int right = clip.Right + margin, bottom = clip.Bottom + margin;
-  auto outcode = [&](const TPoint& p) {
-    return (p.x < left ? 1 : 0) | (p.x > right ? 2 : 0) | (p.y < top ? 4 : 0) | (p.y > bottom ? 8 : 0);
-  };
-  auto piece = [&](int from, int n, double lengthBefore) {
-    if (!solid) {
-      replayDashOffset_ = lengthBefore / widthPx;
-      appliedPenValid_ = false;
-    }
-    Polyline(points + from, n);
-  };
-  // Lengths summed segment by segment from the start, as the stroker sums them.
-  double length = 0;  // of the line up to the vertex before the one in hand
-  int runStart = 0;
-  double runLength = 0;  // of the line up to runStart
-  int previous = outcode(points[0]);
-  for (int i = 1; i < count; ++i) {
-    const int code = outcode(points[i]);
-    const double segment =
-        solid ? 0 : QLineF(QPointF(points[i - 1].x, points[i - 1].y), QPointF(points[i].x, points[i].y)).length();
-    if (previous & code) {
-      if (i - 1 > runStart) piece(runStart, i - runStart, runLength);
-      runStart = i;
-      runLength = length + segment;
-    }
-    length += segment;
-    previous = code;
-  }
-  if (count - runStart >= 2) piece(runStart, count - runStart, runLength);
-  if (replayDashOffset_ != 0) {
-    replayDashOffset_ = 0;
-    appliedPenValid_ = false;
-  }
-}
-
-void TCanvas::PolygonInBand(const TPoint* points, int count) {
-  // Broken outlines keep their whole figure: their pattern runs on round it, and over a
-  // brush they paint their gaps together with the fill.
-  const bool solid = pen_.style == psSolid || pen_.style == psInsideFrame;
-  if (count < 3 || band_.IsEmpty() || !(solid || pen_.style == psClear)) {
-    Polygon(points, count);
-    return;
-  }
-  const TRect clip = ClipBox();
-  const int margin = pen_.style == psClear ? 2 : Scaled(pen_.width) + 2;
-  const int left = clip.Left - margin, top = clip.Top - margin;
-  const int right = clip.Right + margin, bottom = clip.Bottom + margin;
-
-  // The fill. Rows are filled from the edges that cross them, so a run of vertices
-  // lying all above the band (or all below it) can go from its first vertex straight to
-  // its last: the shorter edge stays on the same side, and every edge that crosses the
-  // band is kept as it was.
-  auto side = [&](const TPoint& p) { return p.y < top ? 1 : p.y > bottom ? 2 : 0; };
-  fill_.clear();
-  int before = side(points[count - 1]);
-  int here = side(points[0]);
-  for (int i = 0; i < count; ++i) {
-    const int after = side(points[i + 1 < count ? i + 1 : 0]);
-    if (here == 0 || here != before || here != after) fill_.push_back(points[i]);
-    before = here;
-    here = after;
-  }
-  const bool shorter = int(fill_.size()) < count && fill_.size() >= 3;
-  const TPoint* fill = shorter ? fill_.data() : points;
-  const int fillCount = shorter ? int(fill_.size()) : count;
-
-  const TPenStyle style = pen_.style;
-  if (style == psClear) {
-    Polygon(fill, fillCount);
-    return;
-  }
-  if (pen_.width <= 1) {
-    // The thinnest outline is cheap to clip: filled, then stroked round the whole figure.
-    if (!shorter) {
-      Polygon(points, count);
-      return;
-    }
-    pen_.style = psClear;
-    Polygon(fill, fillCount);
-    pen_.style = style;
-    const BrushState brush = brush_;
-    brush_.style = bsClear;
-    Polygon(points, count);
-    brush_ = brush;
-    return;
-  }
-  // A wide outline strokes only the stretches the band can see, as PolylineInBand does,
-  // once it has a stretch out of sight to begin and end at.
-  auto outcode = [&](const TPoint& p) {
-    return (p.x < left ? 1 : 0) | (p.x > right ? 2 : 0) | (p.y < top ? 4 : 0) | (p.y > bottom ? 8 : 0);
-  };
-  int cut = -1;  // the first edge out of sight, the closing edge (last to first) included
-  int previous = outcode(points[count - 1]);
-  for (int i = 0; i < count && cut < 0; ++i) {
-    const int code = outcode(points[i]);
-    if (previous & code) cut = i;  // the edge ending at vertex i
-    previous = code;
-  }
-  if (cut < 0) {
-    Polygon(points, count);
-    return;
-  }
-  pen_.style = psClear;
-  Polygon(fill, fillCount);
-  pen_.style = style;
-  // The outline from the end of that edge round to its start: every other edge, in order.
-  outline_.resize(std::size_t(count));
-  for (int k = 0; k < count; ++k) outline_[std::size_t(k)] = points[(cut + k) % count];
-  PolylineInBand(outline_.data(), count);
-}
-
 void TCanvas::ReplayAll(const TPaintBatch& batch) {
   if (batch.commands.empty() || !device_ || recorder_) return;
   const State saved = Snapshot();
@@ -866,8 +738,8 @@ void TCanvas::Replay(const TPaintBatch& batch, const TPaintCommand& c) {
   }
   switch (c.op) {
     case TPaintOp::SetPixel: SetPixel(c.a, c.b, TColor(c.c)); break;
-    case TPaintOp::Polyline: PolylineInBand(batch.points.data() + c.first, int(c.count)); break;
-    case TPaintOp::Polygon: PolygonInBand(batch.points.data() + c.first, int(c.count)); break;
+    case TPaintOp::Polyline: Polyline(batch.points.data() + c.first, int(c.count)); break;
+    case TPaintOp::Polygon: Polygon(batch.points.data() + c.first, int(c.count)); break;
     case TPaintOp::Rectangle: Rectangle(c.a, c.b, c.c, c.d); break;
     case TPaintOp::Ellipse: Ellipse(c.a, c.b, c.c, c.d); break;
     case TPaintOp::FillRect: FillRect(TRect{c.a, c.b, c.c, c.d}); break;

@@ -372,8 +372,6 @@ class TCanvas {
 
  private:
   void RestoreForReplay(const State& s);
-  void PolylineInBand(const TPoint* points, int count);
-  void PolygonInBand(const TPoint* points, int count);
   // The device rectangle a primitive can touch, for skipping it in bands it misses.
   TRect TextBounds(int x, int y, const QString& text);
 
@@ -440,8 +438,6 @@ class TCanvas {
   std::vector<std::unique_ptr<CachedFont>> fontCache_;
   std::size_t fontCacheNext_ = 0;
   std::vector<QPoint> points_;  // reused conversion buffer for point arrays
-  std::vector<TPoint> outline_;  // reused for the outline a band strokes
-  std::vector<TPoint> fill_;     // reused for the figure a band fills
   QString textBuffer_;          // reused decoding buffer
   QPoint penPos_;
   QPoint origin_;
@@ -454,7 +450,6 @@ class TCanvas {
   QPoint replayOrigin_;
   TRect replayClip_;
   const State* replayState_ = nullptr;    // the state last restored by Replay
-  double replayDashOffset_ = 0;           // pen widths of a broken pen's pattern already run
 };
 
 }  // namespace qx
