@@ -80,6 +80,7 @@ TCommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
     result.Error = std::move(message);
     return result;
   };
+  bool dpiGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
     if (arg == "-N" || arg == "-n") {
@@ -102,7 +103,7 @@ TCommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
       }
     }
     const bool known = name == "--data" || name == "--size" || name == "--area" || name == "--render" ||
-                       name == "--identify";
+                       name == "--identify" || name == "--print-pdf" || name == "--dpi" || name == "--city";
     if (!known) return fail("unknown argument \"" + std::string(arg) + "\"");
     if (!inlineValue) {
       if (i + 1 >= args.size()) return fail(std::string(name) + " needs a value");
@@ -119,17 +120,31 @@ TCommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
     } else if (name == "--render") {
       if (value.empty()) error = "--render needs a file name";
       line.RenderFile = value;
+    } else if (name == "--print-pdf") {
+      if (value.empty()) error = "--print-pdf needs a file name";
+      line.PrintPdfFile = value;
+    } else if (name == "--dpi") {
+      int dpi = 0;
+      if (!ParseInt(value, dpi) || dpi < kMinPrintDpi || dpi > kMaxPrintDpi)
+        error = "--dpi wants a whole number of dots per inch from " + std::to_string(kMinPrintDpi) + " to " +
+                std::to_string(kMaxPrintDpi) + ", not \"" + std::string(value) + "\"";
+      dpiGiven = true;
+      line.PrintDpi = dpi;
+    } else if (name == "--city") {
+      line.City = std::string(value);
     } else {
       error = ParseIdentify(value, line);
     }
     if (!error.empty()) return fail(error);
   }
+  if (dpiGiven && line.PrintPdfFile.empty()) return fail("--dpi goes with --print-pdf");
   return result;
 }
 
 std::string UsageText(const std::string& program) {
   return "usage: " + program +
-         " [-N] [--data DIR] [--size WxH] [--area N1,E1,N2,E2] [--render FILE.png] [--identify COL,ROW]\n"
+         " [-N] [--data DIR] [--size WxH] [--area N1,E1,N2,E2] [--city TEXT]\n"
+         "       [--render FILE.png] [--identify COL,ROW] [--print-pdf FILE.pdf [--dpi N]]\n"
          "  -N                  read the map files on demand instead of loading them whole\n"
          "  --data DIR          the directory holding class/ and data/ (default: the program's directory\n"
          "                      when it holds them, else the folder opened last, else the installed demo)\n"
@@ -138,8 +153,14 @@ std::string UsageText(const std::string& program) {
          "                      the window showed last for this folder\n"
          "  --render FILE.png   draw the main view into FILE.png without showing a window, then exit\n"
          "  --identify COL,ROW  print the objects a click at that pixel of the main view finds, then exit\n"
-         "The window remembers its place, the last folders and each folder's view; --render and\n"
-         "--identify neither use nor change what it remembers.\n";
+         "  --city TEXT         type TEXT into the city search and press Enter: the best-matching\n"
+         "                      settlement is shown (in place of --area) and its name printed; then\n"
+         "                      --render, --identify and --print-pdf work on that view, or the program exits\n"
+         "  --print-pdf FILE    print the main view as the framed map sheet into a one-page A4 PDF,\n"
+         "                      without asking, then exit\n"
+         "  --dpi N             the printed sheet's dots per inch (default 300)\n"
+         "The window remembers its place, the last folders and each folder's view; the commands that\n"
+         "show no window neither use nor change what it remembers.\n";
 }
 
 }  // namespace qx

@@ -1,5 +1,6 @@
 // The viewer's command line:
-//   qxview [-N] [--data DIR] [--size WxH] [--area N1,E1,N2,E2] [--render FILE.png] [--identify COL,ROW]
+//   qxview [-N] [--data DIR] [--size WxH] [--area N1,E1,N2,E2] [--city TEXT] [--render FILE.png]
+//          [--identify COL,ROW] [--print-pdf FILE.pdf [--dpi N]]
 // Parsed before any Qt object exists, so that a headless run can choose its platform
 // and a bad argument never needs a display.
 #pragma once
@@ -30,10 +31,19 @@ struct TCommandLine {
   std::string RenderFile;          // --render
   std::optional<TPixel> Identify;  // --identify
   bool Help = false;               // -h / --help
+  std::string PrintPdfFile;        // --print-pdf: the framed sheet into a PDF
+  int PrintDpi = 300;              // --dpi, for --print-pdf
+  std::optional<std::string> City; // --city (UTF-8): typed into the city search
 
   // A run that never shows a window.
-  bool Headless() const { return !RenderFile.empty() || Identify.has_value(); }
+  bool Headless() const {
+    return !RenderFile.empty() || Identify.has_value() || !PrintPdfFile.empty() || City.has_value();
+  }
 };
+
+// The resolutions --dpi accepts: the printed A4 page must fit the view's 16-bit pixels.
+inline constexpr int kMinPrintDpi = 30;
+inline constexpr int kMaxPrintDpi = 2400;
 
 // The largest --size side: the view's pixels are 16-bit and its surface is held whole.
 inline constexpr int kMaxViewSide = 16384;

@@ -81,6 +81,7 @@ void TDataSetSwitch::Open(const std::string& folder) {
   Detach(overview_);
   std::unique_ptr<TStartup> old = std::exchange(current_, std::move(next));
   current_->Show(mainView_, overview_);
+  if (OnSwitched) OnSwitched();
   old.reset();
 }
 

@@ -6,6 +6,7 @@
 // it, so a folder that fails to load leaves the map on the screen as it was.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,10 @@ public:
   // history of the old one are gone, and the old data set is freed. On failure it
   // raises what the start-up raises (naming the file) and nothing has changed.
   void Open(const std::string& folder);
+
+  // Runs once the views show the new data set and before the old one is freed: what
+  // else points into the old data set (the city page) turns to the new one here.
+  std::function<void()> OnSwitched;
 
 private:
   std::unique_ptr<TStartup>& current_;

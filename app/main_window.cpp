@@ -24,8 +24,12 @@
 #include <QVBoxLayout>
 
 #include "app/about_box.h"
+#include "app/city_page.h"
+#include "app/sheet_print.h"
+#include "control/filter_dialog.h"
 #include "app/data_folder.h"
 #include "app/file_menu.h"
+#include "app/help_window.h"
 #include "app/viewer.h"
 #include "app/viewer_settings.h"
 #include "control/control_panel.h"
@@ -48,6 +52,9 @@ TQXForm::TQXForm(TStartupOptions options, QWidget* parent)
       printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)),
       dataFolder_(startup_->ProgramDir()) {
   setObjectName("QXForm");
+  // The about box belongs to this window, so that it opens over it and stays in front
+  // of it. (The member still deletes it, before this window's own teardown.)
+  aboutBox_->setParent(this, aboutBox_->windowFlags() | Qt::Dialog);
   // Every print job carries the window's caption in its title.
   connect(this, &QWidget::windowTitleChanged, this,
           [this](const QString& title) { printer_->setDocName(QStringLiteral("VORN MAP: ") + title); });
@@ -133,7 +140,10 @@ void TQXForm::BuildWidgets() {
 
   // The city page is filled by the city search.
   TVornTabPage* cityPage = notebook1_->Pages().Add(QString::fromUtf8("&2.Город"));
-  cityPage->setObjectName("CityPage");
+  auto* cityLayout = new QVBoxLayout(cityPage);
+  cityLayout->setContentsMargins(0, 0, 0, 0);
+  cityPage1_ = new TCityPage(cityPage);
+  cityLayout->addWidget(cityPage1_);
   notebook1_->SetPageIndex(0);
 
   panel2_ = new QFrame(panel1_);
@@ -183,6 +193,10 @@ void TQXForm::BuildWidgets() {
   closeMenu1_ = popupMenu1_->addAction(QString::fromUtf8("Закрыть"));
   connect(closeMenu1_, &QAction::triggered, this, &QWidget::close);
   connect(aboutBtn_, &QPushButton::clicked, this, &TQXForm::AboutBtnClick);
+  helpItem_ = new QAction(QString::fromUtf8("Справка"), this);
+  helpItem_->setShortcut(QKeySequence(Qt::Key_F1));
+  addAction(helpItem_);
+  connect(helpItem_, &QAction::triggered, this, &TQXForm::ShowHelp);
   connect(printSetup_, &QToolButton::clicked, this, &TQXForm::PrintSetupClick);
 }
 
@@ -196,6 +210,9 @@ void TQXForm::WireComponents() {
   TMapView& overview = *mapView2_;
   overview.ResizeScale = false;
   overview.ViewLimit = kOverviewViewLimit;
+  // The overview keeps a picture of what it drew and takes it from the window at once,
+  // which drawing threads would not have filled yet; its few rows gain nothing from them.
+  overview.SetPaintThreads(1);
   overview.OnMouseDown = [this](TMouseButton, TShiftState, int x, int y) { OverviewMouseDown(x, y); };
 
   TMapControl& control = *mainMapControl_;
@@ -204,9 +221,17 @@ void TQXForm::WireComponents() {
   control.OnViewChanged = [this](TCustomMapControl&) { MainMapControlViewChanged(); };
   control.OnFindGoto = [this](int dest) { MainMapControlFindGoto(dest); };
   control.Printer = printer_.get();
-  control.OnPrintError = [this](const std::string& message) {
-    QMessageBox::critical(this, windowTitle(), QString::fromStdString(message));
+  control.OnPrintError = [this](const std::string& message) { ShowError(QString::fromStdString(message)); };
+  InstallSheetPrinting(control);
+  // The filter works on the main map's classifier, also before the first paint.
+  control.OnGetFilterClassify = [this](TClassify*& classify) {
+    if (!classify) classify = startup_->Classify();
   };
+  control.FilterDialog = [this](TClassify& classify) {
+    TFilterDialog dialog(this);
+    return dialog.Execute(&classify);
+  };
+  cityPage1_->SetMapControl(&control);
 
   // Linked in the order the form lists them: messages reach them in this order.
   mapControlOutput1_->SetMapControl(&control);
@@ -225,6 +250,7 @@ void TQXForm::FormCreate(bool splash) {
     throw;
   }
   loaded_ = true;
+  cityPage1_->SetIndex(CityIndex());
   if (isVisible()) {
     FitViewsToWindow();
   } else {
@@ -232,7 +258,15 @@ void TQXForm::FormCreate(bool splash) {
     // main view from the start.
     mainMapControl_->ViewChanged();
   }
+  // The map has the keyboard from the start: its arrow, "+", "-" and Home keys work
+  // at once.
+  mainMapView_->Widget()->setFocus();
   if (splash) aboutBox_->EndSplash();
+}
+
+const TCityIndex* TQXForm::CityIndex() const {
+  // The index the main map names its settlements by.
+  return startup_ && startup_->MainMap() ? &startup_->CityIndex() : nullptr;
 }
 
 void TQXForm::SetStartArea(double north1, double east1, double north2, double east2) {
@@ -342,7 +376,11 @@ QMessageBox* TQXForm::ShowLoadNotice() {
                               QMessageBox::Ok, this);
   box->setObjectName("LoadNotice");
   QString details;
-  for (const DamageReport& r : report.Reports) details += QString::fromStdString(DescribeDamage(r)) + '\n';
+  constexpr std::size_t kShown = 200;  // qxinfo lists them all
+  for (std::size_t i = 0; i < report.Reports.size() && i < kShown; ++i)
+    details += QString::fromStdString(DescribeDamage(report.Reports[i])) + '\n';
+  if (report.Reports.size() > kShown)
+    details += QString::fromUtf8("... и ещё %1\n").arg(report.Reports.size() - kShown);
   box->setDetailedText(details);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setModal(false);
@@ -360,12 +398,17 @@ void TQXForm::ShowError(const QString& message) {
 bool TQXForm::OpenDataFolder(const std::string& folder) {
   RememberState();
   try {
-    TDataSetSwitch(startup_, *mainMapView_, *mapView2_, *mainMapControl_).Open(folder);
+    TDataSetSwitch change(startup_, *mainMapView_, *mapView2_, *mainMapControl_);
+    // The city page lets go of the old index before it is freed.
+    change.OnSwitched = [this] { cityPage1_->SetIndex(CityIndex()); };
+    change.Open(folder);
   } catch (const std::exception& e) {
     ShowError(QString::fromUtf8(e.what()));
     return false;
   }
   dataFolder_ = startup_->ProgramDir();
+  // An area asked for at start-up belongs to the old data set.
+  startArea_.reset();
   UpdateTitle();
   ShowLoadNotice();
   if (settings_) settings_->AddRecentFolder(dataFolder_);
@@ -390,6 +433,13 @@ void TQXForm::RememberState() {
   const TMapView& v = *mainMapView_;
   if (v.ScaleValid && v.MapContainer) settings_->SetSavedArea(dataFolder_, TWorldArea{v.NorthMin, v.EastMin, v.NorthMax, v.EastMax});
   settings_->Sync();
+}
+
+void TQXForm::ShowHelp() {
+  if (!helpWindow_) helpWindow_ = new THelpWindow(this);
+  helpWindow_->show();
+  helpWindow_->raise();
+  helpWindow_->activateWindow();
 }
 
 void TQXForm::SaveMainViewPicture(const std::string& file) { RenderMainView(*this, file); }

@@ -25,7 +25,10 @@ class QToolButton;
 namespace qx {
 
 class TAboutBox;
+class TCityIndex;
+class TCityPage;
 class TFileMenu;
+class THelpWindow;
 class TViewerSettings;
 class TMapControl;
 class TMapControlOutput;
@@ -98,6 +101,10 @@ public:
   // Saves the main view's picture (its pixel size) as PNG; throws naming the file.
   void SaveMainViewPicture(const std::string& file);
   TFileMenu* FileMenu() const { return fileMenu_; }
+  // F1: the help window (made on first use, kept while the window lives).
+  QAction* HelpItem() const { return helpItem_; }
+  void ShowHelp();
+  THelpWindow* HelpWindow() const { return helpWindow_; }
   // Shows an error message; the default is a modal error box.
   std::function<void(const QString& message)> ErrorBox;
 
@@ -109,6 +116,10 @@ public:
   TMapControlPanel* MapControlPanel1() const { return mapControlPanel1_; }
   TMapControlOutput* MapControlOutput1() const { return mapControlOutput1_; }
   TObjectContainer* ObjectContainer1() const { return objectContainer1_; }
+  // The city page: CityName and CityList.
+  TCityPage* CityPage1() const { return cityPage1_; }
+  // The city index of the loaded main map; nullptr before loading.
+  const TCityIndex* CityIndex() const;
   TVornTabbedNotebook* Notebook1() const { return notebook1_; }
   QFrame* Panel1() const { return panel1_; }
   QMenu* PopupMenu1() const { return popupMenu1_; }
@@ -149,6 +160,7 @@ private:
   TMapControlPanel* mapControlPanel1_ = nullptr;
   TVornTabbedNotebook* notebook1_ = nullptr;
   TObjectContainer* objectContainer1_ = nullptr;
+  TCityPage* cityPage1_ = nullptr;
   QFrame* panel2_ = nullptr;
   QToolButton* printSetup_ = nullptr;
   QPushButton* aboutBtn_ = nullptr;
@@ -157,6 +169,8 @@ private:
   QMenu* mapMenu_ = nullptr;
   QAction* closeMenu1_ = nullptr;
   TFileMenu* fileMenu_ = nullptr;
+  QAction* helpItem_ = nullptr;
+  THelpWindow* helpWindow_ = nullptr;
   TViewerSettings* settings_ = nullptr;
   std::string dataFolder_;
   bool redispatching_ = false;

@@ -5,6 +5,7 @@
 
 #include "classifier/binary_io.h"
 #include "classifier/classify.h"
+#include "mapdata/load_check.h"
 #include "render/overview_map.h"
 #include "view/map_view.h"
 
@@ -34,16 +35,6 @@ TFastModel& OpenChecked(TMap& map, const std::string& base, const std::string& c
   model->SetActive(true);
   ValidateHeaderBounds(model->Header(), model->ObjectPath());
   return *model;
-}
-
-// What a map's store and its class table lost, and its objects without a class.
-void ReportMap(TFastModel& model, const TClassify& classify, bool classOrdered, TLoadReport& report) {
-  report.Append(model.LoadReports());
-  std::vector<DamageReport> runs;
-  if (classOrdered)
-    ValidateClassRuns(model.Header(), classify.ClassTableCount(), model.ObjectCount(), model.ObjectPath(), &runs, true);
-  report.Append(runs);
-  report.Append(ReportObjectsWithoutClass(model, classify.ClassTableCount()));
 }
 
 }  // namespace
@@ -88,14 +79,7 @@ void TStartup::LoadFiles(TCustomMapView& overview) {
   report_.Append(cityIndex_.LoadReports());
 
   const std::string classifierPath = ClassifierPath();
-  // The class table first: without it no object has a class and nothing could be drawn.
-  // (The other class files are looked at by the classifier's loader.)
-  try {
-    InputFile probe(classifierPath + ".dat");
-  } catch (const DataError& e) {
-    if (e.damage() != Damage::NotFound) throw;
-    throw DataError(classifierPath + ".dat", Damage::NotFound, "без таблицы классов карту не нарисовать");
-  }
+  RequireClassTable(classifierPath);
   auto mainMap = std::make_unique<TQXMap>();
   mainMap->CityIndex = &cityIndex_;
   if (fileMode_) SelectFileMode(*mainMap);
@@ -118,7 +102,7 @@ void TStartup::LoadFiles(TCustomMapView& overview) {
   if (mainContainer_.AddMap(info) < 0)
     throw DataError(DamageReport{mainModel.ObjectPath(), "заголовок", "NorthMin..EastMax", Damage::EmptyRange,
                                  "границы карты неразличимы в одинарной точности", Loss::File, 1});
-  ReportMap(mainModel, *classify, true, report_);
+  report_.Append(MapLoadReports(mainModel, classify, classifierPath, true));
 
   auto overviewMap = std::make_unique<TBMPMap>();
   if (fileMode_) SelectFileMode(*overviewMap);
@@ -136,13 +120,9 @@ void TStartup::LoadFiles(TCustomMapView& overview) {
     if (viewContainer_.AddMap(overviewInfo) < 0)
       throw DataError(DamageReport{model.ObjectPath(), "заголовок", "NorthMin..EastMax", Damage::EmptyRange,
                                    "границы карты неразличимы в одинарной точности", Loss::File, 1});
-    ReportMap(model, *classify, false, report_);
+    report_.Append(MapLoadReports(model, classify, classifierPath, false));
   } catch (const DataError& e) {
-    DamageReport r = e.report();
-    r.loss = Loss::File;
-    r.count = 1;
-    r.detail += (r.detail.empty() ? "" : "; ") + std::string("обзорная карта не показана");
-    report_.Add(std::move(r));
+    report_.Add(OverviewSkipped(e));
     if (auto* model = overviewMap_->FastModel()) model->SetFileName({}, {});
   }
 }

@@ -7,15 +7,21 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPrinter>
 #include <QTimer>
 
 #include "app/about_box.h"
+#include "app/city_page.h"
 #include "app/data_folder.h"
 #include "app/main_window.h"
+#include "app/sheet_print.h"
 #include "app/viewer_settings.h"
 #include "classifier/cp1251.h"
 #include "control/map_control.h"
+#include "tabs/tab_book.h"
 #include "view/map_view.h"
 
 namespace qx {
@@ -56,6 +62,27 @@ std::vector<std::vector<std::string>> IdentifyAt(TQXForm& form, int column, int 
   return objects;
 }
 
+std::string ShowCity(TQXForm& form, const std::string& text) {
+  TVornTabbedNotebook& book = *form.Notebook1();
+  book.SetPageIndex(1);
+  TCityPage& page = *form.CityPage1();
+  QLineEdit* edit = page.CityName();
+  edit->clear();
+  // Typed key by key, so the search runs after every character as it does for a user.
+  for (const QChar ch : QString::fromUtf8(text)) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+    QCoreApplication::sendEvent(edit, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+    QCoreApplication::sendEvent(edit, &release);
+  }
+  const std::string chosen = page.NameAt(page.SelectedRow());
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+  QCoreApplication::sendEvent(edit, &enter);
+  QKeyEvent enterUp(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+  QCoreApplication::sendEvent(edit, &enterUp);
+  return Cp1251ToUtf8(chosen);
+}
+
 std::string FormatDescriptions(const std::vector<std::vector<std::string>>& objects) {
   std::string out;
   for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -77,12 +104,20 @@ void ComplainAboutSkipped(const TStartup& startup) {
   const TLoadReport& report = startup.LoadReport();
   if (report.Empty()) return;
   Complain(LoadNoticeText(report, startup.ProgramDir()));
-  for (const DamageReport& r : report.Reports) Complain("  " + DescribeDamage(r));
+  // The first reports; qxinfo lists them all.
+  constexpr std::size_t kShown = 20;
+  for (std::size_t i = 0; i < report.Reports.size() && i < kShown; ++i) Complain("  " + DescribeDamage(report.Reports[i]));
+  if (report.Reports.size() > kShown) Complain("  ... и ещё " + std::to_string(report.Reports.size() - kShown));
 }
 
 
 int RunHeadless(TQXForm& form, const TCommandLine& line) {
   ComplainAboutSkipped(form.Startup());
+  if (line.City) {
+    const std::string name = ShowCity(form, *line.City) + "\n";
+    std::fwrite(name.data(), 1, name.size(), stdout);
+    std::fflush(stdout);
+  }
   TMapView& view = form.MainMapView();
   if (line.Identify && (line.Identify->Column >= view.Width() || line.Identify->Row >= view.Height())) {
     Complain("--identify " + std::to_string(line.Identify->Column) + "," + std::to_string(line.Identify->Row) +
@@ -102,6 +137,8 @@ int RunHeadless(TQXForm& form, const TCommandLine& line) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
   }
+  if (!line.PrintPdfFile.empty())
+    PrintSheetToPdf(form.MainMapControl(), line.PrintPdfFile, line.PrintDpi, form.Printer().docName());
   return kExitOk;
 }
 

@@ -25,6 +25,10 @@ void RenderMainView(TQXForm& form, const std::string& file);
 // would; answers the description lines (CP1251) of every found object, nearest first.
 std::vector<std::vector<std::string>> IdentifyAt(TQXForm& form, int column, int row);
 
+// Types text (UTF-8) into the city page's name field key by key and presses Enter, as
+// a user would: the best-matching settlement is shown. Answers the chosen name (UTF-8).
+std::string ShowCity(TQXForm& form, const std::string& text);
+
 // The descriptions in UTF-8, one line each, an empty line between two objects.
 std::string FormatDescriptions(const std::vector<std::vector<std::string>>& objects);
 

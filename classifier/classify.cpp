@@ -128,6 +128,24 @@ void TClassify::LoadClassify(const std::string& basePath) {
     r.push_back({txt, "строка " + std::to_string(lines + 1), {}, Damage::Truncated,
                  std::to_string(lines) + " строк на " + std::to_string(ClassCount) + " классов: у остальных нет названия",
                  Loss::Record, ClassCount - lines});
+  if (SymbolCount >= 0) {
+    int count = 0, first = -1, symbol = 0;
+    for (int i = 0; i < ClassTableCount(); ++i) {
+      TClassRecord c;
+      GetClass(i, c);
+      if (c.Kind != 1 || c.Symbol < SymbolTableCount()) continue;
+      if (count++ == 0) {
+        first = i;
+        symbol = c.Symbol;
+      }
+    }
+    if (count)
+      r.push_back({basePath + ".ras", "класс " + std::to_string(first), "Symbol", Damage::OutOfRange,
+                   "знак " + std::to_string(symbol) + " при " + std::to_string(SymbolTableCount()) +
+                       " знаках: точечный объект не рисуется" +
+                       (count > 1 ? "; таких классов " + std::to_string(count) : ""),
+                   Loss::Record, count});
+  }
   FilterSet = CreateSet(ClassCount);
   SetAll(*FilterSet);
 }

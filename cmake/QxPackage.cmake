@@ -34,10 +34,8 @@ add_custom_command(
   VERBATIM)
 add_custom_target(app_icons ALL DEPENDS ${icon_stamp})
 
+# The importer installs itself and its default style (tools/import).
 install(TARGETS qxview qxgen qxinfo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET qximport)
-  install(TARGETS qximport RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
 if(QX_BUILD_DEMO)
   install(DIRECTORY ${QX_SHARE_DIR}/qxview/demo DESTINATION ${CMAKE_INSTALL_DATADIR}/qxview)
 endif()

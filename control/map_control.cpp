@@ -19,7 +19,9 @@
 namespace qx {
 
 TCustomMapControl::TCustomMapControl(QObject* owner)
-    : QObject(owner), interfaces_(std::make_unique<std::vector<TMapInterface*>>()) {}
+    : QObject(owner), interfaces_(std::make_unique<std::vector<TMapInterface*>>()) {
+  steadyClock_.start();
+}
 
 TCustomMapControl::~TCustomMapControl() {
   // The list goes first: controls told of the removal find nothing to unlink from.
@@ -80,12 +82,65 @@ void TCustomMapControl::WatchViewWidget() {
 bool TCustomMapControl::eventFilter(QObject* watched, QEvent* e) {
   if (watched == watchedWidget_.data() && e->type() == QEvent::Wheel) {
     auto* wheel = static_cast<QWheelEvent*>(e);
-    const QPoint p = wheel->position().toPoint();
+    TSurfaceWidget* surface = mapView_ ? mapView_->Widget() : nullptr;
+    const QPoint p = surface ? surface->ToDevice(wheel->position()) : wheel->position().toPoint();
     ViewMouseWheel(wheel->angleDelta().y(), p.x(), p.y());
     wheel->accept();
     return true;
   }
+  // Keys the window of the map gets while it has the focus (the linked controls have
+  // seen them first and left them).
+  if (watched == watchedWidget_.data() && e->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(e);
+    if (MapKey(key->key(), key->modifiers())) {
+      key->accept();
+      return true;
+    }
+  }
   return QObject::eventFilter(watched, e);
+}
+
+const std::vector<TMapKey>& MapKeys() {
+  static const std::vector<TMapKey> keys = [] {
+    std::vector<TMapKey> k;
+    const struct {
+      Qt::Key key;
+      int direction;
+    } arrows[] = {{Qt::Key_Left, kPanWest}, {Qt::Key_Up, kPanNorth}, {Qt::Key_Right, kPanEast}, {Qt::Key_Down, kPanSouth}};
+    const struct {
+      Qt::KeyboardModifiers modifiers;
+      int step;
+    } steps[] = {{Qt::NoModifier, kStepQuarter}, {Qt::ShiftModifier, kStepView}, {Qt::ControlModifier, kStepEdge}};
+    for (const auto& s : steps)
+      for (const auto& a : arrows) k.push_back({a.key, s.modifiers, TMapKeyCommand::Pan, a.direction, s.step});
+    // "+" is typed with Shift on many layouts, and "=" shares its key.
+    k.push_back({Qt::Key_Plus, Qt::NoModifier, TMapKeyCommand::ZoomIn});
+    k.push_back({Qt::Key_Plus, Qt::ShiftModifier, TMapKeyCommand::ZoomIn});
+    k.push_back({Qt::Key_Equal, Qt::NoModifier, TMapKeyCommand::ZoomIn});
+    k.push_back({Qt::Key_Minus, Qt::NoModifier, TMapKeyCommand::ZoomOut});
+    k.push_back({Qt::Key_Home, Qt::NoModifier, TMapKeyCommand::WholeMap});
+    return k;
+  }();
+  return keys;
+}
+
+const TMapKey* FindMapKey(int key, Qt::KeyboardModifiers modifiers) {
+  modifiers &= ~Qt::KeypadModifier;
+  for (const TMapKey& k : MapKeys())
+    if (k.Key == key && k.Modifiers == modifiers) return &k;
+  return nullptr;
+}
+
+bool TCustomMapControl::MapKey(int key, Qt::KeyboardModifiers modifiers) {
+  const TMapKey* k = FindMapKey(key, modifiers);
+  if (!k || !mapView_ || captureFlag_) return false;
+  switch (k->Command) {
+    case TMapKeyCommand::Pan: Pan(k->Directions, k->StepKind); break;
+    case TMapKeyCommand::ZoomIn: ZoomIn(); break;
+    case TMapKeyCommand::ZoomOut: ZoomOut(); break;
+    case TMapKeyCommand::WholeMap: ShowWholeMap(); break;
+  }
+  return true;
 }
 
 void TCustomMapControl::SetMaxViewCount(int value) { maxViewCount_ = value < 0 ? 0 : value; }
@@ -289,6 +344,8 @@ void TCustomMapControl::SaveView() {
 }
 
 void TCustomMapControl::ViewChanged() {
+  // Any other change of the view ends a burst of wheel steps.
+  wheelBurst_ = false;
   TMapControlMessage m;
   BroadcastMessage(MC_VIEWCHANGED, m);
   if (OnViewChanged) OnViewChanged(*this);
@@ -308,11 +365,18 @@ void TCustomMapControl::ZoomOut() {
   ViewChanged();
 }
 
+bool TCustomMapControl::WholeMapFitsQuarter() const {
+  if (!mapView_) return false;
+  const TMapView& v = *mapView_;
+  return v.FullNorthMax - v.FullNorthMin <= v.NorthExtent / 2 && v.FullEastMax - v.FullEastMin <= v.EastExtent / 2;
+}
+
 void TCustomMapControl::Zoom(double step) {
   if (!mapView_) return;
   TMapView& v = *mapView_;
   const bool roomToShrink = v.NorthExtent > v.ViewLimit && v.EastExtent > v.ViewLimit;
   if (!(roomToShrink || step >= 0)) return;
+  if (step > 0 && WholeMapFitsQuarter()) return;
   const double dN = v.NorthExtent * step;
   const double dE = v.EastExtent * step;
   v.SetArea(v.NorthMin - dN, v.EastMin - dE, v.NorthMax + dN, v.EastMax + dE);
@@ -321,9 +385,11 @@ void TCustomMapControl::Zoom(double step) {
 void TCustomMapControl::WheelZoom(int steps, int x, int y) {
   if (!mapView_ || steps == 0) return;
   TMapView& v = *mapView_;
+  const std::int64_t now = Clock ? Clock() : steadyClock_.elapsed();
+  const bool sameBurst = wheelBurst_ && now - lastWheelMs_ < kWheelBurstMs && now >= lastWheelMs_;
+  if (!sameBurst) SaveView();
   const int count = std::min(std::abs(steps), 100);
   for (int i = 0; i < count; ++i) {
-    SaveView();
     if (v.ScaleValid) {
       const double north = v.RowToNorth(y);
       const double east = v.ColumnToEast(x);
@@ -331,7 +397,8 @@ void TCustomMapControl::WheelZoom(int steps, int x, int y) {
       double factor = 1 + 2 * (steps > 0 ? -ZoomStep : ZoomStep);
       const bool shrinking = factor < 1;
       const bool roomToShrink = v.NorthExtent > v.ViewLimit && v.EastExtent > v.ViewLimit;
-      if (factor > 0 && (!shrinking || roomToShrink)) {
+      const bool roomToGrow = !WholeMapFitsQuarter();
+      if (factor > 0 && (shrinking ? roomToShrink : roomToGrow)) {
         // Shrinking stops at ViewLimit here instead of below it, so that the view
         // does not widen again around its centre and move the point.
         if (shrinking) {
@@ -344,6 +411,9 @@ void TCustomMapControl::WheelZoom(int steps, int x, int y) {
     }
     ViewChanged();
   }
+  // Announcing ended any burst; this one goes on.
+  wheelBurst_ = true;
+  lastWheelMs_ = now;
 }
 
 void TCustomMapControl::Pan(int directions, int stepKind) {
@@ -435,23 +505,27 @@ void TCustomMapControl::Print() {
   }
 }
 
-void TCustomMapControl::PrintTo(QPrinter& printer) {
+void TCustomMapControl::PrintTo(QPaintDevice& device) {
   if (!mapView_ || !mapView_->MapContainer || mapView_->MapContainer->MapCount() == 0) return;
   TMapView& v = *mapView_;
+  auto* printer = dynamic_cast<QPrinter*>(&device);
   TCanvas canvas;
-  canvas.Begin(&printer);
+  canvas.Begin(&device);
   if (!canvas.IsActive() || !canvas.Painter().isActive()) {
     canvas.End();
-    const QString file = printer.outputFileName();
+    if (!printer) throw std::runtime_error("the page cannot be drawn on");
+    const QString file = printer->outputFileName();
     if (!file.isEmpty())
       throw std::runtime_error(file.toStdString() + ": the printed sheet cannot be written");
-    const QString name = printer.printerName();
-    throw std::runtime_error("the printer " + (name.isEmpty() ? std::string("(none chosen)") : "\"" + name.toStdString() + "\"") +
-                             " cannot start the print job");
+    const QString name = printer->printerName();
+    if (name.isEmpty())
+      throw std::runtime_error("no printer is set up to start the print job: choose a printer, or a PDF file, "
+                               "with the printer setup button");
+    throw std::runtime_error("the printer \"" + name.toStdString() + "\" cannot start the print job");
   }
   try {
     TRect r = canvas.ClipBox();
-    PrintDotsPerCm = std::int16_t(std::lround(printer.logicalDpiX() / 2.54));
+    PrintDotsPerCm = std::int16_t(std::lround(device.logicalDpiX() / 2.54));
     if (OnGetPrintRect) OnGetPrintRect(r);
     // The map's top-left corner at the frame's top-left corner, drawn inside it.
     canvas.SetOrigin(r.Left, r.Top);
@@ -459,7 +533,7 @@ void TCustomMapControl::PrintTo(QPrinter& printer) {
     v.PrintArea(v.NorthMin, v.EastMin, v.NorthMax, v.EastMax, canvas, OnPrint);
     canvas.End();
   } catch (...) {
-    printer.abort();
+    if (printer) printer->abort();
     canvas.End();
     throw;
   }

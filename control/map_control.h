@@ -14,7 +14,9 @@
 #include "control/map_messages.h"
 #include "control/object_location.h"
 #include "platform/canvas.h"
+#include "platform/surface.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -26,6 +28,7 @@
 class QEvent;
 class QKeyEvent;
 class QMenu;
+class QPaintDevice;
 class QPrinter;
 class QWidget;
 
@@ -55,6 +58,24 @@ inline constexpr int kStepEdge = 3;     // to the edge of the map
 
 // One notch of a standard mouse wheel, in QWheelEvent angle units.
 inline constexpr int kWheelNotch = 120;
+// Wheel steps closer together than this make one burst, which saves one view.
+inline constexpr int kWheelBurstMs = 500;
+
+// The keys the map answers while its window has the keyboard focus, besides the keys
+// that reach the linked controls: the arrows pan (Shift: a whole view, Ctrl: to the
+// map's edge, as with the panel's buttons), "+" and "-" zoom by the zoom step, Home
+// shows the whole map.
+enum class TMapKeyCommand : std::uint8_t { Pan, ZoomIn, ZoomOut, WholeMap };
+struct TMapKey {
+  Qt::Key Key;
+  Qt::KeyboardModifiers Modifiers;  // exactly these (the keypad flag aside)
+  TMapKeyCommand Command;
+  int Directions = 0;  // Pan: kPanWest ...
+  int StepKind = 0;    // Pan: kStepQuarter ...
+};
+const std::vector<TMapKey>& MapKeys();
+// The entry for a key event, or nullptr.
+const TMapKey* FindMapKey(int key, Qt::KeyboardModifiers modifiers);
 
 class TCustomMapControl : public QObject {
   Q_OBJECT
@@ -106,7 +127,8 @@ class TCustomMapControl : public QObject {
   void ZoomIn();
   void ZoomOut();
   // Grows (step > 0) or shrinks (step < 0) each side by step times the extent.
-  // Shrinking stops once either extent is at or below the view's ViewLimit.
+  // Shrinking stops once either extent is at or below the view's ViewLimit, growing
+  // once the whole map fits into a quarter of the view.
   void Zoom(double step);
   // directions: kPanWest | kPanNorth | kPanEast | kPanSouth; stepKind kStep...
   void Pan(int directions, int stepKind);
@@ -120,18 +142,27 @@ class TCustomMapControl : public QObject {
   // Prints the current area on Printer (the default printer when none is set). A
   // failure, also a printer that cannot start the job, goes to OnPrintError.
   virtual void Print();
-  // Prints the current area on printer (which may print to a file). Throws
-  // std::runtime_error when the printer cannot start the job; the job is aborted and
-  // the error passed on when drawing fails.
-  void PrintTo(QPrinter& printer);
+  // Prints the current area on printer (any paint device: a printer, a PDF, a page
+  // image). Throws std::runtime_error when the device cannot start the job; a printer's
+  // job is aborted and the error passed on when drawing fails.
+  void PrintTo(QPaintDevice& printer);
   // The printer the print command uses (not owned); the application keeps the one
   // its printer setup chose.
   QPrinter* Printer = nullptr;
   // A failed print command; without a handler the message goes to the log.
   std::function<void(const std::string& message)> OnPrintError;
-  // steps wheel notches (positive: zoom in) around view pixel (x, y), each saved
-  // and announced like ZoomIn.
+  // steps wheel notches (positive: zoom in) around view pixel (x, y), each announced
+  // like ZoomIn. One view is saved per burst of steps (less than kWheelBurstMs apart,
+  // with no other view change between), so that turning the wheel does not flush
+  // the history. Zooming out stops like ZoomOut.
   void WheelZoom(int steps, int x, int y);
+  // Milliseconds of a steady clock (tests replace it).
+  std::function<std::int64_t()> Clock;
+  // Carries out a map key; true when the key is one (see MapKeys).
+  bool MapKey(int key, Qt::KeyboardModifiers modifiers);
+  // True when the whole map fits into a quarter of the view (half its width and half
+  // its height): zooming out further would only show more empty space.
+  bool WholeMapFitsQuarter() const;
 
   // Sends MC_VIEWCHANGED, then OnViewChanged.
   virtual void ViewChanged();
@@ -211,6 +242,9 @@ class TCustomMapControl : public QObject {
   bool panMoved_ = false;
   int panX_ = 0, panY_ = 0;
   int wheelRest_ = 0;
+  bool wheelBurst_ = false;  // the last view change was a wheel step
+  std::int64_t lastWheelMs_ = 0;
+  QElapsedTimer steadyClock_;
   QPointer<QWidget> watchedWidget_;
 };
 

@@ -1,6 +1,7 @@
 #include "control/status_output.h"
 
 #include "control/map_control.h"
+#include "view/map_view.h"
 
 #include <QAction>
 #include <QEvent>
@@ -322,8 +323,11 @@ void TMapControlOutput::EndFrame() {
   if (!control) return;
   control->SetCaptureFlag(false);
   DrawParts(kFrame);
-  const bool dragged = std::abs(frameAnchor_.x - cursorPos_.x) >= kMinFrame &&
-                       std::abs(frameAnchor_.y - cursorPos_.y) >= kMinFrame;
+  // The same hand movement on a screen of more device pixels per pixel.
+  TMapView* view = control->MapView();
+  const int minFrame = view ? view->Canvas()->Scaled(kMinFrame) : kMinFrame;
+  const bool dragged = std::abs(frameAnchor_.x - cursorPos_.x) >= minFrame &&
+                       std::abs(frameAnchor_.y - cursorPos_.y) >= minFrame;
   if (dragged) {
     const TWorldPoint a = WorldOf(frameAnchor_);
     const TWorldPoint c = WorldOf(cursorPos_);

@@ -15,7 +15,7 @@ bool TAttrBlockReader::Next(TAttrValue& value) {
   const std::size_t left = block_.size() - pos_;
   const std::uint8_t* p = block_.data() + pos_;
   TAttrRecord rec;
-  if (!classify_.GetAttr(p[0], rec)) return damaged_ = true, false;
+  if (!classify_.GetAttr(p[0], rec)) return Fail(Stop::NoSuchAttr, p[0]);
   value = TAttrValue{};
   value.AttrIndex = p[0];
   value.Type = rec.AttrType;
@@ -28,22 +28,22 @@ bool TAttrBlockReader::Next(TAttrValue& value) {
     case 'N':
     case 'C':
       size = 2;
-      if (left < 1 + size) return damaged_ = true, false;
+      if (left < 1 + size) return Fail(Stop::CutOff, p[0]);
       value.Number = GetU16(p + 1);
       if (rec.AttrType == 'C') {
         auto text = classify_.ValueText(value.Number);
-        if (!text) return damaged_ = true, false;
+        if (!text) return Fail(Stop::PoolText, value.Number);
         value.Text = *text;
       }
       break;
     case 'T':
-      if (left < 2 || left < 2 + std::size_t(p[1])) return damaged_ = true, false;
+      if (left < 2 || left < 2 + std::size_t(p[1])) return Fail(Stop::CutOff, p[0]);
       size = 1 + std::size_t(p[1]);
       value.Text = std::string_view(reinterpret_cast<const char*>(p + 2), p[1]);
       break;
     default:
       // No size is known for the value: nothing after it can be found.
-      return damaged_ = true, false;
+      return Fail(Stop::NoTypeSize, p[0]);
   }
   pos_ += 1 + size;
   return true;

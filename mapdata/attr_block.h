@@ -34,11 +34,25 @@ public:
   bool Next(TAttrValue& value);
   bool Damaged() const { return damaged_; }
 
+  // Why the walk ended early, and at what: the attribute index, or the pool offset.
+  enum class Stop { None, NoSuchAttr, NoTypeSize, CutOff, PoolText };
+  Stop StoppedAt() const { return stop_; }
+  int StopValue() const { return stopValue_; }
+
 private:
   std::span<const std::uint8_t> block_;
   const TClassify& classify_;
   std::size_t pos_ = 0;
   bool damaged_ = false;
+  Stop stop_ = Stop::None;
+  int stopValue_ = 0;
+
+  bool Fail(Stop why, int value) {
+    damaged_ = true;
+    stop_ = why;
+    stopValue_ = value;
+    return false;
+  }
 };
 
 }  // namespace qx

@@ -116,8 +116,10 @@ void TFastModel::CheckEntries(const std::uint8_t* entries, int count) {
     int first = -1, count = 0;
   } tallies[] = {{"GeometrySize", Damage::OutOfRange, "список точек больше 32768 байт"},
                  {"KindAndAttrSize", Damage::OutOfRange, "блок атрибутов больше 1024 байт"},
-                 {"DataOffset", Damage::PastEnd, "данные объекта за концом файла данных"},
-                 {"DataOffset", Damage::Overlap, "данные объекта заняты другим объектом"}};
+                 {"DataOffset", Damage::PastEnd, "данные объекта за концом "},
+                 {"DataOffset", Damage::Overlap, "данные объекта заняты другим объектом в "}};
+  // The data file is named with its size: the damage may as well be a data file cut short.
+  const std::string dataFile = dataPath_ + " (" + std::to_string(dataSize_) + " байт)";
   auto refuse = [&](Tally& t, int k) {
     if (t.count++ == 0) t.first = k;
   };
@@ -160,7 +162,8 @@ void TFastModel::CheckEntries(const std::uint8_t* entries, int count) {
   for (const Tally& t : tallies)
     if (t.count)
       loadReports_.push_back({objectPath_, ObjectName(t.first), t.field, t.damage,
-                              std::string(t.what) + (t.count > 1 ? "; таких объектов " + std::to_string(t.count) : ""),
+                              std::string(t.what) + (t.damage == Damage::OutOfRange ? "" : dataFile) +
+                                  (t.count > 1 ? "; таких объектов " + std::to_string(t.count) : ""),
                               Loss::Object, t.count});
 }
 

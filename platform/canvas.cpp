@@ -763,7 +763,14 @@ void TCanvas::Replay(const TPaintBatch& batch, const TPaintCommand& c) {
 
 }  // namespace qx
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__)  // gcc
+#define QX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)  // clang
+#if __has_feature(address_sanitizer)
+#define QX_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(QX_ADDRESS_SANITIZER)
 // Fontconfig keeps its configuration until the process ends; every program that
 // shows text would otherwise report it as a leak.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

@@ -2,6 +2,23 @@
 
 namespace qx {
 
+namespace {
+
+// The overview's view as the map drawing sees it, drawing onto the kept picture.
+class TPictureView : public TDrawView {
+public:
+  TPictureView(TDrawView& view, TCanvas& picture) : view_(view), picture_(picture) {}
+  TCanvas* DrawCanvas() override { return &picture_; }
+  TDrawState DrawState() const override { return view_.DrawState(); }
+  bool ContinuePainting() override { return view_.ContinuePainting(); }
+
+private:
+  TDrawView& view_;
+  TCanvas& picture_;
+};
+
+}  // namespace
+
 void TBMPMap::DrawMap() {
   if (!DrawView) return;
   TCanvas* canvas = DrawView->DrawCanvas();
@@ -17,24 +34,23 @@ void TBMPMap::DrawMap() {
     if (sizeChanged && Model) Model->SetActive(true);
     picture_ = std::make_unique<QImage>(state.PixelWidth, state.PixelHeight, QImage::Format_RGB32);
     picture_->fill(Qt::white);
-    // The picture is kept for every later paint, so it is drawn over the whole window
-    // whatever part of it this paint was asked for (after a resize only the new strip).
-    const TRect whole{0, 0, state.PixelWidth, state.PixelHeight};
-    const bool onImage = canvas->Image() != nullptr;
-    if (onImage) {
-      canvas->SetClipRect(whole);
-      canvas->SetBrushColor(clWhite);
-      canvas->SetBrushStyle(bsSolid);
-      canvas->FillRect(whole);
+    // The picture is kept for every later paint, so the map is drawn straight into it,
+    // whole, whatever part of the window this paint was asked for (after a resize only
+    // the new strip) and whatever the window's canvas does with what is drawn on it.
+    TCanvas pictureCanvas(picture_.get());
+    pictureCanvas.SetPixelsPerInch(canvas->PixelsPerInch());
+    TPictureView into(*DrawView, pictureCanvas);
+    TDrawView* const window = DrawView;
+    DrawView = &into;
+    try {
+      TDrawingMap::DrawMap();
+    } catch (...) {
+      DrawView = window;
+      throw;
     }
-    TDrawingMap::DrawMap();
+    DrawView = window;
+    pictureCanvas.End();
     if (Model) Model->SetActive(false);
-    canvas->Sync();
-    if (onImage) {
-      TCanvas pictureCanvas(picture_.get());
-      pictureCanvas.CopyRect(whole, *canvas, whole);
-      canvas->SetClipRect(clip);
-    }
   }
 
   if (picture_) canvas->CopyRect(clip, *picture_, clip);

@@ -5,6 +5,8 @@ packages=(build-essential cmake qt6-base-dev libgtest-dev libbenchmark-dev fonts
 # The importer reads OpenStreetMap and GIS files through GDAL/OGR (with PROJ and GEOS);
 # osmium-tool turns the tests' .osm fixtures into .osm.pbf.
 packages+=(libgdal-dev osmium-tool)
+# clang and its compiler runtime (libFuzzer with the sanitizers) build the fuzz targets.
+packages+=(clang libclang-rt-dev)
 [ "${QX_WITH_XVFB:-0}" = 1 ] && packages+=(xvfb xauth)
 missing=()
 for p in "${packages[@]}"; do

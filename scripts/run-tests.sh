@@ -1,9 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test headless.
+# Installs what is missing, builds everything and runs every test headless: the
+# tests as built, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer
+# (a tree of their own), and a short run of each fuzz target over its seed corpus
+# (clang and libFuzzer, a third tree).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/deps.sh"
-bash "$root/scripts/build.sh"
 build=${QX_BUILD_DIR:-$root/build}
+jobs=$(nproc 2>/dev/null || echo 2)
 export QT_QPA_PLATFORM=offscreen
-cd "$build" && ctest --output-on-failure -j"$(nproc 2>/dev/null || echo 2)"
+
+bash "$root/scripts/build.sh"
+(cd "$build" && ctest --output-on-failure -j"$jobs")
+
+QX_BUILD_DIR=$build-asan bash "$root/scripts/build.sh" -DQX_SANITIZE=ON -DQX_BUILD_BENCH=OFF
+(cd "$build-asan" && ctest --output-on-failure -j"$jobs")
+
+CC=clang CXX=clang++ QX_BUILD_DIR=$build-fuzz bash "$root/scripts/build.sh" \
+  -DQX_SANITIZE=ON -DQX_FUZZ=ON -DQX_BUILD_TESTS=OFF -DQX_BUILD_BENCH=OFF
+(cd "$build-fuzz" && ctest --output-on-failure -j"$jobs")

@@ -49,6 +49,7 @@ TVornTabPage* TVornTabPageAccess::Insert(int i, const QString& caption) {
   page->SetCaption(caption);
   page->setGeometry(book_.PageRect());
   book_.pages_.insert(book_.pages_.begin() + i, page);
+  page->installEventFilter(&book_);
   if (book_.pageIndex_ >= i) ++book_.pageIndex_;
   {
     const bool was = book_.syncing_;
@@ -199,13 +200,18 @@ void TVornTabbedNotebook::SetPageIndex(int v) {
   if (focus && isAncestorOf(focus)) setFocus(Qt::OtherFocusReason);
 
   TVornTabPage* page = pages_[std::size_t(v)];
-  page->setGeometry(PageRect());
-  page->raise();
-  page->setEnabled(true);
-  page->show();
-  if (TVornTabPage* old = Page(pageIndex_); old && old != page) {
-    old->hide();
-    old->setEnabled(false);
+  {
+    const bool was = turning_;
+    turning_ = true;
+    page->setGeometry(PageRect());
+    page->raise();
+    page->setEnabled(true);
+    page->show();
+    if (TVornTabPage* old = Page(pageIndex_); old && old != page) {
+      old->hide();
+      old->setEnabled(false);
+    }
+    turning_ = was;
   }
   pageIndex_ = v;
   SyncTab();
@@ -238,6 +244,22 @@ void TVornTabbedNotebook::keyPressEvent(QKeyEvent* e) {
 }
 
 bool TVornTabbedNotebook::eventFilter(QObject* watched, QEvent* e) {
+  // A page shown by the application (not by turning to it) turns the notebook to it.
+  if (e->type() == QEvent::ShowToParent && !turning_) {
+    const auto it = std::find(pages_.begin(), pages_.end(), watched);
+    if (it != pages_.end() && int(it - pages_.begin()) != pageIndex_) {
+      const int index = int(it - pages_.begin());
+      SetPageIndex(index);
+      // A vetoed turn leaves the visible page alone.
+      if (pageIndex_ != index) {
+        const bool was = turning_;
+        turning_ = true;
+        pages_[std::size_t(index)]->hide();
+        pages_[std::size_t(index)]->setEnabled(false);
+        turning_ = was;
+      }
+    }
+  }
   if (watched == tabSet_ && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::Shortcut)) {
     QWidget* focus = QApplication::focusWidget();
     const bool inside = focus && (focus == this || isAncestorOf(focus));

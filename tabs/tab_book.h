@@ -114,6 +114,7 @@ private:
   TTabPosition tabsPosition_ = TTabPosition::tpTop;
   int tabsHeight_ = 20;
   bool syncing_ = false;
+  bool turning_ = false;
 };
 
 }  // namespace qx

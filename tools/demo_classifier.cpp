@@ -29,7 +29,7 @@ struct ClassSpec {
 constexpr std::uint8_t kStrike = 1, kUnder = 2, kItalic = 4, kBold = 8;
 
 // Colour indexes of the screen palette.
-constexpr std::uint8_t kBlack = 0, kMaroon = 1, kGreen = 2, kOlive = 3, kNavy = 4, kPurple = 5, kTeal = 6,
+[[maybe_unused]] constexpr std::uint8_t kBlack = 0, kMaroon = 1, kGreen = 2, kOlive = 3, kNavy = 4, kPurple = 5, kTeal = 6,
                        kGrey = 7, kRed = 9, kLime = 10, kYellow = 11, kBlue = 12, kCyan = 14, kWhite = 15,
                        kDarkRed = 25, kDarkYellow = 27, kDarkGrey = 24;
 // Fill indexes: 0..7 brushes, 8 + n pattern n.
@@ -40,7 +40,7 @@ constexpr std::uint8_t Pattern(int n) { return std::uint8_t(8 + n); }
 constexpr std::uint8_t psSolid = 0, psDash = 1, psDot = 2, psDashDot = 3, psDashDotDot = 4, psClear = 5,
                        psInsideFrame = 6, psSolid2 = 7;
 
-constexpr std::uint16_t S25 = kScale25k, S50 = kScale50k, S100 = kScale100k, S200 = kScale200k,
+[[maybe_unused]] constexpr std::uint16_t S25 = kScale25k, S50 = kScale50k, S100 = kScale100k, S200 = kScale200k,
                         S500 = kScale500k, S1M = kScale1M, S2M = kScale2M, S4M = kScale4M, ALL = kScaleAll;
 
 // clang-format off

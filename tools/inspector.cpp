@@ -14,13 +14,13 @@
 #include "classifier/cp1251.h"
 #include "mapdata/city_index_file.h"
 #include "mapdata/fast_model.h"
+#include "mapdata/load_check.h"
 #include "mapdata/map_header.h"
 #include "tools/city_names.h"
 
 namespace qx::info {
 namespace {
 
-constexpr std::size_t kTableLimit = 65536;   // every classifier table stays below 64 KB
 constexpr std::size_t kMaxClassName = 40;
 constexpr std::size_t kMaxCityName = 30;     // the caption and the search field take 30 characters
 constexpr std::size_t kMaxNamedBlock = 255;  // the object name is read into a 255-character text
@@ -48,15 +48,15 @@ struct ProductKey {
 };
 // The class keys the viewer resolves at start-up.
 const ProductKey kProductKeys[] = {
-    {"41000000", 3, "settlement captions"}, {"41100000", 3, "settlement captions"},
-    {"41200000", 3, "settlement captions"}, {"42100000", 3, "settlement captions"},
-    {"42200000", 3, "settlement captions"}, {"31120000", 3, "self-named captions"},
-    {"31131000", 3, "self-named captions"}, {"71111110", 3, "the location filter"},
-    {"31432000", 2, "the location filter"}, {"31432000", 3, "the location filter"},
-    {"31132000", 3, "the location filter"}, {"71111120", 3, "the location filter"},
-    {"71111210", 3, "the location filter"}, {"71113000", 3, "the location filter"},
-    {"71123000", 3, "the location filter"}, {"71211200", 3, "the location filter"},
-    {"72310000", 3, "the location filter"}};
+    {"41000000", 3, "подписей населённых пунктов"}, {"41100000", 3, "подписей населённых пунктов"},
+    {"41200000", 3, "подписей населённых пунктов"}, {"42100000", 3, "подписей населённых пунктов"},
+    {"42200000", 3, "подписей населённых пунктов"}, {"31120000", 3, "подписей по собственным названиям"},
+    {"31131000", 3, "подписей по собственным названиям"}, {"71111110", 3, "исключения из поиска объектов"},
+    {"31432000", 2, "исключения из поиска объектов"}, {"31432000", 3, "исключения из поиска объектов"},
+    {"31132000", 3, "исключения из поиска объектов"}, {"71111120", 3, "исключения из поиска объектов"},
+    {"71111210", 3, "исключения из поиска объектов"}, {"71113000", 3, "исключения из поиска объектов"},
+    {"71123000", 3, "исключения из поиска объектов"}, {"71211200", 3, "исключения из поиска объектов"},
+    {"72310000", 3, "исключения из поиска объектов"}};
 
 // What the checks of the maps need to know of the classifier, decoded from raw bytes.
 struct ClassInfo {
@@ -69,8 +69,8 @@ struct ClassInfo {
   std::array<int, 5> settlementClasses{-1, -1, -1, -1, -1};
 
   std::string Label(int index) const {
-    if (index < 0 || index >= int(classes.size())) return Format("class %d", index);
-    return Format("class %d (%s/%d)", index, Printable(classes[std::size_t(index)].Code()).c_str(),
+    if (index < 0 || index >= int(classes.size())) return Format("класс %d", index);
+    return Format("класс %d (%s/%d)", index, Printable(classes[std::size_t(index)].Code()).c_str(),
                   classes[std::size_t(index)].Kind);
   }
   int Find(std::string_view code, std::uint8_t kind) const {
@@ -85,6 +85,7 @@ public:
   explicit Inspector(std::string dir) : dir_(std::move(dir)) {}
 
   Inspection Run() {
+    ViewerCheck();
     Classifier();
     LoadClassifierAsViewer();
     Map("()", true);
@@ -102,29 +103,51 @@ private:
   }
   void Say(std::string line) { out_.summary.push_back(std::move(line)); }
 
-  bool Read(const std::string& rel, std::vector<std::uint8_t>& bytes) {
+  // A damage report of the viewer's own checks, its path made relative to the data set.
+  void Report(const DamageReport& r) {
+    std::string file = r.file;
+    const std::string prefix = Path("");
+    if (file.rfind(prefix, 0) == 0) file = file.substr(prefix.size());
+    std::string where = r.record;
+    if (!r.field.empty()) where += (where.empty() ? "поле " : ", поле ") + r.field;
+    std::string message = DamagePhrase(r.damage);
+    if (!r.detail.empty()) message += (message.empty() ? "" : ": ") + r.detail;
+    Problem(file, std::move(where), std::move(message));
+  }
+
+  // Reads a file of the set within the limit the viewer applies; what the viewer refuses
+  // (a missing file, a folder, a pipe, a file over its limit) is read by nobody.
+  bool Read(const std::string& rel, std::vector<std::uint8_t>& bytes, std::uint64_t limit) {
     try {
-      if (TryReadWholeFile(Path(rel), bytes)) return true;
-    } catch (const std::exception& e) {
+      bytes = ReadWholeFile(Path(rel), limit);
+      return true;
+    } catch (const DataError& e) {
       out_.unreadable.push_back(rel);
-      Problem(rel, "", e.what());
+      if (!reported_.count(rel)) Report(e.report());
       return false;
     }
-    out_.unreadable.push_back(rel);
-    Problem(rel, "", "cannot be opened");
-    return false;
+  }
+
+  // The viewer's start-up, checked as the viewer makes it: what would stop it, and
+  // everything it would go on without, in its own words.
+  void ViewerCheck() {
+    const TDataSetCheck check = CheckDataSetAsViewer(Path(""), false);
+    if (!check.Refused.empty()) {
+      for (const DamageReport& r : check.Refused) Report(r);
+      Say("Программа просмотра не запустится: " + DescribeDamage(check.Refused.front()));
+      out_.refused = true;
+    }
+    if (!check.Skipped.Empty())
+      Say("Программа просмотра: " + check.Skipped.Summary());
+    else if (check.Refused.empty())
+      Say("Программа просмотра: всё читается");
+    for (const DamageReport& r : check.Skipped.Reports) Report(r);
+    for (const auto& p : out_.problems) reported_.insert(p.file);
   }
 
   // ------------------------------------------------------------------ classifier
-  bool Table(const std::string& ext, std::size_t recordSize, std::vector<std::uint8_t>& bytes) {
-    const std::string rel = "class/qx" + ext;
-    if (!Read(rel, bytes)) return false;
-    if (bytes.size() >= kTableLimit)
-      Problem(rel, "", Format("%zu bytes: a classifier table must stay below 64 KB", bytes.size()));
-    if (recordSize > 1 && bytes.size() % recordSize)
-      Problem(rel, "", Format("%zu bytes are not a whole number of %zu-byte records; the last %zu bytes are ignored",
-                              bytes.size(), recordSize, bytes.size() % recordSize));
-    return true;
+  bool Table(const std::string& ext, std::size_t, std::vector<std::uint8_t>& bytes) {
+    return Read("class/qx" + ext, bytes, TClassify::kMaxTableBytes);
   }
 
   void Classifier() {
@@ -137,24 +160,24 @@ private:
     const bool haveAtn = Table(".atn", TAttrRecord::kSize, atn);
     if (havePool) {
       ci_.pool = acd;
-      if (!acd.empty() && acd.back() != 0) Problem("class/qx.acd", "", "the last value text has no closing NUL");
+      if (!acd.empty() && acd.back() != 0) Problem("class/qx.acd", "", "у последнего текста значения нет завершающего NUL");
     }
     if (haveRas) {
       ByteCursor cur(ras, "class/qx.ras");
       for (int i = 0; cur.has(TSymbolRecord::kSize); ++i) {
         const TSymbolRecord s = TSymbolRecord::Decode(cur.bytes(TSymbolRecord::kSize, "symbol record").data());
         if (s.AnchorX > 15 || s.AnchorY > 15)
-          Problem("class/qx.ras", Format("symbol %d", i), Format("anchor (%d, %d) lies outside the 16 x 16 raster", s.AnchorX, s.AnchorY));
+          Problem("class/qx.ras", Format("знак %d", i), Format("точка привязки (%d, %d) вне растра 16 x 16", s.AnchorX, s.AnchorY));
         ++ci_.symbolCount;
       }
     }
     if (haveAtn) Attributes(atn);
     if (haveDat) Classes(dat, haveRas);
-    if (Read("class/qx.txt", txt)) ClassNames(txt);
+    if (Read("class/qx.txt", txt, TClassify::kMaxNamesFileBytes)) ClassNames(txt);
     int kinds[5] = {};
     for (const TClassRecord& c : ci_.classes) kinds[c.Kind <= 4 ? c.Kind : 0]++;
-    Say(Format("Classifier class/qx: %zu classes (%d point, %d line, %d area, %d text), %zu attributes, %d symbols, "
-               "%zu bytes of value texts",
+    Say(Format("Классификатор class/qx: классов %zu (точечных %d, линейных %d, площадных %d, текстовых %d), атрибутов %zu, "
+               "знаков %d, байт текстов значений %zu",
                ci_.classes.size(), kinds[1], kinds[2], kinds[3], kinds[4], ci_.attrs.size(), ci_.symbolCount, ci_.pool.size()));
   }
 
@@ -163,21 +186,21 @@ private:
     for (int i = 0; cur.has(TAttrRecord::kSize); ++i) {
       const std::uint8_t* p = cur.bytes(TAttrRecord::kSize, "attribute record").data();
       TAttrRecord a = TAttrRecord::Decode(p);
-      const std::string where = Format("attribute %d (%s)", i, Printable(a.Code()).c_str());
-      if (!std::memchr(p + 2, 0, 31)) Problem("class/qx.atn", where, "the name has no NUL within its 31 bytes");
+      const std::string where = Format("атрибут %d (%s)", i, Printable(a.Code()).c_str());
+      if (!std::memchr(p + 2, 0, 31)) Problem("class/qx.atn", where, "в 31 байте названия нет NUL");
       if (a.AttrType != 'N' && a.AttrType != 'T' && a.AttrType != 'C') {
-        Problem("class/qx.atn", where, Format("type letter 0x%02X is none of 'N', 'T', 'C'", std::uint8_t(a.AttrType)));
+        Problem("class/qx.atn", where, Format("буква типа 0x%02X не 'N', не 'T' и не 'C'", std::uint8_t(a.AttrType)));
         a.AttrType = 0;
       }
       if (i > 0 && std::memcmp(ci_.attrs.back().AttrCode.data(), a.AttrCode.data(), 2) >= 0)
-        Problem("class/qx.atn", where, "out of order: codes must ascend (the lookup is a binary search)");
+        Problem("class/qx.atn", where, "нарушен порядок: коды должны возрастать (поиск двоичный)");
       if (a.Code() == "09") {
         ci_.nameAttr = i;
-        if (a.AttrType != 'T') Problem("class/qx.atn", where, "the name attribute \"09\" must have type 'T'");
+        if (a.AttrType != 'T') Problem("class/qx.atn", where, "у атрибута названия \"09\" должен быть тип 'T'");
       }
       ci_.attrs.push_back(a);
     }
-    if (ci_.nameAttr < 0) Problem("class/qx.atn", "", "the name attribute \"09\" is missing");
+    if (ci_.nameAttr < 0) Problem("class/qx.atn", "", "нет атрибута названия \"09\"");
   }
 
   void Classes(const std::vector<std::uint8_t>& dat, bool haveSymbols) {
@@ -189,23 +212,27 @@ private:
       const std::string where = ci_.Label(i);
       for (char d : c.ClassCode)
         if (d < '0' || d > '9') {
-          Problem("class/qx.dat", where, "the class code is not eight decimal digits");
+          Problem("class/qx.dat", where, "код класса не из восьми десятичных цифр");
           break;
         }
-      if (c.Kind < 1 || c.Kind > 4) Problem("class/qx.dat", where, Format("Kind %d is none of 1..4", c.Kind));
+      if (c.Kind < 1 || c.Kind > 4) Problem("class/qx.dat", where, Format("Kind %d вне 1..4", c.Kind));
       if (i > 0 && std::memcmp(dat.data() + std::size_t(i - 1) * TClassRecord::kSize, p, 9) >= 0)
-        Problem("class/qx.dat", where, "out of order: class keys must ascend (the lookup is a binary search)");
-      if (c.Color > 31) Problem("class/qx.dat", where, Format("Color %d is past the 32 palette entries", c.Color));
-      if (c.PenStyle > 7) Problem("class/qx.dat", where, Format("PenStyle %d is past the 8 pen styles", c.PenStyle));
-      if (c.Kind == 3 && c.Fill > 27) Problem("class/qx.dat", where, Format("Fill %d is past fill 27", c.Fill));
+        Problem("class/qx.dat", where, "нарушен порядок: ключи классов должны возрастать (поиск двоичный)");
+      if (c.Color > 31) Problem("class/qx.dat", where, Format("Color %d за 32 цветами палитры", c.Color));
+      if (c.PenStyle > 7) Problem("class/qx.dat", where, Format("PenStyle %d за 8 стилями пера", c.PenStyle));
+      if (c.Kind == 3 && c.Fill > 27) Problem("class/qx.dat", where, Format("Fill %d за заливкой 27", c.Fill));
       if (c.Kind == 3 && c.OutlineColor > 31)
-        Problem("class/qx.dat", where, Format("OutlineColor %d is past the 32 palette entries", c.OutlineColor));
+        Problem("class/qx.dat", where, Format("OutlineColor %d за 32 цветами палитры", c.OutlineColor));
       if (c.Kind == 1 && haveSymbols && c.Symbol >= ci_.symbolCount)
-        Problem("class/qx.dat", where, Format("Symbol %d is past the %d symbol records", c.Symbol, ci_.symbolCount));
+        Problem("class/qx.dat", where, Format("Symbol %d за %d записями знаков", c.Symbol, ci_.symbolCount));
+      if (c.MinScale > c.MaxScale)
+        Problem("class/qx.dat", where,
+                Format("пустой диапазон масштабов: MinScale %u больше MaxScale %u, класс не показывается никогда",
+                       c.MinScale, c.MaxScale));
     }
     for (const ProductKey& k : kProductKeys)
       if (ci_.Find(k.code, k.kind) < 0)
-        Problem("class/qx.dat", "", Format("class %s/%d, used for %s, is missing", k.code, k.kind, k.use));
+        Problem("class/qx.dat", "", Format("нет класса %s/%d, нужного для %s", k.code, k.kind, k.use));
     for (int j = 0; j < 5; ++j) ci_.settlementClasses[std::size_t(j)] = ci_.Find(kProductKeys[j].code, 3);
   }
 
@@ -222,12 +249,12 @@ private:
       }
     }
     if (!cur.empty()) lines.push_back(cur);
-    if (lines.size() < ci_.classes.size())
-      Problem("class/qx.txt", "", Format("%zu lines for %zu classes: the last classes have no name", lines.size(), ci_.classes.size()));
+    if (lines.size() < ci_.classes.size() && !reported_.count("class/qx.txt"))
+      Problem("class/qx.txt", "", Format("%zu строк на %zu классов: у последних классов нет названия", lines.size(), ci_.classes.size()));
     for (std::size_t i = 0; i < lines.size() && i < ci_.classes.size(); ++i) {
       if (lines[i].size() > kMaxClassName)
-        Problem("class/qx.txt", Format("line %zu", i + 1), Format("the name of %zu bytes is cut to 40", lines[i].size()));
-      if (lines[i].empty()) Problem("class/qx.txt", Format("line %zu", i + 1), "the class has no name");
+        Problem("class/qx.txt", Format("строка %zu", i + 1), Format("название из %zu байт урезается до 40", lines[i].size()));
+      if (lines[i].empty()) Problem("class/qx.txt", Format("строка %zu", i + 1), "у класса нет названия");
       ci_.names.push_back(lines[i].substr(0, kMaxClassName));
     }
   }
@@ -236,19 +263,18 @@ private:
     TClassify c;
     try {
       c.LoadClassify(Path("class/qx"));
-    } catch (const std::exception& e) {
-      Problem("class/qx", "", std::string("the viewer's loader refuses the classifier: ") + e.what());
-      return;
+    } catch (const DataError&) {
+      return;  // named by the viewer's check
     }
     if (c.ClassTableCount() != int(ci_.classes.size()) || c.AttrTableCount() != int(ci_.attrs.size()))
-      Problem("class/qx", "", Format("the viewer's loader sees %d classes and %d attributes, the files hold %zu and %zu",
+      Problem("class/qx", "", Format("программа просмотра видит классов %d и атрибутов %d, в файлах %zu и %zu",
                                      c.ClassTableCount(), c.AttrTableCount(), ci_.classes.size(), ci_.attrs.size()));
     if (c.FindAttr("09") != ci_.nameAttr && ci_.nameAttr >= 0)
-      Problem("class/qx.atn", "", "the viewer's lookup does not find the name attribute \"09\"");
+      Problem("class/qx.atn", "", "поиск программы просмотра не находит атрибут названия \"09\"");
     for (std::size_t i = 0; i < ci_.classes.size(); ++i) {
       const auto key = MakeClassKey(ci_.classes[i].Code(), ci_.classes[i].Kind);
       if (c.FindClass(key.data()) != int(i) && !Duplicate(i)) {
-        Problem("class/qx.dat", ci_.Label(int(i)), "the viewer's binary search does not find this class");
+        Problem("class/qx.dat", ci_.Label(int(i)), "двоичный поиск программы просмотра не находит этот класс");
         break;
       }
     }
@@ -268,55 +294,32 @@ private:
   void Map(const std::string& code, bool main) {
     const std::string aRel = "data/qx.A" + code, bRel = "data/qx.B" + code;
     std::vector<std::uint8_t> a, b;
-    const bool haveA = Read(aRel, a), haveB = Read(bRel, b);
+    const bool haveA = Read(aRel, a, kMaxObjectFileBytes), haveB = Read(bRel, b, kMaxDataFileLimit);
     if (!haveA) return;
-    if (a.size() < TMapHeader::kSize)
-      Problem(aRel, "header", Format("the file has %zu bytes, shorter than the %zu-byte header", a.size(), TMapHeader::kSize));
+    // What the viewer refuses or cuts (a short header, counts past the entries, bounds it
+    // cannot show, class runs that overlap or pass the objects) its own check has named;
+    // the checks below look further, at what the viewer takes as it stands.
     TMapHeader h;
     h.DecodeFrom(std::span<const std::uint8_t>(a.data(), std::min(a.size(), TMapHeader::kSize)));
     const std::size_t entries = a.size() > TMapHeader::kSize ? (a.size() - TMapHeader::kSize) / TObjectEntry::kSize : 0;
     if (a.size() > TMapHeader::kSize && (a.size() - TMapHeader::kSize) % TObjectEntry::kSize)
-      Problem(aRel, "", Format("%zu bytes after the header are not whole 16-byte entries", a.size() - TMapHeader::kSize));
-    if (h.ObjectCount > entries)
-      Problem(aRel, "header", Format("ObjectCount %u, but the file holds %zu entries", h.ObjectCount, entries));
-    if (h.ObjectCount > unsigned(kMaxObjects))
-      Problem(aRel, "header", Format("ObjectCount %u is past %d", h.ObjectCount, kMaxObjects));
-    if (entries > std::size_t(h.ObjectCount))
-      Problem(aRel, "header", Format("the file holds %zu entries but ObjectCount is %u", entries, h.ObjectCount));
-    if (haveB && b.size() > kMaxDataFileBytes)
-      Problem(bRel, "", Format("%zu bytes: the data file must not pass 16 MB", b.size()));
-    if (h.GridXMin >= h.GridXMax || h.GridYMin >= h.GridYMax)
-      Problem(aRel, "header", Format("the grid extent x %d..%d, y %d..%d is empty", h.GridXMin, h.GridXMax, h.GridYMin, h.GridYMax));
-    if (!(h.NorthMin < h.NorthMax) || !(h.EastMin < h.EastMax))
-      Problem(aRel, "header", "the world bounds are empty (minimum not below maximum)");
+      Problem(aRel, "", Format("%zu байт после заголовка не составляют целых 16-байтных записей", a.size() - TMapHeader::kSize));
     const int n = int(std::min<std::size_t>({entries, h.ObjectCount, std::size_t(kMaxObjects)}));
     const int classCount = int(ci_.classes.size());
 
-    // Class runs: in table order, ascending, each object in exactly one run of its class.
+    // Class runs: each class in one run, each object in the run of its class.
     std::vector<int> runOf(std::size_t(n), -1);
     const int tableLength = std::min(classCount, 256);
-    if (classCount > 256) Problem(aRel, "class table", Format("%d classes, but the class table has 256 entries", classCount));
+    if (classCount > 256) Problem(aRel, "таблица классов", Format("классов %d, а в таблице классов 256 серий", classCount));
     std::vector<char> seenClass(std::size_t(std::max(classCount, 1)), 0);
-    int expectNext = 0;
     for (int i = 0; i < tableLength; ++i) {
       const TClassRange& r = h.ClassTable[std::size_t(i)];
-      const std::string where = Format("class table entry %d", i);
-      if (r.ClassIndex >= classCount) {
-        Problem(aRel, where, Format("ClassIndex %d is past the %d classes", r.ClassIndex, classCount));
-      } else if (seenClass[r.ClassIndex]++) {
-        Problem(aRel, where, Format("%s has a second run", ci_.Label(r.ClassIndex).c_str()));
-      }
+      if (r.ClassIndex >= classCount) continue;
+      if (main && seenClass[r.ClassIndex]++)
+        Problem(aRel, Format("серия %d таблицы классов", i), Format("вторая серия класса: %s", ci_.Label(r.ClassIndex).c_str()));
       if (r.First > r.Last) continue;
-      if (r.Last >= n) {
-        Problem(aRel, where, Format("the run %u..%u passes the %d objects", r.First, r.Last, n));
-        continue;
-      }
-      if (r.First != expectNext)
-        Problem(aRel, where, Format("the run starts at object %u; objects must follow the class table without gaps or overlaps (expected %d)",
-                                    r.First, expectNext));
-      for (int k = r.First; k <= r.Last; ++k)
+      for (int k = r.First; k <= std::min<int>(r.Last, n - 1); ++k)
         if (runOf[std::size_t(k)] < 0) runOf[std::size_t(k)] = i;
-      expectNext = r.Last + 1;
     }
 
     std::map<int, ClassTally> tally;
@@ -325,34 +328,24 @@ private:
     for (int k = 0; k < n; ++k) {
       const std::uint8_t* p = a.data() + TMapHeader::kSize + std::size_t(k) * TObjectEntry::kSize;
       const TObjectEntry e = TObjectEntry::Decode(p);
-      const std::string where = Format("object %d", k);
+      const std::string where = Format("объект %d", k);
       const int kind = e.Kind();
       if (kind >= 1 && kind <= 4) kinds[kind]++;
-      else Problem(aRel, where, Format("kind %d is none of 1..4", kind));
-      if (e.ClassIndex >= classCount) {
-        Problem(aRel, where, Format("ClassIndex %d is past the %d classes", e.ClassIndex, classCount));
-      } else {
+      else Problem(aRel, where, Format("вид %d вне 1..4", kind));
+      if (e.ClassIndex < classCount) {
         if (ci_.classes[e.ClassIndex].Kind != kind && kind >= 1 && kind <= 4)
-          Problem(aRel, where, Format("kind %d differs from the kind %d of %s", kind, ci_.classes[e.ClassIndex].Kind,
+          Problem(aRel, where, Format("вид %d не совпадает с видом %d класса: %s", kind, ci_.classes[e.ClassIndex].Kind,
                                       ci_.Label(e.ClassIndex).c_str()));
-        if (runOf[std::size_t(k)] < 0)
-          Problem(aRel, where, "lies in no class run of the class table");
-        else if (h.ClassTable[std::size_t(runOf[std::size_t(k)])].ClassIndex != e.ClassIndex)
-          Problem(aRel, where, Format("%s, but it lies in the run of class table entry %d (%s)", ci_.Label(e.ClassIndex).c_str(),
+        if (main && runOf[std::size_t(k)] >= 0 && h.ClassTable[std::size_t(runOf[std::size_t(k)])].ClassIndex != e.ClassIndex)
+          Problem(aRel, where, Format("%s, но объект в серии %d таблицы классов (%s)", ci_.Label(e.ClassIndex).c_str(),
                                       runOf[std::size_t(k)], ci_.Label(h.ClassTable[std::size_t(runOf[std::size_t(k)])].ClassIndex).c_str()));
       }
-      if (e.GeometrySize % 4) Problem(aRel, where, Format("GeometrySize %u is not a whole number of 4-byte points", e.GeometrySize));
-      if (e.GeometrySize > kMaxGeometryBytes)
-        Problem(aRel, where, Format("GeometrySize %u passes the 32768-byte point buffer", e.GeometrySize));
-      if (std::size_t(e.AttrSize()) > kMaxAttributeBytes)
-        Problem(aRel, where, Format("attribute block of %d bytes passes the 1024-byte buffer", e.AttrSize()));
-      if (!haveB) continue;
+      if (main) MainObject(k, e);
+      if (e.GeometrySize % 4) Problem(aRel, where, Format("GeometrySize %u не кратен 4 байтам точки", e.GeometrySize));
+      // Objects the viewer refuses (too large, past the data file) its check has counted.
+      if (!haveB || e.GeometrySize > kMaxGeometryBytes || std::size_t(e.AttrSize()) > kMaxAttributeBytes) continue;
       const std::uint64_t end = std::uint64_t(e.DataOffset) + e.GeometrySize + std::uint64_t(e.AttrSize());
-      if (end > b.size()) {
-        Problem(aRel, where, Format("DataOffset %u + %u point bytes + %d attribute bytes pass the end of %s (%zu bytes)",
-                                    e.DataOffset, e.GeometrySize, e.AttrSize(), bRel.c_str(), b.size()));
-        continue;
-      }
+      if (end > b.size()) continue;
       const int points = e.GeometrySize / 4;
       vertices += points;
       if (e.ClassIndex < classCount) {
@@ -360,25 +353,24 @@ private:
         tally[e.ClassIndex].vertices += points;
       }
       const int need = kind == 2 ? 2 : kind == 3 ? 3 : 1;
-      if (points < need) Problem(aRel, where, Format("%d points; a kind %d object needs %d", points, kind, need));
+      if (points < need) Problem(aRel, where, Format("точек %d, а объекту вида %d нужно %d", points, kind, need));
       Geometry(aRel, where, h, e, b.data() + e.DataOffset, points);
       AttributeBlock(aRel, where, kind, std::span<const std::uint8_t>(b.data() + e.DataOffset + e.GeometrySize, std::size_t(e.AttrSize())));
-      if (main) MainObject(k, e);
     }
     if (main) {
       mainObjects_ = n;
       mainHave_ = true;
     }
     auto text = [](const std::array<char, 12>& t) { return Printable(std::string(t.data(), strnlen(t.data(), t.size()))); };
-    Say(Format("Map %s / qx.B%s: creator \"%s\", map \"%s\", classifier \"%s\", %04u-%02u-%02u", aRel.c_str(), code.c_str(),
+    Say(Format("Карта %s / qx.B%s: создатель \"%s\", карта \"%s\", классификатор \"%s\", %04u-%02u-%02u", aRel.c_str(), code.c_str(),
                text(h.Creator).c_str(), Printable(std::string(h.MapName.data(), strnlen(h.MapName.data(), 8))).c_str(),
                Printable(std::string(h.ClassifierName.data(), strnlen(h.ClassifierName.data(), 8))).c_str(), h.Year, h.Month, h.Day));
-    Say(Format("  %u objects (%zu entries); grid x %d..%d, y %d..%d; north %.2f..%.2f, east %.2f..%.2f", h.ObjectCount, entries,
+    Say(Format("  объектов %u (записей %zu); сетка x %d..%d, y %d..%d; север %.2f..%.2f, восток %.2f..%.2f", h.ObjectCount, entries,
                h.GridXMin, h.GridXMax, h.GridYMin, h.GridYMax, h.NorthMin, h.NorthMax, h.EastMin, h.EastMax));
-    Say(Format("  %lld vertices, data file %zu bytes; by kind: %d point, %d line, %d area, %d text", vertices, b.size(), kinds[1],
+    Say(Format("  вершин %lld, файл данных %zu байт; по видам: точечных %d, линейных %d, площадных %d, текстовых %d", vertices, b.size(), kinds[1],
                kinds[2], kinds[3], kinds[4]));
     for (const auto& [ci, t] : tally)
-      Say(Format("    %6d objects %9lld vertices  %s %s", t.objects, t.vertices, ci_.Label(ci).c_str(),
+      Say(Format("    объектов %6d, вершин %9lld  %s %s", t.objects, t.vertices, ci_.Label(ci).c_str(),
                  Printable(ci < int(ci_.names.size()) ? ci_.names[std::size_t(ci)] : "").c_str()));
     LoadMapAsViewer(code, aRel, n);
   }
@@ -393,9 +385,9 @@ private:
       x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
       if (x < h.GridXMin || x > h.GridXMax || y < h.GridYMin || y > h.GridYMax) outside = true;
     }
-    if (outside) Problem(file, where, "has points outside the map's grid extent");
+    if (outside) Problem(file, where, "есть точки вне сетки карты");
     if (e.XMin != x0 || e.YMin != y0 || e.XMax != x1 || e.YMax != y1)
-      Problem(file, where, Format("bounds (%d, %d)..(%d, %d) differ from its points' (%d, %d)..(%d, %d)", e.XMin, e.YMin, e.XMax, e.YMax,
+      Problem(file, where, Format("габариты (%d, %d)..(%d, %d) не совпадают с габаритами точек (%d, %d)..(%d, %d)", e.XMin, e.YMin, e.XMax, e.YMax,
                                   x0, y0, x1, y1));
   }
 
@@ -405,40 +397,40 @@ private:
     for (int n = 0; cur.remaining() > 0; ++n) {
       const std::uint8_t index = cur.u8("attribute index");
       if (index >= ci_.attrs.size()) {
-        Problem(file, where, Format("attribute %d: index %d is past the %zu attributes", n, index, ci_.attrs.size()));
+        Problem(file, where, Format("атрибут %d: номер %d за %zu атрибутами", n, index, ci_.attrs.size()));
         return;
       }
       const TAttrRecord& rec = ci_.attrs[index];
       switch (rec.AttrType) {
         case 'N':
-          if (!cur.has(2)) return Problem(file, where, Format("attribute %d: the number is cut off by the end of the block", n));
+          if (!cur.has(2)) return Problem(file, where, Format("атрибут %d: число обрезано концом блока", n));
           cur.skip(2, "number");
           break;
         case 'T': {
-          if (!cur.has(1)) return Problem(file, where, Format("attribute %d: the text length is cut off", n));
+          if (!cur.has(1)) return Problem(file, where, Format("атрибут %d: длина текста обрезана", n));
           const std::uint8_t len = cur.u8("text length");
-          if (!cur.has(len)) return Problem(file, where, Format("attribute %d: the text of %d bytes is cut off by the end of the block", n, len));
+          if (!cur.has(len)) return Problem(file, where, Format("атрибут %d: текст из %d байт обрезан концом блока", n, len));
           cur.skip(len, "text");
           if (int(index) == ci_.nameAttr) {
             if (n == 0) named = true;
-            else Problem(file, where, Format("the name is attribute %d; the viewer reads it only as the first", n));
+            else Problem(file, where, Format("название - атрибут %d, а программа просмотра читает его только первым", n));
           }
           break;
         }
         case 'C': {
-          if (!cur.has(2)) return Problem(file, where, Format("attribute %d: the text offset is cut off", n));
+          if (!cur.has(2)) return Problem(file, where, Format("атрибут %d: смещение текста обрезано", n));
           const std::uint16_t off = cur.u16("text offset");
           if (off >= ci_.pool.size() || !std::memchr(ci_.pool.data() + off, 0, ci_.pool.size() - off))
-            Problem(file, where, Format("attribute %d: value text offset %u lies outside the %zu-byte pool or has no NUL", n, off, ci_.pool.size()));
+            Problem(file, where, Format("атрибут %d: смещение текста значения %u вне %zu байт текстов или без NUL", n, off, ci_.pool.size()));
           break;
         }
         default:
-          return Problem(file, where, Format("attribute %d: attribute %d has no usable type letter", n, index));
+          return Problem(file, where, Format("атрибут %d: у атрибута %d нет годной буквы типа", n, index));
       }
     }
     if (named && block.size() > kMaxNamedBlock)
-      Problem(file, where, Format("a named object's attribute block of %zu bytes passes the 255 bytes the name reader takes", block.size()));
-    if (kind == 4 && !named) Problem(file, where, "a text object without a name draws nothing");
+      Problem(file, where, Format("блок атрибутов названного объекта из %zu байт больше 255 байт, которые читает название", block.size()));
+    if (kind == 4 && !named) Problem(file, where, "текстовый объект без названия ничего не рисует");
   }
 
   void MainObject(int k, const TObjectEntry& e) {
@@ -453,9 +445,8 @@ private:
     if (ci_.nameAttr >= 0) m.NameAttribute = std::uint8_t(ci_.nameAttr);
     try {
       m.SetActive(true);
-    } catch (const std::exception& e) {
-      Problem(aRel, "", std::string("the viewer's object store refuses the map: ") + e.what());
-      return;
+    } catch (const DataError&) {
+      return;  // named by the viewer's check
     }
     int refused = 0, named = 0;
     const TGridPoint* pts = nullptr;
@@ -470,15 +461,15 @@ private:
       m.ReadAttributes(attrs);
       if (m.GetObjectName(name) == 0) ++named;
     }
-    Say(Format("  the viewer's store: %d objects, %d of them refused, %d named", m.ObjectCount(), refused, named));
+    Say(Format("  в хранилище программы просмотра: объектов %d, из них отвергнуто %d, с названием %d", m.ObjectCount(), refused, named));
     if (m.ObjectCount() != n)
-      Problem(aRel, "", Format("the viewer's store sees %d objects, the checks %d", m.ObjectCount(), n));
+      Problem(aRel, "", Format("хранилище программы просмотра видит объектов %d, проверки %d", m.ObjectCount(), n));
   }
 
   // ------------------------------------------------------------------ city index
   void CityIndex() {
     std::vector<std::uint8_t> idx, txt;
-    const bool haveIdx = Read("data/qx.2", idx), haveTxt = Read("data/qx.3", txt);
+    const bool haveIdx = Read("data/qx.2", idx, kMaxCityIndexBytes), haveTxt = Read("data/qx.3", txt, kMaxCityNamesBytes);
     std::vector<std::string> names;
     bool lf = false;
     if (haveTxt) {
@@ -494,34 +485,26 @@ private:
         }
       }
       if (!cur.empty()) names.push_back(cur);
-      if (lf) Problem("data/qx.3", "", "lines must end with CR LF");
-      if (names.empty()) Problem("data/qx.3", "", "holds no names");
+      if (lf) Problem("data/qx.3", "", "строки должны кончаться CR LF");
+      if (names.empty()) Problem("data/qx.3", "", "нет ни одного названия");
     }
     // The list shows every line but the last.
     const int shown = std::max(0, int(names.size()) - 1);
-    for (int k = 1; k < int(names.size()); ++k)
+    // The last line is the list's unshown closing line: it takes no part in the order.
+    for (int k = 1; k < shown; ++k)
       if (gen::CompareCityNames(names[std::size_t(k - 1)], names[std::size_t(k)]) > 0)
-        Problem("data/qx.3", Format("line %d", k + 1), "out of order: the city search needs the names ascending (case folded)");
+        Problem("data/qx.3", Format("строка %d", k + 1), "нарушен порядок: поиску города нужны названия по возрастанию (без учёта регистра)");
     for (int k = 0; k < shown; ++k)
       if (names[std::size_t(k)].size() > kMaxCityName)
-        Problem("data/qx.3", Format("line %d", k + 1), Format("the name of %zu bytes is cut to 30 on the map", names[std::size_t(k)].size()));
+        Problem("data/qx.3", Format("строка %d", k + 1), Format("название из %zu байт урезается на карте до 30", names[std::size_t(k)].size()));
     if (!haveIdx) return;
-    if (idx.size() < 16) {
-      Problem("data/qx.2", "header", Format("%zu bytes, shorter than the 16-byte header", idx.size()));
-      return;
-    }
+    if (idx.size() < 16) return;  // named by the viewer's check
     ByteCursor cur(idx, "data/qx.2");
     cur.seek(12, "header");
     const std::uint16_t first = cur.u16("first object"), end = cur.u16("end object");
     int count = int(end) - int(first);
-    if (count < 0) {
-      Problem("data/qx.2", "header", Format("the end object %u lies below the first %u", end, first));
-      count = 0;
-    }
-    if (cur.remaining() / 2 < std::size_t(count)) {
-      Problem("data/qx.2", "", Format("holds %zu of the %d entries", cur.remaining() / 2, count));
-      count = int(cur.remaining() / 2);
-    }
+    if (count < 0) count = 0;
+    if (cur.remaining() / 2 < std::size_t(count)) count = int(cur.remaining() / 2);
     std::vector<int> uses(std::size_t(shown), 0);
     std::set<int> linked;
     int linkedEntries = 0;
@@ -530,34 +513,28 @@ private:
       const int object = first + k;
       if (v < 0) continue;
       ++linkedEntries;
-      const std::string where = Format("entry of object %d", object);
-      if (v >= shown) Problem("data/qx.2", where, Format("name %d is past the %d names the list shows", v, shown));
-      else uses[std::size_t(v)]++;
-      if (mainHave_ && object >= mainObjects_) Problem("data/qx.2", where, Format("the main map has only %d objects", mainObjects_));
+      const std::string where = Format("запись объекта %d", object);
+      if (v >= shown && v < int(names.size()))
+        Problem("data/qx.2", where, Format("название %d - последняя строка, которую список не показывает (показывает %d названий)", v, shown));
+      if (v < shown) uses[std::size_t(v)]++;
+      if (mainHave_ && object >= mainObjects_) Problem("data/qx.2", where, Format("в главной карте только %d объектов", mainObjects_));
       else if (mainHave_ && !settlementObjects_.count(object))
-        Problem("data/qx.2", where, "the object is of none of the five settlement classes");
+        Problem("data/qx.2", where, "объект не из пяти классов населённых пунктов");
       linked.insert(object);
     }
     for (int object : settlementObjects_)
-      if (!linked.count(object)) Problem("data/qx.2", Format("object %d", object), "a settlement object without a name in the index");
+      if (!linked.count(object)) Problem("data/qx.2", Format("объект %d", object), "у объекта населённого пункта нет названия в указателе");
     for (int k = 0; k < shown; ++k)
-      if (!uses[std::size_t(k)]) Problem("data/qx.3", Format("line %d", k + 1), "a name without objects: choosing it shows nothing");
+      if (!uses[std::size_t(k)]) Problem("data/qx.3", Format("строка %d", k + 1), "название без объектов: его выбор ничего не покажет");
     int multi = 0;
     for (int u : uses) multi += u > 1;
-    Say(Format("City index data/qx.2 / qx.3: objects %u..%d, %d entries, %d linked; %d names shown (+1 closing line), %d with several objects",
+    Say(Format("Указатель городов data/qx.2 / qx.3: объекты %u..%d, записей %d, связанных %d; показывается названий %d (+1 закрывающая строка), с несколькими объектами %d",
                first, int(first) + count - 1, count, linkedEntries, shown, multi));
-    try {
-      const CityIndexFile f = ReadCityIndex(Path("data/qx"));
-      if (int(f.Entries.size()) != count || f.Names.size() != names.size())
-        Problem("data/qx.2", "", Format("the viewer's reader sees %zu entries and %zu names, the checks %d and %zu", f.Entries.size(),
-                                        f.Names.size(), count, names.size()));
-    } catch (const std::exception& e) {
-      Problem("data/qx.2", "", std::string("the viewer's reader refuses the city index: ") + e.what());
-    }
   }
 
   std::string dir_;
   Inspection out_;
+  std::set<std::string> reported_;  // files the viewer's check has named already
   ClassInfo ci_;
   std::set<int> settlementObjects_;
   int mainObjects_ = 0;
@@ -579,7 +556,7 @@ Inspection InspectDataSet(const std::string& dir) {
   } catch (const std::exception& e) {
     // Every read is checked; this is the last guard against a check that was missed.
     Inspection out;
-    out.problems.push_back({"", "", std::string("inspection stopped: ") + e.what()});
+    out.problems.push_back({"", "", std::string("проверка прервана: ") + e.what()});
     return out;
   }
 }
@@ -587,17 +564,17 @@ Inspection InspectDataSet(const std::string& dir) {
 void PrintInspection(const Inspection& r, std::FILE* out, int maxPerFile) {
   for (const std::string& line : r.summary) std::fprintf(out, "%s\n", line.c_str());
   if (r.problems.empty()) {
-    std::fprintf(out, "No problems found.\n");
+    std::fprintf(out, "Повреждений не найдено.\n");
     return;
   }
-  std::fprintf(out, "%zu problem(s):\n", r.problems.size());
+  std::fprintf(out, "Повреждений: %zu\n", r.problems.size());
   std::map<std::string, int> printed;
   for (const Problem& p : r.problems) {
     if (++printed[p.file] > maxPerFile) continue;
     std::fprintf(out, "  %s: %s%s%s\n", p.file.c_str(), p.where.c_str(), p.where.empty() ? "" : ": ", p.message.c_str());
   }
   for (const auto& [file, n] : printed)
-    if (n > maxPerFile) std::fprintf(out, "  %s: ... and %d more\n", file.c_str(), n - maxPerFile);
+    if (n > maxPerFile) std::fprintf(out, "  %s: ... и ещё %d\n", file.c_str(), n - maxPerFile);
 }
 
 }  // namespace qx::info

@@ -19,9 +19,11 @@ struct Inspection {
   std::vector<std::string> summary;  // readable lines, UTF-8
   std::vector<Problem> problems;
   std::vector<std::string> unreadable;  // files that could not be read at all
+  bool refused = false;                 // the viewer would not start on this data set
 
-  // 0 clean, 1 problems found, 2 a file could not be read.
-  int ExitStatus() const { return !unreadable.empty() ? 2 : (problems.empty() ? 0 : 1); }
+  // 0 clean, 1 problems found (the viewer starts and goes on without what is damaged),
+  // 2 a file could not be read or the viewer would not start.
+  int ExitStatus() const { return !unreadable.empty() || refused ? 2 : (problems.empty() ? 0 : 1); }
   // Problems of one file, for tests and callers that want a part.
   std::vector<Problem> ProblemsOf(const std::string& file) const;
 };

@@ -297,9 +297,19 @@ void TCustomMapView::ShowObject(int mapIndex, int objectIndex, double factor) {
     halfNorth = (north2 - north1) * factor / 2;
     halfEast = (east2 - east1) * factor / 2;
   } else {
-    const double f = PointZoomFactor(map.ClassRec.MinScale, map.ClassRec.MaxScale);
-    halfNorth = (RowToNorth(PixelHeight) - RowToNorth(0)) * f;
-    halfEast = (ColumnToEast(PixelWidth) - ColumnToEast(0)) * f;
+    // A point has no extent to frame: it is centred at a scale its class is drawn at,
+    // the current one when the class shows there, else the nearer end of the class's
+    // range. (Widening the view by the square of the scale bounds, as the point's
+    // factor once did, showed an empty map some hundred thousand times too wide.)
+    const std::uint16_t lo = std::min(map.ClassRec.MinScale, map.ClassRec.MaxScale);
+    const std::uint16_t hi = std::max(map.ClassRec.MinScale, map.ClassRec.MaxScale);
+    const std::uint16_t current = ScaleValid ? ScaleNumber : lo;
+    const std::uint16_t number = std::clamp(current, lo, hi);
+    const double denominator =
+        number == current && ScaleValid ? ScaleDenominator : double(number) * double(number);
+    const double metresPerPixel = denominator * kMetresPerInch / Canvas()->PixelsPerInch();
+    halfNorth = Height() * metresPerPixel / 2;
+    halfEast = Width() * metresPerPixel / 2;
   }
   const double northCentre = (north1 + north2) / 2;
   const double eastCentre = (east1 + east2) / 2;

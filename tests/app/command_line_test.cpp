@@ -30,6 +30,16 @@ TEST(CommandLine, GoodFormsFillTheirFields) {
   EXPECT_TRUE(c.Headless());
 }
 
+TEST(CommandLine, PrintingAndCitySearch) {
+  const TCommandLineResult r =
+      ParseCommandLine(Words({"--city", "Берёз", "--print-pdf", "sheet.pdf", "--dpi=150"}));
+  ASSERT_TRUE(r.Ok()) << r.Error;
+  EXPECT_EQ(r.Line.City, "Берёз");
+  EXPECT_EQ(r.Line.PrintPdfFile, "sheet.pdf");
+  EXPECT_EQ(r.Line.PrintDpi, 150);
+  EXPECT_EQ(ParseCommandLine(Words({"--print-pdf", "x.pdf"})).Line.PrintDpi, 300);
+}
+
 TEST(CommandLine, NothingGivenMeansAWindowOnTheDefaults) {
   const TCommandLineResult r = ParseCommandLine({});
   ASSERT_TRUE(r.Ok());
@@ -53,6 +63,9 @@ TEST(CommandLine, SmallFormsAndInlineValues) {
       {{"--render=a.png", "-N"}, true, 0, true},
       {{"--identify=0,0"}, false, 0, true},
       {{"--area=-1.5,2e3,3,4"}, false, 0, false},
+      {{"--print-pdf", "s.pdf"}, false, 0, true},
+      {{"--city=Бор"}, false, 0, true},
+      {{"--city", ""}, false, 0, true},  // matches no name: the first row
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front());
@@ -96,6 +109,12 @@ TEST(CommandLine, BadFormsNameWhatIsWrong) {
       {{"--identify", "1.5,2"}, "COLUMN,ROW"},
       {{"--identify", "-1,2"}, "inside the main view"},
       {{"--size", "10x10", "--identify"}, "needs a value"},
+      {{"--print-pdf", ""}, "--print-pdf"},
+      {{"--print-pdf", "a.pdf", "--dpi", "0"}, "--dpi"},
+      {{"--print-pdf", "a.pdf", "--dpi", "72.5"}, "--dpi"},
+      {{"--print-pdf", "a.pdf", "--dpi", "99999"}, "--dpi"},
+      {{"--dpi", "300"}, "goes with --print-pdf"},
+      {{"--city"}, "needs a value"},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -109,7 +128,7 @@ TEST(CommandLine, BadFormsNameWhatIsWrong) {
 
 TEST(CommandLine, UsageNamesEveryOption) {
   const std::string usage = UsageText("qxview");
-  for (const char* option : {"-N", "--data", "--size", "--area", "--render", "--identify"})
+  for (const char* option : {"-N", "--data", "--size", "--area", "--render", "--identify", "--city", "--print-pdf", "--dpi"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -5,11 +5,17 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QAction>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QString>
 
 #include "app/about_box.h"
+#include "app/file_menu.h"
 #include "app/main_window.h"
 #include "app/viewer_settings.h"
+#include "render/overview_map.h"
 #include "app_fixture.h"
 #include "control/map_control.h"
 #include "qt_app.h"
@@ -110,16 +116,81 @@ TEST_F(OpenFolderTest, AValidFolderReplacesTheDataSetAndForgetsTheOldOnesState) 
   EXPECT_FALSE(control.FoundList.empty());
 }
 
+// The overview keeps a picture of its map; it must hold the map, not an empty window.
+TEST_F(OpenFolderTest, TheOverviewPictureHoldsTheMapBeforeAndAfterAnOpen) {
+  auto inked = [this] {
+    form->MapView2().Redraw();
+    const QImage* picture = form->Startup().OverviewMap()->Picture();
+    if (!picture) return 0;
+    int n = 0;
+    for (int y = 0; y < picture->height(); ++y)
+      for (int x = 0; x < picture->width(); ++x) n += (picture->pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    return n;
+  };
+  EXPECT_GT(inked(), 20);
+  ASSERT_TRUE(form->OpenDataFolder(second.dir));
+  EXPECT_GT(inked(), 20);
+}
+
+TEST_F(OpenFolderTest, SavePictureWritesTheMainViewAtItsPixelSizeAndNamesAFileItCannotWrite) {
+  const std::string file = (dir.path() / "view.png").string();
+  form->SaveMainViewPicture(file);
+  QImage saved(QString::fromStdString(file));
+  ASSERT_FALSE(saved.isNull());
+  EXPECT_EQ(saved.size(), QSize(300, 300));
+  EXPECT_TRUE(saved.convertToFormat(QImage::Format_RGB32) == form->MainMapView().Surface().Image());
+  const std::string bad = (dir.path() / "no-such-folder" / "view.png").string();
+  try {
+    form->SaveMainViewPicture(bad);
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(OpenFolderTest, TheFileMenuStandsBeforeTheMapMenuAndOpensTheLastFolders) {
+  const QList<QAction*> bar = form->menuBar()->actions();
+  ASSERT_GE(bar.size(), 2);
+  EXPECT_EQ(bar[0]->menu(), form->FileMenu()->Menu());
+  EXPECT_EQ(bar[1]->menu(), form->MapMenu());
+  EXPECT_EQ(form->FileMenu()->Menu()->title(), QString::fromUtf8("&Файл"));
+  // No shortcut of the map's own: Ctrl+O stays "Мельче".
+  EXPECT_TRUE(form->FileMenu()->OpenFolderItem()->shortcut().isEmpty());
+
+  test::TempDir store;
+  TViewerSettings settings(store.file("qxview.ini"));
+  settings.AddRecentFolder(second.dir);
+  settings.AddRecentFolder(first.dir);
+  form->SetSettings(&settings);
+  form->FileMenu()->RefreshRecent();
+  const std::vector<QAction*> items = form->FileMenu()->RecentItems();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_TRUE(items[0]->text().endsWith(QString::fromStdString(NormalFolder(first.dir))));
+  EXPECT_TRUE(items[1]->text().startsWith(QStringLiteral("&2 ")));
+  items[1]->trigger();
+  EXPECT_EQ(form->DataFolder(), second.dir);
+  // The folder opened comes first now; the list is rebuilt when the menu opens.
+  EXPECT_EQ(settings.LastFolder(), NormalFolder(second.dir));
+  form->FileMenu()->RefreshRecent();
+  EXPECT_TRUE(form->FileMenu()->RecentItems()[0]->text().endsWith(QString::fromStdString(NormalFolder(second.dir))));
+  form->SetSettings(nullptr);
+}
+
 struct DamageCase {
   const char* name;
-  const char* file;  // removed, relative to the folder
+  const char* file;  // relative to the folder
+  bool cut = false;  // cut to 10 bytes instead of removed
 };
 
 class OpenDamagedFolderTest : public OpenFolderTest, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(OpenDamagedFolderTest, KeepsTheCurrentMapAndNamesTheFile) {
   const DamageCase& c = GetParam();
-  fs::remove(fs::path(second.dir) / c.file);
+  const fs::path file = fs::path(second.dir) / c.file;
+  if (c.cut)
+    fs::resize_file(file, 10);
+  else
+    fs::remove(file);
   TMapView& view = form->MainMapView();
   const TMapContainer* container = view.MapContainer;
   const double northMin = view.NorthMin;
@@ -144,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(Files, OpenDamagedFolderTest,
                          ::testing::Values(DamageCase{"NoClassTable", "class/qx.dat"},
                                            DamageCase{"NoMainMap", "data/qx.A()"},
                                            DamageCase{"NoMainMapData", "data/qx.B()"},
-                                           DamageCase{"NoCityNames", "data/qx.3"}),
+                                           DamageCase{"NoCityNames", "data/qx.3"},
+                                           DamageCase{"CutMainMap", "data/qx.A()", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "app/main_window.h"
 #include "app/viewer.h"
+#include "classifier/classify.h"
 #include "control/map_control.h"
 #include "qt_app.h"
 #include "temp_dir.h"
@@ -53,6 +54,55 @@ TEST(DemoStartup, EveryProductClassResolvesAndAClickOnASettlementNamesIt) {
   for (const auto& lines : IdentifyAt(form, c, r))
     named = named || (!lines.empty() && lines.back() == name);
   EXPECT_TRUE(named) << "settlement " << settlement << " at " << c << "," << r;
+}
+
+TEST(DemoStartup, ShowingAPointCentresItAtAScaleItsClassIsDrawnAt) {
+  test::App();
+  test::TempDir dir;
+  gen::Generate(dir.path().string(), {1, gen::DataSize::Small});
+  TQXForm form(TStartupOptions{dir.path().string() + "/", false});
+  form.show();
+  form.SetMainViewSize(500, 400, true);
+  form.FormCreate(false);
+  TQXMap& map = *form.Startup().MainMap();
+  TMapView& view = form.MainMapView();
+  TClassify& classify = *form.Startup().Classify();
+
+  // A point object of a class drawn up to scale number 447.
+  ASSERT_GE(view.SelectMap(0), 0);
+  int point = -1;
+  TClassRecord rec;
+  for (int j = 0; j < map.Info.ObjectCount && point < 0; ++j) {
+    if (!map.SelectObject(j) || map.ObjInfo.Kind != 1) continue;
+    if (classify.GetClass(map.ClassIndex, rec) && rec.MaxScale == 447 && rec.MinScale == 0) point = j;
+  }
+  ASSERT_GE(point, 0);
+  const TGridPoint* at = nullptr;
+  ASSERT_EQ(map.Model->ReadGeometry(at), 1);
+  const double north = map.GridToNorth(at->y), east = map.GridToEast(at->x);
+
+  struct Case {
+    const char* from;
+    double extent;  // metres of the starting view's smaller side; 0: the whole map
+    int number;     // the scale number shown afterwards; 0: the starting one
+  };
+  const Case cases[] = {
+      {"the whole country, far beyond the class's range", 0, 447},
+      {"a view inside the range", 5000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    if (c.extent == 0)
+      view.SetArea(view.FullNorthMin, view.FullEastMin, view.FullNorthMax, view.FullEastMax);
+    else
+      view.SetArea(north - c.extent, east - c.extent, north + c.extent, east + c.extent);
+    const std::uint16_t before = view.ScaleNumber;
+    view.ShowObject(0, point, 2);
+    EXPECT_EQ(view.ScaleNumber, c.number ? c.number : before);
+    EXPECT_NEAR((view.NorthMin + view.NorthMax) / 2, north, 1);
+    EXPECT_NEAR((view.EastMin + view.EastMax) / 2, east, 1);
+    EXPECT_LE(view.ScaleNumber, rec.MaxScale);
+  }
 }
 
 }  // namespace

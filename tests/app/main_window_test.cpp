@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QPushButton>
@@ -14,6 +15,9 @@
 
 #include "app/about_box.h"
 #include "app/viewer.h"
+#include "classifier/classify.h"
+#include "control/control_panel.h"
+#include "control/filter_dialog.h"
 #include "app_fixture.h"
 #include "control/map_control.h"
 #include "control/map_interface.h"
@@ -159,6 +163,23 @@ TEST_F(MainWindowTest, LoadedBeforeShownTheOverviewFitsItsShownSize) {
   EXPECT_EQ(form->Startup().OverviewMap()->FrameEastMax, form->MainMapView().EastMax);
 }
 
+TEST_F(MainWindowTest, TheShownOverviewDrawsItsMap) {
+  form->ApplyLayout();
+  form->FormCreate(false);
+  form->show();
+  QApplication::processEvents();
+  TMapView& small = form->MapView2();
+  small.Update();
+  QApplication::processEvents();
+  // The overview's town (grid 10..30 of 100) is drawn in its class colour.
+  const int c = small.EastToColumn(test::kEast0 + 0.2 * test::kWorldSide);
+  const int r = small.NorthToRow(test::kNorth0 + 0.2 * test::kWorldSide);
+  const QImage& shown = small.Surface().Image();
+  EXPECT_NE(shown.pixel(c, r) & 0xFFFFFF, 0xFFFFFFu) << c << "," << r;
+  ASSERT_NE(form->Startup().OverviewMap()->Picture(), nullptr);
+  EXPECT_NE(form->Startup().OverviewMap()->Picture()->pixel(c, r) & 0xFFFFFF, 0xFFFFFFu);
+}
+
 TEST_F(MainWindowTest, AStartAreaSurvivesTheFirstShow) {
   form->ApplyLayout();
   form->FormCreate(false);
@@ -183,6 +204,62 @@ TEST_F(MainWindowTest, APrinterThatCannotStartShowsAnErrorBox) {
   });
   form->MainMapControl().Print();
   EXPECT_TRUE(shown.contains("x.pdf")) << shown.toStdString();
+}
+
+// Runs drive on the filter dialog once it is up (it closes the dialog).
+void OnFilterDialog(std::function<void(TFilterDialog&)> drive, bool& seen) {
+  QTimer::singleShot(0, [drive, &seen] {
+    if (auto* d = qobject_cast<TFilterDialog*>(QApplication::activeModalWidget())) {
+      seen = true;
+      drive(*d);
+    }
+  });
+}
+
+TEST_F(MainWindowTest, TheFilterOpensFromItsButtonMenuItemAndCtrlT) {
+  Load();
+  struct Case {
+    const char* how;
+    std::function<void()> open;
+  };
+  const Case cases[] = {
+      {"button", [&] { QTest::mouseClick(form->MapControlPanel1()->Button(pcFilter), Qt::LeftButton); }},
+      {"menu item", [&] {
+         for (QAction* a : form->MapMenu()->actions())
+           if (a->text() == QString::fromUtf8("Фильтр")) a->trigger();
+       }},
+      {"Ctrl+T", [&] { QTest::keyClick(form.get(), Qt::Key_T, Qt::ControlModifier); }},
+  };
+  for (const Case& c : cases) {
+    bool seen = false;
+    OnFilterDialog([](TFilterDialog& d) { d.reject(); }, seen);
+    c.open();
+    EXPECT_TRUE(seen) << c.how;
+  }
+}
+
+TEST_F(MainWindowTest, AClassSwitchedOffIsNeitherDrawnNorFound) {
+  Load(400, 300);
+  auto [c, r] = PixelOf(f.wellAt);
+  TMapView& main = form->MainMapView();
+  main.Redraw();
+  const QRgb drawn = main.Surface().Image().pixel(c, r);
+  ASSERT_NE(drawn & 0xFFFFFF, 0xFFFFFFu);
+  bool seen = false;
+  OnFilterDialog(
+      [](TFilterDialog& d) {
+        d.List()->clearSelection();
+        d.List()->item(test::kWellClass)->setSelected(true);
+        QTest::mouseClick(d.SubMark(), Qt::LeftButton);
+        QTest::mouseClick(d.Button1(), Qt::LeftButton);
+      },
+      seen);
+  QTest::mouseClick(form->MapControlPanel1()->Button(pcFilter), Qt::LeftButton);
+  ASSERT_TRUE(seen);
+  EXPECT_FALSE(form->Startup().Classify()->Shown(test::kWellClass));
+  main.Update();
+  EXPECT_EQ(main.Surface().Image().pixel(c, r) & 0xFFFFFF, 0xFFFFFFu);  // the map was redrawn without it
+  EXPECT_EQ(FormatDescriptions(IdentifyAt(*form, c, r)), "Дорога\n");  // only the lane is found
 }
 
 TEST_F(MainWindowTest, AClickInTheOverviewCentresTheMainView) {

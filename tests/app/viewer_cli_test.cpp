@@ -1,6 +1,8 @@
 // The built viewer run as a user or a script runs it, on a machine without a display.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <QImage>
 #include <QProcess>
 #include <QStringList>
@@ -146,6 +148,7 @@ TEST_F(ViewerCli, FailuresGiveAStatusAndAMessage) {
       {{"--data", Q(f.dir), "--size", "100x100", "--identify", "100,5"}, 2, "outside the main view"},
       {{"--data", Q(empty), "--render", Q(dir.file("x.png"))}, 1, "data/qx.3"},
       {{"--data", Q(f.dir), "--render", Q(dir.file("no/such/dir/x.png"))}, 1, "x.png"},
+      {{"--data", Q(f.dir), "--print-pdf", Q(dir.file("no/such/dir/x.pdf"))}, 1, "no/such/dir/x.pdf"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -154,6 +157,39 @@ TEST_F(ViewerCli, FailuresGiveAStatusAndAMessage) {
     EXPECT_NE(r.err.find(c.mention), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }
+}
+
+TEST_F(ViewerCli, CityTypesTheNameShowsTheSettlementAndPrintsItsName) {
+  struct Case {
+    const char* typed;
+    const char* chosen;
+  };
+  const Case cases[] = {
+      {"бер", "Берёзовка"},
+      {"Щ", "Берёзовка"},  // no match: the first row, as the search gives
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const ViewerRun r = Viewer({"--data", Q(f.dir), "--city", QString::fromUtf8(c.typed)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(c.chosen) + "\n");
+  }
+  // Then the other commands go on from the settlement's view.
+  const ViewerRun r = Viewer({"--data", Q(f.dir), "--size", "400x300", "--city", "бер", "--identify", "200,150",
+                              "--print-pdf", Q(dir.file("city.pdf"))});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "Берёзовка\n");
+  EXPECT_GT(std::filesystem::file_size(dir.file("city.pdf")), 0u);
+}
+
+TEST_F(ViewerCli, PrintPdfWritesTheSheetAtTheAskedResolution) {
+  const ViewerRun r = Viewer({"--data", Q(f.dir), "--print-pdf", Q(dir.file("sheet.pdf")), "--dpi", "150"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  std::ifstream in(dir.file("sheet.pdf"), std::ios::binary);
+  std::string head(5, '\0');
+  in.read(head.data(), 5);
+  EXPECT_EQ(head, "%PDF-");
 }
 
 TEST_F(ViewerCli, MissingMapFileIsNamed) {

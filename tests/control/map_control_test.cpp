@@ -241,7 +241,7 @@ TEST(MapControlCommands, WithoutAViewNothingHappens) {
   EXPECT_TRUE(control.History().empty());
 }
 
-TEST(MapControlWheel, ZoomsAroundThePointerAndSavesEachStep) {
+TEST(MapControlWheel, ZoomsAroundThePointerAndAnnouncesEachStep) {
   ControlFixture f;
   f.ShowSheet0();
   AnnounceCounter announce(f);
@@ -250,10 +250,12 @@ TEST(MapControlWheel, ZoomsAroundThePointerAndSavesEachStep) {
   EXPECT_NEAR(f.view.NorthExtent, 1000 * 0.6 * 0.6, 1e-6);
   EXPECT_NEAR(f.view.ColumnToEast(20), 200, 1e-6);
   EXPECT_NEAR(f.view.RowToNorth(70), 300, 1e-6);
-  EXPECT_EQ(f.control.History().size(), 2u);
   EXPECT_EQ(announce.Messages(), 2);
+  // Both notches came at once: one view to go back to.
+  EXPECT_EQ(f.control.History().size(), 1u);
   f.control.GoBack();
-  EXPECT_NEAR(f.view.NorthExtent, 600, 1e-6);
+  EXPECT_NEAR(f.view.NorthExtent, 1000, 1e-6);
+  f.control.ViewMouseWheel(kWheelNotch, 20, 70);
 
   // Half notches of a fine wheel add up; backwards zooms out.
   f.control.ViewMouseWheel(-kWheelNotch / 2, 20, 70);
@@ -272,7 +274,7 @@ TEST(MapControlWheel, StopsAtViewLimitWithThePointStill) {
   EXPECT_NEAR(f.view.NorthExtent, 500, 1e-6);
   EXPECT_NEAR(f.view.ColumnToEast(90), 900, 1e-6);
   EXPECT_NEAR(f.view.RowToNorth(10), 900, 1e-6);
-  EXPECT_EQ(f.control.History().size(), 3u);
+  EXPECT_EQ(f.control.History().size(), 1u);
 }
 
 TEST(MapControlWheel, WheelEventsOfTheViewWindowArrive) {

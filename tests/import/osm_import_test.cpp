@@ -39,7 +39,10 @@ void WriteScene(const std::string& path) {
   w.Ring(Square(w, -6000, 5000, 800), {{"landuse", "forest"}, {"leaf_type", "needleleaved"}});
   w.Ring(Square(w, 6000, 5000, 800), {{"natural", "wood"}});
   w.Ring(Square(w, 6000, -5000, 800), {{"natural", "wetland"}, {"wetland", "bog"}});
-  w.Way(Nodes(w, {{-9000, -2000}, {-3000, -2500}, {3000, -2000}, {9000, -2600}}), {{"waterway", "river"}, {"name", "Быстрая"}});
+  // The river in two ways that meet end to end, as mappers split long ones.
+  const std::vector<long long> river = Nodes(w, {{-9000, -2000}, {-3000, -2500}, {3000, -2000}, {9000, -2600}});
+  w.Way({river[0], river[1], river[2]}, {{"waterway", "river"}, {"name", "Быстрая"}});
+  w.Way({river[2], river[3]}, {{"waterway", "river"}, {"name", "Быстрая"}});
   w.Way(Nodes(w, {{0, -2000}, {500, -3500}}), {{"waterway", "stream"}});
   w.Way(Nodes(w, {{-9000, 1000}, {9000, 1000}}), {{"highway", "motorway"}, {"ref", "M-1"}});
   w.Way(Nodes(w, {{-300, -300}, {300, 300}}), {{"highway", "residential"}, {"name", "Садовая улица"}});
@@ -91,7 +94,7 @@ const Landing kLandings[] = {
     {"Вокзал", "51300000", 1, 1},
     {"Светлое", "31120000", 3, 1},
     {"Рыбинка", "31131000", 3, 1},
-    {"Быстрая", "31440000", 2, 1},
+    {"Быстрая", "31440000", 2, 1},     // its two ways joined into one line
     {"Быстрая", "91300000", 4, 1},     // its name as a text along it
     {"Садовая улица", "61700000", 2, 1},
 };
@@ -157,6 +160,21 @@ TEST_F(OsmScene, ObjectsFollowTheStylesDrawingOrder) {
     if (i.code == "61100000") firstRoad = std::min(firstRoad, i.index);
   }
   EXPECT_LT(lastSettlement, firstRoad);
+}
+
+TEST_F(OsmScene, OverTheObjectLimitTheMostDetailedClassesGiveWayFirst) {
+  ImportOptions o = Options(temp_->file("few"), {temp_->file("scene.osm")});
+  o.maxObjects = std::size_t(summary_->objects) - 2;
+  const ImportSummary s = RunImport(o);
+  EXPECT_EQ(s.objects, summary_->objects - 2);
+  const ReadBack m = ReadMap(temp_->file("few"));
+  EXPECT_TRUE(m.OfClass("61700000", 2).empty());  // streets show to 1 : 50 000 only
+  EXPECT_TRUE(m.OfClass("31410000", 2).empty());  // streams to 1 : 200 000
+  EXPECT_EQ(m.Named("Хутор").size(), 1u);         // settlements stay
+  long long over = 0;
+  for (const ClassLine& c : s.classes) over += c.main.overLimit;
+  EXPECT_EQ(over, 2);
+  EXPECT_EQ(info::InspectDataSet(temp_->file("few")).ExitStatus(), 0);
 }
 
 TEST(OsmImport, PbfGivesTheSameMapAsXml) {
@@ -262,6 +280,11 @@ TEST(OsmImport, AFailedImportLeavesOutdirAsItWas) {
   EXPECT_ANY_THROW(RunImport(Options(out, {t.file("scene.osm"), t.file("broken.osm")})));
   WriteText(t.file("bad.json"), "{\"attributes\": []}");
   EXPECT_THROW(RunImport(Options(out, {t.file("scene.osm")}, t.file("bad.json"))), InputError);
+
+  // Ctrl+C: every stage checks for it.
+  gStopRequested = true;
+  EXPECT_THROW(RunImport(Options(out, {t.file("scene.osm")})), Interrupted);
+  gStopRequested = false;
 
   EXPECT_EQ(fs::file_size(out + "/data/qx.B()"), before);
   EXPECT_EQ(fs::last_write_time(out + "/data/qx.B()"), stamp);

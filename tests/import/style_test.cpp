@@ -33,6 +33,8 @@ std::string StyleText() {
      "point_radius": 2000, "overview": true},
     {"code": "51300000", "kind": "point", "name": "Станции", "max_scale": 1000000, "symbol": "dot",
      "select": [{"layers": ["points"]}, {"where": "railway = 'halt'"}]},
+    {"code": "43100000", "kind": "point", "name": "Церкви", "symbol": {"anchor": [3, 15], "rows": )" + Rows("...#............") + R"(},
+     "select": {"layers": ["points"]}},
     {"code": "91300000", "kind": "text", "name": "Названия рек", "font_style": ["italic", "bold"], "font_size": 9,
      "select": {"layers": ["rivers"]}, "name_field": ["name_ru", "name"]}
   ]
@@ -41,7 +43,7 @@ std::string StyleText() {
 
 TEST(Style, FieldsBecomeTheClassRecords) {
   const Style st = ParseStyle(StyleText(), "s.json");
-  ASSERT_EQ(st.classes.size(), 3u);
+  ASSERT_EQ(st.classes.size(), 4u);
   const StyleClass& city = st.classes[0];
   EXPECT_EQ(city.kind, 3);
   EXPECT_EQ(city.minScale, 100);     // the square root of 10000
@@ -61,17 +63,23 @@ TEST(Style, FieldsBecomeTheClassRecords) {
   EXPECT_EQ(station.maxScale, 1000);
   ASSERT_EQ(station.select.size(), 2u);
   EXPECT_TRUE(station.select[1].Takes("anything"));
-  EXPECT_EQ(st.classes[2].fontStyle, 4 | 8);
-  EXPECT_EQ(st.classes[2].nameFields, (std::vector<std::string>{"name_ru", "name"}));
-  ASSERT_EQ(st.symbols.size(), 1u);
+  EXPECT_EQ(st.classes[3].fontStyle, 4 | 8);
+  EXPECT_EQ(st.classes[3].nameFields, (std::vector<std::string>{"name_ru", "name"}));
+  ASSERT_EQ(st.symbols.size(), 2u);
   EXPECT_EQ(st.symbols[0].anchorY, 8);
   EXPECT_EQ(st.symbols[0].rows[0], 1);  // the leftmost column is bit 0
+  // A class may draw its symbol in place.
+  EXPECT_EQ(st.classes[2].symbol, 1);
+  EXPECT_EQ(st.symbols[1].anchorX, 3);
+  EXPECT_EQ(st.symbols[1].rows[0], 8);
 
   // The classifier: records sorted by key, the style's order kept for drawing.
   const ClassifierPlan plan(st);
-  ASSERT_EQ(plan.Data().classes.size(), 3u);
+  ASSERT_EQ(plan.Data().classes.size(), 4u);
   EXPECT_EQ(plan.Data().classes[0].Code(), "41000000");
-  EXPECT_EQ(plan.Data().classes[1].Code(), "51300000");
+  EXPECT_EQ(plan.Data().classes[1].Code(), "43100000");
+  EXPECT_EQ(plan.Data().classes[2].Code(), "51300000");
+  EXPECT_EQ(plan.Data().symbols.size(), 2u);
   EXPECT_EQ(plan.Data().attrs[0].Code(), "03");
   EXPECT_EQ(plan.Data().attrs[3].Code(), "09");
   EXPECT_EQ(plan.Settlement(0), 0);
@@ -99,7 +107,8 @@ const BadStyle kBadStyles[] = {
     {"an attribute the style lacks", "{\"code\": \"03\", \"field\": \"pop\"}", "{\"code\": \"07\", \"field\": \"pop\"}", "attribute \"07\" is not among"},
     {"thousands into a text attribute", "\"thousands\": \"04\"", "\"thousands\": \"09\"", "attribute 03: \"thousands\" names \"09\""},
     {"no name attribute", "{\"code\": \"09\", \"name\": \"Название\", \"type\": \"T\"},", "", "lack the object name \"09\""},
-    {"a class without selection", "\"select\": {\"layers\": [\"rivers\"]}", "\"select\": []", "class 3 (91300000): \"select\" is empty"},
+    {"a class without selection", "\"select\": {\"layers\": [\"rivers\"]}", "\"select\": []", "class 4 (91300000): \"select\" is empty"},
+    {"a class's own symbol with a short row", "...#............", "...#", "class 3 (43100000): \"symbol\": row 1 must be 16"},
     {"the same class twice", "\"code\": \"91300000\", \"kind\": \"text\"", "\"code\": \"51300000\", \"kind\": \"point\", \"symbol\": \"dot\"", "the same code and kind as class 2"},
     {"a point radius on a point class", "\"symbol\": \"dot\",", "\"symbol\": \"dot\", \"point_radius\": 10,", "\"point_radius\" is for area classes"},
     {"a class name over 40 characters", "\"Станции\"", "\"Железнодорожные станции и остановочные пункты\"", "\"name\" must have 1 to 40"},

@@ -116,6 +116,20 @@ TEST_F(NotebookTest, TheFocusMovesToTheNewPagesFirstControl) {
   EXPECT_EQ(QApplication::focusWidget(), book->Page(2)->findChild<QLineEdit*>("edit2"));
 }
 
+TEST_F(NotebookTest, ShowingAPageTurnsToIt) {
+  ThreePages();
+  window.show();
+  book->Page(2)->show();
+  EXPECT_EQ(book->PageIndex(), 2);
+  EXPECT_EQ(book->TabSet().TabIndex(), 2);
+  EXPECT_FALSE(Showing(0));
+  book->OnChange = [](TVornTabbedNotebook&, int, bool& allow) { allow = false; };
+  book->Page(1)->show();
+  EXPECT_EQ(book->PageIndex(), 2);
+  EXPECT_FALSE(Showing(1));
+  EXPECT_TRUE(Showing(2));
+}
+
 TEST_F(NotebookTest, PagesAreInsertedMovedAndDeletedByCaption) {
   ThreePages();
   TVornTabPage* b = book->Page(1);

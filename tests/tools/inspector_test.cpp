@@ -73,38 +73,46 @@ TEST_F(DamagedCopy, EachFaultIsNamedWithItsFileAndPlace) {
   };
   const Case cases[] = {
       {"class index past the classifier", "data/qx.A()", [](Bytes& a) { a[EntryOffset(3) + 11] = 250; }, "data/qx.A()",
-       "object 3", "ClassIndex 250"},
+       "объект 3, поле ClassIndex", "класс вне таблицы классов: класс 250"},
       {"data offset past the data file", "data/qx.A()", [](Bytes& a) { a[EntryOffset(4)] = 0xF0; }, "data/qx.A()",
-       "object 4", "pass the end"},
+       "объект 4, поле DataOffset", "выходит за конец файла"},
       {"odd point list size", "data/qx.A()", [](Bytes& a) { PutU16(&a[EntryOffset(5) + 12], GetU16(&a[EntryOffset(5) + 12]) + 1); },
-       "data/qx.A()", "object 5", "whole number"},
+       "data/qx.A()", "объект 5", "не кратен"},
       {"bounds that do not match the points", "data/qx.A()", [](Bytes& a) { PutI16(&a[EntryOffset(6) + 3], GetI16(&a[EntryOffset(6) + 3]) - 7); },
-       "data/qx.A()", "object 6", "bounds"},
+       "data/qx.A()", "объект 6", "габариты"},
       {"object count above the entries", "data/qx.A()", [](Bytes& a) { PutU16(&a[12], GetU16(&a[12]) + 5); }, "data/qx.A()",
-       "header", "ObjectCount"},
+       "заголовок, поле ObjectCount", "файл обрезан"},
       {"class run past the objects", "data/qx.A()", [](Bytes& a) { PutU16(&a[TMapHeader::kClassTableOffset + 3], 60000); },
-       "data/qx.A()", "class table entry 0", "passes"},
-      {"empty grid extent", "data/qx.Avv", [](Bytes& a) { PutI16(&a[20], GetI16(&a[16])); }, "data/qx.Avv", "header",
-       "grid extent"},
-      {"header cut short", "data/qx.Avv", [](Bytes& a) { a.resize(700); }, "data/qx.Avv", "header", "shorter"},
+       "data/qx.A()", "серия 0 таблицы классов, поле Last", "выходит за конец файла"},
+      {"overlapping class runs", "data/qx.A()",
+       [](Bytes& a) { std::copy_n(&a[TMapHeader::kClassTableOffset + 1], 4, &a[TMapHeader::kClassTableOffset + 6]); },
+       "data/qx.A()", "серия 1 таблицы классов", "пересекается с другими"},
+      {"empty grid extent", "data/qx.Avv", [](Bytes& a) { PutI16(&a[20], GetI16(&a[16])); }, "data/qx.Avv",
+       "заголовок, поле GridXMin..GridXMax", "пустой или перевёрнутый диапазон"},
+      {"header cut short", "data/qx.Avv", [](Bytes& a) { a.resize(700); }, "data/qx.Avv", "заголовок",
+       "файл обрезан: 700 байт"},
       {"attribute index past the table", "data/qx.B()",
-       [](Bytes&) {}, "data/qx.A()", "object", "index 200"},
+       [](Bytes&) {}, "data/qx.A()", "объект", "номер 200"},
       {"classes out of order", "class/qx.dat", [](Bytes& d) { std::swap_ranges(d.begin(), d.begin() + 25, d.begin() + 25); },
-       "class/qx.dat", "class 1", "out of order"},
-      {"symbol index past the symbols", "class/qx.dat", [](Bytes& d) { d[17] = 200; }, "class/qx.dat", "class 0",
+       "class/qx.dat", "класс 1", "нарушен порядок"},
+      {"symbol index past the symbols", "class/qx.dat", [](Bytes& d) { d[17] = 200; }, "class/qx.dat", "класс 0",
        "Symbol 200"},
-      {"unknown attribute type", "class/qx.atn", [](Bytes& d) { d[33] = 'X'; }, "class/qx.atn", "attribute 0", "type letter"},
-      {"truncated record", "class/qx.ras", [](Bytes& d) { d.resize(d.size() - 5); }, "class/qx.ras", "", "whole number"},
-      {"missing start-up class", "class/qx.txt", [](Bytes& d) { d.resize(d.size() / 2); }, "class/qx.txt", "",
-       "have no name"},
+      {"a class no scale shows", "class/qx.dat", [](Bytes& d) { PutU16(&d[10], 500), PutU16(&d[12], 400); },
+       "class/qx.dat", "класс 0", "пустой диапазон масштабов"},
+      {"unknown attribute type", "class/qx.atn", [](Bytes& d) { d[33] = 'X'; }, "class/qx.atn", "атрибут 0", "буква типа"},
+      {"truncated record", "class/qx.ras", [](Bytes& d) { d.resize(d.size() - 5); }, "class/qx.ras", "запись",
+       "файл обрезан"},
+      {"class names missing", "class/qx.txt", [](Bytes& d) { d.resize(d.size() / 2); }, "class/qx.txt", "строка",
+       "нет названия"},
       {"names out of order", "data/qx.3",
        [](Bytes& d) {
          d.insert(d.begin(), {std::uint8_t(0xDF), std::uint8_t('\r'), std::uint8_t('\n')});
        },
-       "data/qx.3", "line 2", "out of order"},
-      {"entry past the names", "data/qx.2", [](Bytes& d) { PutI16(&d[16 + 2], 30000); }, "data/qx.2", "entry of object",
-       "past the"},
-      {"index shorter than its entries", "data/qx.2", [](Bytes& d) { d.resize(20); }, "data/qx.2", "", "holds 2 of"},
+       "data/qx.3", "строка 2", "нарушен порядок"},
+      {"entry past the names", "data/qx.2", [](Bytes& d) { PutI16(&d[16 + 2], 30000); }, "data/qx.2", "запись объекта",
+       "значение вне допустимых пределов"},
+      {"index shorter than its entries", "data/qx.2", [](Bytes& d) { d.resize(20); }, "data/qx.2", "запись объекта",
+       "в файле 2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -121,6 +129,16 @@ TEST_F(DamagedCopy, EachFaultIsNamedWithItsFileAndPlace) {
     EXPECT_TRUE(Mentions(r, c.reportFile, c.where, c.text)) << List(r);
     EXPECT_EQ(r.ExitStatus(), 1);
   }
+}
+
+// The name file's last line is the list's closing line, never shown: it may sort anywhere.
+TEST_F(DamagedCopy, TheUnshownLastCityNameTakesNoPartInTheOrder) {
+  Edit("data/qx.3", [](Bytes& d) {
+    const Bytes first = {0x80, '\r', '\n'};
+    d.insert(d.end(), first.begin(), first.end());
+  });
+  Inspection r = InspectDataSet(dir_.path().string());
+  for (const auto& p : r.ProblemsOf("data/qx.3")) EXPECT_EQ(p.message.find("нарушен порядок"), std::string::npos) << p.message;
 }
 
 TEST_F(DamagedCopy, ScrambledBytesInEveryFileAreReportedWithoutCrashing) {
@@ -143,7 +161,8 @@ TEST_F(DamagedCopy, EveryFileCutToAFewBytesIsReportedWithoutCrashing) {
   for (const char* f : {"class/qx.dat", "class/qx.atn", "class/qx.acd", "data/qx.A()", "data/qx.B()", "data/qx.2"})
     Edit(f, [](Bytes& b) { b.resize(std::min<std::size_t>(b.size(), 3)); });
   const Inspection r = InspectDataSet(dir_.path().string());
-  EXPECT_EQ(r.ExitStatus(), 1) << List(r);
+  EXPECT_EQ(r.ExitStatus(), 2) << List(r);  // an object file without its header stops the viewer
+  EXPECT_TRUE(r.refused);
   EXPECT_FALSE(r.ProblemsOf("data/qx.A()").empty());
   EXPECT_FALSE(r.ProblemsOf("class/qx.dat").empty());
 }
@@ -173,7 +192,7 @@ TEST(Inspection, PrintsSummaryAndProblems) {
   EXPECT_NE(s.find("Map data/qx.A()"), std::string::npos);
   EXPECT_NE(s.find("data/qx.A(): object 2: bad"), std::string::npos);
   EXPECT_EQ(s.find("object 3: bad"), std::string::npos);
-  EXPECT_NE(s.find("... and 2 more"), std::string::npos);
+  EXPECT_NE(s.find("... и ещё 2"), std::string::npos);
 }
 
 }  // namespace

@@ -149,8 +149,17 @@ std::vector<Path> ClipRegion::ClipLine(const Path& line) const {
   if (OGRPreparedGeometryContains(geom_->prepared, OGRGeometry::ToHandle(l.get()))) return {line};
   if (!OGRPreparedGeometryIntersects(geom_->prepared, OGRGeometry::ToHandle(l.get()))) return {};
   GeomPtr cut(l->Intersection(geom_->geom.get()));
+  std::vector<Path> pieces;
+  CollectLines(cut.get(), pieces);
+  // GEOS hands the inside back in pieces that meet end to end; join them again.
   std::vector<Path> out;
-  CollectLines(cut.get(), out);
+  for (Path& p : pieces) {
+    if (!out.empty() && out.back().back().x == p.front().x && out.back().back().y == p.front().y) {
+      out.back().insert(out.back().end(), p.begin() + 1, p.end());
+    } else {
+      out.push_back(std::move(p));
+    }
+  }
   return out;
 }
 

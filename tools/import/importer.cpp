@@ -30,7 +30,8 @@ using Clock = std::chrono::steady_clock;
 // end, so that a failed or interrupted import leaves OUTDIR as it was.
 class OutputDir {
 public:
-  explicit OutputDir(const std::string& out) : out_(fs::absolute(out)) {
+  explicit OutputDir(const std::string& out) : out_(fs::absolute(out).lexically_normal()) {
+    if (!out_.has_filename()) out_ = out_.parent_path();  // "map/" or "."
     std::error_code ec;
     if (fs::exists(out_, ec) && !fs::is_directory(out_, ec))
       throw InputError(out_.string() + ": exists and is no folder");
@@ -76,7 +77,7 @@ private:
   fs::path out_, temp_;
 };
 
-TMapHeader Header(const std::string& name, const Grid& g) {
+TMapHeader Header(const std::string& name) {
   TMapHeader h = DefaultHeader();
   h.Creator = {};
   std::memcpy(h.Creator.data(), "qximport", 8);
@@ -91,13 +92,12 @@ TMapHeader Header(const std::string& name, const Grid& g) {
   h.Year = std::uint16_t(tm.tm_year + 1900);
   h.Month = std::uint8_t(tm.tm_mon + 1);
   h.Day = std::uint8_t(tm.tm_mday);
-  (void)g;
   return h;
 }
 
 std::vector<int> WriteSheet(const std::string& base, const std::string& code, const std::string& name, const Grid& g,
                             const ClassifierPlan& plan, const BuiltSheet& sheet) {
-  MapWriter w(Header(name, g));
+  MapWriter w(Header(name));
   w.SetWorldBounds(g.northMin, g.eastMin, g.NorthMax(), g.EastMax());
   w.SetGridBounds(g.xMin, g.yMin, g.xMax, g.yMax);
   w.SetClassOrder(plan.DrawOrder());
@@ -199,15 +199,15 @@ ImportSummary RunImport(const ImportOptions& o) {
   s.dataLimit = o.maxDataBytes;
   for (;;) {
     main = BuildSheet(style, plan, prepared, s.grid, encoder, params, progress);
-    const bool fits = main.dataBytes <= o.maxDataBytes && main.objects.size() <= std::size_t(kMaxObjects);
+    KeepWithinObjectLimit(style, plan, main, o.maxObjects);
+    const bool fits = main.dataBytes <= o.maxDataBytes;
     if (fits) break;
     char line[200];
-    std::snprintf(line, sizeof line, "tolerances x%g: %zu objects, %llu bytes of data; too many, raised to x%g", params.factor,
-                  main.objects.size(), (unsigned long long)main.dataBytes, params.factor * 2);
+    std::snprintf(line, sizeof line, "tolerances x%g: %llu bytes of data, too many; raised to x%g", params.factor,
+                  (unsigned long long)main.dataBytes, params.factor * 2);
     s.fitting.push_back(line);
     if (params.factor >= 256)
       throw InputError("the data cannot fit the map format even with the tolerances raised 256-fold: " +
-                       std::to_string(main.objects.size()) + " objects (at most " + std::to_string(kMaxObjects) + "), " +
                        std::to_string(main.dataBytes) + " bytes of data (at most " + std::to_string(o.maxDataBytes) + ")");
     params.factor *= 2;
   }
@@ -220,9 +220,11 @@ ImportSummary RunImport(const ImportOptions& o) {
   ov.overview = true;
   ov.overviewPixel = across / 150.0;
   BuiltSheet overview = BuildSheet(style, plan, prepared, s.grid, encoder, ov, progress);
-  while (overview.objects.size() > std::size_t(kMaxObjects) || overview.dataBytes > kMaxDataFileBytes) {
+  KeepWithinObjectLimit(style, plan, overview, o.maxObjects);
+  while (overview.dataBytes > kMaxDataFileBytes && ov.factor < 256) {
     ov.factor *= 2;
     overview = BuildSheet(style, plan, prepared, s.grid, encoder, ov, progress);
+    KeepWithinObjectLimit(style, plan, overview, o.maxObjects);
   }
   s.times.push_back({"overview", Since(t)});
 
@@ -237,8 +239,9 @@ ImportSummary RunImport(const ImportOptions& o) {
   WriteClassifier(out.Temp() + "/class/qx", plan.Data());
   std::error_code ec;
   fs::remove(out.Temp() + "/osmconf.ini", ec);
-  out.Commit();
+  // The last point at which Ctrl+C still leaves OUTDIR as it was.
   progress.End((long long)(main.objects.size() + overview.objects.size()));
+  out.Commit();
   s.times.push_back({"writing", Since(t)});
 
   for (std::size_t c = 0; c < style.classes.size(); ++c)
@@ -286,7 +289,7 @@ void PrintSummary(const ImportSummary& s, std::FILE* out) {
   auto note = [&](long long n, const char* what) {
     if (n) say("  %lld %s\n", n, what);
   };
-  say("\n");
+  std::fputs("\n", out);
   note(p.pointsAsBuiltup, "place points drawn as the built-up area around them");
   note(p.pointsAsCircles, "place points drawn as round areas by their rank");
   note(p.pointsInAreas, "place points left out: their own area is drawn");
@@ -294,6 +297,7 @@ void PrintSummary(const ImportSummary& s, std::FILE* out) {
   note(p.wrongShape, "features left out: a shape their class cannot take");
   note(p.clippedAway, "shapes left out: outside the country");
   note(p.seaFaces, "sea areas built from the coastline");
+  note(p.linesJoined, "line pieces joined to the piece they continue (same name and values)");
   note(s.unprojected, "features left out: their points cannot be projected");
   note(a.text.transliterated, "texts with letters outside code page 1251, transliterated");
   note(a.text.replaced, "texts with characters outside code page 1251, replaced by '?'");
@@ -303,6 +307,10 @@ void PrintSummary(const ImportSummary& s, std::FILE* out) {
   note(a.cut, "texts cut to fit the attribute block");
   note(a.poolFull, "coded values left out: the value-text pool is full");
   note(a.leftOut, "attributes left out: a named object's block holds 255 bytes");
+  for (const ClassLine& c : s.classes)
+    if (c.main.overLimit)
+      say("  %lld objects of %s %s left out, smallest first: a map holds at most %d objects and the most detailed classes give way first\n",
+          c.main.overLimit, c.code.c_str(), c.name.c_str(), kMaxObjects);
   for (const std::string& n : s.read.notes) say("  %s\n", n.c_str());
   say("\nTime %.2f s:", s.seconds);
   for (const StageTime& t : s.times) say(" %s %.2f s,", t.stage.c_str(), t.seconds);

@@ -21,6 +21,7 @@ struct ImportOptions {
   std::string name;  // the map's name in its header
   std::vector<std::string> sources;
   std::uint64_t maxDataBytes = kMaxDataFileBytes;  // the main map's data file limit
+  std::size_t maxObjects = std::size_t(kMaxObjects);  // objects per map
   std::FILE* progress = nullptr;                   // progress bars, null for none
 };
 

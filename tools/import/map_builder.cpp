@@ -1,9 +1,12 @@
 #include "tools/import/map_builder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <thread>
+#include <unordered_map>
 
 #include "mapdata/map_header.h"
 #include "tools/import/errors.h"
@@ -60,6 +63,40 @@ void Along(const Path& line, double at, XY& point, XY& dir) {
   point = line.front();
   dir = {1, 0};
 }
+
+// Finds the boxes that hold a point through a grid of cells; a box over many cells
+// is kept aside and looked at for every point.
+class BoxIndex {
+public:
+  explicit BoxIndex(double cell) : cell_(cell) {}
+  void Insert(const Box& b, std::size_t id) {
+    const long x0 = Cell(b.x0), x1 = Cell(b.x1), y0 = Cell(b.y0), y1 = Cell(b.y1);
+    if ((x1 - x0 + 1) * (y1 - y0 + 1) > 256) {
+      big_.push_back({b, id});
+      return;
+    }
+    for (long x = x0; x <= x1; ++x)
+      for (long y = y0; y <= y1; ++y) cells_[Key(x, y)].push_back({b, id});
+  }
+  // Calls found(id) for each box holding p, in the order they were inserted per cell,
+  // until it answers true.
+  template <typename F>
+  void Query(XY p, F&& found) const {
+    const auto it = cells_.find(Key(Cell(p.x), Cell(p.y)));
+    if (it != cells_.end())
+      for (const auto& [b, id] : it->second)
+        if (b.Contains(p) && found(id)) return;
+    for (const auto& [b, id] : big_)
+      if (b.Contains(p) && found(id)) return;
+  }
+
+private:
+  long Cell(double v) const { return long(std::floor(v / cell_)); }
+  static std::uint64_t Key(long x, long y) { return (std::uint64_t(std::uint32_t(x)) << 32) | std::uint32_t(y); }
+  double cell_;
+  std::unordered_map<std::uint64_t, std::vector<std::pair<Box, std::size_t>>> cells_;
+  std::vector<std::pair<Box, std::size_t>> big_;
+};
 
 class Preparer {
 public:
@@ -141,7 +178,7 @@ public:
           Item it = item();
           if (settlement && k > 0 && plan_.Settlement(4) >= 0) it.cls = plan_.Settlement(4);
           it.poly = std::move(polys[k]);
-          if (c.pointRadius > 0 || settlement) placeAreas_.push_back(out_.byClass[std::size_t(it.cls)].size() | (std::size_t(it.cls) << 40));
+          if (c.pointRadius > 0 || settlement) placeAreas_.push_back({it.cls, out_.byClass[std::size_t(it.cls)].size()});
           Add(std::move(it));
         }
         if (!f.shape.points.empty()) {
@@ -175,6 +212,8 @@ public:
     PlacePoints();
     Sea();
     Clip();
+    for (std::size_t c = 0; c < out_.byClass.size(); ++c)
+      if (style_.classes[c].kind == 2) MergeLines(out_.byClass[c]);
   }
 
 private:
@@ -213,16 +252,20 @@ private:
   }
 
   void PlacePoints() {
-    for (const auto& [p, hit] : placePoints_) {
+    if (placePoints_.empty()) return;
+    BoxIndex areas(2000), builtup(2000);
+    for (std::size_t k = 0; k < placeAreas_.size(); ++k)
+      areas.Insert(BoxOf(PlaceItem(placeAreas_[k]).poly[0]), k);
+    for (std::size_t k = 0; k < builtup_.size(); ++k) builtup.Insert(builtup_[k].box, k);
+    for (const auto& place : placePoints_) {
+      const XY p = place.first;
+      const Hit* hit = place.second;
       // Already drawn as an area of its own name?
       bool inArea = false;
-      for (std::size_t code : placeAreas_) {
-        const Item& a = out_.byClass[code >> 40][code & ((std::size_t(1) << 40) - 1)];
-        if (a.hit->name == hit->name && BoxOf(a.poly[0]).Contains(p) && InsidePolygon(a.poly, p)) {
-          inArea = true;
-          break;
-        }
-      }
+      areas.Query(p, [&](std::size_t k) {
+        const Item& a = PlaceItem(placeAreas_[k]);
+        return inArea = a.hit->name == hit->name && InsidePolygon(a.poly, p);
+      });
       if (inArea) {
         ++out_.tally.pointsInAreas;
         continue;
@@ -230,13 +273,14 @@ private:
       Item it;
       it.cls = hit->cls;
       it.hit = hit;
-      for (Builtup& b : builtup_) {
-        if (b.used || !b.box.Contains(p) || !InsidePolygon(b.poly, p)) continue;
+      builtup.Query(p, [&](std::size_t k) {
+        Builtup& b = builtup_[k];
+        if (b.used || !InsidePolygon(b.poly, p)) return false;
         b.used = true;
         it.poly = b.poly;
         ++out_.tally.pointsAsBuiltup;
-        break;
-      }
+        return true;
+      });
       if (it.poly.empty()) {
         it.poly = Circle(p, style_.classes[std::size_t(hit->cls)].pointRadius);
         ++out_.tally.pointsAsCircles;
@@ -309,6 +353,66 @@ private:
     out_.extent = extent;
   }
 
+  // Sources split long roads and rivers into many ways; pieces with the same name and
+  // values that meet end to end, and only two at that point, become one line again.
+  void MergeLines(std::vector<Item>& items) {
+    struct EndHash {
+      std::size_t operator()(const std::pair<double, double>& p) const {
+        return std::hash<double>()(p.first) * 31 + std::hash<double>()(p.second);
+      }
+    };
+    auto key = [](const Item& it) {
+      std::string k = it.hit->name;
+      for (const std::string& v : it.hit->values) k += '\x1f' + v;
+      return k;
+    };
+    std::map<std::string, std::vector<std::size_t>> groups;
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (items[i].line.size() >= 2) groups[key(items[i])].push_back(i);
+    std::vector<char> merged(items.size(), 0);
+    for (const auto& [k, members] : groups) {
+      if (members.size() < 2) continue;
+      std::unordered_map<std::pair<double, double>, std::vector<std::size_t>, EndHash> ends;
+      for (std::size_t i : members) {
+        ends[{items[i].line.front().x, items[i].line.front().y}].push_back(i);
+        ends[{items[i].line.back().x, items[i].line.back().y}].push_back(i);
+      }
+      // The one other piece that ends at p, when exactly two pieces meet there.
+      auto next = [&](XY p, std::size_t self) -> long {
+        const auto& at = ends[{p.x, p.y}];
+        if (at.size() != 2) return -1;
+        const std::size_t other = at[0] == self ? at[1] : at[0];
+        return other == self || merged[other] ? -1 : long(other);
+      };
+      for (std::size_t i : members) {
+        if (merged[i]) continue;
+        Path& line = items[i].line;
+        for (bool forward : {true, false}) {
+          std::size_t tail = i;
+          for (;;) {
+            const XY end = forward ? line.back() : line.front();
+            const long o = next(end, tail);
+            if (o < 0) break;
+            merged[std::size_t(o)] = 1;
+            Path piece = std::move(items[std::size_t(o)].line);
+            const bool startsHere = piece.front().x == end.x && piece.front().y == end.y;
+            if (forward != startsHere) std::reverse(piece.begin(), piece.end());
+            if (forward) line.insert(line.end(), piece.begin() + 1, piece.end());
+            else line.insert(line.begin(), piece.begin(), piece.end() - 1);
+            tail = std::size_t(o);
+            ++out_.tally.linesJoined;
+            if (line.front().x == line.back().x && line.front().y == line.back().y) break;  // a ring
+          }
+        }
+      }
+    }
+    std::vector<Item> kept;
+    kept.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (!merged[i]) kept.push_back(std::move(items[i]));
+    items = std::move(kept);
+  }
+
   const Style& style_;
   const ClassifierPlan& plan_;
   Prepared& out_;
@@ -317,7 +421,12 @@ private:
   std::vector<Polygon> clip_;
   std::vector<std::vector<Path>> coast_;
   std::vector<std::pair<XY, const Hit*>> placePoints_;
-  std::vector<std::size_t> placeAreas_;  // class << 40 | item index
+  struct PlaceArea {
+    int cls;
+    std::size_t index;  // in byClass[cls]
+  };
+  const Item& PlaceItem(const PlaceArea& a) const { return out_.byClass[std::size_t(a.cls)][a.index]; }
+  std::vector<PlaceArea> placeAreas_;  // the areas of the classes that take place points
   std::map<std::pair<int, std::string>, std::vector<XY>> labels_;
 };
 
@@ -385,31 +494,94 @@ std::vector<TGridPoint> PolygonToGrid(const Polygon& poly, const Grid& g) {
   return out;
 }
 
+struct ClassLimits {
+  double tolerance = 0;  // metres
+  double minSize = 0;    // metres: smaller objects are dropped
+};
+
+ClassLimits LimitsOf(const StyleClass& cls, const Grid& grid, const SheetParams& params) {
+  ClassLimits l;
+  if (params.overview) {
+    l.tolerance = params.overviewPixel / 2 * params.factor;
+    l.minSize = params.overviewPixel * params.factor;
+  } else {
+    l.tolerance = std::max(PixelMetres(std::max<double>(cls.minDenominator, kFinestDenominator)) / 2, grid.unit / 2) *
+                  params.factor;
+    double coarsest = params.viewDenominator;
+    if (cls.maxDenominator > 0) coarsest = std::min(coarsest, double(cls.maxDenominator));
+    l.minSize = PixelMetres(coarsest) * params.factor;
+  }
+  return l;
+}
+
+bool TooSmall(const Item& it, double minSize) {
+  const Box b = it.line.empty() ? BoxOf(it.poly[0]) : BoxOf(it.line);
+  return std::max(b.Width(), b.Height()) < minSize;
+}
+
+// The simplified shape of one item, worked out ahead (on several threads: GEOS does
+// the work and each call has a context of its own).
+struct Simplified {
+  Path line;
+  std::vector<Polygon> parts;
+};
+
+std::vector<std::vector<Simplified>> SimplifyAll(const Style& style, const ClassifierPlan& plan, const Prepared& prepared,
+                                                 const Grid& grid, const SheetParams& params) {
+  std::vector<std::vector<Simplified>> out(style.classes.size());
+  std::vector<std::pair<std::size_t, std::size_t>> work;
+  std::vector<ClassLimits> limits(style.classes.size());
+  for (std::size_t c = 0; c < style.classes.size(); ++c) {
+    if (params.overview && !style.classes[c].overview) continue;
+    limits[c] = LimitsOf(style.classes[c], grid, params);
+    out[c].resize(prepared.byClass[c].size());
+    for (std::size_t i = 0; i < prepared.byClass[c].size(); ++i) {
+      const Item& it = prepared.byClass[c][i];
+      if (it.points.empty() && (plan.IsSettlement(int(c)) || !TooSmall(it, limits[c].minSize))) work.push_back({c, i});
+    }
+  }
+  // Large shapes first, so that the threads finish together.
+  auto size = [&](const std::pair<std::size_t, std::size_t>& w) {
+    const Item& it = prepared.byClass[w.first][w.second];
+    std::size_t n = it.line.size();
+    for (const Path& r : it.poly) n += r.size();
+    return n;
+  };
+  std::stable_sort(work.begin(), work.end(), [&](const auto& a, const auto& b) { return size(a) > size(b); });
+  std::atomic<std::size_t> next{0};
+  auto run = [&] {
+    for (std::size_t k; (k = next.fetch_add(1)) < work.size();) {
+      const auto [c, i] = work[k];
+      const Item& it = prepared.byClass[c][i];
+      Simplified& s = out[c][i];
+      if (!it.line.empty()) s.line = SimplifyLine(it.line, limits[c].tolerance);
+      else s.parts = SimplifyPolygon(it.poly, limits[c].tolerance);
+    }
+  };
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < threads && work.size() > 64; ++t) pool.emplace_back(run);
+  run();
+  for (std::thread& t : pool) t.join();
+  return out;
+}
+
 class SheetBuilder {
 public:
   SheetBuilder(const Style& style, const ClassifierPlan& plan, const Grid& grid, AttributeEncoder& encoder,
                const SheetParams& params, BuiltSheet& out)
       : style_(style), plan_(plan), grid_(grid), encoder_(encoder), params_(params), out_(out) {}
 
-  void Class(int c, const std::vector<Item>& items) {
-    const StyleClass& cls = style_.classes[std::size_t(c)];
+  void Class(int c, const std::vector<Item>& items, std::vector<Simplified>& simplified) {
     ClassResult& r = out_.perClass[std::size_t(c)];
     const bool settlement = plan_.IsSettlement(c);
-    double tolerance, minSize;
-    if (params_.overview) {
-      tolerance = params_.overviewPixel / 2 * params_.factor;
-      minSize = params_.overviewPixel * params_.factor;
-    } else {
-      tolerance = std::max(PixelMetres(std::max<double>(cls.minDenominator, kFinestDenominator)) / 2, grid_.unit / 2) *
-                  params_.factor;
-      double coarsest = params_.viewDenominator;
-      if (cls.maxDenominator > 0) coarsest = std::min(coarsest, double(cls.maxDenominator));
-      minSize = PixelMetres(coarsest) * params_.factor;
-    }
+    const ClassLimits limits = LimitsOf(style_.classes[std::size_t(c)], grid_, params_);
+    const double tolerance = limits.tolerance, minSize = limits.minSize;
     r.tolerance = tolerance;
     // Large areas first, so that the small ones are drawn over them.
     std::vector<Pending> areas;
-    for (const Item& it : items) {
+    for (std::size_t index = 0; index < items.size(); ++index) {
+      const Item& it = items[index];
       if (!it.points.empty()) {
         MapObject o = Object(c, it);
         o.points.push_back(grid_.ToGrid(it.points[0]));
@@ -421,12 +593,11 @@ public:
         Emit(c, std::move(o), NameOf(c, it));
       } else if (!it.line.empty()) {
         r.sourceVertices += (long long)it.line.size();
-        const Box b = BoxOf(it.line);
-        if (std::max(b.Width(), b.Height()) < minSize) {
+        if (TooSmall(it, minSize)) {
           ++r.small;
           continue;
         }
-        std::vector<TGridPoint> pts = RingToGrid(SimplifyLine(it.line, tolerance), grid_);
+        std::vector<TGridPoint> pts = RingToGrid(simplified[index].line, grid_);
         // RingToGrid drops a closing point; a closed line keeps it.
         if (IsClosed(it.line) && !pts.empty()) pts.push_back(pts.front());
         if (pts.size() < 2) {
@@ -443,12 +614,11 @@ public:
         }
       } else {
         for (const Path& ring : it.poly) r.sourceVertices += (long long)ring.size();
-        const Box b = BoxOf(it.poly[0]);
-        if (!settlement && std::max(b.Width(), b.Height()) < minSize) {
+        if (!settlement && TooSmall(it, minSize)) {
           ++r.small;
           continue;
         }
-        std::vector<Polygon> parts = SimplifyPolygon(it.poly, tolerance);
+        std::vector<Polygon> parts = std::move(simplified[index].parts);
         if (settlement && parts.size() > 1) {
           std::sort(parts.begin(), parts.end(), [](const Polygon& x, const Polygon& y) { return Area(x) > Area(y); });
           parts.resize(1);
@@ -492,6 +662,7 @@ private:
     out_.dataBytes += o.points.size() * 4 + o.attrs.size();
     out_.objects.push_back(std::move(o));
     out_.settlementName.push_back(CutCp1251(name, 30));
+    out_.styleClass.push_back(c);
   }
 
   // Adds the objects of one simplified polygon; a polygon over the point limit of an
@@ -533,15 +704,74 @@ private:
 
 }  // namespace
 
+long long KeepWithinObjectLimit(const Style& style, const ClassifierPlan& plan, BuiltSheet& sheet, std::size_t maxObjects) {
+  if (sheet.objects.size() <= maxObjects) return 0;
+  std::size_t excess = sheet.objects.size() - maxObjects;
+  std::vector<int> order;
+  for (std::size_t c = 0; c < style.classes.size(); ++c)
+    if (!plan.IsSettlement(int(c))) order.push_back(int(c));
+  auto coarsest = [&](int c) {
+    const std::uint64_t d = style.classes[std::size_t(c)].maxDenominator;
+    return d == 0 ? std::numeric_limits<double>::infinity() : double(d);
+  };
+  // Equally detailed classes: the one drawn last (the style's later entries) first.
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return coarsest(a) < coarsest(b) || (coarsest(a) == coarsest(b) && a > b);
+  });
+  std::vector<char> drop(sheet.objects.size(), 0);
+  for (int c : order) {
+    if (excess == 0) break;
+    std::vector<std::pair<long, std::size_t>> bySize;
+    for (std::size_t k = 0; k < sheet.objects.size(); ++k) {
+      if (sheet.styleClass[k] != c) continue;
+      int x0 = 32767, x1 = -32768, y0 = 32767, y1 = -32768;
+      for (TGridPoint p : sheet.objects[k].points)
+        x0 = std::min<int>(x0, p.x), x1 = std::max<int>(x1, p.x), y0 = std::min<int>(y0, p.y), y1 = std::max<int>(y1, p.y);
+      bySize.push_back({std::max(x1 - x0, y1 - y0), k});
+    }
+    std::stable_sort(bySize.begin(), bySize.end());
+    for (std::size_t i = 0; i < bySize.size() && excess > 0; ++i, --excess) {
+      const std::size_t k = bySize[i].second;
+      drop[k] = 1;
+      ClassResult& r = sheet.perClass[std::size_t(c)];
+      r.objects--;
+      r.vertices -= (long long)sheet.objects[k].points.size();
+      r.overLimit++;
+      sheet.vertices -= (long long)sheet.objects[k].points.size();
+      sheet.dataBytes -= sheet.objects[k].points.size() * 4 + sheet.objects[k].attrs.size();
+    }
+  }
+  long long dropped = 0;
+  std::size_t n = 0;
+  for (std::size_t k = 0; k < sheet.objects.size(); ++k) {
+    if (drop[k]) {
+      ++dropped;
+      continue;
+    }
+    if (n != k) {
+      sheet.objects[n] = std::move(sheet.objects[k]);
+      sheet.settlementName[n] = std::move(sheet.settlementName[k]);
+      sheet.styleClass[n] = sheet.styleClass[k];
+    }
+    ++n;
+  }
+  sheet.objects.resize(n);
+  sheet.settlementName.resize(n);
+  sheet.styleClass.resize(n);
+  return dropped;
+}
+
 BuiltSheet BuildSheet(const Style& style, const ClassifierPlan& plan, const Prepared& prepared, const Grid& grid,
                       AttributeEncoder& encoder, const SheetParams& params, Progress& progress) {
   BuiltSheet out;
   out.perClass.resize(style.classes.size());
   progress.Begin(params.overview ? "overview" : "generalising", "objects");
+  std::vector<std::vector<Simplified>> simplified = SimplifyAll(style, plan, prepared, grid, params);
+  progress.Update(0.5, 0);
   for (std::size_t c = 0; c < style.classes.size(); ++c) {
     if (params.overview && !style.classes[c].overview) continue;
     SheetBuilder b(style, plan, grid, encoder, params, out);
-    b.Class(int(c), prepared.byClass[c]);
+    b.Class(int(c), prepared.byClass[c], simplified[c]);
     progress.Update(double(c + 1) / double(style.classes.size()), (long long)out.objects.size());
   }
   progress.End((long long)out.objects.size());

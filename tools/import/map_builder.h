@@ -45,6 +45,7 @@ struct PrepareTally {
   long long pointsInAreas = 0;     // place points already drawn as their own area
   long long clippedAway = 0;       // shapes wholly outside the country
   long long seaFaces = 0;
+  long long linesJoined = 0;       // line pieces joined to the one they continue
 };
 
 struct Prepared {
@@ -71,16 +72,23 @@ struct ClassResult {
   long long split = 0;           // source shapes cut into several objects
   long long small = 0;           // dropped as smaller than a pixel where the class shows
   long long collapsed = 0;       // dropped because simplification or the grid left nothing
+  long long overLimit = 0;       // dropped, smallest first, to keep within the objects a map holds
   double tolerance = 0;          // metres
 };
 
 struct BuiltSheet {
   std::vector<MapObject> objects;
   std::vector<std::string> settlementName;  // per object: CP1251 name for the city index, empty none
+  std::vector<int> styleClass;              // per object
   std::vector<ClassResult> perClass;        // per style class
   std::uint64_t dataBytes = 0;
   long long vertices = 0;
 };
+
+// Keeps a sheet within maxObjects: the objects of the most detailed classes (the
+// smallest scale at which they still show) give way first, the smallest of them first.
+// Settlements are kept. Returns the number dropped.
+long long KeepWithinObjectLimit(const Style& style, const ClassifierPlan& plan, BuiltSheet& sheet, std::size_t maxObjects);
 
 BuiltSheet BuildSheet(const Style& style, const ClassifierPlan& plan, const Prepared& prepared, const Grid& grid,
                       AttributeEncoder& encoder, const SheetParams& params, Progress& progress);

@@ -35,6 +35,8 @@ public:
   void Close();
 
   long long NodeCount() const { return nodes_; }
+  long long WayCount() const { return nextWay_ - 1; }
+  long long RelationCount() const { return nextRelation_ - 1; }
 
 private:
   std::FILE* f_ = nullptr;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <thread>
 
 #include "tools/import/errors.h"
 
@@ -81,31 +83,45 @@ Projection ChooseProjection(const std::string& option, const std::vector<Feature
   return p;
 }
 
-long long ProjectFeatures(std::vector<Feature>& features, const std::vector<std::unique_ptr<OGRSpatialReference>>& sources,
-                          const OGRSpatialReference& target, Progress& progress) {
+namespace {
+
+// The coordinate systems one thread works with: copies of its own, since neither a
+// system nor a transformation may be shared between threads.
+struct ThreadSystems {
+  std::vector<std::unique_ptr<OGRSpatialReference>> sources;
+  std::unique_ptr<OGRSpatialReference> target;
+  ThreadSystems(const std::vector<std::unique_ptr<OGRSpatialReference>>& src, const OGRSpatialReference& tgt)
+      : target(tgt.Clone()) {
+    target->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    for (const auto& s : src) {
+      sources.emplace_back(s->Clone());
+      sources.back()->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    }
+  }
+};
+
+// Transforms the features [begin, end) in place.
+void ProjectRange(std::vector<Feature>& features, std::size_t begin, std::size_t end, const ThreadSystems* systems) {
   std::vector<std::unique_ptr<OGRCoordinateTransformation>> cts;
-  for (const auto& s : sources) cts.emplace_back(OGRCreateCoordinateTransformation(s.get(), &target));
-  progress.Begin("projecting");
+  for (const auto& src : systems->sources) cts.emplace_back(OGRCreateCoordinateTransformation(src.get(), systems->target.get()));
   std::vector<double> xs, ys;
   std::vector<int> ok;
   auto run = [&](OGRCoordinateTransformation* ct, Path& path) {
-    xs.resize(path.size());
-    ys.resize(path.size());
-    ok.assign(path.size(), 0);
-    for (std::size_t i = 0; i < path.size(); ++i) xs[i] = path[i].x, ys[i] = path[i].y;
     if (!ct || path.empty()) {
       path.clear();
       return;
     }
+    xs.resize(path.size());
+    ys.resize(path.size());
+    ok.assign(path.size(), 0);
+    for (std::size_t i = 0; i < path.size(); ++i) xs[i] = path[i].x, ys[i] = path[i].y;
     ct->Transform(int(path.size()), xs.data(), ys.data(), nullptr, ok.data());
     std::size_t n = 0;
     for (std::size_t i = 0; i < path.size(); ++i)
       if (ok[i] && std::isfinite(xs[i]) && std::isfinite(ys[i])) path[n++] = {xs[i], ys[i]};
     path.resize(n);
   };
-  long long dropped = 0;
-  std::size_t kept = 0;
-  for (std::size_t k = 0; k < features.size(); ++k) {
+  for (std::size_t k = begin; k < end; ++k) {
     Feature& f = features[k];
     OGRCoordinateTransformation* ct = cts[std::size_t(f.crs)].get();
     run(ct, f.shape.points);
@@ -117,12 +133,31 @@ long long ProjectFeatures(std::vector<Feature>& features, const std::vector<std:
       std::erase_if(poly, [](const Path& r) { return r.size() < 3; });
     }
     std::erase_if(f.shape.polygons, [](const Polygon& p) { return p.empty(); });
-    if ((k & 4095) == 0) progress.Update(double(k) / double(features.size()), (long long)k);
-    if (f.shape.Empty()) {
+  }
+}
+
+}  // namespace
+
+long long ProjectFeatures(std::vector<Feature>& features, const std::vector<std::unique_ptr<OGRSpatialReference>>& sources,
+                          const OGRSpatialReference& target, Progress& progress) {
+  progress.Begin("projecting");
+  const std::size_t n = features.size();
+  const std::size_t threads = n < 256 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 16);
+  std::vector<std::unique_ptr<ThreadSystems>> systems;
+  for (std::size_t t = 0; t < threads; ++t) systems.push_back(std::make_unique<ThreadSystems>(sources, target));
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < threads; ++t)
+    pool.emplace_back(ProjectRange, std::ref(features), n * t / threads, n * (t + 1) / threads, systems[t].get());
+  ProjectRange(features, 0, n / threads, systems[0].get());
+  for (std::thread& t : pool) t.join();
+  long long dropped = 0;
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (features[k].shape.Empty()) {
       ++dropped;
       continue;
     }
-    if (kept != k) features[kept] = std::move(f);
+    if (kept != k) features[kept] = std::move(features[k]);
     ++kept;
   }
   features.resize(kept);

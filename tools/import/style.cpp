@@ -180,30 +180,38 @@ public:
     if (st.attributes[std::size_t(name)].type != 'T') Fail("attribute 09", "the object name must have type \"T\"");
   }
 
+  // One symbol: {"anchor": [column, row], "rows": [16 texts of 16 '#' or '.']}, with a
+  // "name" when it is listed among the style's symbols.
+  StyleSymbol Symbol(const QJsonObject& o, const std::string& entry) const {
+    StyleSymbol s;
+    const QJsonArray anchor = o.value("anchor").toArray();
+    if (anchor.size() != 2 || !anchor[0].isDouble() || !anchor[1].isDouble() || anchor[0].toInt(-1) < 0 ||
+        anchor[0].toInt() > 15 || anchor[1].toInt(-1) < 0 || anchor[1].toInt() > 15)
+      Fail(entry, "\"anchor\" must be [column, row], each 0 .. 15");
+    s.anchorX = std::uint8_t(anchor[0].toInt());
+    s.anchorY = std::uint8_t(anchor[1].toInt());
+    const std::vector<std::string> rows = TextList(o.value("rows"), entry, "rows");
+    if (rows.size() != 16) Fail(entry, "\"rows\" must hold 16 rows of 16 characters ('#' drawn, '.' empty)");
+    for (std::size_t r = 0; r < 16; ++r) {
+      if (rows[r].size() != 16 || rows[r].find_first_not_of("#.") != std::string::npos)
+        Fail(entry, "row " + std::to_string(r + 1) + " must be 16 characters of '#' and '.'");
+      for (int c = 0; c < 16; ++c)
+        if (rows[r][std::size_t(c)] == '#') s.rows[r] = std::uint16_t(s.rows[r] | (1u << c));
+    }
+    return s;
+  }
+
   void Symbols(const QJsonArray& arr, Style& st) const {
     for (int i = 0; i < arr.size(); ++i) {
       std::string entry = "symbol " + std::to_string(i + 1);
       if (!arr[i].isObject()) Fail(entry, "must be an object");
       const QJsonObject o = arr[i].toObject();
-      StyleSymbol s;
-      s.name = Text(o, "name", entry);
-      entry = "symbol \"" + s.name + "\"";
+      const std::string name = Text(o, "name", entry);
+      entry = "symbol \"" + name + "\"";
       for (const StyleSymbol& other : st.symbols)
-        if (other.name == s.name) Fail(entry, "the name is given twice");
-      const QJsonArray anchor = o.value("anchor").toArray();
-      if (anchor.size() != 2 || !anchor[0].isDouble() || !anchor[1].isDouble() || anchor[0].toInt(-1) < 0 ||
-          anchor[0].toInt() > 15 || anchor[1].toInt(-1) < 0 || anchor[1].toInt() > 15)
-        Fail(entry, "\"anchor\" must be [column, row], each 0 .. 15");
-      s.anchorX = std::uint8_t(anchor[0].toInt());
-      s.anchorY = std::uint8_t(anchor[1].toInt());
-      const std::vector<std::string> rows = TextList(o.value("rows"), entry, "rows");
-      if (rows.size() != 16) Fail(entry, "\"rows\" must hold 16 rows of 16 characters ('#' drawn, '.' empty)");
-      for (std::size_t r = 0; r < 16; ++r) {
-        if (rows[r].size() != 16 || rows[r].find_first_not_of("#.") != std::string::npos)
-          Fail(entry, "row " + std::to_string(r + 1) + " must be 16 characters of '#' and '.'");
-        for (int c = 0; c < 16; ++c)
-          if (rows[r][std::size_t(c)] == '#') s.rows[r] = std::uint16_t(s.rows[r] | (1u << c));
-      }
+        if (other.name == name) Fail(entry, "the name is given twice");
+      StyleSymbol s = Symbol(o, entry);
+      s.name = name;
       st.symbols.push_back(s);
     }
   }
@@ -240,8 +248,13 @@ public:
     c.fill = Fill(o, entry);
     c.outline = Colour(o, "outline", entry, c.color);
     const QJsonValue sym = o.value("symbol");
-    if (c.kind == 1) {
-      if (!sym.isString()) Fail(entry, "a point class needs \"symbol\", the name of one of the style's symbols");
+    if (c.kind == 1 && sym.isObject()) {
+      // A symbol of the class's own, drawn in its 16 rows right here.
+      if (st.symbols.size() >= 255) Fail(entry, "the style has 255 symbols already");
+      c.symbol = std::uint8_t(st.symbols.size());
+      st.symbols.push_back(Symbol(sym.toObject(), entry + ": \"symbol\""));
+    } else if (c.kind == 1) {
+      if (!sym.isString()) Fail(entry, "a point class needs \"symbol\": the name of one of the style's symbols, or one of its own");
       const std::string name = sym.toString().toStdString();
       bool found = false;
       for (std::size_t i = 0; i < st.symbols.size(); ++i)
@@ -347,9 +360,6 @@ Style ParseStyle(const std::string& json, const std::string& file) {
   const QJsonArray classes = root.value("classes").toArray();
   if (classes.size() > 255) p.Fail("", std::to_string(classes.size()) + " classes: a map holds at most 255");
   for (int i = 0; i < classes.size(); ++i) p.Class(classes[i], i, st);
-  bool anyPoint = false;
-  for (const StyleClass& c : st.classes) anyPoint |= c.kind == 1;
-  if (anyPoint && st.symbols.empty()) p.Fail("", "point classes need \"symbols\"");
   if (root.contains("builtup")) st.builtup = p.ParseSelector(root.value("builtup"), "builtup");
   if (root.contains("clip")) st.clip = p.ParseSelector(root.value("clip"), "clip");
   if (root.contains("osm")) {

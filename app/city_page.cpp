@@ -1,0 +1,170 @@
+#include "app/city_page.h"
+
+#include <QFontInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include "app/city_index.h"
+#include "control/map_control.h"
+#include "platform/text.h"
+
+namespace qx {
+
+namespace {
+
+unsigned char Fold(unsigned char c) {
+  if ((c >= 'a' && c <= 'z') || c >= 0xE0) return static_cast<unsigned char>(c - 32);
+  return c;
+}
+
+// Rows as high as the font plus two pixels.
+class TRowHeightDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize s = QStyledItemDelegate::sizeHint(option, index);
+    s.setHeight(QFontInfo(option.font).pixelSize() + 2);
+    return s;
+  }
+};
+
+}  // namespace
+
+int CompareCityPrefix(std::string_view a, std::string_view b, std::size_t n) {
+  for (std::size_t k = 0; k < n; ++k) {
+    const int ca = k < a.size() ? Fold(static_cast<unsigned char>(a[k])) : 0;
+    const int cb = k < b.size() ? Fold(static_cast<unsigned char>(b[k])) : 0;
+    if (ca != cb) return ca - cb;
+  }
+  return 0;
+}
+
+int SearchCity(std::string_view typed, const std::vector<std::string>& names, int count) {
+  const std::size_t length = typed.size();
+  const int m = std::min<int>(count, int(names.size()));
+  std::size_t i = 1;
+  int j = 0;
+  int result = -1;
+  while (j < m && i <= length) {
+    const std::string& name = names[std::size_t(j)];
+    if (name.size() >= i) {
+      const int c = CompareCityPrefix(name, typed, i);
+      if (c > 0) break;
+      if (c == 0) {
+        result = j;
+        ++i;
+        continue;
+      }
+    }
+    ++j;
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------- TCityListModel
+
+void TCityListModel::SetNames(const std::vector<std::string>* names, int count) {
+  beginResetModel();
+  names_ = names;
+  count_ = names ? std::clamp(count, 0, int(names->size())) : 0;
+  endResetModel();
+}
+
+int TCityListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count_; }
+
+QVariant TCityListModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole || !names_ || index.row() < 0 || index.row() >= count_) return {};
+  return FromCp1251((*names_)[std::size_t(index.row())]);
+}
+
+// ---------------------------------------------------------------- TCityPage
+
+TCityPage::TCityPage(QWidget* parent) : QWidget(parent) {
+  setObjectName("CityPage");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  cityName_ = new QLineEdit(this);
+  cityName_->setObjectName("CityName");
+  cityName_->setMaxLength(kMaxNameLength);
+  layout->addWidget(cityName_);
+
+  cityList_ = new QListView(this);
+  cityList_->setObjectName("CityList");
+  model_ = new TCityListModel(cityList_);
+  cityList_->setModel(model_);
+  cityList_->setItemDelegate(new TRowHeightDelegate(cityList_));
+  cityList_->setUniformItemSizes(true);
+  cityList_->setSelectionMode(QAbstractItemView::SingleSelection);
+  cityList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  cityList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  cityList_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  cityList_->setTextElideMode(Qt::ElideNone);
+  layout->addWidget(cityList_, 1);
+
+  connect(cityName_, &QLineEdit::textChanged, this, [this] { CityNameChange(); });
+  connect(cityName_, &QLineEdit::returnPressed, this, [this] { CityListDblClick(); });
+  connect(cityList_, &QListView::doubleClicked, this, [this] { CityListDblClick(); });
+  cityList_->installEventFilter(this);
+}
+
+void TCityPage::SetIndex(const TCityIndex* index) {
+  index_ = index;
+  model_->SetNames(index ? &index->CityNames() : nullptr, index ? index->ShownNameCount() : 0);
+  SelectRow(RowCount() > 0 ? 0 : -1);
+}
+
+int TCityPage::RowCount() const { return model_->rowCount(); }
+
+int TCityPage::SelectedRow() const {
+  const QModelIndex current = cityList_->currentIndex();
+  return current.isValid() ? current.row() : -1;
+}
+
+std::string TCityPage::NameAt(int row) const {
+  if (!index_ || row < 0 || row >= RowCount()) return {};
+  return index_->CityNames()[std::size_t(row)];
+}
+
+void TCityPage::SelectRow(int row) {
+  if (row < 0 || row >= RowCount()) {
+    cityList_->setCurrentIndex(QModelIndex());
+    return;
+  }
+  const QModelIndex at = model_->index(row);
+  cityList_->setCurrentIndex(at);
+  cityList_->scrollTo(at, QAbstractItemView::PositionAtTop);
+}
+
+void TCityPage::CityNameChange() {
+  if (!index_) return;
+  const int found = SearchCity(ToCp1251(cityName_->text()), index_->CityNames(), RowCount());
+  SelectRow(found < 0 ? 0 : found);
+}
+
+void TCityPage::CityListDblClick() {
+  const int row = SelectedRow();
+  if (!control_ || !index_ || row < 0) return;
+  TCustomMapControl& control = *control_;
+  control.SelectFound(-1);
+  index_->AddObjectsOf(row, control.FoundList);
+  control.ZoomOnSelect = 1;
+  control.SelectFound(0);
+}
+
+bool TCityPage::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == cityList_ && e->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(e);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & ~Qt::KeypadModifier)) {
+      CityListDblClick();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+}  // namespace qx

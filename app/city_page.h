@@ -1,0 +1,86 @@
+// The city page of the side notebook: the name field at the top, the alphabetical
+// list of every settlement below. Typing selects the best-matching name and scrolls
+// it to the top; Enter or a double click shows that settlement on the map.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QAbstractListModel>
+#include <QWidget>
+
+class QLineEdit;
+class QListView;
+
+namespace qx {
+
+class TCityIndex;
+class TCustomMapControl;
+
+// The names compared on their first n bytes, each folded to upper case (a-z and the
+// Cyrillic small letters 0xE0-0xFF of code page 1251; every other byte, "ё" among
+// them, as it is): the difference of the first differing folded bytes, else 0.
+int CompareCityPrefix(std::string_view a, std::string_view b, std::size_t n);
+
+// The incremental search over the first count names (ascending under the folded
+// comparison): the first row agreeing with typed (CP1251) on the longest prefix any
+// name shares with it, or -1 when not even the first character matches or typed is
+// empty. Names shorter than the prefix compared are passed over.
+int SearchCity(std::string_view typed, const std::vector<std::string>& names, int count);
+
+// The rows of the city list: the shown names, decoded for display.
+class TCityListModel : public QAbstractListModel {
+  Q_OBJECT
+public:
+  using QAbstractListModel::QAbstractListModel;
+  void SetNames(const std::vector<std::string>* names, int count);
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+  const std::vector<std::string>* names_ = nullptr;
+  int count_ = 0;
+};
+
+class TCityPage : public QWidget {
+  Q_OBJECT
+public:
+  static constexpr int kMaxNameLength = 30;
+
+  explicit TCityPage(QWidget* parent = nullptr);
+
+  // The index whose names are listed (not owned; nullptr lists nothing) and the map
+  // control that shows a chosen city. The list shows every name but the last line.
+  void SetIndex(const TCityIndex* index);
+  void SetMapControl(TCustomMapControl* control) { control_ = control; }
+
+  QLineEdit* CityName() const { return cityName_; }
+  QListView* CityList() const { return cityList_; }
+  int RowCount() const;
+  // The selected row (-1 with no names).
+  int SelectedRow() const;
+  // The name (CP1251) of a row; empty outside the list.
+  std::string NameAt(int row) const;
+
+  // ---- handlers
+  // The edit field changed: the best match is selected and scrolled to the top.
+  void CityNameChange();
+  // Shows the selected city: its objects become the found list in ascending object
+  // number and the first is shown and highlighted.
+  void CityListDblClick();
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+  void SelectRow(int row);
+
+  QLineEdit* cityName_ = nullptr;
+  QListView* cityList_ = nullptr;
+  TCityListModel* model_ = nullptr;
+  const TCityIndex* index_ = nullptr;
+  TCustomMapControl* control_ = nullptr;
+};
+
+}  // namespace qx

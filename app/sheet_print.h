@@ -1,0 +1,47 @@
+// The printed map sheet: the view's map in a rectangle on the page, a heavy outer
+// frame and a thin inner one around it, the date and time of printing at the top-left
+// corner and a credit line in the bottom margin. Every measure follows from the
+// printer's dots per centimetre.
+#pragma once
+
+#include <string>
+
+#include <QString>
+
+#include "platform/canvas.h"
+
+class QDateTime;
+
+namespace qx {
+
+class TCustomMapControl;
+
+struct TSheetLayout {
+  int DotsPerCm = 0;  // c
+  int Half = 0;       // h = c div 2
+  TRect MapArea;      // (c, c) - (W - c, H - 2c); the inner frame runs along it
+  TRect OuterFrame;   // (h, h) - (W - h, H - 3h)
+  TPoint DateAt;      // (r, r), r = 1.1 h rounded
+  TPoint CreditAt;    // (c, H - h)
+};
+
+TSheetLayout SheetLayout(int dotsPerCm, int pageWidth, int pageHeight);
+
+// The one line printed under the frame.
+QString SheetCreditLine();
+// The date and time as the sheet shows them: the short date, then the long time.
+QString SheetDateTime(const QDateTime& when);
+
+// Draws the frames, the credit line and the date on the page (page coordinates).
+void DrawSheetDecoration(TCanvas& canvas, const TSheetLayout& sheet, const QString& dateTime);
+
+// Makes control print framed sheets: the map goes into the sheet's map area and the
+// decoration follows it on every print job.
+void InstallSheetPrinting(TCustomMapControl& control);
+
+// Prints the control's current view as a framed sheet into a one-page A4 portrait PDF
+// at dpi dots per inch, with title as its job title. Throws std::runtime_error naming
+// the file when it cannot be written.
+void PrintSheetToPdf(TCustomMapControl& control, const std::string& file, int dpi, const QString& title);
+
+}  // namespace qx

@@ -1,0 +1,39 @@
+// What every fuzz target shares: a fuzz input read as a bundle of named data files,
+// written into a scratch folder of the process, and the small demo data set for the
+// files a target does not take from its input.
+//
+// A bundle is a sequence of records: one byte naming the file (its index in
+// kBundleFiles, modulo their number), a 16-bit little-endian length and that many
+// bytes (fewer when the input ends). A file named twice keeps its last record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qx::fuzz {
+
+inline constexpr const char* kBundleFiles[] = {
+    "class/qx.dat", "class/qx.atr", "class/qx.acd", "class/qx.can", "class/qx.ras", "class/qx.atn",
+    "class/qx.txt", "data/qx.A()",  "data/qx.B()",  "data/qx.Avv",  "data/qx.Bvv",  "data/qx.2",
+    "data/qx.3"};
+inline constexpr int kBundleFileCount = int(sizeof kBundleFiles / sizeof kBundleFiles[0]);
+
+using Bundle = std::map<std::string, std::vector<std::uint8_t>>;
+
+Bundle ReadBundle(const std::uint8_t* data, std::size_t size);
+std::vector<std::uint8_t> WriteBundle(const Bundle& files);
+
+// A folder of this process, emptied (class/ and data/ made again) on every call.
+std::filesystem::path FreshFolder(const std::string& name);
+// Writes the bundle's files under folder (class/ and data/ exist).
+void WriteFiles(const std::filesystem::path& folder, const Bundle& files);
+
+// The small demo data set, generated once per process; its files by bundle name.
+const std::filesystem::path& DemoFolder();
+const Bundle& DemoFiles();
+
+}  // namespace qx::fuzz

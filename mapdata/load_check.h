@@ -1,0 +1,40 @@
+// The damage checks of loading a data set, shared by the viewer's start-up and by
+// qxinfo so that both name the same damage in the same words.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "classifier/data_error.h"
+
+namespace qx {
+
+class TClassify;
+class TFastModel;
+
+// Throws DataError when the class table (".dat" of classifierPath) is not there or
+// cannot be used: without it no object has a class and nothing can be drawn.
+void RequireClassTable(const std::string& classifierPath);
+
+// What an open map store lost: its own reports (refused entries, counts cut), the
+// changes to its class runs when the map is drawn class by class (the main map), its
+// objects whose class lies past the classifier's classes, and objects whose attributes
+// cannot be listed to the end (an attribute or value text the classifier lacks, a value
+// cut off). Without a classifier only the store's own reports.
+std::vector<DamageReport> MapLoadReports(TFastModel& model, const TClassify* classify,
+                                         const std::string& classifierPath, bool classOrdered);
+
+// The report for an overview map that could not be opened: the viewer goes on without it.
+DamageReport OverviewSkipped(const DataError& e);
+
+// The whole check as the viewer's start-up makes it, without drawing anything: the city
+// index, the classifier, the main map and the overview under dir (which ends with '/').
+struct TDataSetCheck {
+  // The start-up errors: the viewer stops at the first; the check goes on past each
+  // where it can, so that one run names every damage.
+  std::vector<DamageReport> Refused;
+  TLoadReport Skipped;  // what the viewer would go on without
+};
+TDataSetCheck CheckDataSetAsViewer(const std::string& dir, bool fileMode);
+
+}  // namespace qx

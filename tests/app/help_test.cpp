@@ -1,0 +1,152 @@
+// The help table against the window it describes: every shortcut of a menu item or
+// of the window and every key of the map has its row, every key row is a real one,
+// every button of the panels is listed under its own hint; F1 shows the table.
+#include "app/help_table.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <set>
+
+#include "app/help_window.h"
+#include "app/main_window.h"
+#include "app_fixture.h"
+#include "control/control_panel.h"
+#include "control/map_control.h"
+#include "control/object_container.h"
+#include "qt_app.h"
+#include "view/map_view.h"
+#include "temp_dir.h"
+
+namespace qx {
+namespace {
+
+class HelpTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    test::App();
+    f = test::WriteAppFixture(dir.path());
+    form = std::make_unique<TQXForm>(TStartupOptions{f.dir, false});
+    form->show();
+    form->SetMainViewSize(300, 300, true);
+    form->FormCreate(false);
+  }
+  std::vector<const THelpEntry*> Rows(THelpSource source) const {
+    std::vector<const THelpEntry*> rows;
+    for (const THelpSection& s : HelpTable())
+      for (const THelpEntry& e : s.Entries)
+        if (e.Source == source) rows.push_back(&e);
+    return rows;
+  }
+  // The window's shortcuts, as the window's actions hold them.
+  std::set<QString> ActionShortcuts() const {
+    std::set<QString> keys;
+    for (QAction* a : form->findChildren<QAction*>())
+      for (const QKeySequence& k : a->shortcuts())
+        if (!k.isEmpty()) keys.insert(k.toString());
+    return keys;
+  }
+
+  test::TempDir dir;
+  test::AppFixture f;
+  std::unique_ptr<TQXForm> form;
+};
+
+TEST_F(HelpTest, EveryShortcutOfTheWindowHasARowAndEveryActionRowIsAShortcut) {
+  const std::set<QString> actual = ActionShortcuts();
+  ASSERT_FALSE(actual.empty());
+  std::set<QString> listed;
+  for (const THelpEntry* e : Rows(THelpSource::Action))
+    for (const QKeySequence& k : e->Keys) {
+      listed.insert(k.toString());
+      EXPECT_TRUE(actual.count(k.toString())) << k.toString().toStdString() << " is no shortcut of the window";
+    }
+  for (const QString& k : actual) EXPECT_TRUE(listed.count(k)) << k.toStdString() << " is missing from the help";
+}
+
+TEST_F(HelpTest, EveryMapKeyHasARowAndEveryMapKeyRowIsAMapKey) {
+  std::set<QString> listed;
+  for (const THelpEntry* e : Rows(THelpSource::MapKey))
+    for (const QKeySequence& k : e->Keys) {
+      listed.insert(k.toString());
+      const QKeyCombination c = k[0];
+      EXPECT_NE(FindMapKey(c.key(), c.keyboardModifiers()), nullptr) << k.toString().toStdString();
+    }
+  for (const TMapKey& k : MapKeys())
+    EXPECT_TRUE(listed.count(QKeySequence(QKeyCombination(k.Modifiers, k.Key)).toString()))
+        << QKeySequence(QKeyCombination(k.Modifiers, k.Key)).toString().toStdString() << " is missing from the help";
+}
+
+TEST_F(HelpTest, TypedKeysAreKeysTheWindowDoesNotTakeForSomethingElse) {
+  const std::set<QString> actions = ActionShortcuts();
+  for (const THelpEntry* e : Rows(THelpSource::TypedKey))
+    for (const QKeySequence& k : e->Keys) {
+      ASSERT_EQ(k.count(), 1);
+      const QKeyCombination c = k[0];
+      EXPECT_FALSE(actions.count(k.toString())) << k.toString().toStdString();
+      EXPECT_EQ(FindMapKey(c.key(), c.keyboardModifiers()), nullptr) << k.toString().toStdString();
+      // A key the linked controls answer types a character; the page tabs take Alt+digit.
+      const QKeyEvent typed(QEvent::KeyPress, c.key(), c.keyboardModifiers());
+      EXPECT_TRUE(KeyCharOf(typed) != 0 || c.keyboardModifiers() == Qt::AltModifier) << k.toString().toStdString();
+    }
+}
+
+TEST_F(HelpTest, EveryButtonIsListedOnceUnderItsOwnHint) {
+  struct Panel {
+    THelpSource source;
+    std::vector<QToolButton*> buttons;
+  };
+  std::vector<QToolButton*> panel, object;
+  for (int i = 0; i < TMapControlPanel::kButtonCount; ++i) panel.push_back(form->MapControlPanel1()->Button(i));
+  for (int i = 0; i < TObjectContainer::kButtonCount; ++i) object.push_back(form->ObjectContainer1()->Button(i));
+  for (const Panel& p : {Panel{THelpSource::PanelButton, panel}, Panel{THelpSource::ObjectButton, object}}) {
+    std::vector<int> seen(p.buttons.size(), 0);
+    for (const THelpEntry* e : Rows(p.source)) {
+      ASSERT_GE(e->Index, 0);
+      ASSERT_LT(e->Index, int(p.buttons.size()));
+      ++seen[std::size_t(e->Index)];
+      EXPECT_EQ(HelpEntryLabel(*e), p.buttons[std::size_t(e->Index)]->toolTip().replace('\n', ' ').simplified());
+    }
+    for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], 1) << "button " << i;
+  }
+}
+
+TEST_F(HelpTest, F1OpensTheHelpWindowWithEveryRow) {
+  ASSERT_EQ(form->HelpWindow(), nullptr);
+  form->HelpItem()->trigger();
+  THelpWindow* help = form->HelpWindow();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  int rows = 0;
+  for (const THelpSection& s : HelpTable()) rows += 1 + int(s.Entries.size());
+  EXPECT_EQ(help->Table()->rowCount(), rows);
+  EXPECT_EQ(help->Table()->item(1, 0)->text(), HelpEntryLabel(HelpTable()[0].Entries[0]));
+  // Asked again, the same window comes forward.
+  form->ShowHelp();
+  EXPECT_EQ(form->HelpWindow(), help);
+  EXPECT_EQ(form->HelpItem()->shortcut(), QKeySequence(Qt::Key_F1));
+}
+
+// The window previews every key for the linked controls; the map's own keys still
+// reach the map, which has the keyboard from the start.
+TEST_F(HelpTest, TheMapKeysWorkInTheWindow) {
+  TMapView& view = form->MainMapView();
+  EXPECT_EQ(form->focusWidget(), view.Widget());
+  const double extent = view.NorthExtent;
+  QTest::keyClick(view.Widget(), Qt::Key_Minus);
+  EXPECT_NEAR(view.NorthExtent, extent * 1.4, 1e-6 * extent);
+  const double east = view.EastMin;
+  QTest::keyClick(view.Widget(), Qt::Key_Right);
+  EXPECT_NEAR(view.EastMin, east + view.EastExtent / 4, 1e-6 * extent);
+  QTest::keyClick(view.Widget(), Qt::Key_Home);
+  EXPECT_NEAR(view.NorthExtent, extent, 1e-6 * extent);
+  EXPECT_EQ(form->MainMapControl().History().size(), 3u);
+}
+
+}  // namespace
+}  // namespace qx
