@@ -62,7 +62,8 @@ const char* kStyle = R"({
     {"code": "41000000", "kind": "area", "name": "Города", "thin_scale": 4000000, "color": "yellow",
      "select": {"layers": ["places"]}, "point_radius": 500,
      "attributes": [{"code": "03", "field": "pop"}, {"code": "05", "field": "kind"}, {"code": "07", "field": "note"}]},
-    {"code": "42200000", "kind": "area", "name": "Деревни", "select": {"layers": ["villages"]}},
+    {"code": "42200000", "kind": "area", "name": "Деревни", "select": {"layers": ["villages"]},
+     "attributes": [{"code": "07", "field": "note"}]},
     {"code": "31440000", "kind": "line", "name": "Реки", "color": "blue", "select": {"layers": ["rivers"]}}
   ]
 })";
@@ -225,6 +226,29 @@ TEST_F(GisImport, NamesAndValuesEnterCodePage1251AndTheCityIndexInSearchOrder) {
     yar += i.name == "Яр";
   }
   EXPECT_EQ(yar, 2);  // two places of one name: one line, both linked to it
+}
+
+TEST_F(GisImport, ASettlementsOutlyingPartKeepsItsNameAndValues) {
+  // Two parts: the larger one is the city; the other is drawn as the smallest settlement
+  // class, whose own attribute mapping differs.
+  const std::string square = "[[[500000,6100000],[502000,6100000],[502000,6102000],[500000,6102000],[500000,6100000]]]";
+  const std::string small = "[[[505000,6100000],[505300,6100000],[505300,6100300],[505000,6100300],[505000,6100000]]]";
+  WriteLayer(t_.file("places.geojson"),
+             {Feature("{\"type\": \"MultiPolygon\", \"coordinates\": [" + square + "," + small + "]}",
+                      "\"name\": \"Двойной\", \"pop\": 5000, \"kind\": \"город\"")});
+  Import({"places"});
+  const ReadBack m = ReadMap(t_.file("out"));
+  const auto parts = m.Named("Двойной");
+  ASSERT_EQ(parts.size(), 2u);
+  for (const MapItem* p : parts) {
+    EXPECT_EQ(p->Attr("03"), "5000") << p->code;
+    EXPECT_EQ(p->Attr("05"), "город") << p->code;
+    EXPECT_EQ(p->Attr("07"), "") << p->code;
+  }
+  EXPECT_EQ(m.OfClass("42200000", 3).size(), 1u);
+  const CityIndexFile idx = ReadCityIndex(t_.file("out/data/qx"));
+  ASSERT_EQ(idx.Names.size(), 2u);  // one name for both parts, and the closing line
+  EXPECT_EQ(idx.Entries, (std::vector<std::int16_t>{0, 0}));
 }
 
 TEST_F(GisImport, ADataFileOverItsLimitIsGeneralisedFurther) {

@@ -30,7 +30,8 @@ using Clock = std::chrono::steady_clock;
 // end, so that a failed or interrupted import leaves OUTDIR as it was.
 class OutputDir {
 public:
-  explicit OutputDir(const std::string& out) : out_(fs::absolute(out)) {
+  explicit OutputDir(const std::string& out) : out_(fs::absolute(out).lexically_normal()) {
+    if (!out_.has_filename()) out_ = out_.parent_path();  // "map/" or "."
     std::error_code ec;
     if (fs::exists(out_, ec) && !fs::is_directory(out_, ec))
       throw InputError(out_.string() + ": exists and is no folder");
