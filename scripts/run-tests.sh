@@ -13,7 +13,10 @@ export QT_QPA_PLATFORM=offscreen
 bash "$root/scripts/build.sh"
 (cd "$build" && ctest --output-on-failure -j"$jobs")
 
-QX_BUILD_DIR=$build-asan bash "$root/scripts/build.sh" -DQX_SANITIZE=ON -DQX_BUILD_BENCH=OFF
+# -O1 with line tables only: what the sanitizers need for their reports, at about half
+# the compile time of the full debug build on a two-core machine.
+QX_BUILD_DIR=$build-asan bash "$root/scripts/build.sh" -DQX_SANITIZE=ON -DQX_BUILD_BENCH=OFF \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
 (cd "$build-asan" && ctest --output-on-failure -j"$jobs")
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
