@@ -54,8 +54,6 @@ int TBandPainter::BandsFor(const TCanvas& canvas) const {
   if (!image || image->isNull() || !BandableFormat(image->format())) return 1;
   const TRect clip = canvas.ClipBox();
   if (clip.IsEmpty()) return 1;
-  // Threads beyond the pool's would only wait for one of its threads to come free.
-  threads = std::min(threads, std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
   return std::max(1, std::min(threads, clip.Height() / kMinBandRows));
 }
 
@@ -128,6 +126,11 @@ bool TBandPainter::Paint(TCanvas& canvas, const std::function<void()>& draw,
   TPaintBatch* first = recorder_.Start();
   QSemaphore done;
   QThreadPool* pool = QThreadPool::globalInstance();
+  // The bands hold their threads until the drawing is recorded. Whatever the interface
+  // thread hands to the pool meanwhile (Qt's own parallel fills when another window
+  // paints during an Escape poll, a large erase) must still find a thread, or both
+  // sides would wait for each other.
+  if (pool->maxThreadCount() < count + kSpareThreads) pool->setMaxThreadCount(count + kSpareThreads);
   for (int i = 0; i < count; ++i) {
     Band* band = bands_[std::size_t(i)].get();
     // On a thread of Qt's global pool: Qt's raster engine then fills spans on that thread

@@ -43,6 +43,8 @@ public:
 
   // Band rows below this are not worth a thread.
   static constexpr int kMinBandRows = 32;
+  // Threads of Qt's pool kept free of bands while they draw.
+  static constexpr int kSpareThreads = 2;
 
 private:
   struct Band;
