@@ -30,9 +30,9 @@ void RenderMainView(TQXForm& form, const std::string& file) {
   TMapView& view = form.MainMapView();
   view.Redraw();
   const QImage& picture = view.Surface().Image();
-  if (picture.isNull()) throw std::runtime_error(file + ": the main view has no picture to save");
+  if (picture.isNull()) throw std::runtime_error(file + ": у окна карты нет рисунка для сохранения");
   if (!picture.save(QString::fromStdString(file), "PNG"))
-    throw std::runtime_error(file + ": the picture cannot be written");
+    throw std::runtime_error(file + ": не удалось записать рисунок");
 }
 
 std::vector<std::vector<std::string>> IdentifyAt(TQXForm& form, int column, int row) {
