@@ -26,13 +26,25 @@
 
 namespace qx {
 
+namespace {
+
+// zlib's fastest levels: a map picture of large flat areas packs almost as small as at
+// the default level, in a fraction of the time.
+constexpr int kPngQuality = 80;
+
+void SavePicture(TMapView& view, const std::string& file) {
+  const QImage& picture = view.Surface().Image();
+  if (picture.isNull()) throw std::runtime_error(file + ": у окна карты нет рисунка для сохранения");
+  if (!picture.save(QString::fromStdString(file), "PNG", kPngQuality))
+    throw std::runtime_error(file + ": не удалось записать рисунок");
+}
+
+}  // namespace
+
 void RenderMainView(TQXForm& form, const std::string& file) {
   TMapView& view = form.MainMapView();
   view.Redraw();
-  const QImage& picture = view.Surface().Image();
-  if (picture.isNull()) throw std::runtime_error(file + ": у окна карты нет рисунка для сохранения");
-  if (!picture.save(QString::fromStdString(file), "PNG"))
-    throw std::runtime_error(file + ": не удалось записать рисунок");
+  SavePicture(view, file);
 }
 
 std::vector<std::vector<std::string>> IdentifyAt(TQXForm& form, int column, int row) {
@@ -113,7 +125,13 @@ int RunHeadless(TQXForm& form, const TCommandLine& line) {
              std::to_string(view.Height()) + " pixels");
     return kExitUsage;
   }
-  if (!line.RenderFile.empty()) RenderMainView(form, line.RenderFile);
+  if (!line.RenderFile.empty()) {
+    // Start-up and --area only asked for repaints; the one paint happens here.
+    const bool pending = view.RedrawPending;
+    view.EndUpdate();
+    if (!pending) view.Redraw();
+    SavePicture(view, line.RenderFile);
+  }
   if (line.Identify) {
     const std::string text = FormatDescriptions(IdentifyAt(form, line.Identify->Column, line.Identify->Row));
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -151,6 +169,9 @@ int RunViewer(const TCommandLine& line, const char* argv0) {
   form.ApplyLayout();
 
   try {
+    // A headless command paints the main map at most once, for --render, with its
+    // final area: start-up and --area only change the area meanwhile.
+    if (headless) form.MainMapView().BeginUpdate();
     form.FormCreate(!headless);
     if (line.Area) {
       form.SetStartArea(line.Area->North1, line.Area->East1, line.Area->North2, line.Area->East2);

@@ -101,6 +101,8 @@ struct ClassStyle {
   bool pen = false;  // false: no outline / no line
   bool solid = false;
   QPen linePen, areaPen;  // a line's in the class colour, an area's outline
+  bool gaps = false;      // a broken outline over a brush paints its gaps in the brush colour
+  QPen gapPen;
   QBrush brush;
   QColor color;  // of the pen, the symbol and texts
   QImage symbol;
@@ -171,6 +173,18 @@ public:
         s.areaPen = PenOf(style, width, qx::ToQColor(qx::MapColor(rec.OutlineColor)));
       }
       s.brush = BrushOf(rec.Fill, s.color);
+      const bool broken = style == qx::psDash || style == qx::psDot || style == qx::psDashDot ||
+                          style == qx::psDashDotDot;
+      const int fill = qx::ClampFill(rec.Fill);
+      const bool clearBrush = fill < qx::kFirstPatternFill && qx::BrushStyles[std::size_t(fill)] == qx::bsClear;
+      if (broken && !clearBrush) {
+        s.gaps = true;
+        // A pattern brush's colour is white.
+        const QColor gapColor = fill >= qx::kFirstPatternFill ? QColor(Qt::white) : s.color;
+        s.gapPen = QPen(gapColor, width <= 1 ? 1 : width, Qt::SolidLine, Qt::FlatCap,
+                        width <= 1 ? Qt::MiterJoin : Qt::RoundJoin);
+        s.gapPen.setCosmetic(width <= 1);
+      }
       qx::TSymbolRecord sym;
       if (qx::SymbolToDraw(cls, rec.Symbol, sym)) {
         s.symbol = QImage(16, 16, QImage::Format_ARGB32_Premultiplied);
@@ -230,8 +244,13 @@ public:
                 else if (m >= 2) p.drawPolyline(points_.data(), m);
               }
             } else if (m >= 2) {
-              p.setPen(s.pen ? s.areaPen : QPen(Qt::NoPen));
               p.setBrush(s.brush);
+              if (s.gaps) {
+                p.setPen(s.gapPen);
+                p.drawPolygon(points_.data(), m, Qt::OddEvenFill);
+                p.setBrush(Qt::NoBrush);
+              }
+              p.setPen(s.pen ? s.areaPen : QPen(Qt::NoPen));
               p.drawPolygon(points_.data(), m, Qt::OddEvenFill);
             }
           }
@@ -501,6 +520,9 @@ void QuarterPanStrip(benchmark::State& state, int size, int threads) {
   }
 }
 
+// On a machine others share, the quickest repetition is the one least disturbed.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 void RegisterAll() {
   const int all = QThread::idealThreadCount();
   std::vector<int> sweep = {1, 2, 4, 8};
@@ -514,21 +536,25 @@ void RegisterAll() {
         benchmark::RegisterBenchmark(("Repaint/" + name + "/threads:" + threads).c_str(),
                                      [=](benchmark::State& s) { Repaint(s, size, zoomed, t); })
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+            ->UseRealTime()
+            ->ComputeStatistics("min", Fastest);
       }
       benchmark::RegisterBenchmark(("Baseline/" + name).c_str(),
                                    [=](benchmark::State& s) { Baseline(s, size, zoomed); })
           ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
+          ->UseRealTime()
+          ->ComputeStatistics("min", Fastest);
       benchmark::RegisterBenchmark(("Floor/" + name).c_str(), [=](benchmark::State& s) { Floor(s, size, zoomed); })
           ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
+          ->UseRealTime()
+          ->ComputeStatistics("min", Fastest);
     }
     for (int t : {1, 0})
       benchmark::RegisterBenchmark(("QuarterPanStrip/" + px + "/threads:" + (t == 0 ? "all" : "1")).c_str(),
                                    [=](benchmark::State& s) { QuarterPanStrip(s, size, t); })
           ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
+          ->UseRealTime()
+          ->ComputeStatistics("min", Fastest);
   }
 }
 

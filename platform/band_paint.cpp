@@ -6,6 +6,10 @@
 
 #include <algorithm>
 
+#if defined(__unix__)
+#include <time.h>
+#endif
+
 namespace qx {
 
 namespace {
@@ -19,6 +23,16 @@ bool BandableFormat(QImage::Format f) {
 constexpr int kRowStep = 8;
 // How often the interface thread looks for Escape while the bands draw.
 constexpr int kPollMilliseconds = 4;
+
+// Processor time of the calling thread in milliseconds (0 where it cannot be had): a
+// band's own work, without the time it waited for the drawing to be recorded.
+double ThreadMilliseconds() {
+#if defined(__unix__)
+  timespec t{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0) return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+#endif
+  return 0;
+}
 }  // namespace
 
 struct TBandPainter::Band {
@@ -26,6 +40,7 @@ struct TBandPainter::Band {
   const uchar* bits = nullptr;
   TCanvas canvas;
   TRect rows;
+  double cost = 0;  // milliseconds of work in the last paint
 };
 
 TBandPainter::TBandPainter() = default;
@@ -63,19 +78,42 @@ void TBandPainter::PrepareBands(TCanvas& canvas, int count) {
     band.canvas.SetPixelsPerInch(canvas.PixelsPerInch());
     band.canvas.SetDeviceScale(canvas.DeviceScale());
   }
-  // Equal shares of the clip's rows, in device pixels.
+  // Shares of the clip's rows, in device pixels: equal ones, or, when the last paint
+  // covered the same rows with as many bands, shares of equal work by what each band
+  // cost then (half way there each time, so that the edges settle instead of swinging).
   const TRect clip = canvas.ClipBox();
-  const int top = clip.Top + canvas.Origin().y();
-  const int height = clip.Height();
-  const int left = clip.Left + canvas.Origin().x();
-  int from = top;
-  for (int i = 0; i < count; ++i) {
-    int to = top + int((long long)height * (i + 1) / count);
-    if (i + 1 < count) to = std::max(from + 1, to / kRowStep * kRowStep);
-    else to = top + height;
-    bands_[std::size_t(i)]->rows = TRect{left, from, left + clip.Width(), to};
-    from = to;
+  const TRect device{clip.Left + canvas.Origin().x(), clip.Top + canvas.Origin().y(),
+                     clip.Right + canvas.Origin().x(), clip.Bottom + canvas.Origin().y()};
+  const int top = device.Top, height = device.Height();
+  std::vector<int> edges(std::size_t(count) + 1);
+  for (int i = 0; i <= count; ++i) edges[std::size_t(i)] = top + int((long long)height * i / count);
+  if (device == lastClip_ && int(lastEdges_.size()) == count + 1) {
+    double total = 0;
+    for (int i = 0; i < count; ++i) total += bands_[std::size_t(i)]->cost;
+    if (total > 0) {
+      int band = 0;
+      double before = 0;  // cost of the bands above `band`
+      for (int k = 1; k < count; ++k) {
+        const double want = total * k / count;
+        while (band < count - 1 && before + bands_[std::size_t(band)]->cost < want)
+          before += bands_[std::size_t(band++)]->cost;
+        const double c = bands_[std::size_t(band)]->cost;
+        const int from = lastEdges_[std::size_t(band)], to = lastEdges_[std::size_t(band) + 1];
+        const double at = from + (c > 0 ? (want - before) / c : 0.5) * (to - from);
+        edges[std::size_t(k)] = int((lastEdges_[std::size_t(k)] + at) / 2);
+      }
+    }
   }
+  for (int i = 1; i < count; ++i) {
+    int e = edges[std::size_t(i)] / kRowStep * kRowStep;
+    e = std::max(e, edges[std::size_t(i) - 1] + 1);
+    edges[std::size_t(i)] = std::min(e, top + height - (count - i));
+  }
+  edges[std::size_t(count)] = top + height;
+  for (int i = 0; i < count; ++i)
+    bands_[std::size_t(i)]->rows = TRect{device.Left, edges[std::size_t(i)], device.Right, edges[std::size_t(i) + 1]};
+  lastClip_ = device;
+  lastEdges_ = edges;
 }
 
 bool TBandPainter::Paint(TCanvas& canvas, const std::function<void()>& draw,
@@ -95,6 +133,7 @@ bool TBandPainter::Paint(TCanvas& canvas, const std::function<void()>& draw,
     // On a thread of Qt's global pool: Qt's raster engine then fills spans on that thread
     // instead of handing them to the same pool, which would only make the bands queue.
     pool->start([this, band, first, &done] {
+      const double start = ThreadMilliseconds();
       band->canvas.Begin(&band->view);
       band->canvas.SetBand(band->rows);
       for (TPaintBatch* batch = first; batch;) {
@@ -110,6 +149,7 @@ bool TBandPainter::Paint(TCanvas& canvas, const std::function<void()>& draw,
         batch = batch->last ? nullptr : batch->next;
       }
       band->canvas.End();
+      band->cost = ThreadMilliseconds() - start;
       done.release();
     });
   }
@@ -120,6 +160,7 @@ bool TBandPainter::Paint(TCanvas& canvas, const std::function<void()>& draw,
   } catch (...) {
     Stop();
     done.acquire(count);
+    for (int i = 0; i < count; ++i) bands_[std::size_t(i)]->cost = 0;
     canvas.EndRecording();
     throw;
   }
@@ -132,7 +173,11 @@ bool TBandPainter::Paint(TCanvas& canvas, const std::function<void()>& draw,
       break;
     }
   }
-  if (!finished) done.acquire(count);
+  if (!finished) {
+    done.acquire(count);
+    // A stopped paint says nothing of where the work lies.
+    for (int i = 0; i < count; ++i) bands_[std::size_t(i)]->cost = 0;
+  }
   canvas.EndRecording();
   // Whatever was drawn while the bands finished comes last, as it was drawn.
   if (finished) canvas.ReplayAll(recorder_.Late());

@@ -53,6 +53,9 @@ private:
   std::vector<std::unique_ptr<Band>> bands_;
   TPaintRecorder recorder_;
   std::atomic<bool> cancel_{false};
+  // The rows and band edges of the last paint, whose bands' costs shape the next one's.
+  TRect lastClip_;
+  std::vector<int> lastEdges_;
 };
 
 }  // namespace qx

@@ -328,7 +328,7 @@ void TCanvas::SetPixel(int x, int y, TColor c) {
   const int dx = x + origin_.x();
   const int dy = y + origin_.y();
   if (recorder_) {
-    recorder_->Add(TPaintOp::SetPixel, Snapshot(), x, y, int(c), 0, TRect{dx, dy, dx + 1, dy + 1});
+    recorder_->Add(TPaintOp::SetPixel, *this, x, y, int(c), 0, TRect{dx, dy, dx + 1, dy + 1});
     return;
   }
   if (clipped_ && (dx < clipDevice_.Left || dx >= clipDevice_.Right || dy < clipDevice_.Top ||
@@ -400,7 +400,7 @@ void TCanvas::StrokeWithGaps(Draw draw) {
 void TCanvas::Polyline(const TPoint* points, int count) {
   if (!device_ || !points || count < 2 || pen_.style == psClear) return;
   if (recorder_) {
-    recorder_->AddPoints(TPaintOp::Polyline, Snapshot(), points, count,
+    recorder_->AddPoints(TPaintOp::Polyline, *this, points, count,
                          PointBounds(points, count, origin_, Scaled(pen_.width)));
     return;
   }
@@ -415,7 +415,7 @@ void TCanvas::Polyline(const TPoint* points, int count) {
 void TCanvas::Polygon(const TPoint* points, int count) {
   if (!device_ || !points || count < 2) return;
   if (recorder_) {
-    recorder_->AddPoints(TPaintOp::Polygon, Snapshot(), points, count,
+    recorder_->AddPoints(TPaintOp::Polygon, *this, points, count,
                          PointBounds(points, count, origin_, pen_.style == psClear ? 0 : Scaled(pen_.width)));
     return;
   }
@@ -461,7 +461,7 @@ bool TCanvas::BeginFigure(int& x1, int& y1, int& x2, int& y2) {
 
 void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
   if (recorder_ && device_) {
-    recorder_->Add(TPaintOp::Rectangle, Snapshot(), x1, y1, x2, y2,
+    recorder_->Add(TPaintOp::Rectangle, *this, x1, y1, x2, y2,
                    CornerBounds(x1, y1, x2, y2, origin_, Scaled(pen_.width)));
     return;
   }
@@ -481,7 +481,7 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
 
 void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
   if (recorder_ && device_) {
-    recorder_->Add(TPaintOp::Ellipse, Snapshot(), x1, y1, x2, y2,
+    recorder_->Add(TPaintOp::Ellipse, *this, x1, y1, x2, y2,
                    CornerBounds(x1, y1, x2, y2, origin_, Scaled(pen_.width)));
     return;
   }
@@ -498,7 +498,7 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
 void TCanvas::FillRect(const TRect& r) {
   if (!device_ || r.IsEmpty()) return;
   if (recorder_) {
-    recorder_->Add(TPaintOp::FillRect, Snapshot(), r.Left, r.Top, r.Right, r.Bottom,
+    recorder_->Add(TPaintOp::FillRect, *this, r.Left, r.Top, r.Right, r.Bottom,
                    CornerBounds(r.Left, r.Top, r.Right, r.Bottom, origin_, 0));
     return;
   }
@@ -513,7 +513,7 @@ void TCanvas::MoveTo(int x, int y) { penPos_ = QPoint(x, y); }
 void TCanvas::LineTo(int x, int y) {
   const QPoint to(x, y);
   if (recorder_ && device_ && pen_.style != psClear && to != penPos_) {
-    recorder_->Add(TPaintOp::LineTo, Snapshot(), penPos_.x(), penPos_.y(), x, y,
+    recorder_->Add(TPaintOp::LineTo, *this, penPos_.x(), penPos_.y(), x, y,
                    CornerBounds(penPos_.x(), penPos_.y(), x, y, origin_, Scaled(pen_.width)));
   } else if (device_ && pen_.style != psClear && to != penPos_) {
     ApplyMode(penMode_);
@@ -535,7 +535,7 @@ void TCanvas::DrawTextAt(int x, int y, const QString& text) {
   textColor_ = fontColor_;
   if (!device_ || text.isEmpty() || font_.size <= 0) return;
   if (recorder_) {
-    recorder_->AddText(Snapshot(), x, y, text, TextBounds(x, y, text));
+    recorder_->AddText(*this, x, y, text, TextBounds(x, y, text));
     return;
   }
   const CachedFont& f = SelectFont();
@@ -578,9 +578,10 @@ void TCanvas::DrawTextAt(int x, int y, const QString& text) {
 
 TRect TCanvas::TextBounds(int x, int y, const QString& text) {
   const CachedFont& f = SelectFont();
-  // Whatever the alignment and the turn, the text stays within its diagonal of the
-  // reference point; underline and strike-out lie inside the line height.
-  const int reach = f.metrics.horizontalAdvance(text) + f.metrics.height() + 4;
+  // Whatever the alignment and the turn, the text stays within its length of the
+  // reference point; underline and strike-out lie inside the line height. The widest
+  // character stands for each, which needs no layout of the text.
+  const int reach = int(text.size()) * f.metrics.maxWidth() + f.metrics.height() + 4;
   const int cx = x + origin_.x(), cy = y + origin_.y();
   return TRect{cx - reach, cy - reach, cx + reach + 1, cy + reach + 1};
 }
@@ -605,7 +606,7 @@ void TCanvas::CopyRect(const TRect& dest, const QImage& src, const TRect& srcRec
   if (!device_ || dest.IsEmpty() || srcRect.IsEmpty() || src.isNull()) return;
   if (recorder_) {
     // The part copied is taken now: the source may change before the copy is drawn.
-    recorder_->AddImage(TPaintOp::CopyRect, Snapshot(), dest.Left, dest.Top, dest.Right, dest.Bottom,
+    recorder_->AddImage(TPaintOp::CopyRect, *this, dest.Left, dest.Top, dest.Right, dest.Bottom,
                         src.copy(srcRect.ToQRect()),
                         CornerBounds(dest.Left, dest.Top, dest.Right, dest.Bottom, origin_, 0));
     return;
@@ -633,7 +634,7 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& src, const TRect& srcRe
 void TCanvas::DrawImage(int x, int y, const QImage& image) {
   if (!device_ || image.isNull()) return;
   if (recorder_) {
-    recorder_->AddImage(TPaintOp::DrawImage, Snapshot(), x, y, 0, 0, image,
+    recorder_->AddImage(TPaintOp::DrawImage, *this, x, y, 0, 0, image,
                         TRect{x + origin_.x(), y + origin_.y(), x + origin_.x() + image.width(),
                               y + origin_.y() + image.height()});
     return;
@@ -645,7 +646,7 @@ void TCanvas::DrawImage(int x, int y, const QImage& image) {
 void TCanvas::DrawImage(const TRect& dest, const QImage& image) {
   if (!device_ || image.isNull() || dest.IsEmpty()) return;
   if (recorder_) {
-    recorder_->AddImage(TPaintOp::StretchImage, Snapshot(), dest.Left, dest.Top, dest.Right, dest.Bottom, image,
+    recorder_->AddImage(TPaintOp::StretchImage, *this, dest.Left, dest.Top, dest.Right, dest.Bottom, image,
                         CornerBounds(dest.Left, dest.Top, dest.Right - 1, dest.Bottom - 1, origin_, 0));
     return;
   }
@@ -707,73 +708,6 @@ void TCanvas::RestoreForReplay(const State& s) {
   replayValid_ = true;
 }
 
-void TCanvas::PolylineInBand(const TPoint* points, int count) {
-  // Only solid lines may be cut into pieces: a dash pattern runs on from the start.
-  if (pen_.style != psSolid && pen_.style != psInsideFrame) {
-    Polyline(points, count);
-    return;
-  }
-  // Segments wholly to one side of the clip box widened by more than the pen reaches
-  // are left out; every place where a kept run now ends lies outside that widened box,
-  // so its cap cannot be seen and the pixels inside the clip stay those of the whole line.
-  const TRect clip = ClipBox();
-  const int margin = Scaled(pen_.width) + 2;
-  const int left = clip.Left - margin, top = clip.Top - margin;
-  const int right = clip.Right + margin, bottom = clip.Bottom + margin;
-  auto outcode = [&](const TPoint& p) {
-    return (p.x < left ? 1 : 0) | (p.x > right ? 2 : 0) | (p.y < top ? 4 : 0) | (p.y > bottom ? 8 : 0);
-  };
-  int runStart = 0;
-  int previous = outcode(points[0]);
-  for (int i = 1; i < count; ++i) {
-    const int code = outcode(points[i]);
-    if (previous & code) {
-      if (i - 1 > runStart) Polyline(points + runStart, i - runStart);
-      runStart = i;
-    }
-    previous = code;
-  }
-  if (count - runStart >= 2) Polyline(points + runStart, count - runStart);
-}
-
-void TCanvas::PolygonInBand(const TPoint* points, int count) {
-  // A wide solid outline costs more than the fill; a band strokes only the stretches it
-  // can see, as PolylineInBand does, once the outline has a stretch out of sight to
-  // begin and end at. The fill is the same with or without the pen.
-  const bool solid = pen_.style == psSolid || pen_.style == psInsideFrame;
-  if (!solid || pen_.width <= 1 || count < 3) {
-    Polygon(points, count);
-    return;
-  }
-  const TRect clip = ClipBox();
-  const int margin = pen_.width + 2;
-  const int left = clip.Left - margin, top = clip.Top - margin;
-  const int right = clip.Right + margin, bottom = clip.Bottom + margin;
-  auto outcode = [&](const TPoint& p) {
-    return (p.x < left ? 1 : 0) | (p.x > right ? 2 : 0) | (p.y < top ? 4 : 0) | (p.y > bottom ? 8 : 0);
-  };
-  // The first edge out of sight, the closing edge (last to first) included.
-  int cut = -1;
-  int previous = outcode(points[count - 1]);
-  for (int i = 0; i < count && cut < 0; ++i) {
-    const int code = outcode(points[i]);
-    if (previous & code) cut = i;  // the edge ending at vertex i
-    previous = code;
-  }
-  if (cut < 0) {
-    Polygon(points, count);
-    return;
-  }
-  const TPenStyle style = pen_.style;
-  pen_.style = psClear;
-  Polygon(points, count);
-  pen_.style = style;
-  // The outline from the end of that edge round to its start: every other edge, in order.
-  outline_.resize(std::size_t(count));
-  for (int k = 0; k < count; ++k) outline_[std::size_t(k)] = points[(cut + k) % count];
-  PolylineInBand(outline_.data(), count);
-}
-
 void TCanvas::ReplayAll(const TPaintBatch& batch) {
   if (batch.commands.empty() || !device_ || recorder_) return;
   const State saved = Snapshot();
@@ -804,8 +738,8 @@ void TCanvas::Replay(const TPaintBatch& batch, const TPaintCommand& c) {
   }
   switch (c.op) {
     case TPaintOp::SetPixel: SetPixel(c.a, c.b, TColor(c.c)); break;
-    case TPaintOp::Polyline: PolylineInBand(batch.points.data() + c.first, int(c.count)); break;
-    case TPaintOp::Polygon: PolygonInBand(batch.points.data() + c.first, int(c.count)); break;
+    case TPaintOp::Polyline: Polyline(batch.points.data() + c.first, int(c.count)); break;
+    case TPaintOp::Polygon: Polygon(batch.points.data() + c.first, int(c.count)); break;
     case TPaintOp::Rectangle: Rectangle(c.a, c.b, c.c, c.d); break;
     case TPaintOp::Ellipse: Ellipse(c.a, c.b, c.c, c.d); break;
     case TPaintOp::FillRect: FillRect(TRect{c.a, c.b, c.c, c.d}); break;

@@ -361,14 +361,17 @@ class TCanvas {
     TRect clipDevice;
     friend bool operator==(const State&, const State&) = default;
   };
+  bool SameState(const State& s) const {
+    return pen_ == s.pen && penMode_ == s.penMode && brush_ == s.brush && textColor_ == s.textColor &&
+           fontColor_ == s.fontColor && origin_ == s.origin && clipped_ == s.clipped &&
+           clipDevice_ == s.clipDevice && font_ == s.font;
+  }
   State Snapshot() const {
     return State{pen_, penMode_, brush_, textColor_, font_, fontColor_, origin_, clipped_, clipDevice_};
   }
 
  private:
   void RestoreForReplay(const State& s);
-  void PolylineInBand(const TPoint* points, int count);
-  void PolygonInBand(const TPoint* points, int count);
   // The device rectangle a primitive can touch, for skipping it in bands it misses.
   TRect TextBounds(int x, int y, const QString& text);
 
@@ -435,7 +438,6 @@ class TCanvas {
   std::vector<std::unique_ptr<CachedFont>> fontCache_;
   std::size_t fontCacheNext_ = 0;
   std::vector<QPoint> points_;  // reused conversion buffer for point arrays
-  std::vector<TPoint> outline_;  // reused for the outline a band strokes
   QString textBuffer_;          // reused decoding buffer
   QPoint penPos_;
   QPoint origin_;

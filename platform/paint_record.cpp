@@ -35,30 +35,30 @@ TPaintBatch* TPaintRecorder::Start() {
 
 TPaintBatch& TPaintRecorder::Target() { return finished_ ? late_ : *current_; }
 
-std::uint32_t TPaintRecorder::StateIndex(TPaintBatch& batch, const TCanvas::State& state) {
+std::uint32_t TPaintRecorder::StateIndex(TPaintBatch& batch, const TCanvas& canvas) {
   // Most primitives in a row share their state: keep one copy per run.
-  if (batch.states.empty() || !(batch.states.back() == state)) batch.states.push_back(state);
+  if (batch.states.empty() || !canvas.SameState(batch.states.back())) batch.states.push_back(canvas.Snapshot());
   return std::uint32_t(batch.states.size() - 1);
 }
 
-void TPaintRecorder::Add(TPaintOp op, const TCanvas::State& state, int a, int b, int c, int d,
+void TPaintRecorder::Add(TPaintOp op, const TCanvas& canvas, int a, int b, int c, int d,
                          const TRect& bounds) {
   TPaintBatch& batch = Target();
   TPaintCommand cmd;
   cmd.op = op;
-  cmd.state = StateIndex(batch, state);
+  cmd.state = StateIndex(batch, canvas);
   cmd.a = a, cmd.b = b, cmd.c = c, cmd.d = d;
   cmd.bounds = bounds;
   batch.commands.push_back(cmd);
   PublishIfFull();
 }
 
-void TPaintRecorder::AddPoints(TPaintOp op, const TCanvas::State& state, const TPoint* points,
+void TPaintRecorder::AddPoints(TPaintOp op, const TCanvas& canvas, const TPoint* points,
                                int count, const TRect& bounds) {
   TPaintBatch& batch = Target();
   TPaintCommand cmd;
   cmd.op = op;
-  cmd.state = StateIndex(batch, state);
+  cmd.state = StateIndex(batch, canvas);
   cmd.first = std::uint32_t(batch.points.size());
   cmd.count = std::uint32_t(count);
   cmd.bounds = bounds;
@@ -67,12 +67,12 @@ void TPaintRecorder::AddPoints(TPaintOp op, const TCanvas::State& state, const T
   PublishIfFull();
 }
 
-void TPaintRecorder::AddText(const TCanvas::State& state, int x, int y, const QString& text,
+void TPaintRecorder::AddText(const TCanvas& canvas, int x, int y, const QString& text,
                              const TRect& bounds) {
   TPaintBatch& batch = Target();
   TPaintCommand cmd;
   cmd.op = TPaintOp::TextOut;
-  cmd.state = StateIndex(batch, state);
+  cmd.state = StateIndex(batch, canvas);
   cmd.a = x, cmd.b = y;
   cmd.first = std::uint32_t(batch.texts.size());
   cmd.bounds = bounds;
@@ -81,12 +81,12 @@ void TPaintRecorder::AddText(const TCanvas::State& state, int x, int y, const QS
   PublishIfFull();
 }
 
-void TPaintRecorder::AddImage(TPaintOp op, const TCanvas::State& state, int a, int b, int c, int d,
+void TPaintRecorder::AddImage(TPaintOp op, const TCanvas& canvas, int a, int b, int c, int d,
                               const QImage& image, const TRect& bounds) {
   TPaintBatch& batch = Target();
   TPaintCommand cmd;
   cmd.op = op;
-  cmd.state = StateIndex(batch, state);
+  cmd.state = StateIndex(batch, canvas);
   cmd.a = a, cmd.b = b, cmd.c = c, cmd.d = d;
   cmd.first = std::uint32_t(batch.images.size());
   cmd.bounds = bounds;

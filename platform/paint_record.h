@@ -67,12 +67,12 @@ public:
   // Starts a new recording (the old batches are reused) and answers its first batch.
   // Only while no thread replays the previous recording.
   TPaintBatch* Start();
-  // Called by the recording canvas.
-  void Add(TPaintOp op, const TCanvas::State& state, int a, int b, int c, int d, const TRect& bounds);
-  void AddPoints(TPaintOp op, const TCanvas::State& state, const TPoint* points, int count,
+  // Called by the recording canvas, with itself as it stands for the primitive.
+  void Add(TPaintOp op, const TCanvas& canvas, int a, int b, int c, int d, const TRect& bounds);
+  void AddPoints(TPaintOp op, const TCanvas& canvas, const TPoint* points, int count,
                  const TRect& bounds);
-  void AddText(const TCanvas::State& state, int x, int y, const QString& text, const TRect& bounds);
-  void AddImage(TPaintOp op, const TCanvas::State& state, int a, int b, int c, int d,
+  void AddText(const TCanvas& canvas, int x, int y, const QString& text, const TRect& bounds);
+  void AddImage(TPaintOp op, const TCanvas& canvas, int a, int b, int c, int d,
                 const QImage& image, const TRect& bounds);
   // Publishes the batch being filled as the last one; what is recorded afterwards is kept
   // for Late() and replayed by no drawing thread.
@@ -83,7 +83,7 @@ public:
 
 private:
   TPaintBatch& Target();
-  std::uint32_t StateIndex(TPaintBatch& batch, const TCanvas::State& state);
+  std::uint32_t StateIndex(TPaintBatch& batch, const TCanvas& canvas);
   void PublishIfFull();
   void Publish(bool last);
 

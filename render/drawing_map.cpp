@@ -144,12 +144,14 @@ int TDrawingMap::PointsToScreenCompact(TPoint* points, int count) const {
     std::memcpy(&w, points + i, sizeof w);
     return w;
   };
+  // Without a branch: every point is written at the next free place, which moves on
+  // only past a point unlike the one before it.
   std::uint32_t last = word(0);
   int n = 1;
   for (int i = 1; i < count; ++i) {
     const std::uint32_t w = word(i);
-    if (w == last) continue;
-    points[n++] = points[i];
+    points[n] = points[i];
+    n += w != last;
     last = w;
   }
   return n;

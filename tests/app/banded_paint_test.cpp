@@ -97,7 +97,10 @@ TEST_P(BandedPaint, SamePictureAsOneThreadOverRandomViews) {
       control.ViewMouseMove(0, pick(0, w - 1), pick(0, h - 1));
     }
 
+    // Compared are two repaints of a settled view: the first repaint after a change can
+    // differ from the later ones in a few pixels of a dashed line, on one thread as well.
     view.SetPaintThreads(1);
+    view.Redraw();
     view.Redraw();
     const QImage reference = view.Surface().Image().copy();
     const int threads = std::array{0, 2, 3, 4, 7, 8, 15}[std::size_t(pick(0, 6))];

@@ -70,6 +70,32 @@ TEST(BandPaint, SamePictureOnAnyNumberOfThreads) {
   }
 }
 
+// Later paints of the same rows move the band edges towards equal work; the picture
+// stays the same.
+TEST(BandPaint, RepeatedPaintsWithMovedBandEdgesKeepThePicture) {
+  test::App();
+  QImage image(333, 517, QImage::Format_RGB32);
+  TCanvas canvas(&image);
+  canvas.SetClipRect(TRect{3, 5, 330, 512});
+  TBandPainter bands;
+  bands.SetThreads(5);
+  for (int paint = 0; paint < 4; ++paint) {
+    image.fill(Qt::white);
+    // Crowded at the top: the work is far from even over the rows.
+    EXPECT_TRUE(bands.Paint(canvas, [&] { DrawScene(canvas, 333, 517, 300); DrawScene(canvas, 333, 60, 600); },
+                            [] { return true; }));
+    QImage expected(333, 517, QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    TCanvas direct(&expected);
+    direct.SetClipRect(TRect{3, 5, 330, 512});
+    DrawScene(direct, 333, 517, 300);
+    DrawScene(direct, 333, 60, 600);
+    direct.End();
+    EXPECT_EQ(image, expected) << "paint " << paint;
+  }
+  canvas.End();
+}
+
 TEST(BandPaint, TooFewRowsOrNoImageDrawStraightOntoTheCanvas) {
   test::App();
   TBandPainter bands;
