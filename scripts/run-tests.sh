@@ -16,6 +16,7 @@ bash "$root/scripts/build.sh"
 QX_BUILD_DIR=$build-asan bash "$root/scripts/build.sh" -DQX_SANITIZE=ON -DQX_BUILD_BENCH=OFF
 (cd "$build-asan" && ctest --output-on-failure -j"$jobs")
 
-CC=clang CXX=clang++ QX_BUILD_DIR=$build-fuzz bash "$root/scripts/build.sh" \
-  -DQX_SANITIZE=ON -DQX_FUZZ=ON -DQX_BUILD_TESTS=OFF -DQX_BUILD_BENCH=OFF
+CC=clang CXX=clang++ cmake -S "$root" -B "$build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQX_SANITIZE=ON -DQX_FUZZ=ON -DQX_BUILD_TESTS=OFF -DQX_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build-fuzz" -j"$jobs" --target qx_fuzz_targets
 (cd "$build-fuzz" && ctest --output-on-failure -j"$jobs")
