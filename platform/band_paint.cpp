@@ -48,7 +48,7 @@ TBandPainter::TBandPainter() = default;
 TBandPainter::~TBandPainter() = default;
 
 int TBandPainter::BandsFor(const TCanvas& canvas) const {
-  int threads = threads_ == 0 ? QThread::idealThreadCount() : threads_;
+  int threads = threads_ == 0 ? std::min(QThread::idealThreadCount(), kMostUsefulThreads) : threads_;
   if (threads <= 1 || canvas.Recording()) return 1;
   const QImage* image = canvas.Image();
   if (!image || image->isNull() || !BandableFormat(image->format())) return 1;
