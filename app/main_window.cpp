@@ -210,8 +210,7 @@ void TQXForm::WireComponents() {
   TMapView& overview = *mapView2_;
   overview.ResizeScale = false;
   overview.ViewLimit = kOverviewViewLimit;
-  // The overview keeps a picture of what it drew and takes it from the window at once,
-  // which drawing threads would not have filled yet; its few rows gain nothing from them.
+  // The overview's few rows gain nothing from drawing threads.
   overview.SetPaintThreads(1);
   overview.OnMouseDown = [this](TMouseButton, TShiftState, int x, int y) { OverviewMouseDown(x, y); };
 

@@ -34,9 +34,9 @@ constexpr int kPngQuality = 80;
 
 void SavePicture(TMapView& view, const std::string& file) {
   const QImage& picture = view.Surface().Image();
-  if (picture.isNull()) throw std::runtime_error(file + ": the main view has no picture to save");
+  if (picture.isNull()) throw std::runtime_error(file + ": у окна карты нет рисунка для сохранения");
   if (!picture.save(QString::fromStdString(file), "PNG", kPngQuality))
-    throw std::runtime_error(file + ": the picture cannot be written");
+    throw std::runtime_error(file + ": не удалось записать рисунок");
 }
 
 }  // namespace

@@ -426,7 +426,7 @@ void Repaint(benchmark::State& state, int size, bool zoomed, int threads) {
   const long diff = DifferingPixels(reference, d.main.Surface().Image());
   for (auto _ : state) d.main.Redraw();
   state.counters["diff_px"] = double(diff);
-  state.counters["threads"] = threads == 0 ? QThread::idealThreadCount() : threads;
+  state.counters["threads"] = threads == 0 ? std::min(QThread::idealThreadCount(), qx::TBandPainter::kMostUsefulThreads) : threads;
 }
 
 void Baseline(benchmark::State& state, int size, bool zoomed) {
@@ -524,15 +524,17 @@ void QuarterPanStrip(benchmark::State& state, int size, int threads) {
 double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 void RegisterAll() {
+  // The view's default (0) takes at most 8; "all" asks for every core by number.
   const int all = QThread::idealThreadCount();
   std::vector<int> sweep = {1, 2, 4, 8};
-  if (all > 8) sweep.push_back(0);
+  if (all > 8) sweep.push_back(all);
+  sweep.push_back(0);
   for (int size = 0; size < 2; ++size) {
     const std::string px = std::to_string(kSizes[size].w) + "x" + std::to_string(kSizes[size].h);
     for (bool zoomed : {false, true}) {
       const std::string name = px + (zoomed ? "/zoomed" : "/full");
       for (int t : sweep) {
-        const std::string threads = t == 0 ? "all" : std::to_string(t);
+        const std::string threads = t == 0 ? "default" : t == all && all > 8 ? "all" : std::to_string(t);
         benchmark::RegisterBenchmark(("Repaint/" + name + "/threads:" + threads).c_str(),
                                      [=](benchmark::State& s) { Repaint(s, size, zoomed, t); })
             ->Unit(benchmark::kMillisecond)
@@ -550,7 +552,7 @@ void RegisterAll() {
           ->ComputeStatistics("min", Fastest);
     }
     for (int t : {1, 0})
-      benchmark::RegisterBenchmark(("QuarterPanStrip/" + px + "/threads:" + (t == 0 ? "all" : "1")).c_str(),
+      benchmark::RegisterBenchmark(("QuarterPanStrip/" + px + "/threads:" + (t == 0 ? "default" : "1")).c_str(),
                                    [=](benchmark::State& s) { QuarterPanStrip(s, size, t); })
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime()

@@ -513,15 +513,14 @@ void TCustomMapControl::PrintTo(QPaintDevice& device) {
   canvas.Begin(&device);
   if (!canvas.IsActive() || !canvas.Painter().isActive()) {
     canvas.End();
-    if (!printer) throw std::runtime_error("the page cannot be drawn on");
+    if (!printer) throw std::runtime_error("на этом устройстве нельзя напечатать лист");
     const QString file = printer->outputFileName();
     if (!file.isEmpty())
-      throw std::runtime_error(file.toStdString() + ": the printed sheet cannot be written");
+      throw std::runtime_error(file.toStdString() + ": не удалось записать напечатанный лист");
     const QString name = printer->printerName();
     if (name.isEmpty())
-      throw std::runtime_error("no printer is set up to start the print job: choose a printer, or a PDF file, "
-                               "with the printer setup button");
-    throw std::runtime_error("the printer \"" + name.toStdString() + "\" cannot start the print job");
+      throw std::runtime_error("принтер не выбран: выберите принтер или файл PDF кнопкой настройки принтера");
+    throw std::runtime_error("принтер «" + name.toStdString() + "» не может начать печать");
   }
   try {
     TRect r = canvas.ClipBox();

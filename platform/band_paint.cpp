@@ -48,14 +48,12 @@ TBandPainter::TBandPainter() = default;
 TBandPainter::~TBandPainter() = default;
 
 int TBandPainter::BandsFor(const TCanvas& canvas) const {
-  int threads = threads_ == 0 ? QThread::idealThreadCount() : threads_;
+  int threads = threads_ == 0 ? std::min(QThread::idealThreadCount(), kMostUsefulThreads) : threads_;
   if (threads <= 1 || canvas.Recording()) return 1;
   const QImage* image = canvas.Image();
   if (!image || image->isNull() || !BandableFormat(image->format())) return 1;
   const TRect clip = canvas.ClipBox();
   if (clip.IsEmpty()) return 1;
-  // Threads beyond the pool's would only wait for one of its threads to come free.
-  threads = std::min(threads, std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
   return std::max(1, std::min(threads, clip.Height() / kMinBandRows));
 }
 
@@ -128,6 +126,11 @@ bool TBandPainter::Paint(TCanvas& canvas, const std::function<void()>& draw,
   TPaintBatch* first = recorder_.Start();
   QSemaphore done;
   QThreadPool* pool = QThreadPool::globalInstance();
+  // The bands hold their threads until the drawing is recorded. Whatever the interface
+  // thread hands to the pool meanwhile (Qt's own parallel fills when another window
+  // paints during an Escape poll, a large erase) must still find a thread, or both
+  // sides would wait for each other.
+  if (pool->maxThreadCount() < count + kSpareThreads) pool->setMaxThreadCount(count + kSpareThreads);
   for (int i = 0; i < count; ++i) {
     Band* band = bands_[std::size_t(i)].get();
     // On a thread of Qt's global pool: Qt's raster engine then fills spans on that thread

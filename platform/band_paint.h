@@ -27,7 +27,8 @@ public:
   TBandPainter(const TBandPainter&) = delete;
   TBandPainter& operator=(const TBandPainter&) = delete;
 
-  // Drawing threads per paint: 0 takes every core, 1 draws on the calling thread alone.
+  // Drawing threads per paint: 0 takes every core up to kMostUsefulThreads, 1 draws on
+  // the calling thread alone, more takes that many.
   void SetThreads(int threads) { threads_ = threads < 0 ? 0 : threads; }
   int Threads() const { return threads_; }
   // The threads a paint of `canvas` would use now: 1 when it is not worth banding (a
@@ -43,6 +44,13 @@ public:
 
   // Band rows below this are not worth a thread.
   static constexpr int kMinBandRows = 32;
+  // Past this many bands the work every band repeats (it strokes each line that crosses
+  // it from end to end, and finds its own share of every figure) outgrows what one more
+  // band takes off the others: on a 15-core machine 8 bands repaint the demo country
+  // faster than 15 at 1280x800 and at 3840x2160.
+  static constexpr int kMostUsefulThreads = 8;
+  // Threads of Qt's pool kept free of bands while they draw.
+  static constexpr int kSpareThreads = 2;
 
 private:
   struct Band;

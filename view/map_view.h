@@ -124,8 +124,9 @@ public:
   QPoint ClientToScreen(int x, int y) const;
 
   // ---- painting
-  // Threads that erase and draw a paint together, each its own band of rows: 0 every
-  // core (the default), 1 the interface thread alone. The picture is the same either way.
+  // Threads that erase and draw a paint together, each its own band of rows: 0 (the
+  // default) as many as pay, every core up to 8; 1 the interface thread alone; more that
+  // many. The picture is the same either way.
   void SetPaintThreads(int threads);
   int PaintThreads() const { return bands_.Threads(); }
   // Draws the sheets that meet the canvas's clip box. Called by the window's paint

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSemaphore>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -108,7 +109,7 @@ TEST(BandPaint, TooFewRowsOrNoImageDrawStraightOntoTheCanvas) {
   canvas.End();
   QImage tall(200, 400, QImage::Format_RGB32);
   canvas.Begin(&tall);
-  EXPECT_EQ(bands.BandsFor(canvas), std::min(8, std::max(1, QThreadPool::globalInstance()->maxThreadCount())));
+  EXPECT_EQ(bands.BandsFor(canvas), 8);
   canvas.End();
   TCanvas unbound;
   EXPECT_EQ(bands.BandsFor(unbound), 1);
@@ -133,6 +134,33 @@ TEST(BandPaint, StoppingEndsEveryBandAndTheNextPaintIsWhole) {
   DrawScene(canvas, 333, 517, 300);
   canvas.End();
   EXPECT_EQ(image, alone);
+}
+
+// While the bands wait for the drawing, the interface thread may need Qt's pool itself
+// (Qt's raster engine fills large figures of another window's picture there): as many
+// bands as the pool has threads must not leave it without one.
+TEST(BandPaint, ThePoolStillServesTheInterfaceThreadWhileEveryThreadIsABand) {
+  test::App();
+  QThreadPool* pool = QThreadPool::globalInstance();
+  TBandPainter bands;
+  bands.SetThreads(pool->maxThreadCount());
+  QImage image(300, 32 * pool->maxThreadCount(), QImage::Format_RGB32);
+  TCanvas canvas(&image);
+  bool ran = false;
+  EXPECT_TRUE(bands.Paint(canvas,
+                          [&] {
+                            DrawScene(canvas, 300, image.height(), 50);
+                            QSemaphore done;
+                            pool->start([&] {
+                              ran = true;
+                              done.release();
+                            });
+                            done.acquire();
+                            DrawScene(canvas, 300, image.height(), 50);
+                          },
+                          [] { return true; }));
+  EXPECT_TRUE(ran);
+  canvas.End();
 }
 
 TEST(BandPaint, AFailingDrawingStopsTheBandsAndPassesOn) {
