@@ -160,7 +160,8 @@ void TCanvas::ApplyPen() {
   appliedPen_ = pen_;
   appliedPenValid_ = true;
   if (pen_.style == psClear) {
-    painter_.setPen(Qt::NoPen);
+    appliedQPen_ = QPen(Qt::NoPen);
+    painter_.setPen(appliedQPen_);
     return;
   }
   const QColor color = ToQColor(pen_.color);
@@ -172,6 +173,7 @@ void TCanvas::ApplyPen() {
     // The flat cap leaves the end point undrawn, as the figures expect.
     QPen p(color, thinWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     p.setCosmetic(true);
+    appliedQPen_ = p;
     painter_.setPen(p);
     return;
   }
@@ -193,6 +195,7 @@ void TCanvas::ApplyPen() {
     p.setCapStyle(Qt::FlatCap);
     p.setJoinStyle(thin ? Qt::MiterJoin : Qt::RoundJoin);
   }
+  appliedQPen_ = p;
   painter_.setPen(p);
 }
 
@@ -376,10 +379,40 @@ TRect CornerBounds(int x1, int y1, int x2, int y2, QPoint origin, int penWidth) 
 }
 }  // namespace
 
-bool TCanvas::PaintsGaps() const {
-  const bool broken = pen_.style == psDash || pen_.style == psDot || pen_.style == psDashDot ||
-                      pen_.style == psDashDotDot;
-  return broken && brush_.style != bsClear && penMode_ == pmCopy;
+bool TCanvas::Broken() const {
+  return pen_.style == psDash || pen_.style == psDot || pen_.style == psDashDot || pen_.style == psDashDotDot;
+}
+
+bool TCanvas::PaintsGaps() const { return Broken() && brush_.style != bsClear && penMode_ == pmCopy; }
+
+// Qt cuts a broken line into dashes and strokes each dash with the stroker it strokes
+// solid lines with, and that stroker keeps from the last solid line whether a figure is
+// to be kept open: a dash whose ends meet is closed with a join after a solid polygon,
+// left with two flat ends after a solid polyline. What came last differs from paint to
+// paint of the same picture (a band skips the lines that miss it, a first paint after a
+// resize has stroked nothing yet), so that a dash could gain or lose a pixel. A stroke of
+// the same kind far outside the device settles it: nothing is drawn, and every dash is
+// stroked as the solid line or figure under it would be.
+void TCanvas::SettleDashStroker(bool open) {
+  // The thinnest pen on an ordinary screen is Qt's one-pixel line, which has a stroker of
+  // its own.
+  if (!Broken() || (pen_.width <= 1 && Scaled(1) <= 1)) return;
+  // Other engines (PDF, printers) stroke in their own way and would keep the figure.
+  const QPaintEngine* engine = painter_.paintEngine();
+  if (!engine || engine->type() != QPaintEngine::Raster) return;
+  static const QPen settler(Qt::black, 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+  const QPoint far(-64 - origin_.x(), -64 - origin_.y());
+  const QPoint figure[3] = {far, far + QPoint(4, 0), far + QPoint(0, 4)};
+  const QBrush brush = painter_.brush();
+  painter_.setPen(settler);
+  if (open) {
+    painter_.drawPolyline(figure, 3);
+  } else {
+    painter_.setBrush(Qt::NoBrush);
+    painter_.drawPolygon(figure, 3);
+    painter_.setBrush(brush);
+  }
+  painter_.setPen(appliedQPen_);
 }
 
 // A broken pen over a brush that is not clear paints its gaps in the brush colour
@@ -409,6 +442,7 @@ void TCanvas::Polyline(const TPoint* points, int count) {
   ApplyMode(penMode_);
   if (PaintsGaps()) StrokeWithGaps([&] { painter_.drawPolyline(points_.data(), count); });
   ApplyPen();
+  SettleDashStroker(true);
   painter_.drawPolyline(points_.data(), count);
 }
 
@@ -428,10 +462,12 @@ void TCanvas::Polygon(const TPoint* points, int count) {
     StrokeWithGaps([&] { painter_.drawPolygon(points_.data(), count, Qt::OddEvenFill); });
     painter_.setBrush(Qt::NoBrush);
     appliedBrushValid_ = false;
+    SettleDashStroker(false);
     painter_.drawPolygon(points_.data(), count, Qt::OddEvenFill);
     return;
   }
   ApplyPen();
+  SettleDashStroker(false);
   painter_.drawPolygon(points_.data(), count, Qt::OddEvenFill);
 }
 
@@ -476,6 +512,7 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     painter_.setBrush(Qt::NoBrush);
     appliedBrushValid_ = false;
   }
+  SettleDashStroker(false);
   painter_.drawRect(r);
 }
 
@@ -492,6 +529,7 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
     painter_.setBrush(Qt::NoBrush);
     appliedBrushValid_ = false;
   }
+  SettleDashStroker(false);
   painter_.drawEllipse(r);
 }
 
@@ -520,6 +558,7 @@ void TCanvas::LineTo(int x, int y) {
     const QPoint line[2] = {penPos_, to};
     if (PaintsGaps()) StrokeWithGaps([&] { painter_.drawPolyline(line, 2); });
     ApplyPen();
+    SettleDashStroker(true);
     painter_.drawPolyline(line, 2);
   }
   penPos_ = to;

@@ -392,9 +392,14 @@ class TCanvas {
   void ApplyBrush();
   // A hatch brush as a texture of its ratio-1 pixels (kept per style and colour).
   QBrush HatchTexture(const QBrush& hatch);
+  bool Broken() const;
   bool PaintsGaps() const;
   template <class Draw>
   void StrokeWithGaps(Draw draw);
+  // Before the dashes of a stroked pen are drawn: leaves Qt's stroker as a solid `open`
+  // line (or a closed figure) leaves it, so that the dashes do not depend on what was
+  // stroked before them.
+  void SettleDashStroker(bool open);
   // Orders the corners of a figure and applies the state it is drawn with; false when
   // there is nothing to draw.
   bool BeginFigure(int& x1, int& y1, int& x2, int& y2);
@@ -419,6 +424,7 @@ class TCanvas {
 
   // What the painter currently has; `*Valid_` false forces the next apply.
   PenState appliedPen_;
+  QPen appliedQPen_;  // the pen ApplyPen gave the painter
   bool appliedPenValid_ = false;
   BrushState appliedBrush_;
   TColor appliedBrushTextColor_ = 0;

@@ -74,6 +74,12 @@ TEST_P(BandedPaint, SamePictureAsOneThreadOverRandomViews) {
   for (int round = 0; round < 50; ++round) {
     // Sizes from a few bands' worth of rows to a large window, odd ones included.
     const int w = pick(40, 1100), h = pick(40, 900);
+    const bool highlight = round % 2 == 1;
+    view.HighlightMapIndex = highlight ? 0 : -1;
+    view.HighlightObjectIndex = highlight ? std::int16_t(pick(0, objects - 1)) : std::int16_t(-1);
+    // The reference is the first paint of the new view, on one thread: a paint must not
+    // depend on what the painter drew before it.
+    view.SetPaintThreads(1);
     form.SetMainViewSize(w, h, true);
     // From the whole country to a view of a few hundred metres.
     const double zoom = std::pow(2.0, uniform(0, 9));
@@ -81,9 +87,6 @@ TEST_P(BandedPaint, SamePictureAsOneThreadOverRandomViews) {
     view.SetArea(cn - dn / zoom / 2, ce - de / zoom / 2, cn + dn / zoom / 2, ce + de / zoom / 2);
     control.ViewChanged();
 
-    const bool highlight = round % 2 == 1;
-    view.HighlightMapIndex = highlight ? 0 : -1;
-    view.HighlightObjectIndex = highlight ? std::int16_t(pick(0, objects - 1)) : std::int16_t(-1);
     const bool measuring = round % 3 == 0;
     TMapControlOutput& output = *form.MapControlOutput1();
     if (measuring) {
@@ -95,13 +98,9 @@ TEST_P(BandedPaint, SamePictureAsOneThreadOverRandomViews) {
         control.ViewMouseUp(mbLeft, 0, x, y);
       }
       control.ViewMouseMove(0, pick(0, w - 1), pick(0, h - 1));
+      // The first paint with the figure on the map.
+      view.Redraw();
     }
-
-    // Compared are two repaints of a settled view: the first repaint after a change can
-    // differ from the later ones in a few pixels of a dashed line, on one thread as well.
-    view.SetPaintThreads(1);
-    view.Redraw();
-    view.Redraw();
     const QImage reference = view.Surface().Image().copy();
     const int threads = std::array{0, 2, 3, 4, 7, 8, 15}[std::size_t(pick(0, 6))];
     view.SetPaintThreads(threads);

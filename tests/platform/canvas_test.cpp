@@ -298,6 +298,61 @@ TEST_F(CanvasTest, BrokenPensPaintTheirGapsWithTheBrushUnlessItIsClear) {
   canvas_.SetPenMode(pmCopy);
 }
 
+// Qt strokes each dash of a wide broken pen with the stroker of its solid lines, which
+// remembers from the last solid line whether a figure whose ends meet is to be closed.
+// A dash that runs out and back to where it began shows it: its pixels must be the same
+// whatever the canvas stroked before.
+TEST_F(CanvasTest, WideDashesDrawTheSamePixelsWhateverWasStrokedBefore) {
+  // The first dash (12 pixels at width 4) runs 6 pixels right and 6 back.
+  const TPoint folded[] = {{10, 20}, {16, 20}, {10, 20}, {10, 50}, {40, 50}};
+  const TRect area{0, 10, 46, 60};
+  auto drawFolded = [&](TCanvas& c, int shape) {
+    c.SetPenColor(clBlack);
+    c.SetPenStyle(psDash);
+    c.SetPenWidth(4);
+    c.SetBrushStyle(bsClear);
+    if (shape == 0) c.Polyline(folded, 5);
+    if (shape == 1) c.Polygon(folded, 5);
+  };
+  struct Before {
+    const char* what;
+    std::function<void(TCanvas&)> stroke;  // above the rows compared
+  };
+  const TPoint elsewhere[] = {{5, 3}, {30, 3}, {30, 6}};
+  const Before befores[] = {
+      {"a solid polyline", [&](TCanvas& c) { c.Polyline(elsewhere, 3); }},
+      {"a solid polygon", [&](TCanvas& c) { c.Polygon(elsewhere, 3); }},
+      {"a solid rectangle", [](TCanvas& c) { c.Rectangle(40, 1, 60, 7); }},
+      {"a solid polygon, then a text", [&](TCanvas& c) {
+         c.Polygon(elsewhere, 3);
+         c.TextOut(50, 0, std::string_view("x"));
+       }},
+  };
+  for (int shape = 0; shape < 2; ++shape) {
+    // What a canvas that has stroked nothing yet draws.
+    QImage fresh(64, 64, QImage::Format_RGB32);
+    fresh.fill(Qt::white);
+    {
+      TCanvas c(&fresh);
+      drawFolded(c, shape);
+    }
+    for (const Before& b : befores) {
+      SCOPED_TRACE(b.what);
+      image_.fill(Qt::white);
+      canvas_.SetPenStyle(psSolid);
+      canvas_.SetPenWidth(2);
+      canvas_.SetPenColor(kRed);
+      canvas_.SetBrushColor(kBlue);
+      b.stroke(canvas_);
+      drawFolded(canvas_, shape);
+      int differ = 0;
+      for (int y = area.Top; y < area.Bottom; ++y)
+        for (int x = area.Left; x < area.Right; ++x) differ += image_.pixel(x, y) != fresh.pixel(x, y);
+      EXPECT_EQ(differ, 0) << "shape " << shape;
+    }
+  }
+}
+
 TEST_F(CanvasTest, NotXorDrawnTwiceRestoresThePixels) {
   // A background with many distinct colours.
   for (int y = 0; y < 64; ++y)
