@@ -7,6 +7,9 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include "app/app_icon.h"
 #include "app/command_line.h"
@@ -67,6 +70,12 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("qxview"));
   QGuiApplication::setDesktopFileName(QStringLiteral("qxview"));
   QApplication::setWindowIcon(qx::AppIcon());
+  // The window speaks Russian; Qt's own buttons and dialogs (a message box's details, the
+  // folder and printer dialogs) do too where the system has Qt's translations installed.
+  QTranslator qtTexts;
+  if (qtTexts.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                   QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(&qtTexts);
   // The forms are laid out for the classic 8-point dialog font; with a larger desktop
   // font the 129-pixel side panel would cut the coordinate readout.
   QApplication::setFont(QFont(qx::ResolveFontFamily("MS Sans Serif"), 8));

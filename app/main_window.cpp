@@ -300,8 +300,9 @@ void TQXForm::PrintSetupClick() {
   QPrintDialog dialog(printer_.get(), this);
   dialog.setWindowTitle(QString::fromUtf8("Настройка принтера"));
   // Setting up prints nothing: the dialog's confirming button says so.
+  const QString printText = QPrintDialog::tr("&Print").remove('&');
   for (QPushButton* b : dialog.findChildren<QPushButton*>())
-    if (b->text().remove('&').compare(QStringLiteral("Print"), Qt::CaseInsensitive) == 0) b->setText(QStringLiteral("OK"));
+    if (b->text().remove('&').compare(printText, Qt::CaseInsensitive) == 0) b->setText(QStringLiteral("OK"));
   dialog.exec();
   printer_->setDocName(QStringLiteral("VORN MAP: ") + windowTitle());
 }

@@ -13,8 +13,8 @@ export QT_QPA_PLATFORM=offscreen
 bash "$root/scripts/build.sh"
 (cd "$build" && ctest --output-on-failure -j"$jobs")
 
-# -O1 with line tables only: what the sanitizers need for their reports, at about half
-# the compile time of the full debug build on a two-core machine.
+# -O1 with line tables only: enough for the sanitizers' reports, and it keeps the whole
+# command under nine minutes on two cores from a fresh clone.
 QX_BUILD_DIR=$build-asan bash "$root/scripts/build.sh" -DQX_SANITIZE=ON -DQX_BUILD_BENCH=OFF \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
 (cd "$build-asan" && ctest --output-on-failure -j"$jobs")

@@ -3,7 +3,10 @@
 // The incremental city search relies on the name file being sorted this way.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "classifier/cp1251.h"
 
@@ -18,5 +21,20 @@ inline int CompareCityNames(std::string_view a, std::string_view b) {
   }
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
+
+// The contents of the two city index files: the first object number, one name number
+// per object from there on (-1 for objects of no settlement) and the names.
+struct CityIndexData {
+  std::uint16_t first = 0;
+  std::vector<std::int16_t> entries;
+  std::vector<std::string> names;  // CP1251, sorted, each once, with the closing line
+};
+
+// names: every settlement name to list (CP1251, in any order, repeats allowed);
+// nameOfObject: per built object, its settlement's name, empty for none; objectIndex: the
+// object's index in the written map. The list is sorted as the city search compares names
+// and closed by a line that sorts after every name and is never shown.
+CityIndexData MakeCityIndex(std::vector<std::string> names, const std::vector<std::string>& nameOfObject,
+                            const std::vector<int>& objectIndex);
 
 }  // namespace qx::gen

@@ -394,33 +394,12 @@ BuiltMap BuildOverviewMap(const World& w, const DemoClassifier& cls, const Sheet
 }
 
 CityIndexData BuildCityIndex(const World& w, const BuiltMap& map, const std::vector<int>& objectIndex) {
-  CityIndexData out;
   std::vector<std::string> names;
   for (const Settlement& s : w.settlements) names.push_back(Utf8ToCp1251(s.name));
-  std::vector<std::string> sorted = names;
-  std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) { return CompareCityNames(a, b) < 0; });
-  sorted.erase(std::unique(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) { return CompareCityNames(a, b) == 0; }),
-               sorted.end());
-  int lo = 1 << 30, hi = -1;
+  std::vector<std::string> nameOfObject(map.settlementOf.size());
   for (std::size_t k = 0; k < map.settlementOf.size(); ++k)
-    if (map.settlementOf[k] >= 0) lo = std::min(lo, objectIndex[k]), hi = std::max(hi, objectIndex[k]);
-  std::size_t longest = 0;
-  for (const std::string& n : sorted) longest = std::max(longest, n.size());
-  out.names = sorted;
-  // The last line is never shown; it sorts after every name so the file stays ordered.
-  out.names.push_back(std::string(std::min<std::size_t>(longest + 1, 30), '\xDF'));
-  if (hi < 0) return out;
-  out.first = std::uint16_t(lo);
-  out.entries.assign(std::size_t(hi - lo + 1), -1);
-  for (std::size_t k = 0; k < map.settlementOf.size(); ++k) {
-    const int s = map.settlementOf[k];
-    if (s < 0) continue;
-    const std::string& name = names[std::size_t(s)];
-    const auto it = std::lower_bound(sorted.begin(), sorted.end(), name,
-                                     [](const std::string& a, const std::string& b) { return CompareCityNames(a, b) < 0; });
-    out.entries[std::size_t(objectIndex[k] - lo)] = std::int16_t(it - sorted.begin());
-  }
-  return out;
+    if (map.settlementOf[k] >= 0) nameOfObject[k] = names[std::size_t(map.settlementOf[k])];
+  return MakeCityIndex(std::move(names), nameOfObject, objectIndex);
 }
 
 }  // namespace qx::gen

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mapdata/map_writer.h"
+#include "tools/city_names.h"
 #include "tools/demo_classifier.h"
 #include "tools/geography.h"
 
@@ -31,11 +32,6 @@ struct BuiltMap {
 BuiltMap BuildMainMap(const World& world, const DemoClassifier& cls, const SheetGrid& grid, int maxObjects);
 BuiltMap BuildOverviewMap(const World& world, const DemoClassifier& cls, const SheetGrid& grid);
 
-struct CityIndexData {
-  std::uint16_t first = 0;
-  std::vector<std::int16_t> entries;
-  std::vector<std::string> names;  // CP1251, sorted, with the closing line
-};
 // objectIndex: the final index of each built object (MapWriter::Write's answer).
 CityIndexData BuildCityIndex(const World& world, const BuiltMap& map, const std::vector<int>& objectIndex);
 

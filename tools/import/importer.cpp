@@ -105,42 +105,12 @@ std::vector<int> WriteSheet(const std::string& base, const std::string& code, co
   return w.Write(base, code);
 }
 
-struct CityIndexData {
-  std::uint16_t first = 0;
-  std::vector<std::int16_t> entries;
+// Every settlement object linked to its name.
+gen::CityIndexData BuildCityIndex(const BuiltSheet& sheet, const std::vector<int>& finalIndex) {
   std::vector<std::string> names;
-};
-
-// Every settlement object linked to its name; the names sorted as the city search
-// compares them, each once, and closed by a line that sorts last and is never shown.
-CityIndexData BuildCityIndex(const BuiltSheet& sheet, const std::vector<int>& finalIndex) {
-  auto less = [](const std::string& a, const std::string& b) { return gen::CompareCityNames(a, b) < 0; };
-  CityIndexData out;
-  std::vector<std::string> sorted;
-  int lo = 1 << 30, hi = -1;
-  for (std::size_t k = 0; k < sheet.objects.size(); ++k) {
-    if (sheet.settlementName[k].empty()) continue;
-    sorted.push_back(sheet.settlementName[k]);
-    lo = std::min(lo, finalIndex[k]);
-    hi = std::max(hi, finalIndex[k]);
-  }
-  std::sort(sorted.begin(), sorted.end(), less);
-  sorted.erase(std::unique(sorted.begin(), sorted.end(),
-                           [](const std::string& a, const std::string& b) { return gen::CompareCityNames(a, b) == 0; }),
-               sorted.end());
-  std::size_t longest = 0;
-  for (const std::string& n : sorted) longest = std::max(longest, n.size());
-  out.names = sorted;
-  out.names.push_back(std::string(std::min<std::size_t>(longest + 1, 30), '\xDF'));
-  if (hi < 0) return out;
-  out.first = std::uint16_t(lo);
-  out.entries.assign(std::size_t(hi - lo + 1), -1);
-  for (std::size_t k = 0; k < sheet.objects.size(); ++k) {
-    if (sheet.settlementName[k].empty()) continue;
-    const auto it = std::lower_bound(sorted.begin(), sorted.end(), sheet.settlementName[k], less);
-    out.entries[std::size_t(finalIndex[k] - lo)] = std::int16_t(it - sorted.begin());
-  }
-  return out;
+  for (const std::string& n : sheet.settlementName)
+    if (!n.empty()) names.push_back(n);
+  return gen::MakeCityIndex(std::move(names), sheet.settlementName, finalIndex);
 }
 
 double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
@@ -234,7 +204,7 @@ ImportSummary RunImport(const ImportOptions& o) {
   const std::string base = out.Temp() + "/data/qx";
   const std::vector<int> indexes = WriteSheet(base, "()", o.name, s.grid, plan, main);
   WriteSheet(base, "vv", o.name, s.grid, plan, overview);
-  const CityIndexData city = BuildCityIndex(main, indexes);
+  const gen::CityIndexData city = BuildCityIndex(main, indexes);
   WriteCityIndex(base, city.first, city.entries, city.names);
   WriteClassifier(out.Temp() + "/class/qx", plan.Data());
   std::error_code ec;
