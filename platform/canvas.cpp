@@ -768,6 +768,36 @@ void TCanvas::ReplayAll(const TPaintBatch& batch) {
   InvalidateState();
 }
 
+// A band leaves out the end of a wide broken line past the last segment that can reach its
+// rows. Qt dashes a line from its start, and how it moves the pattern along segments
+// outside the device does not add up to their length, so the line is kept from its start:
+// every dash up to the cut is the whole line's. Two more segments are kept past that last
+// one, so that its joins and edges are stroked as in the whole line; the cut vertex lies
+// beyond a segment that misses the band. Lines that paint their gaps keep the whole line.
+bool TCanvas::CutsBrokenLineToBand() const {
+  if (band_.IsEmpty() || !Broken() || pen_.width <= 1 || penMode_ != pmCopy || PaintsGaps()) return false;
+  const QPaintEngine* engine = painter_.paintEngine();
+  return engine && engine->type() == QPaintEngine::Raster;
+}
+
+void TCanvas::BrokenLineUpToBand(const TPoint* points, int count) {
+  if (!device_ || !points || count < 2) return;
+  const int reach = Scaled(pen_.width) + 2;
+  const TRect& clip = replayClip_;
+  auto touches = [&](int i) {  // segment i runs from points[i] to points[i + 1]
+    const TPoint& p = points[i];
+    const TPoint& q = points[i + 1];
+    const int left = std::min(p.x, q.x) + origin_.x() - reach, right = std::max(p.x, q.x) + origin_.x() + reach;
+    const int top = std::min(p.y, q.y) + origin_.y() - reach, bottom = std::max(p.y, q.y) + origin_.y() + reach;
+    return right >= clip.Left && left < clip.Right && bottom >= clip.Top && top < clip.Bottom;
+  };
+  constexpr int kSpare = 2;
+  int last = count - 2;
+  while (last >= 0 && !touches(last)) --last;
+  if (last < 0) return;  // no segment comes near the band
+  Polyline(points, std::min(count, last + kSpare + 2));
+}
+
 void TCanvas::Replay(const TPaintBatch& batch, const TPaintCommand& c) {
   if (!device_ || recorder_) return;
   const State& s = batch.states[c.state];
@@ -777,7 +807,12 @@ void TCanvas::Replay(const TPaintBatch& batch, const TPaintCommand& c) {
   }
   switch (c.op) {
     case TPaintOp::SetPixel: SetPixel(c.a, c.b, TColor(c.c)); break;
-    case TPaintOp::Polyline: Polyline(batch.points.data() + c.first, int(c.count)); break;
+    case TPaintOp::Polyline:
+      if (CutsBrokenLineToBand())
+        BrokenLineUpToBand(batch.points.data() + c.first, int(c.count));
+      else
+        Polyline(batch.points.data() + c.first, int(c.count));
+      break;
     case TPaintOp::Polygon: Polygon(batch.points.data() + c.first, int(c.count)); break;
     case TPaintOp::Rectangle: Rectangle(c.a, c.b, c.c, c.d); break;
     case TPaintOp::Ellipse: Ellipse(c.a, c.b, c.c, c.d); break;

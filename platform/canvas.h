@@ -400,6 +400,9 @@ class TCanvas {
   // line (or a closed figure) leaves it, so that the dashes do not depend on what was
   // stroked before them.
   void SettleDashStroker(bool open);
+  // In a band: whether a recorded polyline is drawn only up to where it leaves the band.
+  bool CutsBrokenLineToBand() const;
+  void BrokenLineUpToBand(const TPoint* points, int count);
   // Orders the corners of a figure and applies the state it is drawn with; false when
   // there is nothing to draw.
   bool BeginFigure(int& x1, int& y1, int& x2, int& y2);

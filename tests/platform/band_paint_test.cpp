@@ -10,6 +10,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <vector>
 
@@ -69,6 +70,46 @@ TEST(BandPaint, SamePictureOnAnyNumberOfThreads) {
     EXPECT_EQ(Paint(threads, 300, [] { return true; }, &finished), alone) << threads << " threads";
     EXPECT_TRUE(finished);
   }
+}
+
+// Long wide broken lines winding up and down through every band, some coming in from far
+// outside the image in many short steps (where Qt moves the dash pattern along in its own
+// way): every band must show the dashes where the whole line has them, with the same joins
+// at the bends.
+void DrawLongBrokenLines(TCanvas& c) {
+  for (int line = 0; line < 8; ++line) {
+    std::vector<TPoint> pts;
+    if (line % 2)
+      for (int i = 0; i < 200; ++i)
+        pts.push_back(TPoint{std::int16_t(-2000 + 5 * i), std::int16_t(-3000 + 12 * i + line)});
+    for (int i = 0; i < 160; ++i) {
+      const int x = 10 + (i * (7 + line)) % 310;
+      const int y = 260 + int(240 * std::sin(i * (0.05 + 0.013 * line) + line)) + (i * 13 % 7);
+      pts.push_back(TPoint{std::int16_t(x), std::int16_t(y)});
+    }
+    c.SetPenStyle(TPenStyle(psDash + line % 4));
+    c.SetPenWidth(2 + line % 3);
+    c.SetPenColor(RGB(std::uint8_t(30 * line), 20, std::uint8_t(200 - 20 * line)));
+    c.SetBrushStyle(bsClear);
+    c.Polyline(pts.data(), int(pts.size()));
+  }
+}
+
+TEST(BandPaint, LongBrokenLinesDashAsAWhole) {
+  test::App();
+  auto paint = [](int threads) {
+    QImage image(333, 517, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    TCanvas canvas(&image);
+    canvas.SetClipRect(TRect{3, 5, 330, 512});
+    TBandPainter bands;
+    bands.SetThreads(threads);
+    EXPECT_TRUE(bands.Paint(canvas, [&] { DrawLongBrokenLines(canvas); }, [] { return true; }));
+    canvas.End();
+    return image;
+  };
+  const QImage alone = paint(1);
+  for (int threads : {2, 7, 16}) EXPECT_EQ(paint(threads), alone) << threads << " threads";
 }
 
 // Later paints of the same rows move the band edges towards equal work; the picture
