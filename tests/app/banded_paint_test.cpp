@@ -1,11 +1,19 @@
 // The main view drawn by several threads, each its own band of rows, paints the very
 // picture the interface thread paints alone: over random views and window sizes of the
 // demo country, with the maps in memory and read on demand, with a highlighted object
-// and with the measuring figure on the map.
+// and with the measuring figure on the map. A longer run by hand, on a data set given by
+// path (the full demo country from `qxgen DIR --seed 3` reaches dashed-line cases the small
+// demo does not):
+//   QX_STRESS_DIR=DIR [QX_STRESS_ROUNDS=300] [QX_STRESS_SEED=1] [QX_STRESS_ON_DEMAND=1]
+//   app_tests --gtest_filter='PaintIdentityStress.*'
+// also repaints every view on one thread before the bands; it is skipped without a path.
 #include <gtest/gtest.h>
 
 #include <QImage>
 
+#include <array>
+#include <cmath>
+#include <cstdlib>
 #include <random>
 #include <sstream>
 
@@ -50,13 +58,18 @@ std::string Differences(const QImage& a, const QImage& b) {
   return s.str();
 }
 
-class BandedPaint : public ::testing::TestWithParam<bool> {};
+struct TRandomViews {
+  int rounds = 50;
+  unsigned seed = 1;
+  int maxWidth = 1100, maxHeight = 900;
+  // Also paint each view a second time on one thread and compare it with the first.
+  bool repaint = false;
+};
 
-TEST_P(BandedPaint, SamePictureAsOneThreadOverRandomViews) {
-  test::App();
-  const bool fileMode = GetParam();
-  TQXForm form(TStartupOptions{TheDemo().dir.path().string() + "/", fileMode});
-  form.show();
+// Paints random views and window sizes, the first paint of each on one thread as the
+// reference (a paint must not depend on what the painter drew before it), and compares
+// the same view painted by bands.
+void CheckRandomViews(TQXForm& form, const TRandomViews& run) {
   form.SetMainViewSize(640, 480, true);
   form.FormCreate(false);
   TMapView& view = form.MainMapView();
@@ -68,17 +81,15 @@ TEST_P(BandedPaint, SamePictureAsOneThreadOverRandomViews) {
   ASSERT_GE(view.SelectMap(0), 0);
   const int objects = view.CurrentMap->Info.ObjectCount;
 
-  std::mt19937 rng(fileMode ? 1201 : 1202);
+  std::mt19937 rng(run.seed);
   auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  for (int round = 0; round < 50; ++round) {
+  for (int round = 0; round < run.rounds; ++round) {
     // Sizes from a few bands' worth of rows to a large window, odd ones included.
-    const int w = pick(40, 1100), h = pick(40, 900);
+    const int w = pick(40, run.maxWidth), h = pick(40, run.maxHeight);
     const bool highlight = round % 2 == 1;
     view.HighlightMapIndex = highlight ? 0 : -1;
     view.HighlightObjectIndex = highlight ? std::int16_t(pick(0, objects - 1)) : std::int16_t(-1);
-    // The reference is the first paint of the new view, on one thread: a paint must not
-    // depend on what the painter drew before it.
     view.SetPaintThreads(1);
     form.SetMainViewSize(w, h, true);
     // From the whole country to a view of a few hundred metres.
@@ -103,17 +114,46 @@ TEST_P(BandedPaint, SamePictureAsOneThreadOverRandomViews) {
     }
     const QImage reference = view.Surface().Image().copy();
     const int threads = std::array{0, 2, 3, 4, 7, 8, 15}[std::size_t(pick(0, 6))];
+    std::ostringstream where;
+    where << "round " << round << ": " << w << "x" << h << ", zoom " << zoom << ", threads " << threads
+          << (highlight ? ", highlight" : "") << (measuring ? ", measuring" : "");
+    if (run.repaint) {
+      view.Redraw();
+      EXPECT_EQ(Differences(reference, view.Surface().Image()), "") << where.str() << ", first paint and repaint";
+    }
     view.SetPaintThreads(threads);
     view.Redraw();
-    EXPECT_EQ(Differences(reference, view.Surface().Image()), "")
-        << "round " << round << ": " << w << "x" << h << ", zoom " << zoom << ", threads " << threads
-        << (highlight ? ", highlight" : "") << (measuring ? ", measuring" : "");
+    EXPECT_EQ(Differences(reference, view.Surface().Image()), "") << where.str();
     if (measuring) output.ToggleMeasure();
   }
 }
 
+class BandedPaint : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BandedPaint, SamePictureAsOneThreadOverRandomViews) {
+  test::App();
+  const bool fileMode = GetParam();
+  TQXForm form(TStartupOptions{TheDemo().dir.path().string() + "/", fileMode});
+  form.show();
+  CheckRandomViews(form, {50, fileMode ? 1201u : 1202u});
+}
+
 INSTANTIATE_TEST_SUITE_P(MemoryAndOnDemand, BandedPaint, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "OnDemand" : "InMemory"; });
+
+int EnvInt(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v ? std::atoi(v) : fallback;
+}
+
+TEST(PaintIdentityStress, FirstPaintRepaintAndBandsAgreeOverRandomViews) {
+  const char* dir = std::getenv("QX_STRESS_DIR");
+  if (!dir) GTEST_SKIP() << "QX_STRESS_DIR names no data set";
+  test::App();
+  TQXForm form(TStartupOptions{std::string(dir) + "/", EnvInt("QX_STRESS_ON_DEMAND", 0) != 0});
+  form.show();
+  CheckRandomViews(form, {EnvInt("QX_STRESS_ROUNDS", 300), unsigned(EnvInt("QX_STRESS_SEED", 1)), 2600, 1700, true});
+}
 
 }  // namespace
 }  // namespace qx
