@@ -24,7 +24,11 @@ const std::vector<TIconShape>& Shapes() {
   static const std::vector<TIconShape> shapes = {
       {TShapeKind::RoundRect, {{4, 4}, {56, 56}}, "#f3ecd6", nullptr, 0},
       {TShapeKind::Polygon, {{8, 9}, {27, 7}, {33, 18}, {24, 29}, {10, 26}}, "#8cbf66", nullptr, 0},
-      {TShapeKind::Polygon, {{35, 59}, {53, 59}, {59, 53}, {59, 28}, {51, 34}, {45, 45}, {37, 50}}, "#9bcbe9", nullptr, 0},
+      {TShapeKind::Polygon,
+       {{35, 59}, {53, 59}, {59, 53}, {59, 28}, {51, 34}, {45, 45}, {37, 50}},
+       "#9bcbe9",
+       nullptr,
+       0},
       {TShapeKind::Polyline, {{44, 47}, {31, 42}, {23, 33}, {29, 21}, {42, 11}}, nullptr, "#2f78c0", 3},
       {TShapeKind::Polyline, {{6, 41}, {19, 38}, {34, 29}, {58, 21}}, nullptr, "#c0392b", 2.5},
       {TShapeKind::Circle, {{32, 30}, {5, 0}}, "#262626", "#ffffff", 1.5},
@@ -64,15 +68,17 @@ std::string PaintAttributes(const TIconShape& shape) {
 
 std::string AppIconSvg() {
   const std::string side = std::to_string(kIconDesignSize);
-  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + side + "\" height=\"" + side +
-                    "\" viewBox=\"0 0 " + side + " " + side + "\">\n";
+  std::string svg =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+      side + "\" height=\"" + side + "\" viewBox=\"0 0 " + side + " " + side + "\">\n";
   for (const TIconShape& shape : Shapes()) {
     const auto& p = shape.Points;
     switch (shape.Kind) {
       case TShapeKind::RoundRect:
         svg += "  <rect x=\"" + Number(p[0].x()) + "\" y=\"" + Number(p[0].y()) + "\" width=\"" +
-               Number(p[1].x()) + "\" height=\"" + Number(p[1].y()) + "\" rx=\"" + Number(kCornerRadius) + "\"";
+               Number(p[1].x()) + "\" height=\"" + Number(p[1].y()) + "\" rx=\"" + Number(kCornerRadius) +
+               "\"";
         break;
       case TShapeKind::Polygon: svg += "  <polygon points=\"" + PointList(p) + "\""; break;
       case TShapeKind::Polyline: svg += "  <polyline points=\"" + PointList(p) + "\""; break;
@@ -95,9 +101,9 @@ QImage AppIconImage(int size) {
   p.setRenderHint(QPainter::Antialiasing);
   p.scale(double(size) / kIconDesignSize, double(size) / kIconDesignSize);
   for (const TIconShape& shape : Shapes()) {
-    QPen pen = shape.Stroke ? QPen(QColor(shape.Stroke), shape.StrokeWidth, Qt::SolidLine, Qt::RoundCap,
-                                   Qt::RoundJoin)
-                            : QPen(Qt::NoPen);
+    QPen pen = shape.Stroke
+                   ? QPen(QColor(shape.Stroke), shape.StrokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin)
+                   : QPen(Qt::NoPen);
     p.setPen(pen);
     p.setBrush(shape.Fill ? QBrush(QColor(shape.Fill)) : QBrush(Qt::NoBrush));
     const auto& pts = shape.Points;

@@ -159,7 +159,8 @@ void TCityPage::CityListDblClick() {
 bool TCityPage::eventFilter(QObject* watched, QEvent* e) {
   if (watched == cityList_ && e->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(e);
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & ~Qt::KeypadModifier)) {
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        !(key->modifiers() & ~Qt::KeypadModifier)) {
       CityListDblClick();
       return true;
     }

@@ -42,7 +42,8 @@ std::string ParseSize(std::string_view value, TCommandLine& line) {
   if (x == std::string_view::npos || !ParseInt(value.substr(0, x), w) || !ParseInt(value.substr(x + 1), h))
     return "--size wants WIDTHxHEIGHT in pixels, e.g. 800x600, not \"" + std::string(value) + "\"";
   if (w < 1 || h < 1 || w > kMaxViewSide || h > kMaxViewSide)
-    return "--size " + std::string(value) + ": each side must lie between 1 and " + std::to_string(kMaxViewSide);
+    return "--size " + std::string(value) + ": each side must lie between 1 and " +
+           std::to_string(kMaxViewSide);
   line.Size = TViewSize{w, h};
   return {};
 }
@@ -155,7 +156,8 @@ std::string UsageText(const std::string& program) {
          "  --identify COL,ROW  print the objects a click at that pixel of the main view finds, then exit\n"
          "  --city TEXT         type TEXT into the city search and press Enter: the best-matching\n"
          "                      settlement is shown (in place of --area) and its name printed; then\n"
-         "                      --render, --identify and --print-pdf work on that view, or the program exits\n"
+         "                      --render, --identify and --print-pdf work on that view, or the program "
+         "exits\n"
          "  --print-pdf FILE    print the main view as the framed map sheet into a one-page A4 PDF,\n"
          "                      without asking, then exit\n"
          "  --dpi N             the printed sheet's dots per inch (default 300)\n"

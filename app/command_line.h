@@ -24,16 +24,16 @@ struct TPixel {
 };
 
 struct TCommandLine {
-  bool FileMode = false;           // -N: both maps' stores read their files on demand
-  std::string DataDir;             // --data; empty = the executable's directory
-  std::optional<TViewSize> Size;   // --size: the main view's client size
-  std::optional<TWorldArea> Area;  // --area: shown instead of the full extent
-  std::string RenderFile;          // --render
-  std::optional<TPixel> Identify;  // --identify
-  bool Help = false;               // -h / --help
-  std::string PrintPdfFile;        // --print-pdf: the framed sheet into a PDF
-  int PrintDpi = 300;              // --dpi, for --print-pdf
-  std::optional<std::string> City; // --city (UTF-8): typed into the city search
+  bool FileMode = false;            // -N: both maps' stores read their files on demand
+  std::string DataDir;              // --data; empty = the executable's directory
+  std::optional<TViewSize> Size;    // --size: the main view's client size
+  std::optional<TWorldArea> Area;   // --area: shown instead of the full extent
+  std::string RenderFile;           // --render
+  std::optional<TPixel> Identify;   // --identify
+  bool Help = false;                // -h / --help
+  std::string PrintPdfFile;         // --print-pdf: the framed sheet into a PDF
+  int PrintDpi = 300;               // --dpi, for --print-pdf
+  std::optional<std::string> City;  // --city (UTF-8): typed into the city search
 
   // A run that never shows a window.
   bool Headless() const {

@@ -60,7 +60,8 @@ void TFileMenu::AskFolder() {
 
 void TFileMenu::AskPictureFile() {
   // Data folders are often not writable (an installed demo); pictures go where the user keeps them.
-  const QString start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QStringLiteral("/map.png");
+  const QString start =
+      QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QStringLiteral("/map.png");
   QString file = QFileDialog::getSaveFileName(&window_, QString::fromUtf8("Сохранить рисунок"), start,
                                               QString::fromUtf8("Рисунок PNG (*.png)"));
   if (file.isEmpty()) return;

@@ -20,9 +20,15 @@ THelpEntry Typed(std::vector<QKeySequence> keys, const char* text, const char* l
   return {THelpSource::TypedKey, std::move(keys), -1, label, text};
 }
 THelpEntry Panel(int index, const char* text) { return {THelpSource::PanelButton, {}, index, nullptr, text}; }
-THelpEntry Object(int index, const char* text) { return {THelpSource::ObjectButton, {}, index, nullptr, text}; }
-THelpEntry Mouse(const char* gesture, const char* text) { return {THelpSource::Mouse, {}, -1, gesture, text}; }
-THelpEntry Other(const char* button, const char* text) { return {THelpSource::OtherButton, {}, -1, button, text}; }
+THelpEntry Object(int index, const char* text) {
+  return {THelpSource::ObjectButton, {}, index, nullptr, text};
+}
+THelpEntry Mouse(const char* gesture, const char* text) {
+  return {THelpSource::Mouse, {}, -1, gesture, text};
+}
+THelpEntry Other(const char* button, const char* text) {
+  return {THelpSource::OtherButton, {}, -1, button, text};
+}
 
 }  // namespace
 
@@ -98,8 +104,10 @@ const std::vector<THelpSection>& HelpTable() {
 QString HelpEntryLabel(const THelpEntry& entry) {
   if (entry.Label) return QString::fromUtf8(entry.Label);
   switch (entry.Source) {
-    case THelpSource::PanelButton: return HintText(kPanelHintBase + entry.Index).replace('\n', ' ').simplified();
-    case THelpSource::ObjectButton: return HintText(kObjectHintBase + entry.Index).replace('\n', ' ').simplified();
+    case THelpSource::PanelButton:
+      return HintText(kPanelHintBase + entry.Index).replace('\n', ' ').simplified();
+    case THelpSource::ObjectButton:
+      return HintText(kObjectHintBase + entry.Index).replace('\n', ' ').simplified();
     default: break;
   }
   QStringList keys;

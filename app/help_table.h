@@ -11,13 +11,13 @@
 namespace qx {
 
 enum class THelpSource : std::uint8_t {
-  Action,     // a shortcut of a menu item or of the window (F1)
-  MapKey,     // a key of the map itself (MapKeys of the map control)
-  TypedKey,   // a key the linked controls or the page tabs answer wherever it is typed
+  Action,        // a shortcut of a menu item or of the window (F1)
+  MapKey,        // a key of the map itself (MapKeys of the map control)
+  TypedKey,      // a key the linked controls or the page tabs answer wherever it is typed
   PanelButton,   // a button of the navigation panel (Index)
   ObjectButton,  // a button of the object page (Index)
   OtherButton,   // another button of the side panel (Label)
-  Mouse,      // a gesture
+  Mouse,         // a gesture
 };
 
 struct THelpEntry {

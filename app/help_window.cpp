@@ -16,7 +16,8 @@ THelpWindow::THelpWindow(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QString::fromUtf8("Справка — ") + ProductTitle());
   auto* layout = new QVBoxLayout(this);
   table_ = new QTableWidget(0, 2, this);
-  table_->setHorizontalHeaderLabels({QString::fromUtf8("Клавиша, кнопка, мышь"), QString::fromUtf8("Что делает")});
+  table_->setHorizontalHeaderLabels(
+      {QString::fromUtf8("Клавиша, кнопка, мышь"), QString::fromUtf8("Что делает")});
   table_->verticalHeader()->hide();
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -40,7 +41,8 @@ THelpWindow::THelpWindow(QWidget* parent) : QDialog(parent) {
     }
   }
   // Wrapped texts need the rows' heights again whenever the column widths change.
-  connect(table_->horizontalHeader(), &QHeaderView::sectionResized, table_, &QTableWidget::resizeRowsToContents);
+  connect(table_->horizontalHeader(), &QHeaderView::sectionResized, table_,
+          &QTableWidget::resizeRowsToContents);
   layout->addWidget(table_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   buttons->button(QDialogButtonBox::Close)->setText(QString::fromUtf8("Закрыть"));

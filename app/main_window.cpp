@@ -3,9 +3,8 @@
 #include <vector>
 
 #include <QAction>
-#include <QCloseEvent>
-#include <QMessageBox>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -25,14 +24,14 @@
 
 #include "app/about_box.h"
 #include "app/city_page.h"
-#include "app/sheet_print.h"
-#include "control/filter_dialog.h"
 #include "app/data_folder.h"
 #include "app/file_menu.h"
 #include "app/help_window.h"
+#include "app/sheet_print.h"
 #include "app/viewer.h"
 #include "app/viewer_settings.h"
 #include "control/control_panel.h"
+#include "control/filter_dialog.h"
 #include "control/map_control.h"
 #include "control/object_container.h"
 #include "control/status_output.h"
@@ -365,7 +364,8 @@ void TQXForm::OverviewMouseDown(int x, int y) {
 }
 
 void TQXForm::UpdateTitle() {
-  setWindowTitle(ProductTitle() + QString::fromUtf8(" — ") + QString::fromStdString(DataSetName(dataFolder_)));
+  setWindowTitle(ProductTitle() + QString::fromUtf8(" — ") +
+                 QString::fromStdString(DataSetName(dataFolder_)));
 }
 
 QMessageBox* TQXForm::ShowLoadNotice() {
@@ -421,7 +421,8 @@ bool TQXForm::ShowSavedArea() {
   if (!settings_) return false;
   const std::optional<TWorldArea> area = settings_->SavedArea(dataFolder_);
   const TMapView& v = *mainMapView_;
-  if (!area || !AreaMeetsExtent(*area, v.FullNorthMin, v.FullEastMin, v.FullNorthMax, v.FullEastMax)) return false;
+  if (!area || !AreaMeetsExtent(*area, v.FullNorthMin, v.FullEastMin, v.FullNorthMax, v.FullEastMax))
+    return false;
   startArea_ = std::array<double, 4>{area->North1, area->East1, area->North2, area->East2};
   mainMapView_->SetArea(area->North1, area->East1, area->North2, area->East2);
   return true;
@@ -431,7 +432,8 @@ void TQXForm::RememberState() {
   if (!settings_) return;
   settings_->SetWindowGeometry(saveGeometry());
   const TMapView& v = *mainMapView_;
-  if (v.ScaleValid && v.MapContainer) settings_->SetSavedArea(dataFolder_, TWorldArea{v.NorthMin, v.EastMin, v.NorthMax, v.EastMax});
+  if (v.ScaleValid && v.MapContainer)
+    settings_->SetSavedArea(dataFolder_, TWorldArea{v.NorthMin, v.EastMin, v.NorthMax, v.EastMax});
   settings_->Sync();
 }
 

@@ -106,10 +106,11 @@ void ComplainAboutSkipped(const TStartup& startup) {
   Complain(LoadNoticeText(report, startup.ProgramDir()));
   // The first reports; qxinfo lists them all.
   constexpr std::size_t kShown = 20;
-  for (std::size_t i = 0; i < report.Reports.size() && i < kShown; ++i) Complain("  " + DescribeDamage(report.Reports[i]));
-  if (report.Reports.size() > kShown) Complain("  ... и ещё " + std::to_string(report.Reports.size() - kShown));
+  for (std::size_t i = 0; i < report.Reports.size() && i < kShown; ++i)
+    Complain("  " + DescribeDamage(report.Reports[i]));
+  if (report.Reports.size() > kShown)
+    Complain("  ... и ещё " + std::to_string(report.Reports.size() - kShown));
 }
-
 
 int RunHeadless(TQXForm& form, const TCommandLine& line) {
   ComplainAboutSkipped(form.Startup());
@@ -120,9 +121,9 @@ int RunHeadless(TQXForm& form, const TCommandLine& line) {
   }
   TMapView& view = form.MainMapView();
   if (line.Identify && (line.Identify->Column >= view.Width() || line.Identify->Row >= view.Height())) {
-    Complain("--identify " + std::to_string(line.Identify->Column) + "," + std::to_string(line.Identify->Row) +
-             " lies outside the main view of " + std::to_string(view.Width()) + "x" +
-             std::to_string(view.Height()) + " pixels");
+    Complain("--identify " + std::to_string(line.Identify->Column) + "," +
+             std::to_string(line.Identify->Row) + " lies outside the main view of " +
+             std::to_string(view.Width()) + "x" + std::to_string(view.Height()) + " pixels");
     return kExitUsage;
   }
   if (!line.RenderFile.empty()) {
@@ -151,9 +152,10 @@ int RunViewer(const TCommandLine& line, const char* argv0) {
   std::unique_ptr<TViewerSettings> settings;
   if (!headless) settings = std::make_unique<TViewerSettings>();
   TStartupOptions options;
-  options.ProgramDir = !line.DataDir.empty()
-                           ? line.DataDir
-                           : ResolveDataFolder(ExecutableDir(argv0), settings ? settings->LastFolder() : std::string());
+  options.ProgramDir =
+      !line.DataDir.empty()
+          ? line.DataDir
+          : ResolveDataFolder(ExecutableDir(argv0), settings ? settings->LastFolder() : std::string());
   options.FileMode = line.FileMode;
 
   TQXForm form(options);

@@ -29,8 +29,8 @@ bool Usable(const TWorldArea& a) {
 }  // namespace
 
 TViewerSettings::TViewerSettings()
-    : store_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("qxview"),
-                                         QStringLiteral("qxview"))) {}
+    : store_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                         QStringLiteral("qxview"), QStringLiteral("qxview"))) {}
 
 TViewerSettings::TViewerSettings(const std::string& iniFile)
     : store_(std::make_unique<QSettings>(QString::fromStdString(iniFile), QSettings::IniFormat)) {}
@@ -39,7 +39,9 @@ TViewerSettings::~TViewerSettings() { store_->sync(); }
 
 QByteArray TViewerSettings::WindowGeometry() const { return store_->value(kGeometryKey).toByteArray(); }
 
-void TViewerSettings::SetWindowGeometry(const QByteArray& geometry) { store_->setValue(kGeometryKey, geometry); }
+void TViewerSettings::SetWindowGeometry(const QByteArray& geometry) {
+  store_->setValue(kGeometryKey, geometry);
+}
 
 std::vector<std::string> TViewerSettings::RecentFolders() const {
   std::vector<std::string> folders;
@@ -100,7 +102,8 @@ std::string NormalFolder(const std::string& folder) {
   return s;
 }
 
-bool AreaMeetsExtent(const TWorldArea& area, double northMin, double eastMin, double northMax, double eastMax) {
+bool AreaMeetsExtent(const TWorldArea& area, double northMin, double eastMin, double northMax,
+                     double eastMax) {
   if (!Usable(area)) return false;
   const double n1 = std::min(area.North1, area.North2), n2 = std::max(area.North1, area.North2);
   const double e1 = std::min(area.East1, area.East2), e2 = std::max(area.East1, area.East2);

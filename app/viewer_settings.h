@@ -57,6 +57,7 @@ std::string NormalFolder(const std::string& folder);
 
 // An area is usable when its four values are finite and it has extent both ways;
 // it is worth showing on a map when it also meets the map's extent.
-bool AreaMeetsExtent(const TWorldArea& area, double northMin, double eastMin, double northMax, double eastMax);
+bool AreaMeetsExtent(const TWorldArea& area, double northMin, double eastMin, double northMax,
+                     double eastMax);
 
 }  // namespace qx

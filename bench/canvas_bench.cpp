@@ -59,7 +59,8 @@ void BM_RawPolylines(benchmark::State& state) {
     for (std::size_t i = 0; i < f.counts.size(); ++i) {
       p.setPen(QPen(qx::ToQColor(kColors[i / 500 % 2]), 0));
       buffer.resize(std::size_t(f.counts[i]));
-      for (int k = 0; k < f.counts[i]; ++k) buffer[std::size_t(k)] = QPoint(f.points[at + k].x, f.points[at + k].y);
+      for (int k = 0; k < f.counts[i]; ++k)
+        buffer[std::size_t(k)] = QPoint(f.points[at + k].x, f.points[at + k].y);
       p.drawPolyline(buffer.data(), f.counts[i]);
       at += std::size_t(f.counts[i]);
     }
@@ -106,7 +107,8 @@ void BM_RawPatternPolygons(benchmark::State& state) {
     std::size_t at = 0;
     for (std::size_t i = 0; i < f.counts.size(); ++i) {
       buffer.resize(std::size_t(f.counts[i]));
-      for (int k = 0; k < f.counts[i]; ++k) buffer[std::size_t(k)] = QPoint(f.points[at + k].x, f.points[at + k].y);
+      for (int k = 0; k < f.counts[i]; ++k)
+        buffer[std::size_t(k)] = QPoint(f.points[at + k].x, f.points[at + k].y);
       p.drawPolygon(buffer.data(), f.counts[i], Qt::OddEvenFill);
       at += std::size_t(f.counts[i]);
     }

@@ -81,8 +81,10 @@ void Report(benchmark::State& state, const Extract& e, const qx::import::ImportS
   state.counters["nodes"] = double(e.stats.nodes);
   state.counters["features"] = double(s.read.features);
   state.counters["vertices"] = double(s.read.vertices);
-  state.counters["features_per_s"] = benchmark::Counter(double(s.read.features) * double(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["vertices_per_s"] = benchmark::Counter(double(s.read.vertices) * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["features_per_s"] =
+      benchmark::Counter(double(s.read.features) * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["vertices_per_s"] =
+      benchmark::Counter(double(s.read.vertices) * double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["gdal_share_pct"] = 100.0 * s.read.gdalSeconds / secs;
   state.counters["objects"] = double(s.objects);
   state.counters["data_MB"] = double(s.dataBytes) / 1e6;
@@ -125,7 +127,8 @@ void BM_GdalReadOnly(benchmark::State& state) {
     }
   }
   state.counters["features"] = double(n);
-  state.counters["features_per_s"] = benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["features_per_s"] =
+      benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_GdalReadOnly)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

@@ -149,7 +149,8 @@ void Check(benchmark::State& state) {
   const bool fileMode = state.range(0) != 0;
   for (auto _ : state) {
     const qx::TDataSetCheck check = qx::CheckDataSetAsViewer(Set().dir.string() + "/", fileMode);
-    if (!check.Refused.empty() || !check.Skipped.Empty()) state.SkipWithError("the largest valid map reports damage");
+    if (!check.Refused.empty() || !check.Skipped.Empty())
+      state.SkipWithError("the largest valid map reports damage");
   }
 }
 

@@ -173,10 +173,11 @@ public:
         s.areaPen = PenOf(style, width, qx::ToQColor(qx::MapColor(rec.OutlineColor)));
       }
       s.brush = BrushOf(rec.Fill, s.color);
-      const bool broken = style == qx::psDash || style == qx::psDot || style == qx::psDashDot ||
-                          style == qx::psDashDotDot;
+      const bool broken =
+          style == qx::psDash || style == qx::psDot || style == qx::psDashDot || style == qx::psDashDotDot;
       const int fill = qx::ClampFill(rec.Fill);
-      const bool clearBrush = fill < qx::kFirstPatternFill && qx::BrushStyles[std::size_t(fill)] == qx::bsClear;
+      const bool clearBrush =
+          fill < qx::kFirstPatternFill && qx::BrushStyles[std::size_t(fill)] == qx::bsClear;
       if (broken && !clearBrush) {
         s.gaps = true;
         // A pattern brush's colour is white.
@@ -240,8 +241,10 @@ public:
             if (o.Kind == 2) {
               if (s.pen) {
                 p.setPen(s.linePen);
-                if (s.solid) VisibleRuns(p, m);
-                else if (m >= 2) p.drawPolyline(points_.data(), m);
+                if (s.solid)
+                  VisibleRuns(p, m);
+                else if (m >= 2)
+                  p.drawPolyline(points_.data(), m);
               }
             } else if (m >= 2) {
               p.setBrush(s.brush);
@@ -291,7 +294,8 @@ private:
     const int margin = p.pen().width() + 2;
     const int left = -margin, top = -margin, right = w_ + margin, bottom = h_ + margin;
     auto outcode = [&](const QPoint& q) {
-      return (q.x() < left ? 1 : 0) | (q.x() > right ? 2 : 0) | (q.y() < top ? 4 : 0) | (q.y() > bottom ? 8 : 0);
+      return (q.x() < left ? 1 : 0) | (q.x() > right ? 2 : 0) | (q.y() < top ? 4 : 0) |
+             (q.y() > bottom ? 8 : 0);
     };
     int start = 0;
     int previous = outcode(points_[0]);
@@ -386,9 +390,12 @@ private:
     for (int j = 0; j < 5; ++j) {
       if (pc.Settlements[std::size_t(j)] != classIndex) continue;
       const std::string city = map_.CityIndex ? map_.CityIndex->NameOf(o.Index) : std::string();
-      if (j == 0) Caption(p, o, city, serif, n + 10, qx::fsBold | qx::fsUnderline, Qt::black);
-      else if (j == 1) Caption(p, o, city, serif, n + 4, qx::fsBold | qx::fsUnderline, Qt::black);
-      else Caption(p, o, city, serif, n, qx::fsBold, Qt::black);
+      if (j == 0)
+        Caption(p, o, city, serif, n + 10, qx::fsBold | qx::fsUnderline, Qt::black);
+      else if (j == 1)
+        Caption(p, o, city, serif, n + 4, qx::fsBold | qx::fsUnderline, Qt::black);
+      else
+        Caption(p, o, city, serif, n, qx::fsBold, Qt::black);
     }
   }
 
@@ -426,7 +433,8 @@ void Repaint(benchmark::State& state, int size, bool zoomed, int threads) {
   const long diff = DifferingPixels(reference, d.main.Surface().Image());
   for (auto _ : state) d.main.Redraw();
   state.counters["diff_px"] = double(diff);
-  state.counters["threads"] = threads == 0 ? std::min(QThread::idealThreadCount(), qx::TBandPainter::kMostUsefulThreads) : threads;
+  state.counters["threads"] =
+      threads == 0 ? std::min(QThread::idealThreadCount(), qx::TBandPainter::kMostUsefulThreads) : threads;
 }
 
 void Baseline(benchmark::State& state, int size, bool zoomed) {
@@ -546,14 +554,16 @@ void RegisterAll() {
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime()
           ->ComputeStatistics("min", Fastest);
-      benchmark::RegisterBenchmark(("Floor/" + name).c_str(), [=](benchmark::State& s) { Floor(s, size, zoomed); })
+      benchmark::RegisterBenchmark(("Floor/" + name).c_str(),
+                                   [=](benchmark::State& s) { Floor(s, size, zoomed); })
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime()
           ->ComputeStatistics("min", Fastest);
     }
     for (int t : {1, 0})
-      benchmark::RegisterBenchmark(("QuarterPanStrip/" + px + "/threads:" + (t == 0 ? "default" : "1")).c_str(),
-                                   [=](benchmark::State& s) { QuarterPanStrip(s, size, t); })
+      benchmark::RegisterBenchmark(
+          ("QuarterPanStrip/" + px + "/threads:" + (t == 0 ? "default" : "1")).c_str(),
+          [=](benchmark::State& s) { QuarterPanStrip(s, size, t); })
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime()
           ->ComputeStatistics("min", Fastest);

@@ -51,9 +51,12 @@ public:
   }
 
   [[noreturn]] void fail(const char* field, std::size_t at) const {
-    throw DataError(DamageReport{file_, {}, field, Damage::PastEnd,
-                                 "смещение " + std::to_string(at) + ", в данных " +
-                                     std::to_string(data_.size()) + " байт"});
+    throw DataError(DamageReport{
+        file_,
+        {},
+        field,
+        Damage::PastEnd,
+        "смещение " + std::to_string(at) + ", в данных " + std::to_string(data_.size()) + " байт"});
   }
 
 private:

@@ -16,8 +16,8 @@ struct TClassRecord {
   std::uint8_t Kind = 0;  // 1 point, 2 line, 3 area, 4 text
   std::uint8_t Priority = 0;
   std::uint16_t MinScale = 0, MaxScale = 0, ThinScale = 0;
-  std::uint8_t Color = 0, Symbol = 0, PenStyle = 0, PenWidth = 0, Fill = 0, OutlineColor = 0,
-               FontStyle = 0, Reserved = 0, FontSize = 0;
+  std::uint8_t Color = 0, Symbol = 0, PenStyle = 0, PenWidth = 0, Fill = 0, OutlineColor = 0, FontStyle = 0,
+               Reserved = 0, FontSize = 0;
 
   static constexpr std::size_t kSize = 25;
   static TClassRecord Decode(const std::uint8_t* p);
@@ -41,8 +41,8 @@ struct TAttrRecord {
 
 // One 16 x 16 point symbol (".ras"). Bit j of a row is column j, least significant bit leftmost.
 struct TSymbolRecord {
-  std::uint8_t AnchorX = 0;  // column placed on the object's position
-  std::uint8_t AnchorY = 0;  // row placed on the object's position
+  std::uint8_t AnchorX = 0;              // column placed on the object's position
+  std::uint8_t AnchorY = 0;              // row placed on the object's position
   std::array<std::uint16_t, 16> Rows{};  // top row first
 
   static constexpr std::size_t kSize = 34;

@@ -15,20 +15,22 @@ constexpr std::size_t kAttrCodeBytes = 2;
 // Reads one binary table; returns its record count, or -1 when the file does not
 // exist. A file that is there but cannot be used, or is over the 64 KB a table can
 // address, is refused before anything is read.
-std::int16_t LoadTable(const std::string& path, std::vector<std::uint8_t>& table,
-                       std::size_t recordSize, std::vector<DamageReport>& reports,
-                       const char* lostWithout) {
+std::int16_t LoadTable(const std::string& path, std::vector<std::uint8_t>& table, std::size_t recordSize,
+                       std::vector<DamageReport>& reports, const char* lostWithout) {
   if (!TryReadWholeFile(path, table, TClassify::kMaxTableBytes)) {
     table.clear();
-    if (lostWithout)
-      reports.push_back({path, {}, {}, Damage::NotFound, lostWithout, Loss::File, 1});
+    if (lostWithout) reports.push_back({path, {}, {}, Damage::NotFound, lostWithout, Loss::File, 1});
     return -1;
   }
   if (const std::size_t rest = table.size() % recordSize)
-    reports.push_back({path, "запись " + std::to_string(table.size() / recordSize), {}, Damage::Truncated,
+    reports.push_back({path,
+                       "запись " + std::to_string(table.size() / recordSize),
+                       {},
+                       Damage::Truncated,
                        "последние " + std::to_string(rest) + " байт не составляют записи из " +
                            std::to_string(recordSize) + " байт",
-                       Loss::Record, 1});
+                       Loss::Record,
+                       1});
   return std::int16_t(table.size() / recordSize);
 }
 
@@ -37,8 +39,7 @@ std::vector<std::string> ParseNames(const std::vector<std::uint8_t>& text, int c
   std::vector<std::string> names(std::size_t(std::max(count, 0)));
   std::size_t pos = 0;
   linesRead = 0;
-  const std::size_t end =
-      std::size_t(std::find(text.begin(), text.end(), std::uint8_t(0x1A)) - text.begin());
+  const std::size_t end = std::size_t(std::find(text.begin(), text.end(), std::uint8_t(0x1A)) - text.begin());
   for (auto& name : names) {
     if (pos >= end) break;
     std::size_t lineEnd = pos;
@@ -75,13 +76,9 @@ int Clamp(std::int16_t count, const std::vector<std::uint8_t>& table, std::size_
 
 }  // namespace
 
-int CompareClassKey(const void* key, const void* record) {
-  return Compare(key, record, kClassKeyBytes);
-}
+int CompareClassKey(const void* key, const void* record) { return Compare(key, record, kClassKeyBytes); }
 
-int CompareAttrCode(const void* key, const void* record) {
-  return Compare(key, record, kAttrCodeBytes);
-}
+int CompareAttrCode(const void* key, const void* record) { return Compare(key, record, kAttrCodeBytes); }
 
 const void* BinarySearch(const void* key, const void* table, int count, std::size_t recordSize,
                          int (*compare)(const void* key, const void* record)) {
@@ -120,14 +117,20 @@ void TClassify::LoadClassify(const std::string& basePath) {
   LoadTable(basePath + ".acd", ValueTexts, 1, r, "тексты значений атрибутов не показываются");
   LoadTable(basePath + ".can", ClassCans, 8, r, nullptr);
   SymbolCount = LoadTable(basePath + ".ras", Symbols, TSymbolRecord::kSize, r, "точечные знаки не рисуются");
-  AttrCount = LoadTable(basePath + ".atn", Attributes, TAttrRecord::kSize, r, "атрибуты объектов не показываются");
+  AttrCount =
+      LoadTable(basePath + ".atn", Attributes, TAttrRecord::kSize, r, "атрибуты объектов не показываются");
   const std::string txt = basePath + ".txt";
   int lines = 0;
   Names = ParseNames(ReadWholeFile(txt, kMaxNamesFileBytes), ClassCount, lines);
   if (lines < ClassCount)
-    r.push_back({txt, "строка " + std::to_string(lines + 1), {}, Damage::Truncated,
-                 std::to_string(lines) + " строк на " + std::to_string(ClassCount) + " классов: у остальных нет названия",
-                 Loss::Record, ClassCount - lines});
+    r.push_back({txt,
+                 "строка " + std::to_string(lines + 1),
+                 {},
+                 Damage::Truncated,
+                 std::to_string(lines) + " строк на " + std::to_string(ClassCount) +
+                     " классов: у остальных нет названия",
+                 Loss::Record,
+                 ClassCount - lines});
   if (SymbolCount >= 0) {
     int count = 0, first = -1, symbol = 0;
     for (int i = 0; i < ClassTableCount(); ++i) {
@@ -152,14 +155,11 @@ void TClassify::LoadClassify(const std::string& basePath) {
 
 int TClassify::ClassTableCount() const { return Clamp(ClassCount, Classes, TClassRecord::kSize); }
 int TClassify::AttrTableCount() const { return Clamp(AttrCount, Attributes, TAttrRecord::kSize); }
-int TClassify::SymbolTableCount() const {
-  return Clamp(SymbolCount, Symbols, TSymbolRecord::kSize);
-}
+int TClassify::SymbolTableCount() const { return Clamp(SymbolCount, Symbols, TSymbolRecord::kSize); }
 
 int TClassify::FindClass(const char* key) const {
-  return IndexOf(
-      BinarySearch(key, Classes.data(), ClassTableCount(), TClassRecord::kSize, CompareClassKey),
-      Classes, TClassRecord::kSize);
+  return IndexOf(BinarySearch(key, Classes.data(), ClassTableCount(), TClassRecord::kSize, CompareClassKey),
+                 Classes, TClassRecord::kSize);
 }
 
 int TClassify::FindClass(std::string_view code8, std::uint8_t kind) const {
@@ -172,8 +172,7 @@ int TClassify::FindAttr(char* code) const {
     code[1] = code[0];
     code[0] = '0';
   }
-  return IndexOf(BinarySearch(code, Attributes.data(), AttrTableCount(), TAttrRecord::kSize,
-                              CompareAttrCode),
+  return IndexOf(BinarySearch(code, Attributes.data(), AttrTableCount(), TAttrRecord::kSize, CompareAttrCode),
                  Attributes, TAttrRecord::kSize);
 }
 

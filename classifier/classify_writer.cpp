@@ -9,8 +9,7 @@
 namespace qx {
 
 std::uint16_t ClassifierData::AddValueText(std::string_view text) {
-  if (text.find('\0') != std::string_view::npos)
-    throw std::invalid_argument("value text holds a NUL byte");
+  if (text.find('\0') != std::string_view::npos) throw std::invalid_argument("value text holds a NUL byte");
   if (valueTexts.size() + text.size() + 1 > TClassify::kMaxTableBytes)
     throw std::length_error("value-text pool would exceed 65535 bytes");
   const auto offset = std::uint16_t(valueTexts.size());
@@ -58,15 +57,13 @@ void CheckSorted(const std::vector<std::uint8_t>& table, std::size_t recordSize,
 void WriteClassifier(const std::string& basePath, const ClassifierData& data) {
   if (data.names.size() != data.classes.size())
     throw std::invalid_argument("class names (" + std::to_string(data.names.size()) +
-                                ") do not match the classes (" +
-                                std::to_string(data.classes.size()) + ")");
+                                ") do not match the classes (" + std::to_string(data.classes.size()) + ")");
   for (const auto& c : data.classes) {
     if (std::memchr(c.ClassCode.data(), 0, c.ClassCode.size()) || c.Kind == 0)
       throw std::invalid_argument("class " + c.Code() + ": code holds NUL or kind is 0");
   }
   for (const auto& a : data.attrs) {
-    if (a.AttrName.size() > TAttrRecord::kMaxName ||
-        a.AttrName.find('\0') != std::string::npos)
+    if (a.AttrName.size() > TAttrRecord::kMaxName || a.AttrName.find('\0') != std::string::npos)
       throw std::invalid_argument("attribute " + a.Code() + ": name longer than 30 characters");
   }
   for (const auto& n : data.names) {

@@ -51,8 +51,10 @@ std::string CountWord(long long n, const char* one, const char* few, const char*
   const long long m100 = n % 100, m10 = n % 10;
   const char* word = many;
   if (m100 < 11 || m100 > 14) {
-    if (m10 == 1) word = one;
-    else if (m10 >= 2 && m10 <= 4) word = few;
+    if (m10 == 1)
+      word = one;
+    else if (m10 >= 2 && m10 <= 4)
+      word = few;
   }
   return std::to_string(n) + " " + word;
 }

@@ -73,7 +73,9 @@ struct TLoadReport {
   std::vector<DamageReport> Reports;
 
   void Add(DamageReport r) { Reports.push_back(std::move(r)); }
-  void Append(const std::vector<DamageReport>& more) { Reports.insert(Reports.end(), more.begin(), more.end()); }
+  void Append(const std::vector<DamageReport>& more) {
+    Reports.insert(Reports.end(), more.begin(), more.end());
+  }
   bool Empty() const { return Reports.empty(); }
   int Count(Loss loss) const;
   // "Пропущено: 3 объекта, 1 файл" (the loss sums), or "Найдены повреждения" when

@@ -21,12 +21,9 @@ struct LinkItemDef {
 };
 
 const LinkItemDef kLinkItems[] = {
-    {"Все", pcWholeMap, Qt::CTRL | Qt::Key_A},
-    {"Перерисовать", pcRedraw, Qt::CTRL | Qt::Key_R},
-    {"Предыдущий", pcBack, Qt::CTRL | Qt::Key_B},
-    {"Крупнее", pcZoomIn, Qt::CTRL | Qt::Key_I},
-    {"Мельче", pcZoomOut, Qt::CTRL | Qt::Key_O},
-    {"Фильтр", pcFilter, Qt::CTRL | Qt::Key_T},
+    {"Все", pcWholeMap, Qt::CTRL | Qt::Key_A},    {"Перерисовать", pcRedraw, Qt::CTRL | Qt::Key_R},
+    {"Предыдущий", pcBack, Qt::CTRL | Qt::Key_B}, {"Крупнее", pcZoomIn, Qt::CTRL | Qt::Key_I},
+    {"Мельче", pcZoomOut, Qt::CTRL | Qt::Key_O},  {"Фильтр", pcFilter, Qt::CTRL | Qt::Key_T},
     {"Печать", pcPrint, QKeyCombination()},
 };
 
@@ -115,11 +112,11 @@ void TMapControlPanel::ControlMessage(TMapControlMessage& message) {
   TCustomMapControl* control = MapControl();
   if (!control) return;
   switch (static_cast<unsigned char>(message.Character())) {
-    case 1: control->ShowWholeMap(); break;    // Ctrl+A
-    case 2: control->GoBack(); break;          // Ctrl+B
+    case 1: control->ShowWholeMap(); break;            // Ctrl+A
+    case 2: control->GoBack(); break;                  // Ctrl+B
     case 3: control->SelectFound(kFoundClear); break;  // Ctrl+C
-    case 6: control->LocateObjects(); break;   // Ctrl+F
-    case 9:                                    // Ctrl+I; a plain Tab types the same
+    case 6: control->LocateObjects(); break;           // Ctrl+F
+    case 9:                                            // Ctrl+I; a plain Tab types the same
       if (control->ShiftState() & ssCtrl) control->ZoomIn();
       break;
     case 14: control->SelectFound(kFoundNext); break;      // Ctrl+N
@@ -128,8 +125,8 @@ void TMapControlPanel::ControlMessage(TMapControlMessage& message) {
     case 18:                                               // Ctrl+R
       if (control->MapView()) control->MapView()->Redraw();
       break;
-    case 20: control->ExecuteFilter(); break;             // Ctrl+T
-    case 22: control->SelectFound(kFoundShow); break;     // Ctrl+V
+    case 20: control->ExecuteFilter(); break;          // Ctrl+T
+    case 22: control->SelectFound(kFoundShow); break;  // Ctrl+V
     default: break;
   }
 }

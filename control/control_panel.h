@@ -32,7 +32,7 @@ enum TPanelCommand : int {
 
 class TMapControlPanel : public TMapInterface {
   Q_OBJECT
- public:
+public:
   static constexpr int kButtonCount = 10;
   static constexpr int kButtonSize = 25;
 
@@ -54,10 +54,10 @@ class TMapControlPanel : public TMapInterface {
   // Ctrl+letter keys; the panel acts on them but never consumes them.
   void ControlMessage(TMapControlMessage& message) override;
 
- protected:
+protected:
   void AddLinkItems() override;
 
- private:
+private:
   bool AskPrint();
 
   std::array<QToolButton*, kButtonCount> buttons_{};

@@ -40,8 +40,9 @@ public:
     const int classIndex = index.row();
     const TBitSet* set = dialog_.WorkSet();
     const bool shown = set && TestBit(*set, classIndex);
-    painter->setPen(!shown ? kHiddenText : selected ? option.palette.color(QPalette::HighlightedText)
-                                                    : option.palette.color(QPalette::Text));
+    painter->setPen(!shown     ? kHiddenText
+                    : selected ? option.palette.color(QPalette::HighlightedText)
+                               : option.palette.color(QPalette::Text));
     painter->setFont(option.font);
     painter->drawText(QRect(r.left() + 20, r.top(), r.width() - 20, r.height()), Qt::AlignLeft | Qt::AlignTop,
                       index.data(Qt::DisplayRole).toString());
@@ -181,7 +182,8 @@ void TFilterDialog::Fill() {
   list_->clear();
   const int count = std::max<int>(0, classify_->ClassCount);
   for (int i = 0; i < count; ++i) {
-    const std::string name = i < int(classify_->Names.size()) ? classify_->Names[std::size_t(i)] : std::string();
+    const std::string name =
+        i < int(classify_->Names.size()) ? classify_->Names[std::size_t(i)] : std::string();
     list_->addItem(FromCp1251(name.substr(0, 40)));
   }
   if (count > 0) list_->setCurrentRow(0, QItemSelectionModel::NoUpdate);
@@ -195,9 +197,15 @@ void TFilterDialog::ForSelected(Op op) {
   list_->viewport()->update();
 }
 
-void TFilterDialog::SetMarkClick() { ForSelected([](TBitSet& s, int i) { IncludeBit(s, i); }); }
-void TFilterDialog::SubMarkClick() { ForSelected([](TBitSet& s, int i) { ExcludeBit(s, i); }); }
-void TFilterDialog::InvMarkClick() { ForSelected([](TBitSet& s, int i) { ToggleBit(s, i); }); }
+void TFilterDialog::SetMarkClick() {
+  ForSelected([](TBitSet& s, int i) { IncludeBit(s, i); });
+}
+void TFilterDialog::SubMarkClick() {
+  ForSelected([](TBitSet& s, int i) { ExcludeBit(s, i); });
+}
+void TFilterDialog::InvMarkClick() {
+  ForSelected([](TBitSet& s, int i) { ToggleBit(s, i); });
+}
 
 void TFilterDialog::ListDblClick() {
   const int row = list_->currentRow();
@@ -221,7 +229,8 @@ void TFilterDialog::KindClick(int kind, bool down) {
 
 void TFilterDialog::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
-  if (OnShown) QTimer::singleShot(0, this, [this] {
+  if (OnShown)
+    QTimer::singleShot(0, this, [this] {
       if (OnShown) OnShown(*this);
     });
 }

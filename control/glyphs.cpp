@@ -82,8 +82,8 @@ void FillPolygon(QPainter& p, const QPolygon& poly, const QColor& fill, const QC
 // An arrow pointing in the direction (dx, dy) (one of the four axes).
 void Arrow(QPainter& p, int dx, int dy) {
   // Drawn pointing up around the cell centre, then turned.
-  const QPolygon up({QPoint(7, 1), QPoint(14, 8), QPoint(10, 8), QPoint(10, 14), QPoint(4, 14),
-                     QPoint(4, 8), QPoint(0, 8)});
+  const QPolygon up({QPoint(7, 1), QPoint(14, 8), QPoint(10, 8), QPoint(10, 14), QPoint(4, 14), QPoint(4, 8),
+                     QPoint(0, 8)});
   QTransform t;
   t.translate(7, 7.5);
   if (dx > 0) t.rotate(90);
@@ -118,8 +118,9 @@ void WholeMap(QPainter& p) {
   p.setPen(kBlack);
   p.setBrush(kWhite);
   p.drawRect(0, 1, 15, 13);
-  FillPolygon(p, QPolygon({QPoint(2, 4), QPoint(6, 3), QPoint(9, 5), QPoint(13, 4), QPoint(13, 10),
-                           QPoint(9, 12), QPoint(5, 11), QPoint(2, 12)}),
+  FillPolygon(p,
+              QPolygon({QPoint(2, 4), QPoint(6, 3), QPoint(9, 5), QPoint(13, 4), QPoint(13, 10),
+                        QPoint(9, 12), QPoint(5, 11), QPoint(2, 12)}),
               kGreen, kTeal);
   p.setPen(kBlue);
   p.drawLine(4, 8, 11, 7);
@@ -138,9 +139,9 @@ void Printer(QPainter& p) {
 }
 
 void Funnel(QPainter& p) {
-  FillPolygon(p, QPolygon({QPoint(1, 2), QPoint(14, 2), QPoint(9, 8), QPoint(9, 14), QPoint(6, 12),
-                           QPoint(6, 8)}),
-              kYellow, kBlack);
+  FillPolygon(
+      p, QPolygon({QPoint(1, 2), QPoint(14, 2), QPoint(9, 8), QPoint(9, 14), QPoint(6, 12), QPoint(6, 8)}),
+      kYellow, kBlack);
   p.setPen(kOlive);
   p.drawLine(3, 4, 12, 4);
 }
@@ -203,7 +204,6 @@ const std::array<GlyphDef, 14>& Definitions() {
   return defs;
 }
 
-
 }  // namespace
 
 QImage DrawControlGlyph(std::string_view name) {
@@ -233,9 +233,9 @@ namespace {
 void AddGlyph(QIcon& icon, const QImage& glyph, QIcon::Mode mode) {
   icon.addPixmap(QPixmap::fromImage(glyph), mode);
   for (int ratio : {2, 3})
-    icon.addPixmap(QPixmap::fromImage(glyph.scaled(glyph.size() * ratio, Qt::IgnoreAspectRatio,
-                                                   Qt::FastTransformation)),
-                   mode);
+    icon.addPixmap(
+        QPixmap::fromImage(glyph.scaled(glyph.size() * ratio, Qt::IgnoreAspectRatio, Qt::FastTransformation)),
+        mode);
 }
 
 }  // namespace

@@ -14,8 +14,7 @@ namespace qx {
 
 // Glyph names of the control panel's buttons, in button order.
 inline constexpr std::string_view kPanelGlyphs[10] = {
-    "BTBACK", "BTUP",   "BTALL",   "BTZOOMIN",  "BTPRINT",
-    "BTLEFT", "BTDOWN", "BTRIGHT", "BTZOOMOUT", "BTFILTER",
+    "BTBACK", "BTUP", "BTALL", "BTZOOMIN", "BTPRINT", "BTLEFT", "BTDOWN", "BTRIGHT", "BTZOOMOUT", "BTFILTER",
 };
 // Glyph names of the object panel's buttons, in button order.
 inline constexpr std::string_view kObjectGlyphs[4] = {"BTPREV", "BTNEXT", "BTLOCATE", "BTCLOSE"};

@@ -106,13 +106,18 @@ const std::vector<TMapKey>& MapKeys() {
     const struct {
       Qt::Key key;
       int direction;
-    } arrows[] = {{Qt::Key_Left, kPanWest}, {Qt::Key_Up, kPanNorth}, {Qt::Key_Right, kPanEast}, {Qt::Key_Down, kPanSouth}};
+    } arrows[] = {{Qt::Key_Left, kPanWest},
+                  {Qt::Key_Up, kPanNorth},
+                  {Qt::Key_Right, kPanEast},
+                  {Qt::Key_Down, kPanSouth}};
     const struct {
       Qt::KeyboardModifiers modifiers;
       int step;
-    } steps[] = {{Qt::NoModifier, kStepQuarter}, {Qt::ShiftModifier, kStepView}, {Qt::ControlModifier, kStepEdge}};
+    } steps[] = {
+        {Qt::NoModifier, kStepQuarter}, {Qt::ShiftModifier, kStepView}, {Qt::ControlModifier, kStepEdge}};
     for (const auto& s : steps)
-      for (const auto& a : arrows) k.push_back({a.key, s.modifiers, TMapKeyCommand::Pan, a.direction, s.step});
+      for (const auto& a : arrows)
+        k.push_back({a.key, s.modifiers, TMapKeyCommand::Pan, a.direction, s.step});
     // "+" is typed with Shift on many layouts, and "=" shares its key.
     k.push_back({Qt::Key_Plus, Qt::NoModifier, TMapKeyCommand::ZoomIn});
     k.push_back({Qt::Key_Plus, Qt::ShiftModifier, TMapKeyCommand::ZoomIn});
@@ -368,7 +373,8 @@ void TCustomMapControl::ZoomOut() {
 bool TCustomMapControl::WholeMapFitsQuarter() const {
   if (!mapView_) return false;
   const TMapView& v = *mapView_;
-  return v.FullNorthMax - v.FullNorthMin <= v.NorthExtent / 2 && v.FullEastMax - v.FullEastMin <= v.EastExtent / 2;
+  return v.FullNorthMax - v.FullNorthMin <= v.NorthExtent / 2 &&
+         v.FullEastMax - v.FullEastMin <= v.EastExtent / 2;
 }
 
 void TCustomMapControl::Zoom(double step) {
@@ -422,24 +428,36 @@ void TCustomMapControl::Pan(int directions, int stepKind) {
   SaveView();
   double dN = 0, dE = 0;
   if (directions & kPanWest) {
-    if (stepKind == kStepQuarter) dE -= v.EastExtent / 4;
-    else if (stepKind == kStepView) dE -= v.EastExtent;
-    else if (stepKind == kStepEdge) dE += v.FullEastMin - v.EastMin;
+    if (stepKind == kStepQuarter)
+      dE -= v.EastExtent / 4;
+    else if (stepKind == kStepView)
+      dE -= v.EastExtent;
+    else if (stepKind == kStepEdge)
+      dE += v.FullEastMin - v.EastMin;
   }
   if (directions & kPanNorth) {
-    if (stepKind == kStepQuarter) dN += v.NorthExtent / 4;
-    else if (stepKind == kStepView) dN += v.NorthExtent;
-    else if (stepKind == kStepEdge) dN += v.FullNorthMax - v.NorthMin - v.NorthExtent;
+    if (stepKind == kStepQuarter)
+      dN += v.NorthExtent / 4;
+    else if (stepKind == kStepView)
+      dN += v.NorthExtent;
+    else if (stepKind == kStepEdge)
+      dN += v.FullNorthMax - v.NorthMin - v.NorthExtent;
   }
   if (directions & kPanEast) {
-    if (stepKind == kStepQuarter) dE += v.EastExtent / 4;
-    else if (stepKind == kStepView) dE += v.EastExtent;
-    else if (stepKind == kStepEdge) dE += v.FullEastMax - v.EastMin - v.EastExtent;
+    if (stepKind == kStepQuarter)
+      dE += v.EastExtent / 4;
+    else if (stepKind == kStepView)
+      dE += v.EastExtent;
+    else if (stepKind == kStepEdge)
+      dE += v.FullEastMax - v.EastMin - v.EastExtent;
   }
   if (directions & kPanSouth) {
-    if (stepKind == kStepQuarter) dN -= v.NorthExtent / 4;
-    else if (stepKind == kStepView) dN -= v.NorthExtent;
-    else if (stepKind == kStepEdge) dN += v.FullNorthMin - v.NorthMin;
+    if (stepKind == kStepQuarter)
+      dN -= v.NorthExtent / 4;
+    else if (stepKind == kStepView)
+      dN -= v.NorthExtent;
+    else if (stepKind == kStepEdge)
+      dN += v.FullNorthMin - v.NorthMin;
   }
   v.MoveArea(v.NorthMin + dN, v.EastMin + dE);
   ViewChanged();
@@ -586,8 +604,7 @@ std::uint16_t VirtualKeyOf(const QKeyEvent& e) {
 char KeyCharOf(const QKeyEvent& e) {
   const int k = e.key();
   const auto mods = e.modifiers();
-  if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier) && k >= Qt::Key_A &&
-      k <= Qt::Key_Z)
+  if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier) && k >= Qt::Key_A && k <= Qt::Key_Z)
     return char(k - Qt::Key_A + 1);
   switch (k) {
     case Qt::Key_Backspace: return 8;

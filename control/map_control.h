@@ -79,7 +79,7 @@ const TMapKey* FindMapKey(int key, Qt::KeyboardModifiers modifiers);
 
 class TCustomMapControl : public QObject {
   Q_OBJECT
- public:
+public:
   explicit TCustomMapControl(QObject* owner = nullptr);
   // Forgets the linked controls first (they are told and unlink nothing), then
   // unhooks the view.
@@ -99,9 +99,9 @@ class TCustomMapControl : public QObject {
   double ZoomStep = 0.2;
 
   // ---- events (an unassigned one is skipped)
-  std::function<void()> OnPrint;                        // page decoration after the map
-  std::function<void(TRect& r)> OnGetPrintRect;         // may shrink the map's frame
-  std::function<void(int dest)> OnFindGoto;             // after a found-object command
+  std::function<void()> OnPrint;                 // page decoration after the map
+  std::function<void(TRect& r)> OnGetPrintRect;  // may shrink the map's frame
+  std::function<void(int dest)> OnFindGoto;      // after a found-object command
   std::function<void(TCustomMapControl& sender)> OnViewChanged;
   std::function<void(TClassify*& classify)> OnGetFilterClassify;
   // Runs the class filter dialog for the classifier; true when it ended with OK.
@@ -215,13 +215,13 @@ class TCustomMapControl : public QObject {
   // focused control must not get it.
   bool PreviewKeyEvent(QObject* sender, const QKeyEvent& e);
 
- protected:
+protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
 
   std::int16_t foundIndex_ = -1;
   TStrings foundText_;
 
- private:
+private:
   void HookView(TMapView& view);
   void UnhookView(TMapView& view);
   void WatchViewWidget();
@@ -251,7 +251,7 @@ class TCustomMapControl : public QObject {
 // The map control as the forms place it: adds object location.
 class TMapControl : public TCustomMapControl {
   Q_OBJECT
- public:
+public:
   using TCustomMapControl::TCustomMapControl;
   void LocateObjects() override;
 };

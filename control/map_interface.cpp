@@ -57,8 +57,7 @@ void AddSeparated(QMenu& menu, Add&& add) {
 
 void TMapInterface::CreateWnd() {
   if (!mapControl_ || !mapControl_->MapView()) return;
-  if (QMenu* popup = mapControl_->MapView()->PopupMenu)
-    AddSeparated(*popup, [&] { AddPopupItems(popup); });
+  if (QMenu* popup = mapControl_->MapView()->PopupMenu) AddSeparated(*popup, [&] { AddPopupItems(popup); });
   if (QMenu* link = menuItemLink_.data()) AddSeparated(*link, [&] { AddLinkItems(); });
 }
 

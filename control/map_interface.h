@@ -15,7 +15,7 @@ class TCustomMapControl;
 
 class TMapInterface : public QWidget {
   Q_OBJECT
- public:
+public:
   explicit TMapInterface(QWidget* parent = nullptr);
   // Unlinks from the map control first.
   ~TMapInterface() override;
@@ -47,7 +47,7 @@ class TMapInterface : public QWidget {
   // control forgets it without unlinking (the list is already gone).
   virtual void MapControlRemoved(TCustomMapControl* control);
 
- protected:
+protected:
   // Adds (true) or removes (false) this control in the map control's list.
   virtual void LinkMapControl(bool link);
   // This control's items for the map view's popup menu; the base adds nothing.
@@ -59,7 +59,7 @@ class TMapInterface : public QWidget {
 
   bool event(QEvent* e) override;
 
- private:
+private:
   TCustomMapControl* mapControl_ = nullptr;
   QPointer<QMenu> menuItemLink_;
   bool windowCreated_ = false;

@@ -21,19 +21,19 @@ class TCustomMapControl;
 
 inline constexpr std::uint16_t MC_FOUNDCOMMAND = 1280;  // WParam: command code; Control
 inline constexpr std::uint16_t MC_VIEWCHANGED = 1281;
-inline constexpr std::uint16_t MC_CURSORPOS = 1282;     // LParam: X low, Y high
-inline constexpr std::uint16_t MC_KEYDOWN = 1283;       // WParam: virtual key; Key
-inline constexpr std::uint16_t MC_KEYUP = 1284;         // WParam: virtual key; Key
-inline constexpr std::uint16_t MC_KEYPRESS = 1285;      // WParam low byte: character; Char
-inline constexpr std::uint16_t MC_MOUSEMOVE = 1286;     // TMapMouseMessage: X, Y
-inline constexpr std::uint16_t MC_MOUSEUP = 1287;       // TMapMouseMessage: Button, X, Y
-inline constexpr std::uint16_t MC_MOUSEDOWN = 1288;     // TMapMouseMessage: Button, X, Y
+inline constexpr std::uint16_t MC_CURSORPOS = 1282;  // LParam: X low, Y high
+inline constexpr std::uint16_t MC_KEYDOWN = 1283;    // WParam: virtual key; Key
+inline constexpr std::uint16_t MC_KEYUP = 1284;      // WParam: virtual key; Key
+inline constexpr std::uint16_t MC_KEYPRESS = 1285;   // WParam low byte: character; Char
+inline constexpr std::uint16_t MC_MOUSEMOVE = 1286;  // TMapMouseMessage: X, Y
+inline constexpr std::uint16_t MC_MOUSEUP = 1287;    // TMapMouseMessage: Button, X, Y
+inline constexpr std::uint16_t MC_MOUSEDOWN = 1288;  // TMapMouseMessage: Button, X, Y
 inline constexpr std::uint16_t MC_PAINTBEGIN = 1292;
 inline constexpr std::uint16_t MC_PAINTEND = 1293;
 inline constexpr std::uint16_t MC_MOUSEENTER = 1294;
 inline constexpr std::uint16_t MC_MOUSELEAVE = 1295;
-inline constexpr std::uint16_t MC_OBJECTTEXT = 1296;    // Text: description lines
-inline constexpr std::uint16_t MC_CAPTURE = 1297;       // WParam: new capture flag, 0 or 1
+inline constexpr std::uint16_t MC_OBJECTTEXT = 1296;  // Text: description lines
+inline constexpr std::uint16_t MC_CAPTURE = 1297;     // WParam: new capture flag, 0 or 1
 
 // True for the numbers that travel as TMapMouseMessage.
 constexpr bool IsMouseMessage(std::uint16_t number) {

@@ -48,9 +48,7 @@ QStringList TObjectContainer::Lines() const {
   return text.split(QLatin1Char('\n'));
 }
 
-bool TObjectContainer::WordWrap() const {
-  return memo_->lineWrapMode() != QPlainTextEdit::NoWrap;
-}
+bool TObjectContainer::WordWrap() const { return memo_->lineWrapMode() != QPlainTextEdit::NoWrap; }
 
 void TObjectContainer::SetWordWrap(bool value) {
   memo_->setLineWrapMode(value ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);

@@ -15,7 +15,7 @@ namespace qx {
 
 class TObjectContainer : public TMapInterface {
   Q_OBJECT
- public:
+public:
   static constexpr int kButtonCount = 4;
   static constexpr int kButtonSize = 25;
   // The text starts this far below the top edge, under the buttons.
@@ -35,10 +35,10 @@ class TObjectContainer : public TMapInterface {
 
   void ControlMessage(TMapControlMessage& message) override;
 
- protected:
+protected:
   void resizeEvent(QResizeEvent* e) override;
 
- private:
+private:
   void UpdateButtons();
 
   std::array<QToolButton*, kButtonCount> buttons_{};

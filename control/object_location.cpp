@@ -11,8 +11,7 @@
 
 namespace qx {
 
-void InsertLocated(std::vector<TLocatedObject>& list, const TLocatedObject& e,
-                   std::size_t maxFound) {
+void InsertLocated(std::vector<TLocatedObject>& list, const TLocatedObject& e, std::size_t maxFound) {
   const auto at = std::find_if(list.begin(), list.end(),
                                [&](const TLocatedObject& o) { return o.Distance > e.Distance; });
   list.insert(at, e);
@@ -37,8 +36,7 @@ bool MeasureObject(TMap& map, const TGridProbe& probe, double& distance) {
   };
 
   if (o.Kind == 1) {
-    consider(Hypot(kPointDistanceWeight * double(o.XMin - gx),
-                   kPointDistanceWeight * double(o.YMin - gy)));
+    consider(Hypot(kPointDistanceWeight * double(o.XMin - gx), kPointDistanceWeight * double(o.YMin - gy)));
   } else {
     if (!map.Model) return false;
     const TGridPoint* points = nullptr;
@@ -161,8 +159,7 @@ void TMapControl::LocateObjects() {
     for (int i = 0; i < sheets && i <= 32767; ++i) {
       TMapInfo info;
       if (!container->GetMapInfo(i, info)) continue;
-      if (north < info.NorthMin || north > info.NorthMax || east < info.EastMin ||
-          east > info.EastMax)
+      if (north < info.NorthMin || north > info.NorthMax || east < info.EastMin || east > info.EastMax)
         continue;
       if (view->SelectMap(i) < 0 || !view->CurrentMap) continue;
       TMap& map = *view->CurrentMap;

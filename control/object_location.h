@@ -33,12 +33,11 @@ inline constexpr double kPointDistanceWeight = 0.7;
 
 // Inserts e before the first entry that is farther (after equal ones) and drops
 // the farthest entry when the list then holds more than maxFound.
-void InsertLocated(std::vector<TLocatedObject>& list, const TLocatedObject& e,
-                   std::size_t maxFound);
+void InsertLocated(std::vector<TLocatedObject>& list, const TLocatedObject& e, std::size_t maxFound);
 
 // The point and tolerances of one sheet's search, all in its integer grid.
 struct TGridProbe {
-  std::int32_t X = 0, Y = 0;    // the located point
+  std::int32_t X = 0, Y = 0;        // the located point
   std::int64_t TolX = 0, TolY = 0;  // truncated toward zero; may exceed 16 bits
 };
 

@@ -134,9 +134,7 @@ void TMapControlOutput::changeEvent(QEvent* e) {
   if (e->type() == QEvent::FontChange) UpdateHeight();
 }
 
-TMapView* TMapControlOutput::View() const {
-  return MapControl() ? MapControl()->MapView() : nullptr;
-}
+TMapView* TMapControlOutput::View() const { return MapControl() ? MapControl()->MapView() : nullptr; }
 
 bool TMapControlOutput::ScaleValid() const {
   const TMapView* v = View();
@@ -177,8 +175,10 @@ void TMapControlOutput::ControlMessage(TMapControlMessage& message) {
 }
 
 void TMapControlOutput::MouseMessage(TMapMouseMessage& message) {
-  if (message.Msg == MC_MOUSEDOWN) MouseDown(message);
-  else if (message.Msg == MC_MOUSEUP) MouseUp(message);
+  if (message.Msg == MC_MOUSEDOWN)
+    MouseDown(message);
+  else if (message.Msg == MC_MOUSEUP)
+    MouseUp(message);
 }
 
 void TMapControlOutput::ViewChanged() {
@@ -187,20 +187,23 @@ void TMapControlOutput::ViewChanged() {
   labels_[kScaleLabel]->setText(QStringLiteral("1 : ") + FormatFixed(v->ScaleDenominator, 0));
   // A zoom by key, button or wheel moves the map under a pointer that stays put: the
   // readout follows at once instead of at the next mouse move.
-  if (MapControl() && !MapControl()->MouseOutside() && !labels_[kCoordLabel]->text().isEmpty() && ScaleValid())
+  if (MapControl() && !MapControl()->MouseOutside() && !labels_[kCoordLabel]->text().isEmpty() &&
+      ScaleValid())
     ShowCoordinates(cursorPos_);
   // A pan scrolls the picture with the figure on it while the rubber band's
   // mouse end stays put; a full repaint puts the figure back where it belongs.
   if (mode_ == omMeasure && pointCount_ > 0 && View()) {
-    if (TSurfaceWidget* w = View()->Widget()) w->InvalidateAll();
-    else View()->Surface().InvalidateAll();
+    if (TSurfaceWidget* w = View()->Widget())
+      w->InvalidateAll();
+    else
+      View()->Surface().InvalidateAll();
   }
 }
 
 void TMapControlOutput::ShowCoordinates(PixelPoint p) {
   const TWorldPoint w = WorldOf(p);
-  const QString coords =
-      QStringLiteral("(") + FormatFixed(w.North, 1) + QStringLiteral(";") + FormatFixed(w.East, 1) + QStringLiteral(")");
+  const QString coords = QStringLiteral("(") + FormatFixed(w.North, 1) + QStringLiteral(";") +
+                         FormatFixed(w.East, 1) + QStringLiteral(")");
   labels_[kCoordLabel]->setText(coords.left(45));
   if (planshet_) labels_[kSheetLabel]->setText(QString::fromLatin1(SheetIndexText(w.North, w.East)));
 }
@@ -243,8 +246,10 @@ void TMapControlOutput::MouseUp(const TMapMouseMessage& m) {
     return;
   }
   if (m.Button != mbLeft) return;
-  if (mode_ == omMeasure) AddVertex();
-  else if (mode_ == omFrame) EndFrame();
+  if (mode_ == omMeasure)
+    AddVertex();
+  else if (mode_ == omFrame)
+    EndFrame();
 }
 
 void TMapControlOutput::KeyPress(TMapControlMessage& m) {
@@ -256,8 +261,10 @@ void TMapControlOutput::KeyPress(TMapControlMessage& m) {
       }
       break;
     case 12:  // Ctrl+L
-      if (mode_ == omIdle) StartMeasure();
-      else if (mode_ == omMeasure) StopMeasure();
+      if (mode_ == omIdle)
+        StartMeasure();
+      else if (mode_ == omMeasure)
+        StopMeasure();
       m.ConsumeChar();
       break;
     case 27:  // Esc
@@ -340,8 +347,10 @@ void TMapControlOutput::EndFrame() {
 // ---------------------------------------------------------------- measuring
 
 void TMapControlOutput::ToggleMeasure() {
-  if (mode_ == omIdle) StartMeasure();
-  else if (mode_ == omMeasure) StopMeasure();
+  if (mode_ == omIdle)
+    StartMeasure();
+  else if (mode_ == omMeasure)
+    StopMeasure();
   // The item's check mark follows the mode, also where a click changed nothing.
   if (measureItem_) measureItem_->setChecked(mode_ == omMeasure);
 }
@@ -468,8 +477,10 @@ void TMapControlOutput::SetViewCursor(bool cross) {
   TMapView* v = View();
   TSurfaceWidget* w = v ? v->Widget() : nullptr;
   if (!w) return;
-  if (cross) w->setCursor(Qt::CrossCursor);
-  else w->unsetCursor();
+  if (cross)
+    w->setCursor(Qt::CrossCursor);
+  else
+    w->unsetCursor();
 }
 
 }  // namespace qx

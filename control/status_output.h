@@ -48,7 +48,7 @@ float PolylineLength(const TWorldPoint* points, int count);
 
 class TMapControlOutput : public TMapInterface {
   Q_OBJECT
- public:
+public:
   static constexpr int kMaxPoints = 99;
   static constexpr int kLabelCount = 5;
   // Label roles.
@@ -85,11 +85,11 @@ class TMapControlOutput : public TMapInterface {
   void ControlMessage(TMapControlMessage& message) override;
   void MouseMessage(TMapMouseMessage& message) override;
 
- protected:
+protected:
   void AddPopupItems(QMenu* popupMenu) override;
   void changeEvent(QEvent* e) override;
 
- private:
+private:
   struct PixelPoint {
     int x = 0, y = 0;
   };

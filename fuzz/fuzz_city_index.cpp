@@ -23,13 +23,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   std::size_t sink = 0;
-  for (int n = index.First() - 1; n <= index.First() + index.EntryCount(); ++n) sink += index.NameOf(n).size();
+  for (int n = index.First() - 1; n <= index.First() + index.EntryCount(); ++n)
+    sink += index.NameOf(n).size();
   std::vector<TLocatedObject> found;
   const int names = int(index.CityNames().size());
-  for (int k : {-1, 0, 1, index.ShownNameCount() - 1, names - 1, names, int(index.NameOf(index.First()).size())})
+  for (int k :
+       {-1, 0, 1, index.ShownNameCount() - 1, names - 1, names, int(index.NameOf(index.First()).size())})
     index.AddObjectsOf(k, found);
   for (const TLocatedObject& o : found) {
-    if (o.ObjectIndex < index.First() || o.ObjectIndex >= index.First() + index.EntryCount()) __builtin_trap();
+    if (o.ObjectIndex < index.First() || o.ObjectIndex >= index.First() + index.EntryCount())
+      __builtin_trap();
   }
   return sink == std::size_t(-1);
 }

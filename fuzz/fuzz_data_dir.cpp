@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   form.MainMapView().Redraw();
   form.MapView2().Redraw();
   std::size_t found = 0;
-  for (auto [c, r] : {std::pair{80, 60}, std::pair{5, 5}, std::pair{150, 110}}) found += IdentifyAt(form, c, r).size();
+  for (auto [c, r] : {std::pair{80, 60}, std::pair{5, 5}, std::pair{150, 110}})
+    found += IdentifyAt(form, c, r).size();
   form.MainMapControl().ZoomIn();
   form.MainMapView().Redraw();
   return found == std::size_t(-1);

@@ -16,10 +16,10 @@
 
 namespace qx::fuzz {
 
-inline constexpr const char* kBundleFiles[] = {
-    "class/qx.dat", "class/qx.atr", "class/qx.acd", "class/qx.can", "class/qx.ras", "class/qx.atn",
-    "class/qx.txt", "data/qx.A()",  "data/qx.B()",  "data/qx.Avv",  "data/qx.Bvv",  "data/qx.2",
-    "data/qx.3"};
+inline constexpr const char* kBundleFiles[] = {"class/qx.dat", "class/qx.atr", "class/qx.acd", "class/qx.can",
+                                               "class/qx.ras", "class/qx.atn", "class/qx.txt", "data/qx.A()",
+                                               "data/qx.B()",  "data/qx.Avv",  "data/qx.Bvv",  "data/qx.2",
+                                               "data/qx.3"};
 inline constexpr int kBundleFileCount = int(sizeof kBundleFiles / sizeof kBundleFiles[0]);
 
 using Bundle = std::map<std::string, std::vector<std::uint8_t>>;

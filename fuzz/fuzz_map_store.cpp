@@ -2,8 +2,8 @@
 // memory mode and in file mode. Both modes must refuse alike or agree object by object:
 // entry, validity, points, attributes and name; the class table as the drawing walks
 // it must visit no object twice.
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>

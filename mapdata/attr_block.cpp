@@ -20,9 +20,9 @@ bool TAttrBlockReader::Next(TAttrValue& value) {
   value.AttrIndex = p[0];
   value.Type = rec.AttrType;
   // The name lives in the classifier's table, which outlives the walk.
-  value.Name = std::string_view(reinterpret_cast<const char*>(classify_.Attributes.data()) +
-                                    std::size_t(p[0]) * TAttrRecord::kSize + 2,
-                                rec.AttrName.size());
+  value.Name = std::string_view(
+      reinterpret_cast<const char*>(classify_.Attributes.data()) + std::size_t(p[0]) * TAttrRecord::kSize + 2,
+      rec.AttrName.size());
   std::size_t size = 0;
   switch (rec.AttrType) {
     case 'N':

@@ -13,10 +13,10 @@ class TClassify;
 
 struct TAttrValue {
   std::uint8_t AttrIndex = 0;
-  char Type = 0;               // 'N', 'T' or 'C'
-  std::uint16_t Number = 0;    // 'N' value, or the pool offset of a 'C' value
-  std::string_view Text;       // 'T' and 'C' values (CP1251), empty for 'N'
-  std::string_view Name;       // the attribute's name from the classifier
+  char Type = 0;             // 'N', 'T' or 'C'
+  std::uint16_t Number = 0;  // 'N' value, or the pool offset of a 'C' value
+  std::string_view Text;     // 'T' and 'C' values (CP1251), empty for 'N'
+  std::string_view Name;     // the attribute's name from the classifier
 
   // The value as shown: decimal for 'N', the text otherwise.
   std::string ValueText() const;

@@ -40,16 +40,26 @@ CityIndexFile ReadCityIndex(const std::string& base) {
   try {
     haveIndex = TryReadWholeFile(indexPath, index, kMaxCityIndexBytes);
     if (!haveIndex)
-      out.Reports.push_back({indexPath, {}, {}, Damage::NotFound, "населённые пункты не связаны с объектами карты",
-                             Loss::File, 1});
+      out.Reports.push_back({indexPath,
+                             {},
+                             {},
+                             Damage::NotFound,
+                             "населённые пункты не связаны с объектами карты",
+                             Loss::File,
+                             1});
   } catch (const DataError& e) {
     DamageReport r = e.report();
     r.loss = Loss::File;
     out.Reports.push_back(std::move(r));
   }
   if (haveIndex && index.size() < kIndexHeaderSize)
-    out.Reports.push_back({indexPath, "заголовок", {}, Damage::Truncated,
-                           std::to_string(index.size()) + " байт, заголовок занимает 16 байт", Loss::File, 1});
+    out.Reports.push_back({indexPath,
+                           "заголовок",
+                           {},
+                           Damage::Truncated,
+                           std::to_string(index.size()) + " байт, заголовок занимает 16 байт",
+                           Loss::File,
+                           1});
   if (haveIndex && index.size() >= kIndexHeaderSize) {
     out.First = GetU16(index.data() + 12);
     out.End = GetU16(index.data() + 14);
@@ -60,9 +70,14 @@ CityIndexFile ReadCityIndex(const std::string& base) {
     const std::size_t present = (index.size() - kIndexHeaderSize) / 2;
     const std::size_t n = std::min(claimed, present);
     if (n < claimed)
-      out.Reports.push_back({indexPath, "запись объекта " + std::to_string(out.First + n), {}, Damage::Truncated,
-                             "в заголовке " + std::to_string(claimed) + " записей, в файле " + std::to_string(present),
-                             Loss::Record, int(claimed - n)});
+      out.Reports.push_back(
+          {indexPath,
+           "запись объекта " + std::to_string(out.First + n),
+           {},
+           Damage::Truncated,
+           "в заголовке " + std::to_string(claimed) + " записей, в файле " + std::to_string(present),
+           Loss::Record,
+           int(claimed - n)});
     out.Entries.resize(n);
     for (std::size_t k = 0; k < n; ++k) out.Entries[k] = GetI16(index.data() + kIndexHeaderSize + 2 * k);
     out.End = std::uint16_t(out.First + n);
@@ -90,10 +105,15 @@ CityIndexFile ReadCityIndex(const std::string& base) {
       if (pastNames++ == 0) firstPast = int(out.First + k);
     }
   if (pastNames)
-    out.Reports.push_back({indexPath, "запись объекта " + std::to_string(firstPast), {}, Damage::OutOfRange,
+    out.Reports.push_back({indexPath,
+                           "запись объекта " + std::to_string(firstPast),
+                           {},
+                           Damage::OutOfRange,
                            "номер названия за концом " + namePath + " (" + std::to_string(out.Names.size()) +
-                               " строк)" + (pastNames > 1 ? "; таких записей " + std::to_string(pastNames) : ""),
-                           Loss::Record, pastNames});
+                               " строк)" +
+                               (pastNames > 1 ? "; таких записей " + std::to_string(pastNames) : ""),
+                           Loss::Record,
+                           pastNames});
   return out;
 }
 

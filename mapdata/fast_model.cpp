@@ -54,10 +54,14 @@ void TFastModel::Open() {
     dataFile->CheckLimit(kMaxDataFileLimit);
     objectSize = objectFile->Size();
     if (objectSize < TMapHeader::kSize)
-      throw DataError(DamageReport{objectPath_, "заголовок", {}, Damage::Truncated,
+      throw DataError(DamageReport{objectPath_,
+                                   "заголовок",
+                                   {},
+                                   Damage::Truncated,
                                    std::to_string(objectSize) + " байт, заголовок занимает " +
                                        std::to_string(TMapHeader::kSize) + " байт",
-                                   Loss::File, 1});
+                                   Loss::File,
+                                   1});
     std::vector<std::uint8_t> entries;
     if (mode_ == kMemoryMode) {
       objectData_ = objectFile->ReadAll();
@@ -94,19 +98,23 @@ void TFastModel::CheckEntries(const std::uint8_t* entries, int count) {
   const int claimed = header_.ObjectCount;
   if (claimed > count)
     loadReports_.push_back({objectPath_, "заголовок", "ObjectCount", Damage::Truncated,
-                            "в заголовке " + std::to_string(claimed) + " объектов, в файле " + std::to_string(count) +
-                                " записей",
+                            "в заголовке " + std::to_string(claimed) + " объектов, в файле " +
+                                std::to_string(count) + " записей",
                             Loss::Object, std::min(claimed, kMaxObjects) - std::min(count, kMaxObjects)});
   if (count > claimed)
-    loadReports_.push_back({objectPath_, ObjectName(claimed), {}, Damage::OutOfRange,
-                            std::to_string(count - claimed) + " записей после ObjectCount " + std::to_string(claimed) +
-                                " не читаются",
-                            Loss::Record, count - claimed});
+    loadReports_.push_back({objectPath_,
+                            ObjectName(claimed),
+                            {},
+                            Damage::OutOfRange,
+                            std::to_string(count - claimed) + " записей после ObjectCount " +
+                                std::to_string(claimed) + " не читаются",
+                            Loss::Record,
+                            count - claimed});
   const int used = ObjectCount();
   if (std::min(claimed, count) > kMaxObjects)
     loadReports_.push_back({objectPath_, ObjectName(kMaxObjects), "ObjectCount", Damage::OutOfRange,
-                            "объекты после " + std::to_string(kMaxObjects - 1) + " не читаются",
-                            Loss::Object, std::min(claimed, count) - kMaxObjects});
+                            "объекты после " + std::to_string(kMaxObjects - 1) + " не читаются", Loss::Object,
+                            std::min(claimed, count) - kMaxObjects});
 
   // One report per kind of damage, naming the first object and counting the rest.
   struct Tally {
@@ -135,9 +143,12 @@ void TFastModel::CheckEntries(const std::uint8_t* entries, int count) {
     const TObjectEntry e = TObjectEntry::Decode(entries + std::size_t(k) * TObjectEntry::kSize);
     const std::uint64_t end = std::uint64_t(e.DataOffset) + e.GeometrySize + std::uint64_t(e.AttrSize());
     Tally* refused = nullptr;
-    if (e.GeometrySize > kGeometryBufferSize) refused = &tallies[0];
-    else if (std::size_t(e.AttrSize()) > kAttributeBufferSize) refused = &tallies[1];
-    else if (end > dataSize_) refused = &tallies[2];
+    if (e.GeometrySize > kGeometryBufferSize)
+      refused = &tallies[0];
+    else if (std::size_t(e.AttrSize()) > kAttributeBufferSize)
+      refused = &tallies[1];
+    else if (end > dataSize_)
+      refused = &tallies[2];
     if (refused) {
       if (k < used) refuse(*refused, k);
       continue;
@@ -214,9 +225,7 @@ void TFastModel::GetInfo(TModelInfo& info) const {
   info.ObjectCount = std::uint16_t(ObjectCount());
 }
 
-int TFastModel::ObjectCount() const {
-  return std::min({int(header_.ObjectCount), entryCount_, kMaxObjects});
-}
+int TFastModel::ObjectCount() const { return std::min({int(header_.ObjectCount), entryCount_, kMaxObjects}); }
 
 const std::vector<TClassRange>& TFastModel::ClassRuns(int classCount) {
   if (classRunsFor_ != classCount) {

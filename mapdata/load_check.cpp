@@ -19,12 +19,17 @@ void RequireClassTable(const std::string& classifierPath) {
     size = InputFile(dat).Size();
   } catch (const DataError& e) {
     if (e.damage() != Damage::NotFound) throw;
-    throw DataError(DamageReport{dat, {}, {}, Damage::NotFound, "без таблицы классов карту не нарисовать", Loss::File, 1});
+    throw DataError(DamageReport{
+        dat, {}, {}, Damage::NotFound, "без таблицы классов карту не нарисовать", Loss::File, 1});
   }
   if (size < TClassRecord::kSize)
-    throw DataError(DamageReport{dat, {}, {}, Damage::Truncated,
+    throw DataError(DamageReport{dat,
+                                 {},
+                                 {},
+                                 Damage::Truncated,
                                  std::to_string(size) + " байт: ни одной записи класса, карту не нарисовать",
-                                 Loss::File, 1});
+                                 Loss::File,
+                                 1});
 }
 
 namespace {
@@ -37,8 +42,10 @@ void ReportAttributes(TFastModel& model, const TClassify& classify, const std::s
     Stop stop;
     Damage damage;
     int first = -1, value = 0, count = 0;
-  } tallies[] = {{Stop::NoSuchAttr, Damage::OutOfRange}, {Stop::NoTypeSize, Damage::OutOfRange},
-                 {Stop::PoolText, Damage::PastEnd}, {Stop::CutOff, Damage::Truncated}};
+  } tallies[] = {{Stop::NoSuchAttr, Damage::OutOfRange},
+                 {Stop::NoTypeSize, Damage::OutOfRange},
+                 {Stop::PoolText, Damage::PastEnd},
+                 {Stop::CutOff, Damage::Truncated}};
   std::vector<std::uint8_t> block(kAttributeBufferSize);
   for (int k = 0; k < model.ObjectCount(); ++k) {
     if (!model.ReadEntry(k)) continue;
@@ -63,7 +70,9 @@ void ReportAttributes(TFastModel& model, const TClassify& classify, const std::s
         detail = "атрибут " + std::to_string(t.value) + " вне таблицы атрибутов " + atn + " (" +
                  std::to_string(classify.AttrTableCount()) + " записей)";
         break;
-      case Stop::NoTypeSize: detail = "у атрибута " + std::to_string(t.value) + " в " + atn + " неизвестная буква типа"; break;
+      case Stop::NoTypeSize:
+        detail = "у атрибута " + std::to_string(t.value) + " в " + atn + " неизвестная буква типа";
+        break;
       case Stop::PoolText:
         detail = "текст значения со смещением " + std::to_string(t.value) + " вне " + acd + " (" +
                  std::to_string(classify.ValueTexts.size()) + " байт)";
@@ -72,8 +81,8 @@ void ReportAttributes(TFastModel& model, const TClassify& classify, const std::s
     }
     detail += "; описание объекта неполно";
     if (t.count > 1) detail += "; таких объектов " + std::to_string(t.count);
-    out.push_back({model.DataPath(), "объект " + std::to_string(t.first), "атрибуты", t.damage, detail, Loss::Record,
-                   t.count});
+    out.push_back({model.DataPath(), "объект " + std::to_string(t.first), "атрибуты", t.damage, detail,
+                   Loss::Record, t.count});
   }
 }
 
@@ -85,11 +94,13 @@ std::vector<DamageReport> MapLoadReports(TFastModel& model, const TClassify* cla
   if (!classify) return out;
   const int classCount = classify->ClassTableCount();
   const std::size_t classReports = out.size();
-  if (classOrdered) ValidateClassRuns(model.Header(), classCount, model.ObjectCount(), model.ObjectPath(), &out, true);
+  if (classOrdered)
+    ValidateClassRuns(model.Header(), classCount, model.ObjectCount(), model.ObjectPath(), &out, true);
   for (DamageReport& r : ReportObjectsWithoutClass(model, classCount)) out.push_back(std::move(r));
   // A class past the table may as well be a table cut short: name the table too.
   for (std::size_t i = classReports; i < out.size(); ++i)
-    if (out[i].damage == Damage::NoSuchClass) out[i].detail += " (таблица классов " + classifierPath + ".dat)";
+    if (out[i].damage == Damage::NoSuchClass)
+      out[i].detail += " (таблица классов " + classifierPath + ".dat)";
   ReportAttributes(model, *classify, classifierPath, out);
   return out;
 }

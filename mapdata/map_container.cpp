@@ -19,7 +19,8 @@ TMapTypeData::~TMapTypeData() {
 
 TMapContainer::~TMapContainer() = default;
 
-void TMapContainer::RegisterMapType(char letter, std::unique_ptr<TMap> map, const std::string& classifierPath) {
+void TMapContainer::RegisterMapType(char letter, std::unique_ptr<TMap> map,
+                                    const std::string& classifierPath) {
   types_.push_back(std::make_unique<TMapTypeData>(std::move(map), letter, classifierPath));
 }
 

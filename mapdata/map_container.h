@@ -16,10 +16,10 @@ class TClassify;
 
 struct TMapInfo {
   char TypeLetter = 'A';
-  std::string Path;  // base path of the map files
-  std::string Code;  // two-character file code
+  std::string Path;                                            // base path of the map files
+  std::string Code;                                            // two-character file code
   float NorthMin = 0, EastMin = 0, NorthMax = 0, EastMax = 0;  // filled from the header
-  float ScaleLo = 0, ScaleHi = 0;  // scale denominators drawn in full; 0 = always
+  float ScaleLo = 0, ScaleHi = 0;                              // scale denominators drawn in full; 0 = always
   std::uint8_t DrawMode = 0;
 };
 

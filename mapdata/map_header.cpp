@@ -170,7 +170,8 @@ std::vector<TClassRange> ValidateClassRuns(const TMapHeader& header, int classCo
     if (run.First > run.Last) continue;  // an empty run
     if (run.First >= objectCount) {
       report(i, "First", Damage::PastEnd,
-             Span(run.First, run.Last) + " при " + std::to_string(objectCount) + " объектах карты; серия отброшена",
+             Span(run.First, run.Last) + " при " + std::to_string(objectCount) +
+                 " объектах карты; серия отброшена",
              Loss::Record, 1);
       continue;
     }
@@ -218,9 +219,13 @@ std::vector<TClassRange> ValidateClassRuns(const TMapHeader& header, int classCo
         ++unnamed;
       }
     if (unnamed)
-      reports->push_back({file, "объект " + std::to_string(firstUnnamed), {}, Damage::NotInRun,
+      reports->push_back({file,
+                          "объект " + std::to_string(firstUnnamed),
+                          {},
+                          Damage::NotInRun,
                           CountWord(unnamed, "объект", "объекта", "объектов") + " карты не рисуются",
-                          Loss::Object, unnamed});
+                          Loss::Object,
+                          unnamed});
   }
   return out;
 }
@@ -232,7 +237,8 @@ void ValidateHeaderBounds(const TMapHeader& h, const std::string& file) {
   const struct {
     const char* name;
     double value;
-  } bounds[] = {{"NorthMin", h.NorthMin}, {"EastMin", h.EastMin}, {"NorthMax", h.NorthMax}, {"EastMax", h.EastMax}};
+  } bounds[] = {
+      {"NorthMin", h.NorthMin}, {"EastMin", h.EastMin}, {"NorthMax", h.NorthMax}, {"EastMax", h.EastMax}};
   for (const auto& b : bounds) {
     if (!std::isfinite(b.value)) {
       char text[64];

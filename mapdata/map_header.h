@@ -41,7 +41,7 @@ struct TMapHeader {  // 1392 bytes on disk, every field of the table
   void Encode(std::uint8_t* out) const;  // kSize bytes
 };
 
-struct TObjectEntry {  // 16 bytes; DataOffset stored high byte first, then the low word LE
+struct TObjectEntry {            // 16 bytes; DataOffset stored high byte first, then the low word LE
   std::uint32_t DataOffset = 0;  // 24 bits
   std::int16_t XMin = 0, YMin = 0, XMax = 0, YMax = 0;
   std::uint8_t ClassIndex = 0;

@@ -69,9 +69,7 @@ void TFastMap::ListMapFilesIn(const std::string& directory, std::vector<std::str
     names.push_back(it->path().filename().string());
   }
   std::sort(names.begin(), names.end());
-  auto exists = [&](const std::string& name) {
-    return std::binary_search(names.begin(), names.end(), name);
-  };
+  auto exists = [&](const std::string& name) { return std::binary_search(names.begin(), names.end(), name); };
   std::vector<std::string> found;
   for (const std::string& name : names) {
     const auto dot = name.rfind('.');

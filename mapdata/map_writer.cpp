@@ -26,7 +26,9 @@ void MapWriter::SetGridBounds(std::int16_t xMin, std::int16_t yMin, std::int16_t
   gridSet_ = true;
 }
 
-void MapWriter::SetClassOrder(std::vector<std::uint8_t> classIndexes) { classOrder_ = std::move(classIndexes); }
+void MapWriter::SetClassOrder(std::vector<std::uint8_t> classIndexes) {
+  classOrder_ = std::move(classIndexes);
+}
 
 int MapWriter::Add(MapObject obj) {
   if (objects_.size() >= std::size_t(kMaxObjects))

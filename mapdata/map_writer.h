@@ -20,7 +20,8 @@ struct MapObject {
 
 class MapWriter {
 public:
-  explicit MapWriter(const TMapHeader& header = DefaultHeader());  // creator, names, date copied; bounds computed
+  explicit MapWriter(
+      const TMapHeader& header = DefaultHeader());  // creator, names, date copied; bounds computed
   void SetWorldBounds(double northMin, double eastMin, double northMax, double eastMax);
   // Else the grid extent is the union of the objects' bounds.
   void SetGridBounds(std::int16_t xMin, std::int16_t yMin, std::int16_t xMax, std::int16_t yMax);

@@ -9,7 +9,7 @@
 
 namespace qx {
 
-inline constexpr std::size_t kGeometryBufferSize = kMaxGeometryBytes;   // 8192 points
+inline constexpr std::size_t kGeometryBufferSize = kMaxGeometryBytes;  // 8192 points
 inline constexpr std::size_t kAttributeBufferSize = kMaxAttributeBytes;
 
 namespace detail {

@@ -14,8 +14,7 @@ namespace qx {
 
 namespace {
 bool BandableFormat(QImage::Format f) {
-  return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
-         f == QImage::Format_ARGB32_Premultiplied;
+  return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
 }
 
 // Band edges on multiples of this many rows, so that at a fractional device pixel ratio
@@ -29,7 +28,8 @@ constexpr int kPollMilliseconds = 4;
 double ThreadMilliseconds() {
 #if defined(__unix__)
   timespec t{};
-  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0) return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0)
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 #endif
   return 0;
 }
@@ -66,8 +66,8 @@ void TBandPainter::PrepareBands(TCanvas& canvas, int count) {
     if (band.bits != bits || band.view.size() != target.size() || band.view.format() != target.format() ||
         band.view.bytesPerLine() != target.bytesPerLine()) {
       band.canvas.End();
-      band.view = QImage(target.bits(), target.width(), target.height(), target.bytesPerLine(),
-                         target.format());
+      band.view =
+          QImage(target.bits(), target.width(), target.height(), target.bytesPerLine(), target.format());
       band.bits = bits;
     }
     band.view.setDevicePixelRatio(target.devicePixelRatio());
@@ -109,7 +109,8 @@ void TBandPainter::PrepareBands(TCanvas& canvas, int count) {
   }
   edges[std::size_t(count)] = top + height;
   for (int i = 0; i < count; ++i)
-    bands_[std::size_t(i)]->rows = TRect{device.Left, edges[std::size_t(i)], device.Right, edges[std::size_t(i) + 1]};
+    bands_[std::size_t(i)]->rows =
+        TRect{device.Left, edges[std::size_t(i)], device.Right, edges[std::size_t(i) + 1]};
   lastClip_ = device;
   lastEdges_ = edges;
 }

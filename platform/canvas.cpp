@@ -66,11 +66,11 @@ QString ResolveFontFamily(std::string_view name) {
     const char* family;
   };
   static constexpr Alias kAliases[] = {
-      {"ARIAL", "Liberation Sans"},          {"MS SANS SERIF", "Liberation Sans"},
-      {"HELV", "Liberation Sans"},           {"HELVETICA", "Liberation Sans"},
-      {"SYSTEM", "Liberation Sans"},         {"TIMES NEW ROMAN", "Liberation Serif"},
-      {"TIMES", "Liberation Serif"},         {"MS SERIF", "Liberation Serif"},
-      {"TMS RMN", "Liberation Serif"},       {"COURIER NEW", "Liberation Mono"},
+      {"ARIAL", "Liberation Sans"},    {"MS SANS SERIF", "Liberation Sans"},
+      {"HELV", "Liberation Sans"},     {"HELVETICA", "Liberation Sans"},
+      {"SYSTEM", "Liberation Sans"},   {"TIMES NEW ROMAN", "Liberation Serif"},
+      {"TIMES", "Liberation Serif"},   {"MS SERIF", "Liberation Serif"},
+      {"TMS RMN", "Liberation Serif"}, {"COURIER NEW", "Liberation Mono"},
       {"COURIER", "Liberation Mono"},
   };
   for (const Alias& a : kAliases)
@@ -297,9 +297,9 @@ const TCanvas::CachedFont& TCanvas::SelectFont() {
     font.setStrikeOut(style & fsStrikeOut);
     font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::PreferMatch));
     font.setKerning(false);
-    auto entry = std::make_unique<CachedFont>(CachedFont{
-        nextFontSerial_++, FontKey{font_.name, pixelSize, style}, font,
-        device_ ? QFontMetrics(font, device_) : QFontMetrics(font)});
+    auto entry = std::make_unique<CachedFont>(
+        CachedFont{nextFontSerial_++, FontKey{font_.name, pixelSize, style}, font,
+                   device_ ? QFontMetrics(font, device_) : QFontMetrics(font)});
     constexpr std::size_t kCacheSize = 16;
     if (fontCache_.size() < kCacheSize) {
       fontCache_.push_back(std::move(entry));
@@ -334,8 +334,8 @@ void TCanvas::SetPixel(int x, int y, TColor c) {
     recorder_->Add(TPaintOp::SetPixel, *this, x, y, int(c), 0, TRect{dx, dy, dx + 1, dy + 1});
     return;
   }
-  if (clipped_ && (dx < clipDevice_.Left || dx >= clipDevice_.Right || dy < clipDevice_.Top ||
-                   dy >= clipDevice_.Bottom))
+  if (clipped_ &&
+      (dx < clipDevice_.Left || dx >= clipDevice_.Right || dy < clipDevice_.Top || dy >= clipDevice_.Bottom))
     return;
   // Straight into the image when nothing else could be sharing its pixels.
   if (image_ && image_->isDetached() &&
@@ -421,8 +421,8 @@ void TCanvas::SettleDashStroker(bool open) {
 template <class Draw>
 void TCanvas::StrokeWithGaps(Draw draw) {
   const bool thin = pen_.width <= 1;
-  QPen gaps(ToQColor(brush_.color), thin ? std::max(1, Scaled(1)) : Scaled(pen_.width), Qt::SolidLine, Qt::FlatCap,
-            thin ? Qt::MiterJoin : Qt::RoundJoin);
+  QPen gaps(ToQColor(brush_.color), thin ? std::max(1, Scaled(1)) : Scaled(pen_.width), Qt::SolidLine,
+            Qt::FlatCap, thin ? Qt::MiterJoin : Qt::RoundJoin);
   gaps.setCosmetic(thin);
   painter_.setPen(gaps);
   appliedPenValid_ = false;
@@ -478,7 +478,8 @@ namespace {
 QRect FigureRect(int x1, int y1, int x2, int y2, int insideWidth) {
   if (insideWidth > 1) {
     const int half = insideWidth / 2;
-    return QRect(x1 + half, y1 + half, std::max(0, x2 - x1 - insideWidth), std::max(0, y2 - y1 - insideWidth));
+    return QRect(x1 + half, y1 + half, std::max(0, x2 - x1 - insideWidth),
+                 std::max(0, y2 - y1 - insideWidth));
   }
   return QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1);
 }
@@ -607,7 +608,8 @@ void TCanvas::DrawTextAt(int x, int y, const QString& text) {
     oy = 0;
   }
   if (brush_.style != bsClear) {
-    painter_.fillRect(QRect(ox + dx, oy + baseline - ascent, width, ascent + descent), ToQColor(brush_.color));
+    painter_.fillRect(QRect(ox + dx, oy + baseline - ascent, width, ascent + descent),
+                      ToQColor(brush_.color));
   }
   painter_.setPen(ToQColor(fontColor_));
   appliedPenValid_ = false;
@@ -706,7 +708,8 @@ TRect TCanvas::ClipBox() const {
 void TCanvas::SetClipRect(const TRect& r) {
   replayValid_ = false;
   clipped_ = true;
-  clipDevice_ = TRect{r.Left + origin_.x(), r.Top + origin_.y(), r.Right + origin_.x(), r.Bottom + origin_.y()};
+  clipDevice_ =
+      TRect{r.Left + origin_.x(), r.Top + origin_.y(), r.Right + origin_.x(), r.Bottom + origin_.y()};
   if (clipDevice_.IsEmpty()) clipDevice_ = TRect{};
   if (device_) painter_.setClipRect(r.ToQRect(), Qt::ReplaceClip);
 }
@@ -787,8 +790,10 @@ void TCanvas::BrokenLineUpToBand(const TPoint* points, int count) {
   auto touches = [&](int i) {  // segment i runs from points[i] to points[i + 1]
     const TPoint& p = points[i];
     const TPoint& q = points[i + 1];
-    const int left = std::min(p.x, q.x) + origin_.x() - reach, right = std::max(p.x, q.x) + origin_.x() + reach;
-    const int top = std::min(p.y, q.y) + origin_.y() - reach, bottom = std::max(p.y, q.y) + origin_.y() + reach;
+    const int left = std::min(p.x, q.x) + origin_.x() - reach,
+              right = std::max(p.x, q.x) + origin_.x() + reach;
+    const int top = std::min(p.y, q.y) + origin_.y() - reach,
+              bottom = std::max(p.y, q.y) + origin_.y() + reach;
     return right >= clip.Left && left < clip.Right && bottom >= clip.Top && top < clip.Bottom;
   };
   constexpr int kSpare = 2;

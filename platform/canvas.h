@@ -6,13 +6,13 @@
 // off-screen images, printers, PDF) without knowing which one it is.
 #pragma once
 
+#include <QBrush>
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPen>
-#include <QBrush>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -142,7 +142,7 @@ constexpr unsigned TA_BASELINE = 24;
 // white. Make one per pattern at start-up and reuse it; the textures for each
 // colour are made on first use and kept. Canvases on several threads may share one.
 class TPatternBrush {
- public:
+public:
   explicit TPatternBrush(const std::array<std::uint8_t, 8>& rows);
   TPatternBrush(const TPatternBrush&) = delete;
   TPatternBrush& operator=(const TPatternBrush&) = delete;
@@ -151,7 +151,7 @@ class TPatternBrush {
   // The texture brush with 0 bits in `zeroColor` and 1 bits white.
   QBrush BrushFor(TColor zeroColor) const;
 
- private:
+private:
   std::array<std::uint8_t, 8> rows_{};
   struct Entry {
     TColor color;
@@ -175,7 +175,7 @@ QString ResolveFontFamily(std::string_view name);
 // Coordinates are logical pixels: device pixels shifted by SetOrigin. Clipping is
 // given and reported in logical pixels.
 class TCanvas {
- public:
+public:
   TCanvas();
   // Begins painting on `device` at once.
   explicit TCanvas(QPaintDevice* device);
@@ -322,7 +322,10 @@ class TCanvas {
   bool Recording() const { return recorder_ != nullptr; }
   // Limits replay to the device rows (or any device rectangle) `band`: every recorded
   // clip is cut to it. An empty band lifts the limit.
-  void SetBand(const TRect& band) { band_ = band; replayValid_ = false; }
+  void SetBand(const TRect& band) {
+    band_ = band;
+    replayValid_ = false;
+  }
   // Draws one recorded primitive with the state it was recorded with, cut to the band.
   void Replay(const TPaintBatch& batch, const TPaintCommand& command);
   // Replays a whole batch here and then returns to the canvas's own state.
@@ -370,7 +373,7 @@ class TCanvas {
     return State{pen_, penMode_, brush_, textColor_, font_, fontColor_, origin_, clipped_, clipDevice_};
   }
 
- private:
+private:
   void RestoreForReplay(const State& s);
   // The device rectangle a primitive can touch, for skipping it in bands it misses.
   TRect TextBounds(int x, int y, const QString& text);
@@ -454,11 +457,11 @@ class TCanvas {
   TRect clipDevice_;  // device pixels, so that moving the origin keeps it in place
 
   TPaintRecorder* recorder_ = nullptr;
-  TRect band_;                            // replay limit in device pixels; empty: none
-  bool replayValid_ = false;              // the painter holds replayOrigin_/replayClip_
+  TRect band_;                // replay limit in device pixels; empty: none
+  bool replayValid_ = false;  // the painter holds replayOrigin_/replayClip_
   QPoint replayOrigin_;
   TRect replayClip_;
-  const State* replayState_ = nullptr;    // the state last restored by Replay
+  const State* replayState_ = nullptr;  // the state last restored by Replay
 };
 
 }  // namespace qx

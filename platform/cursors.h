@@ -1,8 +1,8 @@
 // Application-wide cursor shapes for the duration of a scope.
 #pragma once
 
-#include <QGuiApplication>
 #include <QCursor>
+#include <QGuiApplication>
 
 namespace qx {
 
@@ -12,7 +12,7 @@ constexpr Qt::CursorShape crCross = Qt::CrossCursor;
 
 // Shows `shape` over every window until the guard goes; guards nest.
 class TCursorGuard {
- public:
+public:
   explicit TCursorGuard(Qt::CursorShape shape) {
     if (qGuiApp) {
       QGuiApplication::setOverrideCursor(QCursor(shape));
@@ -25,7 +25,7 @@ class TCursorGuard {
   TCursorGuard(const TCursorGuard&) = delete;
   TCursorGuard& operator=(const TCursorGuard&) = delete;
 
- private:
+private:
   bool active_ = false;
 };
 

@@ -35,10 +35,8 @@ bool IsHeldType(int type) {
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
-    case QEvent::TouchCancel:
-      return true;
-    default:
-      return type == SurfacePaintEventType();
+    case QEvent::TouchCancel: return true;
+    default: return type == SurfacePaintEventType();
   }
 }
 
@@ -49,7 +47,7 @@ bool IsKeyType(int type) {
 }  // namespace
 
 class TInputHold::Filter : public QObject {
- public:
+public:
   explicit Filter(QWidget* window) : window_(window), watchAll_(window == nullptr) {}
 
   ~Filter() override {
@@ -64,7 +62,7 @@ class TInputHold::Filter : public QObject {
     return c;
   }
 
- protected:
+protected:
   bool eventFilter(QObject* target, QEvent* e) override {
     const int type = e->type();
     const bool key = IsKeyType(type);
@@ -87,7 +85,7 @@ class TInputHold::Filter : public QObject {
     return true;
   }
 
- private:
+private:
   bool IsWatched(QObject* target) const {
     if (watchAll_) return true;
     if (!window_) return false;

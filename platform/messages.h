@@ -14,7 +14,7 @@ class QWidget;
 namespace qx {
 
 class TInputHold {
- public:
+public:
   // `cancelWindow`: the top-level window whose Escape cancels (nullptr: any window).
   explicit TInputHold(QWidget* cancelWindow);
   ~TInputHold();
@@ -25,7 +25,7 @@ class TInputHold {
   // window has been found since the last call.
   bool CheckCancel();
 
- private:
+private:
   class Filter;
   Filter* filter_;
   TInputHold* outer_;

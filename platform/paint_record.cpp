@@ -37,7 +37,8 @@ TPaintBatch& TPaintRecorder::Target() { return finished_ ? late_ : *current_; }
 
 std::uint32_t TPaintRecorder::StateIndex(TPaintBatch& batch, const TCanvas& canvas) {
   // Most primitives in a row share their state: keep one copy per run.
-  if (batch.states.empty() || !canvas.SameState(batch.states.back())) batch.states.push_back(canvas.Snapshot());
+  if (batch.states.empty() || !canvas.SameState(batch.states.back()))
+    batch.states.push_back(canvas.Snapshot());
   return std::uint32_t(batch.states.size() - 1);
 }
 
@@ -53,8 +54,8 @@ void TPaintRecorder::Add(TPaintOp op, const TCanvas& canvas, int a, int b, int c
   PublishIfFull();
 }
 
-void TPaintRecorder::AddPoints(TPaintOp op, const TCanvas& canvas, const TPoint* points,
-                               int count, const TRect& bounds) {
+void TPaintRecorder::AddPoints(TPaintOp op, const TCanvas& canvas, const TPoint* points, int count,
+                               const TRect& bounds) {
   TPaintBatch& batch = Target();
   TPaintCommand cmd;
   cmd.op = op;
@@ -67,8 +68,7 @@ void TPaintRecorder::AddPoints(TPaintOp op, const TCanvas& canvas, const TPoint*
   PublishIfFull();
 }
 
-void TPaintRecorder::AddText(const TCanvas& canvas, int x, int y, const QString& text,
-                             const TRect& bounds) {
+void TPaintRecorder::AddText(const TCanvas& canvas, int x, int y, const QString& text, const TRect& bounds) {
   TPaintBatch& batch = Target();
   TPaintCommand cmd;
   cmd.op = TPaintOp::TextOut;
@@ -97,8 +97,7 @@ void TPaintRecorder::AddImage(TPaintOp op, const TCanvas& canvas, int a, int b, 
 
 void TPaintRecorder::PublishIfFull() {
   if (finished_) return;
-  if (current_->commands.size() >= kBatchCommands || current_->points.size() >= kBatchPoints)
-    Publish(false);
+  if (current_->commands.size() >= kBatchCommands || current_->points.size() >= kBatchPoints) Publish(false);
 }
 
 void TPaintRecorder::Publish(bool last) {

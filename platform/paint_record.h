@@ -20,16 +20,16 @@
 namespace qx {
 
 enum class TPaintOp : std::uint8_t {
-  SetPixel,   // a, b: position; c: colour
-  Polyline,   // points
-  Polygon,    // points
-  Rectangle,  // a, b, c, d: corners
-  Ellipse,    // a, b, c, d: corners
-  FillRect,   // a, b, c, d: left, top, right, bottom
-  LineTo,     // a, b: from; c, d: to
-  TextOut,    // a, b: reference point; text
-  CopyRect,   // a, b, c, d: destination; image, whole
-  DrawImage,  // a, b: top-left corner; image
+  SetPixel,      // a, b: position; c: colour
+  Polyline,      // points
+  Polygon,       // points
+  Rectangle,     // a, b, c, d: corners
+  Ellipse,       // a, b, c, d: corners
+  FillRect,      // a, b, c, d: left, top, right, bottom
+  LineTo,        // a, b: from; c, d: to
+  TextOut,       // a, b: reference point; text
+  CopyRect,      // a, b, c, d: destination; image, whole
+  DrawImage,     // a, b: top-left corner; image
   StretchImage,  // a, b, c, d: destination, the image's pixels repeated to fill it; image
 };
 
@@ -69,11 +69,10 @@ public:
   TPaintBatch* Start();
   // Called by the recording canvas, with itself as it stands for the primitive.
   void Add(TPaintOp op, const TCanvas& canvas, int a, int b, int c, int d, const TRect& bounds);
-  void AddPoints(TPaintOp op, const TCanvas& canvas, const TPoint* points, int count,
-                 const TRect& bounds);
+  void AddPoints(TPaintOp op, const TCanvas& canvas, const TPoint* points, int count, const TRect& bounds);
   void AddText(const TCanvas& canvas, int x, int y, const QString& text, const TRect& bounds);
-  void AddImage(TPaintOp op, const TCanvas& canvas, int a, int b, int c, int d,
-                const QImage& image, const TRect& bounds);
+  void AddImage(TPaintOp op, const TCanvas& canvas, int a, int b, int c, int d, const QImage& image,
+                const TRect& bounds);
   // Publishes the batch being filled as the last one; what is recorded afterwards is kept
   // for Late() and replayed by no drawing thread.
   void Finish();

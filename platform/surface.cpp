@@ -13,9 +13,9 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <cmath>
 
 namespace qx {
 
@@ -162,7 +162,8 @@ TRect TSurface::TakeInvalid(bool erase) {
   const TRect box = InvalidBounds();
   if (erase && !image_.isNull()) {
     const QRgb bg = qRgb(GetRValue(background_), GetGValue(background_), GetBValue(background_));
-    for (const QRect& q : invalid_) FillArea(image_, IntersectRect(TRect::FromQRect(q), Bounds()), bg, eraseThreads_);
+    for (const QRect& q : invalid_)
+      FillArea(image_, IntersectRect(TRect::FromQRect(q), Bounds()), bg, eraseThreads_);
   }
   invalid_ = QRegion();
   return box;
@@ -335,38 +336,52 @@ void TSurfaceWidget::resizeEvent(QResizeEvent* e) {
 }
 
 void TSurfaceWidget::mousePressEvent(QMouseEvent* e) {
-  if (OnMousePress) OnMousePress(*e);
-  else QWidget::mousePressEvent(e);
+  if (OnMousePress)
+    OnMousePress(*e);
+  else
+    QWidget::mousePressEvent(e);
 }
 
 void TSurfaceWidget::mouseReleaseEvent(QMouseEvent* e) {
-  if (OnMouseRelease) OnMouseRelease(*e);
-  else QWidget::mouseReleaseEvent(e);
+  if (OnMouseRelease)
+    OnMouseRelease(*e);
+  else
+    QWidget::mouseReleaseEvent(e);
 }
 
 void TSurfaceWidget::mouseMoveEvent(QMouseEvent* e) {
-  if (OnMouseMove) OnMouseMove(*e);
-  else QWidget::mouseMoveEvent(e);
+  if (OnMouseMove)
+    OnMouseMove(*e);
+  else
+    QWidget::mouseMoveEvent(e);
 }
 
 void TSurfaceWidget::mouseDoubleClickEvent(QMouseEvent* e) {
-  if (OnMouseDoubleClick) OnMouseDoubleClick(*e);
-  else QWidget::mouseDoubleClickEvent(e);
+  if (OnMouseDoubleClick)
+    OnMouseDoubleClick(*e);
+  else
+    QWidget::mouseDoubleClickEvent(e);
 }
 
 void TSurfaceWidget::wheelEvent(QWheelEvent* e) {
-  if (OnWheel) OnWheel(*e);
-  else QWidget::wheelEvent(e);
+  if (OnWheel)
+    OnWheel(*e);
+  else
+    QWidget::wheelEvent(e);
 }
 
 void TSurfaceWidget::keyPressEvent(QKeyEvent* e) {
-  if (OnKeyPress) OnKeyPress(*e);
-  else QWidget::keyPressEvent(e);
+  if (OnKeyPress)
+    OnKeyPress(*e);
+  else
+    QWidget::keyPressEvent(e);
 }
 
 void TSurfaceWidget::keyReleaseEvent(QKeyEvent* e) {
-  if (OnKeyRelease) OnKeyRelease(*e);
-  else QWidget::keyReleaseEvent(e);
+  if (OnKeyRelease)
+    OnKeyRelease(*e);
+  else
+    QWidget::keyReleaseEvent(e);
 }
 
 void TSurfaceWidget::leaveEvent(QEvent* e) {

@@ -24,7 +24,7 @@ class QWheelEvent;
 namespace qx {
 
 class TSurface {
- public:
+public:
   explicit TSurface(QSize size = QSize(), int pixelsPerInch = 96, TColor background = clWhite);
   TSurface(const TSurface&) = delete;
   TSurface& operator=(const TSurface&) = delete;
@@ -68,7 +68,7 @@ class TSurface {
   // Threads that erase a large invalid area together: 0 as many as help, 1 this one.
   void SetEraseThreads(int threads) { eraseThreads_ = threads < 0 ? 0 : threads; }
 
- private:
+private:
   void Bind();
 
   QImage image_;
@@ -83,7 +83,7 @@ class TSurface {
 // Shows a TSurface and forwards input to its owner. Never paints the map itself.
 class TSurfaceWidget : public QWidget {
   Q_OBJECT
- public:
+public:
   explicit TSurfaceWidget(QWidget* parent = nullptr, int pixelsPerInch = 96);
   ~TSurfaceWidget() override;
 
@@ -133,7 +133,7 @@ class TSurfaceWidget : public QWidget {
   void Present();
   bool IsPainting() const { return painting_; }
 
- protected:
+protected:
   bool event(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
@@ -146,7 +146,7 @@ class TSurfaceWidget : public QWidget {
   void keyReleaseEvent(QKeyEvent* e) override;
   void leaveEvent(QEvent* e) override;
 
- private:
+private:
   void SchedulePaint();
   void RunPaint();
   void ApplyPendingResize();

@@ -83,12 +83,10 @@ int RunPass(const TGridRect& rect, int pass, int count, TPointBuffers& buffers, 
   const PassPlan& plan = kPasses[pass];
   if (plan.intoClip) {
     buffers.ReserveClip(2 * count);
-    return ClipPass(buffers.Points(), count, buffers.Clip(), plan.side, SideValue(rect, plan.side),
-                    closed);
+    return ClipPass(buffers.Points(), count, buffers.Clip(), plan.side, SideValue(rect, plan.side), closed);
   }
   buffers.ReservePoints(2 * count);
-  return ClipPass(buffers.Clip(), count, buffers.Points(), plan.side, SideValue(rect, plan.side),
-                  closed);
+  return ClipPass(buffers.Clip(), count, buffers.Points(), plan.side, SideValue(rect, plan.side), closed);
 }
 
 }  // namespace

@@ -24,9 +24,7 @@ struct TGridTransform {
   }
   std::int16_t GridXToColumn(double x) const { return Round16(x * ColumnScale + ColumnOffset); }
   std::int16_t GridYToRow(double y) const { return Round16(RowOffset - y * RowScale); }
-  std::int16_t ColumnToGridX(double column) const {
-    return Round16((column - ColumnOffset) / ColumnScale);
-  }
+  std::int16_t ColumnToGridX(double column) const { return Round16((column - ColumnOffset) / ColumnScale); }
   std::int16_t RowToGridY(double row) const { return Round16((RowOffset - row) / RowScale); }
 
   // Converts count points in place from grid units to pixels, with the rounding and the
@@ -36,12 +34,12 @@ struct TGridTransform {
 
 // The view's state for one drawing: taken once per DrawMap (or per single DrawObject).
 struct TDrawState {
-  TGridTransform Grid;            // of the sheet made current
-  double ScaleDenominator = 0;    // N of the scale 1 : N on the device drawn on
-  double CutScale = 0;            // below this denominator lines and areas are clipped
-  std::uint16_t ScaleNumber = 0;  // rounded square root of ScaleDenominator
+  TGridTransform Grid;                           // of the sheet made current
+  double ScaleDenominator = 0;                   // N of the scale 1 : N on the device drawn on
+  double CutScale = 0;                           // below this denominator lines and areas are clipped
+  std::uint16_t ScaleNumber = 0;                 // rounded square root of ScaleDenominator
   std::int16_t PixelWidth = 0, PixelHeight = 0;  // size of the surface drawn on
-  bool Printing = false;          // the view draws onto the printer
+  bool Printing = false;                         // the view draws onto the printer
 };
 
 class TDrawView {

@@ -58,8 +58,8 @@ void TDrawingMap::DrawObjectBase() {
 
   if (ObjInfo.Kind == 1) {
     if (!Classify) return;
-    DrawSymbol(canvas, st.Grid.GridXToColumn(ObjInfo.XMin), st.Grid.GridYToRow(ObjInfo.YMin),
-               ClassRec.Symbol, canvas.PenColor(), *Classify, &symbols_);
+    DrawSymbol(canvas, st.Grid.GridXToColumn(ObjInfo.XMin), st.Grid.GridYToRow(ObjInfo.YMin), ClassRec.Symbol,
+               canvas.PenColor(), *Classify, &symbols_);
     return;
   }
   // Only lines, areas and texts have a primitive; other kinds are not worth reading.
@@ -92,8 +92,7 @@ void TDrawingMap::DrawObjectBase() {
       PointsToScreen(points, count);
       DrawTextObject(points, count);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -114,8 +113,7 @@ void TDrawingMap::DrawVisibleRuns(TCanvas& canvas, const TPoint* points, int cou
   const int left = clip.Left - margin, top = clip.Top - margin;
   const int right = clip.Right + margin, bottom = clip.Bottom + margin;
   auto outcode = [&](const TPoint& p) {
-    return (p.x < left ? 1 : 0) | (p.x > right ? 2 : 0) | (p.y < top ? 4 : 0) |
-           (p.y > bottom ? 8 : 0);
+    return (p.x < left ? 1 : 0) | (p.x > right ? 2 : 0) | (p.y < top ? 4 : 0) | (p.y > bottom ? 8 : 0);
   };
   int runStart = 0;
   int previous = count > 0 ? outcode(points[0]) : 0;
@@ -170,9 +168,7 @@ void TDrawingMap::DrawTextObject(const TPoint* points, int count) {
   canvas.SetFontSize(*size);
   canvas.SetFontStyle(FontStylesOf(ClassRec.FontStyle));
   canvas.SetTextAlign(TA_LEFT | TA_BOTTOM);
-  canvas.SetEscapement(count >= 2 ? BaselineAngle(points[1].y - points[0].y,
-                                                  points[1].x - points[0].x)
-                                  : 0);
+  canvas.SetEscapement(count >= 2 ? BaselineAngle(points[1].y - points[0].y, points[1].x - points[0].x) : 0);
   canvas.SetBrushStyle(bsClear);
   canvas.TextOut(points[0].x, points[0].y, name_);
 }
@@ -192,8 +188,7 @@ void TDrawingMap::DrawMap() {
   for (int i = 0; i < n; ++i) {
     if (!SelectObject(i)) continue;
     if (!printing && i % 128 == 0 && !DrawView->ContinuePainting()) return;
-    if (ObjInfo.XMax >= gl && ObjInfo.YMax >= gb && ObjInfo.YMin <= gt && ObjInfo.XMin <= gr &&
-        CanDraw())
+    if (ObjInfo.XMax >= gl && ObjInfo.YMax >= gb && ObjInfo.YMin <= gt && ObjInfo.XMin <= gr && CanDraw())
       DrawObject();
   }
 }

@@ -28,8 +28,8 @@ void TBMPMap::DrawMap() {
 
   // The picture is made from the files once; a window of another size (the user
   // resized the side panel) gets a new one so that the picture never stretches.
-  const bool sizeChanged = picture_ && (picture_->width() != state.PixelWidth ||
-                                        picture_->height() != state.PixelHeight);
+  const bool sizeChanged =
+      picture_ && (picture_->width() != state.PixelWidth || picture_->height() != state.PixelHeight);
   if ((!picture_ || sizeChanged) && state.PixelWidth > 0 && state.PixelHeight > 0) {
     if (sizeChanged && Model) Model->SetActive(true);
     picture_ = std::make_unique<QImage>(state.PixelWidth, state.PixelHeight, QImage::Format_RGB32);
@@ -61,8 +61,8 @@ void TBMPMap::DrawMap() {
   canvas->SetPenMode(pmCopy);
   canvas->SetPenWidth(2);
   canvas->SetBrushStyle(bsClear);
-  canvas->Rectangle(EastToColumn(FrameEastMin), NorthToRow(FrameNorthMin),
-                    EastToColumn(FrameEastMax), NorthToRow(FrameNorthMax));
+  canvas->Rectangle(EastToColumn(FrameEastMin), NorthToRow(FrameNorthMin), EastToColumn(FrameEastMax),
+                    NorthToRow(FrameNorthMax));
   canvas->SetPenColor(RGB(0, 0, 255));
   const int c = EastToColumn((FrameEastMin + FrameEastMax) / 2);
   const int r = NorthToRow((FrameNorthMin + FrameNorthMax) / 2);

@@ -31,9 +31,7 @@ extern const std::array<std::array<std::uint8_t, 8>, kPatternCount> FillPatterns
 
 // Class data beyond the tables (a damaged or newer classifier) is drawn with the last
 // valid entry, so every index is safe to use.
-inline TColor MapColor(int index) {
-  return MapColors[index < 0 ? 0 : index > 63 ? 63 : index];
-}
+inline TColor MapColor(int index) { return MapColors[index < 0 ? 0 : index > 63 ? 63 : index]; }
 inline TPenStyle PenStyleAt(int index) { return PenStyles[index < 0 ? 0 : index > 7 ? 7 : index]; }
 inline int ClampFill(int fill) { return fill < 0 ? 0 : fill >= kFillCount ? kFillCount - 1 : fill; }
 // The palette index of a class colour (0-31 valid) with the print offset added.

@@ -21,9 +21,9 @@ struct ClassKey {
 constexpr ClassKey kSettlementKeys[5] = {
     {"41000000", 3}, {"41100000", 3}, {"41200000", 3}, {"42100000", 3}, {"42200000", 3}};
 constexpr ClassKey kSelfNamedKeys[2] = {{"31120000", 3}, {"31131000", 3}};
-constexpr ClassKey kNotLocatedKeys[10] = {
-    {"71111110", 3}, {"31432000", 2}, {"31432000", 3}, {"31132000", 3}, {"71111120", 3},
-    {"71111210", 3}, {"71113000", 3}, {"71123000", 3}, {"71211200", 3}, {"72310000", 3}};
+constexpr ClassKey kNotLocatedKeys[10] = {{"71111110", 3}, {"31432000", 2}, {"31432000", 3}, {"31132000", 3},
+                                          {"71111120", 3}, {"71111210", 3}, {"71113000", 3}, {"71123000", 3},
+                                          {"71211200", 3}, {"72310000", 3}};
 
 template <std::size_t N>
 void Resolve(const TClassify& classify, const ClassKey (&keys)[N], std::array<std::uint8_t, N>& out) {
@@ -91,8 +91,7 @@ void TOptimizedFastMap::DrawMap() {
       }
       SelectedValid = Model->GetObjectInfo(k, ObjInfo);
       if (!SelectedValid) continue;
-      if (ObjInfo.XMax >= gl && ObjInfo.YMax >= gb && ObjInfo.YMin <= gt && ObjInfo.XMin <= gr)
-        DrawObject();
+      if (ObjInfo.XMax >= gl && ObjInfo.YMax >= gb && ObjInfo.YMin <= gt && ObjInfo.XMin <= gr) DrawObject();
     }
   }
   drawing_.reset();
@@ -162,8 +161,8 @@ bool TQXMap::CanLocate() {
   if (!Classify->Shown(ClassIndex)) return false;
   const std::uint16_t scale = CurrentState().ScaleNumber;
   if (scale < ClassRec.MinScale || scale > ClassRec.MaxScale) return false;
-  return std::find(ProductClasses.NotLocated.begin(), ProductClasses.NotLocated.end(),
-                   ClassIndex) == ProductClasses.NotLocated.end();
+  return std::find(ProductClasses.NotLocated.begin(), ProductClasses.NotLocated.end(), ClassIndex) ==
+         ProductClasses.NotLocated.end();
 }
 
 void TQXMap::GetAttributeText(std::vector<std::string>& strings) {

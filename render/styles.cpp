@@ -51,9 +51,7 @@ void ApplyClassStyle(TCanvas& canvas, const TClassRecord& rec, const TStyleConte
   canvas.SetPenWidth(ClassPenWidth(rec, context.ScaleNumber));
   const TColor classColor = MapColor(PaletteIndex(rec.Color, context.Printing));
   switch (context.Kind) {
-    case 1:
-      canvas.SetPenColor(context.Highlighted ? HighlightColor : classColor);
-      break;
+    case 1: canvas.SetPenColor(context.Highlighted ? HighlightColor : classColor); break;
     case 2:
       canvas.SetPenColor(context.Highlighted ? HighlightColor : classColor);
       // Leaves the gaps of dashed and dotted pens unpainted.
@@ -61,17 +59,15 @@ void ApplyClassStyle(TCanvas& canvas, const TClassRecord& rec, const TStyleConte
       break;
     case 3:
       // The highlight outline comes from the screen palette even while printing.
-      SetAreaStyle(canvas, context.DrawMode == 3 ? 1 : rec.Fill,
-                   PaletteIndex(rec.Color, context.Printing),
-                   context.Highlighted ? kHighlightOutline
-                                       : PaletteIndex(rec.OutlineColor, context.Printing));
+      SetAreaStyle(
+          canvas, context.DrawMode == 3 ? 1 : rec.Fill, PaletteIndex(rec.Color, context.Printing),
+          context.Highlighted ? kHighlightOutline : PaletteIndex(rec.OutlineColor, context.Printing));
       break;
     case 4:
       canvas.SetFontColor(context.Highlighted ? HighlightColor : classColor);
       canvas.SetFontName(kMapFontName);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -20,7 +20,7 @@ void SetAreaStyle(TCanvas& canvas, int fill, int fillColor, int penColor);
 
 // What the style of one object depends on besides its class record.
 struct TStyleContext {
-  int Kind = 0;            // of the object: 1 point, 2 line, 3 area, 4 text
+  int Kind = 0;  // of the object: 1 point, 2 line, 3 area, 4 text
   bool Highlighted = false;
   bool Printing = false;
   std::uint16_t ScaleNumber = 0;

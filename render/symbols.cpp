@@ -143,8 +143,7 @@ void DrawLegendSample(TCanvas& canvas, int x, int y, int classIndex, const TClas
       canvas.SetPenStyle(psSolid);
       canvas.Rectangle(x + 1, y + 1, x + 17, y + 17);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -140,8 +140,9 @@ QRect TVornTabbedNotebook::PageRect() const {
 
 void TVornTabbedNotebook::PlaceChildren() {
   const int tabs = tabsHeight_ + 4;
-  tabSet_->setGeometry(tabsPosition_ == TTabPosition::tpTop ? QRect(0, 0, width(), tabs)
-                                                           : QRect(0, std::max(0, height() - tabs), width(), tabs));
+  tabSet_->setGeometry(tabsPosition_ == TTabPosition::tpTop
+                           ? QRect(0, 0, width(), tabs)
+                           : QRect(0, std::max(0, height() - tabs), width(), tabs));
   const QRect r = PageRect();
   for (TVornTabPage* p : pages_) p->setGeometry(r);
 }
@@ -177,7 +178,8 @@ void TVornTabbedNotebook::SyncTab() {
 
 QWidget* TVornTabbedNotebook::FirstFocusable(QWidget* page) const {
   int guard = 0;
-  for (QWidget* w = page->nextInFocusChain(); w && w != page && guard < 10000; w = w->nextInFocusChain(), ++guard) {
+  for (QWidget* w = page->nextInFocusChain(); w && w != page && guard < 10000;
+       w = w->nextInFocusChain(), ++guard) {
     if (!page->isAncestorOf(w)) continue;
     if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(page) && w->isEnabledTo(page)) return w;
   }
@@ -229,16 +231,10 @@ void TVornTabbedNotebook::keyPressEvent(QKeyEvent* e) {
   }
   switch (e->key()) {
     case Qt::Key_Left:
-    case Qt::Key_Up:
-      SetPageIndex(pageIndex_ <= 0 ? count - 1 : pageIndex_ - 1);
-      break;
+    case Qt::Key_Up: SetPageIndex(pageIndex_ <= 0 ? count - 1 : pageIndex_ - 1); break;
     case Qt::Key_Right:
-    case Qt::Key_Down:
-      SetPageIndex(pageIndex_ >= count - 1 ? 0 : pageIndex_ + 1);
-      break;
-    default:
-      QWidget::keyPressEvent(e);
-      return;
+    case Qt::Key_Down: SetPageIndex(pageIndex_ >= count - 1 ? 0 : pageIndex_ + 1); break;
+    default: QWidget::keyPressEvent(e); return;
   }
   e->accept();
 }

@@ -103,8 +103,7 @@ void TTabList::Set(int i, const QString& s) {
 }
 
 void TTabList::Exchange(int i, int j) {
-  if (i < 0 || i >= Count() || j < 0 || j >= Count())
-    throw std::out_of_range("tab index out of bounds");
+  if (i < 0 || i >= Count() || j < 0 || j >= Count()) throw std::out_of_range("tab index out of bounds");
   items_.swapItemsAt(i, j);
   owner_.TabsChanged();
 }
@@ -497,9 +496,18 @@ void TVornTabSet::DrawEdge(QPainter& p, int type, int x, int y) {
     case 2: image(1); break;
     case 3: image(2); break;
     case 4: image(3); break;
-    case 5: image(3); image(0); break;
-    case 6: image(1); image(2); break;
-    case 7: image(1); image(3); break;
+    case 5:
+      image(3);
+      image(0);
+      break;
+    case 6:
+      image(1);
+      image(2);
+      break;
+    case 7:
+      image(1);
+      image(3);
+      break;
     default: break;
   }
 }

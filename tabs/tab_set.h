@@ -156,7 +156,8 @@ public:
 
   // ---- events (an unassigned one is skipped)
   std::function<void(TVornTabSet& sender, int index, int& tabWidth)> OnMeasureTab;
-  std::function<void(TVornTabSet& sender, QPainter& canvas, const QRect& r, int index, bool selected)> OnDrawTab;
+  std::function<void(TVornTabSet& sender, QPainter& canvas, const QRect& r, int index, bool selected)>
+      OnDrawTab;
   std::function<void(TVornTabSet& sender, int newTab, bool& allowChange)> OnChange;
   std::function<void()> OnClick;
 

@@ -12,8 +12,25 @@ namespace qx::gen {
 namespace {
 
 enum Sym : std::uint8_t {
-  kChurch, kChapel, kSchool, kHospital, kPost, kMonument, kFactory, kMine, kWindmill, kTower, kStation,
-  kBridge, kAirfield, kWell, kSpring, kLighthouse, kTrig, kForester, kSymbolCount
+  kChurch,
+  kChapel,
+  kSchool,
+  kHospital,
+  kPost,
+  kMonument,
+  kFactory,
+  kMine,
+  kWindmill,
+  kTower,
+  kStation,
+  kBridge,
+  kAirfield,
+  kWell,
+  kSpring,
+  kLighthouse,
+  kTrig,
+  kForester,
+  kSymbolCount
 };
 
 struct ClassSpec {
@@ -29,19 +46,21 @@ struct ClassSpec {
 constexpr std::uint8_t kStrike = 1, kUnder = 2, kItalic = 4, kBold = 8;
 
 // Colour indexes of the screen palette.
-[[maybe_unused]] constexpr std::uint8_t kBlack = 0, kMaroon = 1, kGreen = 2, kOlive = 3, kNavy = 4, kPurple = 5, kTeal = 6,
-                       kGrey = 7, kRed = 9, kLime = 10, kYellow = 11, kBlue = 12, kCyan = 14, kWhite = 15,
-                       kDarkRed = 25, kDarkYellow = 27, kDarkGrey = 24;
+[[maybe_unused]] constexpr std::uint8_t kBlack = 0, kMaroon = 1, kGreen = 2, kOlive = 3, kNavy = 4,
+                                        kPurple = 5, kTeal = 6, kGrey = 7, kRed = 9, kLime = 10, kYellow = 11,
+                                        kBlue = 12, kCyan = 14, kWhite = 15, kDarkRed = 25, kDarkYellow = 27,
+                                        kDarkGrey = 24;
 // Fill indexes: 0..7 brushes, 8 + n pattern n.
-constexpr std::uint8_t kSolid = 0, kClear = 1, kHorizontal = 2, kVertical = 3, kFDiag = 4, kBDiag = 5, kCross = 6,
-                       kDiagCross = 7;
+constexpr std::uint8_t kSolid = 0, kClear = 1, kHorizontal = 2, kVertical = 3, kFDiag = 4, kBDiag = 5,
+                       kCross = 6, kDiagCross = 7;
 constexpr std::uint8_t Pattern(int n) { return std::uint8_t(8 + n); }
 // Pen styles.
 constexpr std::uint8_t psSolid = 0, psDash = 1, psDot = 2, psDashDot = 3, psDashDotDot = 4, psClear = 5,
                        psInsideFrame = 6, psSolid2 = 7;
 
-[[maybe_unused]] constexpr std::uint16_t S25 = kScale25k, S50 = kScale50k, S100 = kScale100k, S200 = kScale200k,
-                        S500 = kScale500k, S1M = kScale1M, S2M = kScale2M, S4M = kScale4M, ALL = kScaleAll;
+[[maybe_unused]] constexpr std::uint16_t S25 = kScale25k, S50 = kScale50k, S100 = kScale100k,
+                                         S200 = kScale200k, S500 = kScale500k, S1M = kScale1M, S2M = kScale2M,
+                                         S4M = kScale4M, ALL = kScaleAll;
 
 // clang-format off
 const ClassSpec kClasses[] = {
@@ -149,10 +168,21 @@ const AttrSpec kAttrs[] = {
 };
 static_assert(sizeof(kAttrs) / sizeof(kAttrs[0]) == std::size_t(Attr::Count), "one record per attribute");
 
-const char* const kValues[] = {"столица",         "центр области", "центр района", "населённый пункт",
-                               "асфальт",         "бетон",         "гравий",       "грунт",
-                               "электрифицирована", "не электрифицирована",
-                               "сосна",           "ель",           "берёза",       "дуб",  "осина"};
+const char* const kValues[] = {"столица",
+                               "центр области",
+                               "центр района",
+                               "населённый пункт",
+                               "асфальт",
+                               "бетон",
+                               "гравий",
+                               "грунт",
+                               "электрифицирована",
+                               "не электрифицирована",
+                               "сосна",
+                               "ель",
+                               "берёза",
+                               "дуб",
+                               "осина"};
 static_assert(sizeof(kValues) / sizeof(kValues[0]) == std::size_t(Value::Count), "one text per value");
 
 // 16 x 16 symbols, '#' drawn; the anchor is the pixel placed on the object's position.
@@ -235,18 +265,35 @@ TSymbolRecord MakeSymbol(const SymbolArt& art) {
 // The allowed attributes of each kind of class, for the ".atr" records.
 std::vector<Attr> AttrsOf(Cls c) {
   switch (c) {
-    case Cls::Hamlet: case Cls::Village: case Cls::Urban: case Cls::Town: case Cls::City:
-      return {Attr::Name, Attr::Population, Attr::PopulationK, Attr::Status};
-    case Cls::Conifer: case Cls::Broadleaf: case Cls::Mixed: return {Attr::Species, Attr::TreeHeight};
-    case Cls::Lake: case Cls::Reservoir: case Cls::Pond: return {Attr::Name, Attr::Depth};
-    case Cls::Stream: case Cls::RiverSmall: case Cls::RiverMedium: case Cls::RiverLarge:
-      return {Attr::Name, Attr::RiverWidth, Attr::Depth};
-    case Cls::Path: case Cls::Track: case Cls::LocalRoad: case Cls::RegionalRoad: case Cls::MainRoad: case Cls::Highway:
-      return {Attr::RoadNumber, Attr::RoadWidth, Attr::Surface};
-    case Cls::Railway: case Cls::NarrowGauge: return {Attr::Tracks, Attr::Electrified};
-    case Cls::Contour: case Cls::ContourThick: return {Attr::ContourLevel};
+    case Cls::Hamlet:
+    case Cls::Village:
+    case Cls::Urban:
+    case Cls::Town:
+    case Cls::City: return {Attr::Name, Attr::Population, Attr::PopulationK, Attr::Status};
+    case Cls::Conifer:
+    case Cls::Broadleaf:
+    case Cls::Mixed: return {Attr::Species, Attr::TreeHeight};
+    case Cls::Lake:
+    case Cls::Reservoir:
+    case Cls::Pond: return {Attr::Name, Attr::Depth};
+    case Cls::Stream:
+    case Cls::RiverSmall:
+    case Cls::RiverMedium:
+    case Cls::RiverLarge: return {Attr::Name, Attr::RiverWidth, Attr::Depth};
+    case Cls::Path:
+    case Cls::Track:
+    case Cls::LocalRoad:
+    case Cls::RegionalRoad:
+    case Cls::MainRoad:
+    case Cls::Highway: return {Attr::RoadNumber, Attr::RoadWidth, Attr::Surface};
+    case Cls::Railway:
+    case Cls::NarrowGauge: return {Attr::Tracks, Attr::Electrified};
+    case Cls::Contour:
+    case Cls::ContourThick: return {Attr::ContourLevel};
     case Cls::Trig: return {Attr::Elevation};
-    case Cls::Tower: case Cls::Factory: case Cls::Lighthouse: return {Attr::StructureHeight};
+    case Cls::Tower:
+    case Cls::Factory:
+    case Cls::Lighthouse: return {Attr::StructureHeight};
     case Cls::Bridge: return {Attr::BridgeLength};
     case Cls::Station: return {Attr::Name};
     default: break;
@@ -263,7 +310,8 @@ DemoClassifier::DemoClassifier() {
   std::vector<std::size_t> order(n);
   std::iota(order.begin(), order.end(), 0);
   auto key = [](const ClassSpec& s) { return std::string(s.code, 8) + char(s.kind); };
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(kClasses[a]) < key(kClasses[b]); });
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return key(kClasses[a]) < key(kClasses[b]); });
   index_.assign(n, 0);
   for (std::size_t pos = 0; pos < n; ++pos) {
     const ClassSpec& s = kClasses[order[pos]];
@@ -290,7 +338,8 @@ DemoClassifier::DemoClassifier() {
   attrIndex_.assign(std::size_t(Attr::Count), 0);
   for (std::size_t a = 0; a < std::size_t(Attr::Count); ++a) {
     const AttrSpec& s = kAttrs[a];
-    if (a > 0 && std::string(kAttrs[a - 1].code) >= s.code) throw std::logic_error("attribute codes out of order");
+    if (a > 0 && std::string(kAttrs[a - 1].code) >= s.code)
+      throw std::logic_error("attribute codes out of order");
     TAttrRecord rec;
     rec.AttrCode = {s.code[0], s.code[1]};
     rec.AttrName = Utf8ToCp1251(s.name);
@@ -299,7 +348,8 @@ DemoClassifier::DemoClassifier() {
     data_.attrs.push_back(rec);
   }
   valueOffset_.assign(std::size_t(Value::Count), 0);
-  for (std::size_t v = 0; v < std::size_t(Value::Count); ++v) valueOffset_[v] = data_.AddValueText(Utf8ToCp1251(kValues[v]));
+  for (std::size_t v = 0; v < std::size_t(Value::Count); ++v)
+    valueOffset_[v] = data_.AddValueText(Utf8ToCp1251(kValues[v]));
   for (const SymbolArt& art : kSymbols) data_.symbols.push_back(MakeSymbol(art));
   // ".atr": per class its code and kind, then the indexes of its attributes (255 = none).
   // ".can": per class its code, the canonical form of the key without the kind.

@@ -119,7 +119,8 @@ private:
     MapObject o;
     o.classIndex = cls_.Index(c);
     o.kind = cls_.KindOf(c);
-    if (o.kind == 3 && pts.size() > 3 && pts.front().x == pts.back().x && pts.front().y == pts.back().y) pts.pop_back();
+    if (o.kind == 3 && pts.size() > 3 && pts.front().x == pts.back().x && pts.front().y == pts.back().y)
+      pts.pop_back();
     o.points = std::move(pts);
     o.attrs = std::move(attrs);
     out_.objects.push_back(std::move(o));
@@ -217,7 +218,10 @@ Cls LabelClass(LabelKind k) {
 }
 
 Cls ReachClass(int size) {
-  return size >= 3 ? Cls::RiverLarge : size == 2 ? Cls::RiverMedium : size == 1 ? Cls::RiverSmall : Cls::Stream;
+  return size >= 3   ? Cls::RiverLarge
+         : size == 2 ? Cls::RiverMedium
+         : size == 1 ? Cls::RiverSmall
+                     : Cls::Stream;
 }
 
 Value SpeciesOf(Cover c, std::size_t k) {
@@ -233,8 +237,10 @@ void Settlements(const World& w, ObjectSink& sink, bool overview) {
     const Settlement& s = w.settlements[k];
     if (overview && s.rank > SettlementRank::Town) continue;
     std::vector<std::uint8_t> a = sink.Named(s.name);
-    if (s.population <= 65535) sink.Number(a, Attr::Population, s.population);
-    else sink.Number(a, Attr::PopulationK, s.population / 1000.0);
+    if (s.population <= 65535)
+      sink.Number(a, Attr::Population, s.population);
+    else
+      sink.Number(a, Attr::PopulationK, s.population / 1000.0);
     sink.Coded(a, Attr::Status,
                s.rank == SettlementRank::Capital ? Value::Capital
                : s.regionCentre                  ? Value::RegionCentre
@@ -253,12 +259,15 @@ void Settlements(const World& w, ObjectSink& sink, bool overview) {
 void Water(const World& w, ObjectSink& sink, double simplify, double minArea) {
   const Box all{0, 0, w.cfg.width, w.cfg.height};
   sink.SplitArea(Cls::Sea, simplify > 0 ? Simplify(w.sea, simplify) : w.sea, all);
-  for (const Polyline& island : w.islands) sink.Area(Cls::Island, simplify > 0 ? SimplifyRing(island, simplify) : island);
+  for (const Polyline& island : w.islands)
+    sink.Area(Cls::Island, simplify > 0 ? SimplifyRing(island, simplify) : island);
   for (const WaterBody& wb : w.waters) {
     if (std::abs(SignedArea(wb.outline)) < minArea && wb.kind != WaterKind::Reservoir) continue;
     std::vector<std::uint8_t> a = sink.Named(wb.name);
     sink.Number(a, Attr::Depth, wb.depthM);
-    const Cls c = wb.kind == WaterKind::Reservoir ? Cls::Reservoir : wb.kind == WaterKind::Pond ? Cls::Pond : Cls::Lake;
+    const Cls c = wb.kind == WaterKind::Reservoir ? Cls::Reservoir
+                  : wb.kind == WaterKind::Pond    ? Cls::Pond
+                                                  : Cls::Lake;
     sink.Area(c, simplify > 0 ? SimplifyRing(wb.outline, simplify) : wb.outline, a);
   }
 }
@@ -329,7 +338,8 @@ BuiltMap BuildMainMap(const World& w, const DemoClassifier& cls, const SheetGrid
       const Vec2 side = Perp(Normalized(s.centre - capital->centre)) * 1500.0;
       for (int k = 0; k <= spans; ++k) {
         const double t = double(k) / spans;
-        line.push_back(Lerp(capital->centre, s.centre, t) + side * std::sin(t * 3.14159265) + Vec2{r.Uniform(-150, 150), r.Uniform(-150, 150)});
+        line.push_back(Lerp(capital->centre, s.centre, t) + side * std::sin(t * 3.14159265) +
+                       Vec2{r.Uniform(-150, 150), r.Uniform(-150, 150)});
       }
       sink.Line(Cls::PowerLine, line);
     }
@@ -356,14 +366,15 @@ BuiltMap BuildMainMap(const World& w, const DemoClassifier& cls, const SheetGrid
     sink.Point(FeatureClass(f.kind), f.at, a);
   }
   for (const Label& l : w.labels) {
-    const bool rotated = l.kind == LabelKind::River || l.kind == LabelKind::Stream || l.kind == LabelKind::Sea;
+    const bool rotated =
+        l.kind == LabelKind::River || l.kind == LabelKind::Stream || l.kind == LabelKind::Sea;
     sink.Text(LabelClass(l.kind), l.at, l.direction, l.text, rotated);
   }
   // City blocks last: when the sheet would hold too many objects, the blocks of the
   // smallest places are left out.
   for (const Block& b : w.blocks) {
     if (sink.Count() >= maxObjects) break;
-    const Cls c = b.kind == BlockKind::FireProof ? Cls::BlockFireProof
+    const Cls c = b.kind == BlockKind::FireProof    ? Cls::BlockFireProof
                   : b.kind == BlockKind::Industrial ? Cls::BlockIndustrial
                                                     : Cls::BlockWooden;
     sink.Area(c, b.outline);
@@ -376,7 +387,8 @@ BuiltMap BuildOverviewMap(const World& w, const DemoClassifier& cls, const Sheet
   ObjectSink sink(w, cls, grid, out);
   const double tol = 250;
   for (const CoverPatch& p : w.cover)
-    if ((p.kind == Cover::Conifer || p.kind == Cover::Broadleaf || p.kind == Cover::Mixed || p.kind == Cover::Marsh) &&
+    if ((p.kind == Cover::Conifer || p.kind == Cover::Broadleaf || p.kind == Cover::Mixed ||
+         p.kind == Cover::Marsh) &&
         std::abs(SignedArea(p.outline)) > 15e6 * w.cfg.detail)
       sink.Area(CoverClass(p.kind), SimplifyRing(p.outline, tol));
   Settlements(w, sink, true);

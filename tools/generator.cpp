@@ -31,8 +31,9 @@ TMapHeader SheetHeader(const char* mapName) {
   return h;
 }
 
-MapStats WriteSheet(const std::string& base, const std::string& code, const char* mapName, const BuiltMap& map,
-                    const DemoClassifier& cls, const WorldConfig& cfg, const SheetGrid& grid, std::vector<int>* indexes) {
+MapStats WriteSheet(const std::string& base, const std::string& code, const char* mapName,
+                    const BuiltMap& map, const DemoClassifier& cls, const WorldConfig& cfg,
+                    const SheetGrid& grid, std::vector<int>* indexes) {
   MapWriter writer(SheetHeader(mapName));
   writer.SetWorldBounds(kNorthOrigin, kEastOrigin, kNorthOrigin + cfg.height, kEastOrigin + cfg.width);
   writer.SetGridBounds(grid.xMin, grid.yMin, grid.xMax, grid.yMax);

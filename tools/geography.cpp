@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <cstdio>
+#include <numeric>
 #include <queue>
 
 #include "tools/noise.h"
@@ -71,9 +71,9 @@ private:
   // ---------------------------------------------------------------- coast and sea
   void Coast() {
     Rng r = rng_.Fork(1);
-    const Polyline ctrl = {F(-0.04, 0.56), F(0.07, 0.61), F(0.17, 0.69), F(0.23, 0.66), F(0.31, 0.74),
-                           F(0.42, 0.79), F(0.50, 0.78), F(0.56, 0.85), F(0.65, 0.92), F(0.73, 0.95),
-                           F(0.80, 1.04)};
+    const Polyline ctrl = {F(-0.04, 0.56), F(0.07, 0.61), F(0.17, 0.69), F(0.23, 0.66),
+                           F(0.31, 0.74),  F(0.42, 0.79), F(0.50, 0.78), F(0.56, 0.85),
+                           F(0.65, 0.92),  F(0.73, 0.95), F(0.80, 1.04)};
     w_.coast = Displace(ctrl, 0.12, w_.cfg.coastStep, r);
     w_.sea = w_.coast;
     w_.sea.push_back(F(-0.04, 1.04));
@@ -124,7 +124,7 @@ private:
     Rng r = rng_.Fork(2);
     const std::size_t iC = NearestCoastIndex(F(0.72, 0.96));
     const std::size_t iD = NearestCoastIndex(F(0.03, 0.585));
-    const Polyline ctrl = {w_.coast[iC], F(0.80, 0.88), F(0.86, 0.80), F(0.93, 0.62), F(0.90, 0.42),
+    const Polyline ctrl = {w_.coast[iC],  F(0.80, 0.88), F(0.86, 0.80), F(0.93, 0.62), F(0.90, 0.42),
                            F(0.94, 0.22), F(0.83, 0.07), F(0.62, 0.05), F(0.45, 0.09), F(0.30, 0.06),
                            F(0.14, 0.08), F(0.05, 0.17), F(0.03, 0.40), w_.coast[iD]};
     w_.border = Displace(ctrl, 0.08, w_.cfg.coastStep * 1.5, r);
@@ -158,7 +158,8 @@ private:
     const Noise2 n0 = N(0), n1 = N(1);
     const double base = 25 + 240 * (1 - std::exp(-d / 45000));
     const double ridgeD = DistanceToSegment(p, F(0.55, 0.02), F(1.0, 0.55));
-    const double ridge = 620 * std::exp(-std::pow(ridgeD / 40000, 2)) * (0.65 + 0.35 * n1.Fbm(p.x / 20000, p.y / 20000, 3));
+    const double ridge =
+        620 * std::exp(-std::pow(ridgeD / 40000, 2)) * (0.65 + 0.35 * n1.Fbm(p.x / 20000, p.y / 20000, 3));
     const double inland = std::min(1.0, d / 25000);
     const double relief = 150 * n0.Fbm(p.x / 30000, p.y / 30000, 5) * (0.35 + 0.65 * inland) +
                           45 * n1.Fbm(p.x / 6000, p.y / 6000, 3) * inland;
@@ -249,7 +250,9 @@ private:
     int lakes = 0;
     const double cell2 = h.cell * h.cell;
     for (int k0 = 0; k0 < int(filled_.size()); ++k0) {
-      if (comp[std::size_t(k0)] >= 0 || !land_[std::size_t(k0)] || filled_[std::size_t(k0)] - rawHeight_[std::size_t(k0)] < 3.0f) continue;
+      if (comp[std::size_t(k0)] >= 0 || !land_[std::size_t(k0)] ||
+          filled_[std::size_t(k0)] - rawHeight_[std::size_t(k0)] < 3.0f)
+        continue;
       std::vector<int> cells{k0};
       comp[std::size_t(k0)] = k0;
       for (std::size_t q = 0; q < cells.size(); ++q) {
@@ -258,7 +261,9 @@ private:
           for (int a = i - 1; a <= i + 1; ++a) {
             if (!h.In(a, b)) continue;
             const int m = Idx(a, b);
-            if (comp[std::size_t(m)] >= 0 || !land_[std::size_t(m)] || filled_[std::size_t(m)] - rawHeight_[std::size_t(m)] < 3.0f) continue;
+            if (comp[std::size_t(m)] >= 0 || !land_[std::size_t(m)] ||
+                filled_[std::size_t(m)] - rawHeight_[std::size_t(m)] < 3.0f)
+              continue;
             comp[std::size_t(m)] = k0;
             cells.push_back(m);
           }
@@ -288,14 +293,17 @@ private:
     const int ponds = int(60 * w_.cfg.detail);
     for (int p = 0, tries = 0; p < ponds && tries < ponds * 40; ++tries) {
       const int k = r.Below(int(filled_.size()));
-      if (!land_[std::size_t(k)] || acc_[std::size_t(k)] < w_.cfg.riverArea * 0.5 || acc_[std::size_t(k)] > w_.cfg.riverArea * 4) continue;
+      if (!land_[std::size_t(k)] || acc_[std::size_t(k)] < w_.cfg.riverArea * 0.5 ||
+          acc_[std::size_t(k)] > w_.cfg.riverArea * 4)
+        continue;
       const Vec2 c = CellPos(k) + Vec2{r.Uniform(-0.3, 0.3), r.Uniform(-0.3, 0.3)} * h.cell;
       if (!w_.InCountry(c) || w_.IsWater(c)) continue;
       Polyline ring;
       const double rad = r.Uniform(60, 180);
       for (int a = 0; a < 10; ++a) {
         const double t = 2 * kPi * a / 10;
-        ring.push_back(c + Vec2{std::cos(t) * rad * r.Uniform(0.8, 1.2), std::sin(t) * rad * r.Uniform(0.7, 1.1)});
+        ring.push_back(
+            c + Vec2{std::cos(t) * rad * r.Uniform(0.8, 1.2), std::sin(t) * rad * r.Uniform(0.7, 1.1)});
       }
       AddWater(Chaikin(ring, 2, true), WaterKind::Pond, r.Uniform(1, 4), r);
       ++p;
@@ -309,8 +317,10 @@ private:
     wb.kind = kind;
     wb.depthM = depth;
     const double area = std::abs(SignedArea(ring));
-    if (kind == WaterKind::Reservoir) wb.name = names_.Lake();
-    else if (kind == WaterKind::Lake && (area > 1.5e6 || r.Chance(0.35))) wb.name = names_.Lake();
+    if (kind == WaterKind::Reservoir)
+      wb.name = names_.Lake();
+    else if (kind == WaterKind::Lake && (area > 1.5e6 || r.Chance(0.35)))
+      wb.name = names_.Lake();
     FillRing(w_.waterMask, ring, 1);
     w_.waters.push_back(std::move(wb));
   }
@@ -349,12 +359,14 @@ private:
     // Donor lists.
     std::vector<int> start(n + 1, 0), donors;
     for (int k : order_)
-      if (down_[std::size_t(k)] >= 0 && acc_[std::size_t(k)] >= T) start[std::size_t(down_[std::size_t(k)]) + 1]++;
+      if (down_[std::size_t(k)] >= 0 && acc_[std::size_t(k)] >= T)
+        start[std::size_t(down_[std::size_t(k)]) + 1]++;
     for (std::size_t k = 0; k < n; ++k) start[k + 1] += start[k];
     donors.assign(std::size_t(start[n]), 0);
     std::vector<int> fillPos(start.begin(), start.end() - 1);
     for (int k : order_)
-      if (down_[std::size_t(k)] >= 0 && acc_[std::size_t(k)] >= T) donors[std::size_t(fillPos[std::size_t(down_[std::size_t(k)])]++)] = k;
+      if (down_[std::size_t(k)] >= 0 && acc_[std::size_t(k)] >= T)
+        donors[std::size_t(fillPos[std::size_t(down_[std::size_t(k)])]++)] = k;
 
     struct Stem {
       int mouthCell;
@@ -403,8 +415,10 @@ private:
           const Vec2 p = line.back();
           const double dx = std::min(p.x, W - p.x), dy = std::min(p.y, H - p.y);
           Vec2 out = p;
-          if (dx < dy) out.x = p.x < W / 2 ? -h.cell : W + h.cell;
-          else out.y = p.y < H / 2 ? -h.cell : H + h.cell;
+          if (dx < dy)
+            out.x = p.x < W / 2 ? -h.cell : W + h.cell;
+          else
+            out.y = p.y < H / 2 ? -h.cell : H + h.cell;
           line.push_back(out);
         } else {
           const Vec2 a = line.back(), b = CellPos(down);
@@ -466,7 +480,10 @@ private:
           reach = RiverReach{};
           reach.size = sz;
           reach.river = riverIndex;
-          reach.widthM = sz == 3 ? r.Uniform(120, 300) : sz == 2 ? r.Uniform(30, 90) : sz == 1 ? r.Uniform(6, 20) : r.Uniform(1, 4);
+          reach.widthM = sz == 3   ? r.Uniform(120, 300)
+                         : sz == 2 ? r.Uniform(30, 90)
+                         : sz == 1 ? r.Uniform(6, 20)
+                                   : r.Uniform(1, 4);
           cur = sz;
         }
         reach.line.push_back(smooth[q]);
@@ -528,7 +545,8 @@ private:
     Rng r = rng_.Fork(6);
     const Grid<float>& h = w_.height;
     Grid<std::uint8_t> river(h.nx, h.ny, h.x0, h.y0, h.cell, 0);
-    for (std::size_t k = 0; k < acc_.size(); ++k) river.v[k] = (riverCells_[k] && acc_[k] >= w_.cfg.riverArea * 3) ? 1 : 0;
+    for (std::size_t k = 0; k < acc_.size(); ++k)
+      river.v[k] = (riverCells_[k] && acc_[k] >= w_.cfg.riverArea * 3) ? 1 : 0;
     riverDist_ = DistanceFrom(river);
     std::vector<double> cum(acc_.size(), 0);
     double total = 0;
@@ -546,7 +564,8 @@ private:
     auto sample = [&]() {
       const double u = r.Uniform() * total;
       const std::size_t k = std::size_t(std::upper_bound(cum.begin(), cum.end(), u) - cum.begin());
-      return CellPos(int(std::min(k, cum.size() - 1))) + Vec2{r.Uniform(-0.5, 0.5), r.Uniform(-0.5, 0.5)} * h.cell;
+      return CellPos(int(std::min(k, cum.size() - 1))) +
+             Vec2{r.Uniform(-0.5, 0.5), r.Uniform(-0.5, 0.5)} * h.cell;
     };
     const int N = w_.cfg.settlements;
     struct RankPlan {
@@ -582,8 +601,8 @@ private:
             for (int q = 0; q < 300; ++q) {
               const Vec2 c2 = sample();
               const double dB = DistanceToPolyline(w_.border, c2);
-              const double score = std::exp(-riverDist_.Near(c2) / 3000) + std::exp(-coastDist_.Near(c2) / 6000) +
-                                   std::min(1.0, dB / (0.2 * W));
+              const double score = std::exp(-riverDist_.Near(c2) / 3000) +
+                                   std::exp(-coastDist_.Near(c2) / 6000) + std::min(1.0, dB / (0.2 * W));
               if (score > bs && !w_.IsWater(c2)) bs = score, best = c2;
             }
             found = true;
@@ -601,8 +620,9 @@ private:
         Settlement s;
         s.centre = best;
         s.rank = plan.rank;
-        s.population = std::max(15, int(std::lround(plan.popLo * w_.cfg.populationScale *
-                                                     std::pow(double(plan.popHi) / plan.popLo, r.Uniform() * r.Uniform()))));
+        s.population = std::max(
+            15, int(std::lround(plan.popLo * w_.cfg.populationScale *
+                                std::pow(double(plan.popHi) / plan.popLo, r.Uniform() * r.Uniform()))));
         s.radius = std::max(220.0, std::sqrt(s.population / plan.density / kPi) * 1000);
         s.name = names_.Settlement(int(plan.rank));
         s.regionCentre = plan.rank <= SettlementRank::City;
@@ -615,14 +635,16 @@ private:
       for (std::size_t k = 0; k < w_.settlements.size(); ++k) Blocks(int(k), r);
   }
 
-  Polyline Blob(Vec2 c, double radius, double elongation, double angle, int vertices, int noiseIndex, double seedOffset) const {
+  Polyline Blob(Vec2 c, double radius, double elongation, double angle, int vertices, int noiseIndex,
+                double seedOffset) const {
     const Noise2 nz = N(noiseIndex);
     Polyline ring;
     for (int a = 0; a < vertices; ++a) {
       const double t = 2 * kPi * a / vertices;
       const double wob = 1 + 0.32 * nz.Fbm(std::cos(t) * 1.6 + seedOffset, std::sin(t) * 1.6 - seedOffset, 3);
       const double ex = std::cos(t) * radius * wob * elongation, ey = std::sin(t) * radius * wob / elongation;
-      ring.push_back(c + Vec2{ex * std::cos(angle) - ey * std::sin(angle), ex * std::sin(angle) + ey * std::cos(angle)});
+      ring.push_back(
+          c + Vec2{ex * std::cos(angle) - ey * std::sin(angle), ex * std::sin(angle) + ey * std::cos(angle)});
     }
     return ring;
   }
@@ -644,7 +666,8 @@ private:
       const Vec2 c = s.centre + Vec2{std::cos(t) * d, std::sin(t) * d};
       if (!w_.InCountry(c) || w_.IsWater(c)) continue;
       const double rad = s.radius * r.Uniform(0.22, 0.38);
-      s.parts.push_back(Blob(c, rad, r.Uniform(1.0, 1.4), r.Uniform(0, kPi), std::clamp(int(rad / 80), 10, 48), 7, r.Uniform(0, 100)));
+      s.parts.push_back(Blob(c, rad, r.Uniform(1.0, 1.4), r.Uniform(0, kPi),
+                             std::clamp(int(rad / 80), 10, 48), 7, r.Uniform(0, 100)));
     }
   }
 
@@ -654,8 +677,8 @@ private:
     const double angle = r.Uniform(0, kPi / 2);
     const Vec2 u{std::cos(angle), std::sin(angle)}, v = Perp(u);
     auto addBlock = [&](Vec2 c, double bu, double bv, BlockKind kind) {
-      Polyline b = {c + u * (-bu / 2) + v * (-bv / 2), c + u * (bu / 2) + v * (-bv / 2), c + u * (bu / 2) + v * (bv / 2),
-                    c + u * (-bu / 2) + v * (bv / 2)};
+      Polyline b = {c + u * (-bu / 2) + v * (-bv / 2), c + u * (bu / 2) + v * (-bv / 2),
+                    c + u * (bu / 2) + v * (bv / 2), c + u * (-bu / 2) + v * (bv / 2)};
       for (Vec2 p : b)
         if (!PointInPolygon(outline, p) || w_.IsWater(p)) return false;
       w_.blocks.push_back({b, kind, si});
@@ -688,7 +711,8 @@ private:
         const Vec2 centre = s.centre + u * (a * pitch) + v * (c * pitch);
         if (!b.Contains(centre) || r.Chance(0.07)) continue;
         const double d = Distance(centre, s.centre) / s.radius;
-        const BlockKind kind = r.Chance(0.05) ? BlockKind::Industrial : (d < 0.45 ? BlockKind::FireProof : BlockKind::Wooden);
+        const BlockKind kind =
+            r.Chance(0.05) ? BlockKind::Industrial : (d < 0.45 ? BlockKind::FireProof : BlockKind::Wooden);
         addBlock(centre, size, size * r.Uniform(0.7, 1.0), kind);
       }
     // Streets along every second grid line, cut to the outline.
@@ -702,11 +726,13 @@ private:
           if (PointInPolygon(outline, p) && !w_.IsWater(p)) {
             run.push_back(p);
           } else if (!run.empty()) {
-            if (run.size() >= 3) w_.roads.push_back({Polyline{run.front(), run.back()}, RoadRank::Street, "", 0, 10});
+            if (run.size() >= 3)
+              w_.roads.push_back({Polyline{run.front(), run.back()}, RoadRank::Street, "", 0, 10});
             run.clear();
           }
         }
-        if (run.size() >= 3) w_.roads.push_back({Polyline{run.front(), run.back()}, RoadRank::Street, "", 0, 10});
+        if (run.size() >= 3)
+          w_.roads.push_back({Polyline{run.front(), run.back()}, RoadRank::Street, "", 0, 10});
       }
   }
 
@@ -740,7 +766,8 @@ private:
         // Keep the stretches that face a region with a higher number.
         Polyline run;
         auto flush = [&] {
-          if (run.size() >= 4) w_.regionBorders.push_back(Roughen(Chaikin(run, 2, false), 200, 120, 9, false));
+          if (run.size() >= 4)
+            w_.regionBorders.push_back(Roughen(Chaikin(run, 2, false), 200, 120, 9, false));
           run.clear();
         };
         for (std::size_t k = 0; k < ring.size(); ++k) {
@@ -749,8 +776,10 @@ private:
           const float other = label.Near(out);
           const bool keep = other > float(a) && DistanceToPolyline(w_.border, p) > h.cell * 1.5 &&
                             !w_.IsSea(p) && coastDist_.Near(p) > h.cell * 1.5;
-          if (keep) run.push_back(p);
-          else flush();
+          if (keep)
+            run.push_back(p);
+          else
+            flush();
         }
         flush();
       }
@@ -821,18 +850,22 @@ private:
       const std::size_t k = std::min<std::size_t>(std::size_t(neighbours), near.size());
       std::partial_sort(near.begin(), near.begin() + long(k), near.end());
       for (std::size_t q = 0; q < k; ++q)
-        if (int(i) < near[q].second || neighbours >= int(n)) cands.push_back({near[q].first, int(i), near[q].second});
-        else cands.push_back({near[q].first, near[q].second, int(i)});
+        if (int(i) < near[q].second || neighbours >= int(n))
+          cands.push_back({near[q].first, int(i), near[q].second});
+        else
+          cands.push_back({near[q].first, near[q].second, int(i)});
     }
     std::sort(cands.begin(), cands.end(), [](const Cand& x, const Cand& y) {
       return x.len < y.len || (x.len == y.len && (x.a < y.a || (x.a == y.a && x.b < y.b)));
     });
-    cands.erase(std::unique(cands.begin(), cands.end(), [](const Cand& x, const Cand& y) { return x.a == y.a && x.b == y.b; }),
+    cands.erase(std::unique(cands.begin(), cands.end(),
+                            [](const Cand& x, const Cand& y) { return x.a == y.a && x.b == y.b; }),
                 cands.end());
     std::vector<int> parent(n);
     std::iota(parent.begin(), parent.end(), 0);
     auto find = [&](int x) {
-      while (parent[std::size_t(x)] != x) x = parent[std::size_t(x)] = parent[std::size_t(parent[std::size_t(x)])];
+      while (parent[std::size_t(x)] != x)
+        x = parent[std::size_t(x)] = parent[std::size_t(parent[std::size_t(x)])];
       return x;
     };
     Graph local(n);
@@ -861,8 +894,12 @@ private:
       road.rank = rank;
       road.line = RoadLine(Pos(sa), Pos(sb), rank <= RoadRank::Main ? 0.035 : 0.07, r);
       if (!prefix.empty()) road.number = prefix + std::to_string(++number);
-      road.surface = rank <= RoadRank::Regional ? (r.Chance(0.15) ? 1 : 0) : (rank == RoadRank::Local ? (r.Chance(0.6) ? 0 : 2) : 3);
-      road.widthM = rank == RoadRank::Highway ? 15 : rank == RoadRank::Main ? 9 : rank == RoadRank::Regional ? 7 : 5;
+      road.surface = rank <= RoadRank::Regional ? (r.Chance(0.15) ? 1 : 0)
+                                                : (rank == RoadRank::Local ? (r.Chance(0.6) ? 0 : 2) : 3);
+      road.widthM = rank == RoadRank::Highway    ? 15
+                    : rank == RoadRank::Main     ? 9
+                    : rank == RoadRank::Regional ? 7
+                                                 : 5;
       w_.roads.push_back(std::move(road));
     }
   }
@@ -893,7 +930,8 @@ private:
       if (s.rank < SettlementRank::Urban) continue;
       const int tracks = r.Range(0, 2);
       for (int k = 0; k < tracks; ++k) {
-        const double t = r.Uniform(0, 2 * kPi), d = r.Uniform(1500, 4500) * std::sqrt(std::max(0.3, w_.cfg.detail));
+        const double t = r.Uniform(0, 2 * kPi),
+                     d = r.Uniform(1500, 4500) * std::sqrt(std::max(0.3, w_.cfg.detail));
         const Vec2 end = s.centre + Vec2{std::cos(t) * d, std::sin(t) * d};
         if (!box_.Contains(end) || !w_.InCountry(end) || CrossesWater(s.centre, end)) continue;
         Road road;
@@ -913,7 +951,8 @@ private:
     const int bx = int(W / bucket) + 3, by = int(H / bucket) + 3;
     std::vector<std::vector<std::pair<int, int>>> grid(std::size_t(bx) * std::size_t(by));
     auto cellOf = [&](Vec2 p) {
-      const int i = std::clamp(int(p.x / bucket) + 1, 0, bx - 1), j = std::clamp(int(p.y / bucket) + 1, 0, by - 1);
+      const int i = std::clamp(int(p.x / bucket) + 1, 0, bx - 1),
+                j = std::clamp(int(p.y / bucket) + 1, 0, by - 1);
       return std::size_t(j) * std::size_t(bx) + std::size_t(i);
     };
     for (int rr = 0; rr < int(w_.reaches.size()); ++rr) {
@@ -956,8 +995,10 @@ private:
     std::vector<int> towns;
     for (int k = 0; k < int(w_.settlements.size()); ++k) {
       const Settlement& s = w_.settlements[std::size_t(k)];
-      if (s.rank <= SettlementRank::City) nodes.push_back(k);
-      else if (s.rank == SettlementRank::Town) towns.push_back(k);
+      if (s.rank <= SettlementRank::City)
+        nodes.push_back(k);
+      else if (s.rank == SettlementRank::Town)
+        towns.push_back(k);
     }
     std::sort(towns.begin(), towns.end(), [&](int a, int b) {
       return w_.settlements[std::size_t(a)].population > w_.settlements[std::size_t(b)].population;
@@ -994,7 +1035,10 @@ private:
       const Settlement& sa = w_.settlements[std::size_t(nodes[std::size_t(a)])];
       const Settlement& sb = w_.settlements[std::size_t(nodes[std::size_t(b)])];
       Railway rw;
-      rw.line = Densify(Chaikin(Displace({sa.centre, sb.centre}, 0.03, std::max(800.0, Distance(sa.centre, sb.centre) / 10), r), 4, false), 120);
+      rw.line = Densify(Chaikin(Displace({sa.centre, sb.centre}, 0.03,
+                                         std::max(800.0, Distance(sa.centre, sb.centre) / 10), r),
+                                4, false),
+                        120);
       rw.tracks = (sa.rank == SettlementRank::Capital || sb.rank == SettlementRank::Capital) ? 2 : 1;
       rw.electrified = rw.tracks == 2 || r.Chance(0.3);
       w_.railways.push_back(std::move(rw));
@@ -1002,7 +1046,8 @@ private:
     // Narrow-gauge lines from two towns into the country.
     for (std::size_t k = 0; k < towns.size() && k < 2; ++k) {
       const Settlement& s = w_.settlements[std::size_t(towns[towns.size() - 1 - k])];
-      const double t = r.Uniform(0, 2 * kPi), d = r.Uniform(8000, 15000) * std::sqrt(std::max(0.2, w_.cfg.detail));
+      const double t = r.Uniform(0, 2 * kPi),
+                   d = r.Uniform(8000, 15000) * std::sqrt(std::max(0.2, w_.cfg.detail));
       const Vec2 end = s.centre + Vec2{std::cos(t) * d, std::sin(t) * d};
       if (!w_.InCountry(end) || CrossesWater(s.centre, end)) continue;
       Railway rw;
@@ -1043,8 +1088,10 @@ private:
       }
     for (const Settlement& s : w_.settlements) {
       const double rad = s.radius * 1.15 + 250;
-      const int i0 = std::max(0, int((s.centre.x - rad) / c)), i1 = std::min(nx - 1, int((s.centre.x + rad) / c) + 1);
-      const int j0 = std::max(0, int((s.centre.y - rad) / c)), j1 = std::min(ny - 1, int((s.centre.y + rad) / c) + 1);
+      const int i0 = std::max(0, int((s.centre.x - rad) / c)),
+                i1 = std::min(nx - 1, int((s.centre.x + rad) / c) + 1);
+      const int j0 = std::max(0, int((s.centre.y - rad) / c)),
+                j1 = std::min(ny - 1, int((s.centre.y + rad) / c) + 1);
       for (int j = j0; j <= j1; ++j)
         for (int i = i0; i <= i1; ++i)
           if (Distance(blocked.Pos(i, j), s.centre) < rad) blocked.at(i, j) = 1;
@@ -1061,9 +1108,8 @@ private:
     const Noise2 nf = N(12), ng = N(13), nm = N(14), ns = N(15), nsh = N(16), nmead = N(17), nsand = N(18);
     const double minArea = 2.5 * c * c;
     // Forests: outer rings are forest, holes are glades.
-    Grid<float> forest = field([&](Vec2 p) {
-      return nf.Fbm(p.x / 14000, p.y / 14000, 5) + 0.25 * (HeightFn(p) / 400) - 0.12;
-    });
+    Grid<float> forest = field(
+        [&](Vec2 p) { return nf.Fbm(p.x / 14000, p.y / 14000, 5) + 0.25 * (HeightFn(p) / 400) - 0.12; });
     for (Polyline& ring : IsoLines(forest, 0, true)) {
       const double area = SignedArea(ring);
       if (std::abs(area) < minArea) continue;
@@ -1072,7 +1118,9 @@ private:
       if (area > 0) {
         const Vec2 ctr = ring[ring.size() / 2];
         const double g = ng.Fbm(ctr.x / 30000, ctr.y / 30000, 3);
-        kind = (g > 0.12 || HeightFn(ctr) > 380) ? Cover::Conifer : g < -0.15 ? Cover::Broadleaf : Cover::Mixed;
+        kind = (g > 0.12 || HeightFn(ctr) > 380) ? Cover::Conifer
+               : g < -0.15                       ? Cover::Broadleaf
+                                                 : Cover::Mixed;
       } else {
         std::reverse(shape.begin(), shape.end());
       }
@@ -1094,7 +1142,8 @@ private:
             }),
             Cover::Marsh, 0.12, 25);
     patches(field([&](Vec2 p) {
-              return 0.7 * std::exp(-riverDist_.Sample(p) / 1200) + 0.3 * nmead.Fbm(p.x / 3000, p.y / 3000, 3) - 0.45;
+              return 0.7 * std::exp(-riverDist_.Sample(p) / 1200) +
+                     0.3 * nmead.Fbm(p.x / 3000, p.y / 3000, 3) - 0.45;
             }),
             Cover::Meadow, 0.1, 27);
     patches(field([&](Vec2 p) {
@@ -1102,7 +1151,9 @@ private:
               return (1 - d / (c * 2.5)) + 0.6 * nsand.Fbm(p.x / 2500, p.y / 2500, 3) - 0.55;
             }),
             Cover::Sand, 0.08, 29);
-    patches(field([&](Vec2 p) { return (HeightFn(p) - 520) / 200 + 0.5 * nsand.Fbm(p.x / 2000 + 9, p.y / 2000, 3) - 0.2; }),
+    patches(field([&](Vec2 p) {
+              return (HeightFn(p) - 520) / 200 + 0.5 * nsand.Fbm(p.x / 2000 + 9, p.y / 2000, 3) - 0.2;
+            }),
             Cover::Stones, 0.1, 31);
     // Orchards and cemeteries beside villages and towns.
     for (const Settlement& s : w_.settlements) {
@@ -1113,14 +1164,17 @@ private:
         const double rad = r.Uniform(140, 380);
         const Vec2 ctr = s.centre + dir * (s.radius + rad + 60);
         if (!w_.IsWater(ctr) && w_.InCountry(ctr))
-          w_.cover.push_back({Blob(ctr, rad, r.Uniform(1, 1.6), r.Uniform(0, kPi), 14, 33, r.Uniform(0, 50)), Cover::Orchard});
+          w_.cover.push_back({Blob(ctr, rad, r.Uniform(1, 1.6), r.Uniform(0, kPi), 14, 33, r.Uniform(0, 50)),
+                              Cover::Orchard});
       }
       if (r.Chance(0.4)) {
         const Vec2 ctr = s.centre - dir * (s.radius + 120);
         const double a = r.Uniform(40, 110), b = r.Uniform(40, 90), an = r.Uniform(0, kPi);
         const Vec2 u{std::cos(an), std::sin(an)}, v = Perp(u);
         if (!w_.IsWater(ctr) && w_.InCountry(ctr))
-          w_.cover.push_back({{ctr - u * a - v * b, ctr + u * a - v * b, ctr + u * a + v * b, ctr - u * a + v * b}, Cover::Cemetery});
+          w_.cover.push_back(
+              {{ctr - u * a - v * b, ctr + u * a - v * b, ctr + u * a + v * b, ctr - u * a + v * b},
+               Cover::Cemetery});
       }
     }
   }
@@ -1150,8 +1204,10 @@ private:
           run.clear();
         };
         for (Vec2 p : line) {
-          if (w_.waterMask.Near(p)) flush();
-          else run.push_back(p);
+          if (w_.waterMask.Near(p))
+            flush();
+          else
+            run.push_back(p);
         }
         const bool closed = line.size() > 2 && Distance(line.front(), line.back()) < 1e-6;
         (void)closed;
@@ -1186,7 +1242,8 @@ private:
           if (s.rank != SettlementRank::Town) {
             add(near(s, 0.8), FeatureKind::Tower, r.Range(120, 330));
             const double t = r.Uniform(0, 2 * kPi);
-            add(s.centre + Vec2{std::cos(t), std::sin(t)} * (s.radius + 6000 * std::sqrt(w_.cfg.detail)), FeatureKind::Airfield);
+            add(s.centre + Vec2{std::cos(t), std::sin(t)} * (s.radius + 6000 * std::sqrt(w_.cfg.detail)),
+                FeatureKind::Airfield);
           }
           break;
         }
@@ -1306,7 +1363,8 @@ private:
       char buf[16];
       std::snprintf(buf, sizeof buf, "%d", int(std::lround(v)));
       label(p + Vec2{120, -160}, {1, 0}, LabelKind::Height, buf);
-      if (k < hills_.size() / 6 + 1) label(p + Vec2{-500, 250}, {1, 0}, LabelKind::Hill, "г. " + names_.Hill());
+      if (k < hills_.size() / 6 + 1)
+        label(p + Vec2{-500, 250}, {1, 0}, LabelKind::Hill, "г. " + names_.Hill());
     }
     for (int idx : bigForests_) {
       const Vec2 c = Centroid(w_.cover[std::size_t(idx)].outline);

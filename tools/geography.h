@@ -37,7 +37,7 @@ struct Settlement {
   SettlementRank rank = SettlementRank::Hamlet;
   int population = 0;
   double radius = 0;
-  std::string name;  // UTF-8
+  std::string name;             // UTF-8
   std::vector<Polyline> parts;  // outlines (the first is the main part)
   bool regionCentre = false;
   bool districtCentre = false;
@@ -72,7 +72,20 @@ struct WaterBody {
   double depthM = 0;
 };
 
-enum class Cover { Conifer, Broadleaf, Mixed, Sparse, Shrub, Glade, Marsh, Meadow, Sand, Orchard, Cemetery, Stones };
+enum class Cover {
+  Conifer,
+  Broadleaf,
+  Mixed,
+  Sparse,
+  Shrub,
+  Glade,
+  Marsh,
+  Meadow,
+  Sand,
+  Orchard,
+  Cemetery,
+  Stones
+};
 struct CoverPatch {
   Polyline outline;
   Cover kind = Cover::Mixed;
@@ -101,8 +114,25 @@ struct Contour {
 };
 
 enum class FeatureKind {
-  Church, Tower, Well, Station, Trig, Windmill, Monument, Factory, Lighthouse, Spring,
-  Bridge, Mine, School, Hospital, PostOffice, Airfield, Chapel, Forester, Ferry
+  Church,
+  Tower,
+  Well,
+  Station,
+  Trig,
+  Windmill,
+  Monument,
+  Factory,
+  Lighthouse,
+  Spring,
+  Bridge,
+  Mine,
+  School,
+  Hospital,
+  PostOffice,
+  Airfield,
+  Chapel,
+  Forester,
+  Ferry
 };
 struct Feature {
   Vec2 at;
@@ -113,7 +143,7 @@ struct Feature {
 
 enum class LabelKind { Sea, Region, River, Stream, Lake, Hill, Height, Forest, Tract, Bay };
 struct Label {
-  Vec2 at;          // bottom-left of the text
+  Vec2 at;               // bottom-left of the text
   Vec2 direction{1, 0};  // baseline direction (unit)
   LabelKind kind = LabelKind::River;
   std::string text;  // UTF-8
@@ -123,15 +153,15 @@ struct World {
   WorldConfig cfg;
   std::uint64_t seed = 0;
 
-  Polyline coast;       // open, west edge to north edge (beyond the map)
-  Polyline sea;         // closed, the coast plus the corner beyond the map
+  Polyline coast;  // open, west edge to north edge (beyond the map)
+  Polyline sea;    // closed, the coast plus the corner beyond the map
   std::vector<Polyline> islands;
-  Polyline border;      // open, from the coast around the country back to the coast
-  Polyline country;     // closed
+  Polyline border;   // open, from the coast around the country back to the coast
+  Polyline country;  // closed
   std::vector<Polyline> regionBorders;
 
-  Grid<float> height;        // metres, at the drainage cells
-  Grid<std::uint8_t> seaMask;  // fine mask: 1 sea
+  Grid<float> height;              // metres, at the drainage cells
+  Grid<std::uint8_t> seaMask;      // fine mask: 1 sea
   Grid<std::uint8_t> countryMask;  // fine mask: 1 inside the country
   Grid<std::uint8_t> waterMask;    // fine mask: 1 lake or reservoir
 

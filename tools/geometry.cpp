@@ -114,7 +114,8 @@ Polyline Densify(const Polyline& line, double step) {
   return out;
 }
 
-static void SimplifyRange(const Polyline& l, std::size_t a, std::size_t b, double tol, std::vector<char>& keep) {
+static void SimplifyRange(const Polyline& l, std::size_t a, std::size_t b, double tol,
+                          std::vector<char>& keep) {
   // An explicit stack: coastlines are long enough to make recursion deep.
   std::vector<std::pair<std::size_t, std::size_t>> stack{{a, b}};
   while (!stack.empty()) {
@@ -257,8 +258,10 @@ std::vector<Polyline> ClipLineToBox(const Polyline& line, const Box& box) {
         if (qs[k] < 0) visible = false;
       } else {
         const double t = qs[k] / ps[k];
-        if (ps[k] < 0) t0 = std::max(t0, t);
-        else t1 = std::min(t1, t);
+        if (ps[k] < 0)
+          t0 = std::max(t0, t);
+        else
+          t1 = std::min(t1, t);
         if (t0 > t1) visible = false;
       }
     }

@@ -47,16 +47,23 @@ struct ProductKey {
   const char* use;
 };
 // The class keys the viewer resolves at start-up.
-const ProductKey kProductKeys[] = {
-    {"41000000", 3, "подписей населённых пунктов"}, {"41100000", 3, "подписей населённых пунктов"},
-    {"41200000", 3, "подписей населённых пунктов"}, {"42100000", 3, "подписей населённых пунктов"},
-    {"42200000", 3, "подписей населённых пунктов"}, {"31120000", 3, "подписей по собственным названиям"},
-    {"31131000", 3, "подписей по собственным названиям"}, {"71111110", 3, "исключения из поиска объектов"},
-    {"31432000", 2, "исключения из поиска объектов"}, {"31432000", 3, "исключения из поиска объектов"},
-    {"31132000", 3, "исключения из поиска объектов"}, {"71111120", 3, "исключения из поиска объектов"},
-    {"71111210", 3, "исключения из поиска объектов"}, {"71113000", 3, "исключения из поиска объектов"},
-    {"71123000", 3, "исключения из поиска объектов"}, {"71211200", 3, "исключения из поиска объектов"},
-    {"72310000", 3, "исключения из поиска объектов"}};
+const ProductKey kProductKeys[] = {{"41000000", 3, "подписей населённых пунктов"},
+                                   {"41100000", 3, "подписей населённых пунктов"},
+                                   {"41200000", 3, "подписей населённых пунктов"},
+                                   {"42100000", 3, "подписей населённых пунктов"},
+                                   {"42200000", 3, "подписей населённых пунктов"},
+                                   {"31120000", 3, "подписей по собственным названиям"},
+                                   {"31131000", 3, "подписей по собственным названиям"},
+                                   {"71111110", 3, "исключения из поиска объектов"},
+                                   {"31432000", 2, "исключения из поиска объектов"},
+                                   {"31432000", 3, "исключения из поиска объектов"},
+                                   {"31132000", 3, "исключения из поиска объектов"},
+                                   {"71111120", 3, "исключения из поиска объектов"},
+                                   {"71111210", 3, "исключения из поиска объектов"},
+                                   {"71113000", 3, "исключения из поиска объектов"},
+                                   {"71123000", 3, "исключения из поиска объектов"},
+                                   {"71211200", 3, "исключения из поиска объектов"},
+                                   {"72310000", 3, "исключения из поиска объектов"}};
 
 // What the checks of the maps need to know of the classifier, decoded from raw bytes.
 struct ClassInfo {
@@ -160,14 +167,17 @@ private:
     const bool haveAtn = Table(".atn", TAttrRecord::kSize, atn);
     if (havePool) {
       ci_.pool = acd;
-      if (!acd.empty() && acd.back() != 0) Problem("class/qx.acd", "", "у последнего текста значения нет завершающего NUL");
+      if (!acd.empty() && acd.back() != 0)
+        Problem("class/qx.acd", "", "у последнего текста значения нет завершающего NUL");
     }
     if (haveRas) {
       ByteCursor cur(ras, "class/qx.ras");
       for (int i = 0; cur.has(TSymbolRecord::kSize); ++i) {
-        const TSymbolRecord s = TSymbolRecord::Decode(cur.bytes(TSymbolRecord::kSize, "symbol record").data());
+        const TSymbolRecord s =
+            TSymbolRecord::Decode(cur.bytes(TSymbolRecord::kSize, "symbol record").data());
         if (s.AnchorX > 15 || s.AnchorY > 15)
-          Problem("class/qx.ras", Format("знак %d", i), Format("точка привязки (%d, %d) вне растра 16 x 16", s.AnchorX, s.AnchorY));
+          Problem("class/qx.ras", Format("знак %d", i),
+                  Format("точка привязки (%d, %d) вне растра 16 x 16", s.AnchorX, s.AnchorY));
         ++ci_.symbolCount;
       }
     }
@@ -176,9 +186,12 @@ private:
     if (Read("class/qx.txt", txt, TClassify::kMaxNamesFileBytes)) ClassNames(txt);
     int kinds[5] = {};
     for (const TClassRecord& c : ci_.classes) kinds[c.Kind <= 4 ? c.Kind : 0]++;
-    Say(Format("Классификатор class/qx: классов %zu (точечных %d, линейных %d, площадных %d, текстовых %d), атрибутов %zu, "
+    Say(
+        Format("Классификатор class/qx: классов %zu (точечных %d, линейных %d, площадных %d, текстовых %d), "
+               "атрибутов %zu, "
                "знаков %d, байт текстов значений %zu",
-               ci_.classes.size(), kinds[1], kinds[2], kinds[3], kinds[4], ci_.attrs.size(), ci_.symbolCount, ci_.pool.size()));
+               ci_.classes.size(), kinds[1], kinds[2], kinds[3], kinds[4], ci_.attrs.size(), ci_.symbolCount,
+               ci_.pool.size()));
   }
 
   void Attributes(const std::vector<std::uint8_t>& atn) {
@@ -189,14 +202,16 @@ private:
       const std::string where = Format("атрибут %d (%s)", i, Printable(a.Code()).c_str());
       if (!std::memchr(p + 2, 0, 31)) Problem("class/qx.atn", where, "в 31 байте названия нет NUL");
       if (a.AttrType != 'N' && a.AttrType != 'T' && a.AttrType != 'C') {
-        Problem("class/qx.atn", where, Format("буква типа 0x%02X не 'N', не 'T' и не 'C'", std::uint8_t(a.AttrType)));
+        Problem("class/qx.atn", where,
+                Format("буква типа 0x%02X не 'N', не 'T' и не 'C'", std::uint8_t(a.AttrType)));
         a.AttrType = 0;
       }
       if (i > 0 && std::memcmp(ci_.attrs.back().AttrCode.data(), a.AttrCode.data(), 2) >= 0)
         Problem("class/qx.atn", where, "нарушен порядок: коды должны возрастать (поиск двоичный)");
       if (a.Code() == "09") {
         ci_.nameAttr = i;
-        if (a.AttrType != 'T') Problem("class/qx.atn", where, "у атрибута названия \"09\" должен быть тип 'T'");
+        if (a.AttrType != 'T')
+          Problem("class/qx.atn", where, "у атрибута названия \"09\" должен быть тип 'T'");
       }
       ci_.attrs.push_back(a);
     }
@@ -220,15 +235,17 @@ private:
         Problem("class/qx.dat", where, "нарушен порядок: ключи классов должны возрастать (поиск двоичный)");
       if (c.Color > 31) Problem("class/qx.dat", where, Format("Color %d за 32 цветами палитры", c.Color));
       if (c.PenStyle > 7) Problem("class/qx.dat", where, Format("PenStyle %d за 8 стилями пера", c.PenStyle));
-      if (c.Kind == 3 && c.Fill > 27) Problem("class/qx.dat", where, Format("Fill %d за заливкой 27", c.Fill));
+      if (c.Kind == 3 && c.Fill > 27)
+        Problem("class/qx.dat", where, Format("Fill %d за заливкой 27", c.Fill));
       if (c.Kind == 3 && c.OutlineColor > 31)
         Problem("class/qx.dat", where, Format("OutlineColor %d за 32 цветами палитры", c.OutlineColor));
       if (c.Kind == 1 && haveSymbols && c.Symbol >= ci_.symbolCount)
         Problem("class/qx.dat", where, Format("Symbol %d за %d записями знаков", c.Symbol, ci_.symbolCount));
       if (c.MinScale > c.MaxScale)
-        Problem("class/qx.dat", where,
-                Format("пустой диапазон масштабов: MinScale %u больше MaxScale %u, класс не показывается никогда",
-                       c.MinScale, c.MaxScale));
+        Problem(
+            "class/qx.dat", where,
+            Format("пустой диапазон масштабов: MinScale %u больше MaxScale %u, класс не показывается никогда",
+                   c.MinScale, c.MaxScale));
     }
     for (const ProductKey& k : kProductKeys)
       if (ci_.Find(k.code, k.kind) < 0)
@@ -250,10 +267,13 @@ private:
     }
     if (!cur.empty()) lines.push_back(cur);
     if (lines.size() < ci_.classes.size() && !reported_.count("class/qx.txt"))
-      Problem("class/qx.txt", "", Format("%zu строк на %zu классов: у последних классов нет названия", lines.size(), ci_.classes.size()));
+      Problem("class/qx.txt", "",
+              Format("%zu строк на %zu классов: у последних классов нет названия", lines.size(),
+                     ci_.classes.size()));
     for (std::size_t i = 0; i < lines.size() && i < ci_.classes.size(); ++i) {
       if (lines[i].size() > kMaxClassName)
-        Problem("class/qx.txt", Format("строка %zu", i + 1), Format("название из %zu байт урезается до 40", lines[i].size()));
+        Problem("class/qx.txt", Format("строка %zu", i + 1),
+                Format("название из %zu байт урезается до 40", lines[i].size()));
       if (lines[i].empty()) Problem("class/qx.txt", Format("строка %zu", i + 1), "у класса нет названия");
       ci_.names.push_back(lines[i].substr(0, kMaxClassName));
     }
@@ -267,21 +287,25 @@ private:
       return;  // named by the viewer's check
     }
     if (c.ClassTableCount() != int(ci_.classes.size()) || c.AttrTableCount() != int(ci_.attrs.size()))
-      Problem("class/qx", "", Format("программа просмотра видит классов %d и атрибутов %d, в файлах %zu и %zu",
-                                     c.ClassTableCount(), c.AttrTableCount(), ci_.classes.size(), ci_.attrs.size()));
+      Problem("class/qx", "",
+              Format("программа просмотра видит классов %d и атрибутов %d, в файлах %zu и %zu",
+                     c.ClassTableCount(), c.AttrTableCount(), ci_.classes.size(), ci_.attrs.size()));
     if (c.FindAttr("09") != ci_.nameAttr && ci_.nameAttr >= 0)
       Problem("class/qx.atn", "", "поиск программы просмотра не находит атрибут названия \"09\"");
     for (std::size_t i = 0; i < ci_.classes.size(); ++i) {
       const auto key = MakeClassKey(ci_.classes[i].Code(), ci_.classes[i].Kind);
       if (c.FindClass(key.data()) != int(i) && !Duplicate(i)) {
-        Problem("class/qx.dat", ci_.Label(int(i)), "двоичный поиск программы просмотра не находит этот класс");
+        Problem("class/qx.dat", ci_.Label(int(i)),
+                "двоичный поиск программы просмотра не находит этот класс");
         break;
       }
     }
   }
   bool Duplicate(std::size_t i) const {
     for (std::size_t j = 0; j < ci_.classes.size(); ++j)
-      if (j != i && ci_.classes[j].Code() == ci_.classes[i].Code() && ci_.classes[j].Kind == ci_.classes[i].Kind) return true;
+      if (j != i && ci_.classes[j].Code() == ci_.classes[i].Code() &&
+          ci_.classes[j].Kind == ci_.classes[i].Kind)
+        return true;
     return false;
   }
 
@@ -301,22 +325,27 @@ private:
     // the checks below look further, at what the viewer takes as it stands.
     TMapHeader h;
     h.DecodeFrom(std::span<const std::uint8_t>(a.data(), std::min(a.size(), TMapHeader::kSize)));
-    const std::size_t entries = a.size() > TMapHeader::kSize ? (a.size() - TMapHeader::kSize) / TObjectEntry::kSize : 0;
+    const std::size_t entries =
+        a.size() > TMapHeader::kSize ? (a.size() - TMapHeader::kSize) / TObjectEntry::kSize : 0;
     if (a.size() > TMapHeader::kSize && (a.size() - TMapHeader::kSize) % TObjectEntry::kSize)
-      Problem(aRel, "", Format("%zu байт после заголовка не составляют целых 16-байтных записей", a.size() - TMapHeader::kSize));
+      Problem(aRel, "",
+              Format("%zu байт после заголовка не составляют целых 16-байтных записей",
+                     a.size() - TMapHeader::kSize));
     const int n = int(std::min<std::size_t>({entries, h.ObjectCount, std::size_t(kMaxObjects)}));
     const int classCount = int(ci_.classes.size());
 
     // Class runs: each class in one run, each object in the run of its class.
     std::vector<int> runOf(std::size_t(n), -1);
     const int tableLength = std::min(classCount, 256);
-    if (classCount > 256) Problem(aRel, "таблица классов", Format("классов %d, а в таблице классов 256 серий", classCount));
+    if (classCount > 256)
+      Problem(aRel, "таблица классов", Format("классов %d, а в таблице классов 256 серий", classCount));
     std::vector<char> seenClass(std::size_t(std::max(classCount, 1)), 0);
     for (int i = 0; i < tableLength; ++i) {
       const TClassRange& r = h.ClassTable[std::size_t(i)];
       if (r.ClassIndex >= classCount) continue;
       if (main && seenClass[r.ClassIndex]++)
-        Problem(aRel, Format("серия %d таблицы классов", i), Format("вторая серия класса: %s", ci_.Label(r.ClassIndex).c_str()));
+        Problem(aRel, Format("серия %d таблицы классов", i),
+                Format("вторая серия класса: %s", ci_.Label(r.ClassIndex).c_str()));
       if (r.First > r.Last) continue;
       for (int k = r.First; k <= std::min<int>(r.Last, n - 1); ++k)
         if (runOf[std::size_t(k)] < 0) runOf[std::size_t(k)] = i;
@@ -330,20 +359,28 @@ private:
       const TObjectEntry e = TObjectEntry::Decode(p);
       const std::string where = Format("объект %d", k);
       const int kind = e.Kind();
-      if (kind >= 1 && kind <= 4) kinds[kind]++;
-      else Problem(aRel, where, Format("вид %d вне 1..4", kind));
+      if (kind >= 1 && kind <= 4)
+        kinds[kind]++;
+      else
+        Problem(aRel, where, Format("вид %d вне 1..4", kind));
       if (e.ClassIndex < classCount) {
         if (ci_.classes[e.ClassIndex].Kind != kind && kind >= 1 && kind <= 4)
-          Problem(aRel, where, Format("вид %d не совпадает с видом %d класса: %s", kind, ci_.classes[e.ClassIndex].Kind,
-                                      ci_.Label(e.ClassIndex).c_str()));
-        if (main && runOf[std::size_t(k)] >= 0 && h.ClassTable[std::size_t(runOf[std::size_t(k)])].ClassIndex != e.ClassIndex)
-          Problem(aRel, where, Format("%s, но объект в серии %d таблицы классов (%s)", ci_.Label(e.ClassIndex).c_str(),
-                                      runOf[std::size_t(k)], ci_.Label(h.ClassTable[std::size_t(runOf[std::size_t(k)])].ClassIndex).c_str()));
+          Problem(aRel, where,
+                  Format("вид %d не совпадает с видом %d класса: %s", kind, ci_.classes[e.ClassIndex].Kind,
+                         ci_.Label(e.ClassIndex).c_str()));
+        if (main && runOf[std::size_t(k)] >= 0 &&
+            h.ClassTable[std::size_t(runOf[std::size_t(k)])].ClassIndex != e.ClassIndex)
+          Problem(aRel, where,
+                  Format("%s, но объект в серии %d таблицы классов (%s)", ci_.Label(e.ClassIndex).c_str(),
+                         runOf[std::size_t(k)],
+                         ci_.Label(h.ClassTable[std::size_t(runOf[std::size_t(k)])].ClassIndex).c_str()));
       }
       if (main) MainObject(k, e);
-      if (e.GeometrySize % 4) Problem(aRel, where, Format("GeometrySize %u не кратен 4 байтам точки", e.GeometrySize));
+      if (e.GeometrySize % 4)
+        Problem(aRel, where, Format("GeometrySize %u не кратен 4 байтам точки", e.GeometrySize));
       // Objects the viewer refuses (too large, past the data file) its check has counted.
-      if (!haveB || e.GeometrySize > kMaxGeometryBytes || std::size_t(e.AttrSize()) > kMaxAttributeBytes) continue;
+      if (!haveB || e.GeometrySize > kMaxGeometryBytes || std::size_t(e.AttrSize()) > kMaxAttributeBytes)
+        continue;
       const std::uint64_t end = std::uint64_t(e.DataOffset) + e.GeometrySize + std::uint64_t(e.AttrSize());
       if (end > b.size()) continue;
       const int points = e.GeometrySize / 4;
@@ -353,30 +390,39 @@ private:
         tally[e.ClassIndex].vertices += points;
       }
       const int need = kind == 2 ? 2 : kind == 3 ? 3 : 1;
-      if (points < need) Problem(aRel, where, Format("точек %d, а объекту вида %d нужно %d", points, kind, need));
+      if (points < need)
+        Problem(aRel, where, Format("точек %d, а объекту вида %d нужно %d", points, kind, need));
       Geometry(aRel, where, h, e, b.data() + e.DataOffset, points);
-      AttributeBlock(aRel, where, kind, std::span<const std::uint8_t>(b.data() + e.DataOffset + e.GeometrySize, std::size_t(e.AttrSize())));
+      AttributeBlock(
+          aRel, where, kind,
+          std::span<const std::uint8_t>(b.data() + e.DataOffset + e.GeometrySize, std::size_t(e.AttrSize())));
     }
     if (main) {
       mainObjects_ = n;
       mainHave_ = true;
     }
-    auto text = [](const std::array<char, 12>& t) { return Printable(std::string(t.data(), strnlen(t.data(), t.size()))); };
-    Say(Format("Карта %s / qx.B%s: создатель \"%s\", карта \"%s\", классификатор \"%s\", %04u-%02u-%02u", aRel.c_str(), code.c_str(),
-               text(h.Creator).c_str(), Printable(std::string(h.MapName.data(), strnlen(h.MapName.data(), 8))).c_str(),
-               Printable(std::string(h.ClassifierName.data(), strnlen(h.ClassifierName.data(), 8))).c_str(), h.Year, h.Month, h.Day));
-    Say(Format("  объектов %u (записей %zu); сетка x %d..%d, y %d..%d; север %.2f..%.2f, восток %.2f..%.2f", h.ObjectCount, entries,
-               h.GridXMin, h.GridXMax, h.GridYMin, h.GridYMax, h.NorthMin, h.NorthMax, h.EastMin, h.EastMax));
-    Say(Format("  вершин %lld, файл данных %zu байт; по видам: точечных %d, линейных %d, площадных %d, текстовых %d", vertices, b.size(), kinds[1],
-               kinds[2], kinds[3], kinds[4]));
+    auto text = [](const std::array<char, 12>& t) {
+      return Printable(std::string(t.data(), strnlen(t.data(), t.size())));
+    };
+    Say(Format("Карта %s / qx.B%s: создатель \"%s\", карта \"%s\", классификатор \"%s\", %04u-%02u-%02u",
+               aRel.c_str(), code.c_str(), text(h.Creator).c_str(),
+               Printable(std::string(h.MapName.data(), strnlen(h.MapName.data(), 8))).c_str(),
+               Printable(std::string(h.ClassifierName.data(), strnlen(h.ClassifierName.data(), 8))).c_str(),
+               h.Year, h.Month, h.Day));
+    Say(Format("  объектов %u (записей %zu); сетка x %d..%d, y %d..%d; север %.2f..%.2f, восток %.2f..%.2f",
+               h.ObjectCount, entries, h.GridXMin, h.GridXMax, h.GridYMin, h.GridYMax, h.NorthMin, h.NorthMax,
+               h.EastMin, h.EastMax));
+    Say(Format(
+        "  вершин %lld, файл данных %zu байт; по видам: точечных %d, линейных %d, площадных %d, текстовых %d",
+        vertices, b.size(), kinds[1], kinds[2], kinds[3], kinds[4]));
     for (const auto& [ci, t] : tally)
       Say(Format("    объектов %6d, вершин %9lld  %s %s", t.objects, t.vertices, ci_.Label(ci).c_str(),
                  Printable(ci < int(ci_.names.size()) ? ci_.names[std::size_t(ci)] : "").c_str()));
     LoadMapAsViewer(code, aRel, n);
   }
 
-  void Geometry(const std::string& file, const std::string& where, const TMapHeader& h, const TObjectEntry& e, const std::uint8_t* p,
-                int points) {
+  void Geometry(const std::string& file, const std::string& where, const TMapHeader& h, const TObjectEntry& e,
+                const std::uint8_t* p, int points) {
     if (points == 0) return;
     std::int16_t x0 = 32767, y0 = 32767, x1 = -32768, y1 = -32768;
     bool outside = false;
@@ -387,11 +433,13 @@ private:
     }
     if (outside) Problem(file, where, "есть точки вне сетки карты");
     if (e.XMin != x0 || e.YMin != y0 || e.XMax != x1 || e.YMax != y1)
-      Problem(file, where, Format("габариты (%d, %d)..(%d, %d) не совпадают с габаритами точек (%d, %d)..(%d, %d)", e.XMin, e.YMin, e.XMax, e.YMax,
-                                  x0, y0, x1, y1));
+      Problem(file, where,
+              Format("габариты (%d, %d)..(%d, %d) не совпадают с габаритами точек (%d, %d)..(%d, %d)", e.XMin,
+                     e.YMin, e.XMax, e.YMax, x0, y0, x1, y1));
   }
 
-  void AttributeBlock(const std::string& file, const std::string& where, int kind, std::span<const std::uint8_t> block) {
+  void AttributeBlock(const std::string& file, const std::string& where, int kind,
+                      std::span<const std::uint8_t> block) {
     ByteCursor cur(block, file);
     bool named = false;
     for (int n = 0; cur.remaining() > 0; ++n) {
@@ -409,11 +457,15 @@ private:
         case 'T': {
           if (!cur.has(1)) return Problem(file, where, Format("атрибут %d: длина текста обрезана", n));
           const std::uint8_t len = cur.u8("text length");
-          if (!cur.has(len)) return Problem(file, where, Format("атрибут %d: текст из %d байт обрезан концом блока", n, len));
+          if (!cur.has(len))
+            return Problem(file, where, Format("атрибут %d: текст из %d байт обрезан концом блока", n, len));
           cur.skip(len, "text");
           if (int(index) == ci_.nameAttr) {
-            if (n == 0) named = true;
-            else Problem(file, where, Format("название - атрибут %d, а программа просмотра читает его только первым", n));
+            if (n == 0)
+              named = true;
+            else
+              Problem(file, where,
+                      Format("название - атрибут %d, а программа просмотра читает его только первым", n));
           }
           break;
         }
@@ -421,7 +473,9 @@ private:
           if (!cur.has(2)) return Problem(file, where, Format("атрибут %d: смещение текста обрезано", n));
           const std::uint16_t off = cur.u16("text offset");
           if (off >= ci_.pool.size() || !std::memchr(ci_.pool.data() + off, 0, ci_.pool.size() - off))
-            Problem(file, where, Format("атрибут %d: смещение текста значения %u вне %zu байт текстов или без NUL", n, off, ci_.pool.size()));
+            Problem(file, where,
+                    Format("атрибут %d: смещение текста значения %u вне %zu байт текстов или без NUL", n, off,
+                           ci_.pool.size()));
           break;
         }
         default:
@@ -429,7 +483,9 @@ private:
       }
     }
     if (named && block.size() > kMaxNamedBlock)
-      Problem(file, where, Format("блок атрибутов названного объекта из %zu байт больше 255 байт, которые читает название", block.size()));
+      Problem(file, where,
+              Format("блок атрибутов названного объекта из %zu байт больше 255 байт, которые читает название",
+                     block.size()));
     if (kind == 4 && !named) Problem(file, where, "текстовый объект без названия ничего не рисует");
   }
 
@@ -461,23 +517,28 @@ private:
       m.ReadAttributes(attrs);
       if (m.GetObjectName(name) == 0) ++named;
     }
-    Say(Format("  в хранилище программы просмотра: объектов %d, из них отвергнуто %d, с названием %d", m.ObjectCount(), refused, named));
+    Say(Format("  в хранилище программы просмотра: объектов %d, из них отвергнуто %d, с названием %d",
+               m.ObjectCount(), refused, named));
     if (m.ObjectCount() != n)
-      Problem(aRel, "", Format("хранилище программы просмотра видит объектов %d, проверки %d", m.ObjectCount(), n));
+      Problem(aRel, "",
+              Format("хранилище программы просмотра видит объектов %d, проверки %d", m.ObjectCount(), n));
   }
 
   // ------------------------------------------------------------------ city index
   void CityIndex() {
     std::vector<std::uint8_t> idx, txt;
-    const bool haveIdx = Read("data/qx.2", idx, kMaxCityIndexBytes), haveTxt = Read("data/qx.3", txt, kMaxCityNamesBytes);
+    const bool haveIdx = Read("data/qx.2", idx, kMaxCityIndexBytes),
+               haveTxt = Read("data/qx.3", txt, kMaxCityNamesBytes);
     std::vector<std::string> names;
     bool lf = false;
     if (haveTxt) {
       std::string cur;
       for (std::size_t i = 0; i < txt.size(); ++i) {
         if (txt[i] == '\n') {
-          if (cur.empty() || cur.back() != '\r') lf = true;
-          else cur.pop_back();
+          if (cur.empty() || cur.back() != '\r')
+            lf = true;
+          else
+            cur.pop_back();
           names.push_back(cur);
           cur.clear();
         } else {
@@ -493,10 +554,12 @@ private:
     // The last line is the list's unshown closing line: it takes no part in the order.
     for (int k = 1; k < shown; ++k)
       if (gen::CompareCityNames(names[std::size_t(k - 1)], names[std::size_t(k)]) > 0)
-        Problem("data/qx.3", Format("строка %d", k + 1), "нарушен порядок: поиску города нужны названия по возрастанию (без учёта регистра)");
+        Problem("data/qx.3", Format("строка %d", k + 1),
+                "нарушен порядок: поиску города нужны названия по возрастанию (без учёта регистра)");
     for (int k = 0; k < shown; ++k)
       if (names[std::size_t(k)].size() > kMaxCityName)
-        Problem("data/qx.3", Format("строка %d", k + 1), Format("название из %zu байт урезается на карте до 30", names[std::size_t(k)].size()));
+        Problem("data/qx.3", Format("строка %d", k + 1),
+                Format("название из %zu байт урезается на карте до 30", names[std::size_t(k)].size()));
     if (!haveIdx) return;
     if (idx.size() < 16) return;  // named by the viewer's check
     ByteCursor cur(idx, "data/qx.2");
@@ -515,20 +578,30 @@ private:
       ++linkedEntries;
       const std::string where = Format("запись объекта %d", object);
       if (v >= shown && v < int(names.size()))
-        Problem("data/qx.2", where, Format("название %d - последняя строка, которую список не показывает (показывает %d названий)", v, shown));
+        Problem(
+            "data/qx.2", where,
+            Format("название %d - последняя строка, которую список не показывает (показывает %d названий)", v,
+                   shown));
       if (v < shown) uses[std::size_t(v)]++;
-      if (mainHave_ && object >= mainObjects_) Problem("data/qx.2", where, Format("в главной карте только %d объектов", mainObjects_));
+      if (mainHave_ && object >= mainObjects_)
+        Problem("data/qx.2", where, Format("в главной карте только %d объектов", mainObjects_));
       else if (mainHave_ && !settlementObjects_.count(object))
         Problem("data/qx.2", where, "объект не из пяти классов населённых пунктов");
       linked.insert(object);
     }
     for (int object : settlementObjects_)
-      if (!linked.count(object)) Problem("data/qx.2", Format("объект %d", object), "у объекта населённого пункта нет названия в указателе");
+      if (!linked.count(object))
+        Problem("data/qx.2", Format("объект %d", object),
+                "у объекта населённого пункта нет названия в указателе");
     for (int k = 0; k < shown; ++k)
-      if (!uses[std::size_t(k)]) Problem("data/qx.3", Format("строка %d", k + 1), "название без объектов: его выбор ничего не покажет");
+      if (!uses[std::size_t(k)])
+        Problem("data/qx.3", Format("строка %d", k + 1),
+                "название без объектов: его выбор ничего не покажет");
     int multi = 0;
     for (int u : uses) multi += u > 1;
-    Say(Format("Указатель городов data/qx.2 / qx.3: объекты %u..%d, записей %d, связанных %d; показывается названий %d (+1 закрывающая строка), с несколькими объектами %d",
+    Say(
+        Format("Указатель городов data/qx.2 / qx.3: объекты %u..%d, записей %d, связанных %d; показывается "
+               "названий %d (+1 закрывающая строка), с несколькими объектами %d",
                first, int(first) + count - 1, count, linkedEntries, shown, multi));
   }
 
@@ -571,7 +644,8 @@ void PrintInspection(const Inspection& r, std::FILE* out, int maxPerFile) {
   std::map<std::string, int> printed;
   for (const Problem& p : r.problems) {
     if (++printed[p.file] > maxPerFile) continue;
-    std::fprintf(out, "  %s: %s%s%s\n", p.file.c_str(), p.where.c_str(), p.where.empty() ? "" : ": ", p.message.c_str());
+    std::fprintf(out, "  %s: %s%s%s\n", p.file.c_str(), p.where.c_str(), p.where.empty() ? "" : ": ",
+                 p.message.c_str());
   }
   for (const auto& [file, n] : printed)
     if (n > maxPerFile) std::fprintf(out, "  %s: ... и ещё %d\n", file.c_str(), n - maxPerFile);

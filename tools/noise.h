@@ -44,9 +44,9 @@ private:
   static double Fade(double t) { return t * t * t * (t * (t * 6 - 15) + 10); }
   double Grad(std::int64_t ix, std::int64_t iy, double dx, double dy) const {
     // Sixteen unit directions, 22.5 degrees apart.
-    static constexpr double kGx[16] = {1, 0.9238795325, 0.7071067812, 0.3826834324, 0, -0.3826834324,
-                                       -0.7071067812, -0.9238795325, -1, -0.9238795325, -0.7071067812,
-                                       -0.3826834324, 0, 0.3826834324, 0.7071067812, 0.9238795325};
+    static constexpr double kGx[16] = {
+        1,  0.9238795325,  0.7071067812,  0.3826834324,  0, -0.3826834324, -0.7071067812, -0.9238795325,
+        -1, -0.9238795325, -0.7071067812, -0.3826834324, 0, 0.3826834324,  0.7071067812,  0.9238795325};
     const int h = int(HashInts(seed_, ix, iy) & 15);
     const double gx = kGx[h], gy = kGx[(h + 12) & 15];
     return gx * dx + gy * dy;

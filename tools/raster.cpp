@@ -163,7 +163,8 @@ std::vector<Polyline> IsoLines(const Grid<float>& field, float level, bool close
   for (std::int64_t s : starts)
     if (!used.count(s)) {
       Polyline ring = trace(s);
-      if (ring.size() > 1 && ring.front().x == ring.back().x && ring.front().y == ring.back().y) ring.pop_back();
+      if (ring.size() > 1 && ring.front().x == ring.back().x && ring.front().y == ring.back().y)
+        ring.pop_back();
       lines.push_back(std::move(ring));
     }
   return lines;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QResizeEvent>
-#include <QCoreApplication>
 #include <QtGlobal>
 
 #include "mapdata/map_container.h"
@@ -101,9 +101,7 @@ TCanvas* TCustomMapView::Canvas() { return canvas_ ? canvas_ : &Surface().Canvas
 
 TSurface& TCustomMapView::Surface() { return widget_ ? widget_->Surface() : *ownSurface_; }
 
-int TCustomMapView::Width() const {
-  return widget_ ? widget_->DeviceSize().width() : ownSurface_->Width();
-}
+int TCustomMapView::Width() const { return widget_ ? widget_->DeviceSize().width() : ownSurface_->Width(); }
 
 int TCustomMapView::Height() const {
   return widget_ ? widget_->DeviceSize().height() : ownSurface_->Height();
@@ -136,7 +134,8 @@ void TCustomMapView::ResizeWidget(QSize size) {
   const QSize old = widget_->size();
   // The view's pixels are the screen's device pixels.
   const double ratio = widget_->Ratio();
-  const QSize logical = ratio == 1 ? size : QSize(int(std::ceil(size.width() / ratio)), int(std::ceil(size.height() / ratio)));
+  const QSize logical =
+      ratio == 1 ? size : QSize(int(std::ceil(size.width() / ratio)), int(std::ceil(size.height() / ratio)));
   widget_->resize(logical);
   // A hidden window hears of its new size only when shown; the view needs it now.
   if (widget_->Surface().Size() != widget_->DeviceSize()) {
@@ -240,11 +239,8 @@ int TCustomMapView::SelectMap(int index) {
       if (CurrentMapIndex <= 0) return -1;
       next = CurrentMapIndex - 1;
       break;
-    case -3:
-      next = count - 1;
-      break;
-    default:
-      break;
+    case -3: next = count - 1; break;
+    default: break;
   }
   const bool changed = next != CurrentMapIndex;
   CurrentMapIndex = static_cast<std::int16_t>(std::clamp(next, -32768, 32767));
@@ -313,8 +309,7 @@ void TCustomMapView::ShowObject(int mapIndex, int objectIndex, double factor) {
   }
   const double northCentre = (north1 + north2) / 2;
   const double eastCentre = (east1 + east2) / 2;
-  SetArea(northCentre - halfNorth, eastCentre - halfEast, northCentre + halfNorth,
-          eastCentre + halfEast);
+  SetArea(northCentre - halfNorth, eastCentre - halfEast, northCentre + halfNorth, eastCentre + halfEast);
 }
 
 // ---------------------------------------------------------------- painting
@@ -350,8 +345,7 @@ void TCustomMapView::PaintSheets(const TRect& clip) {
     CheckCancel();
     if (!(ViewState & (vsPrinting | vsPainting))) break;
     if (!MapContainer->GetMapInfo(i, info)) continue;
-    if (info.EastMin > east || info.EastMax < west || info.NorthMin > north ||
-        info.NorthMax < south)
+    if (info.EastMin > east || info.EastMax < west || info.NorthMin > north || info.NorthMax < south)
       continue;
     TMap* map = MapContainer->FindMapType(info.TypeLetter);
     if (!map) continue;
@@ -372,13 +366,13 @@ void TCustomMapView::PaintSheets(const TRect& clip) {
     if (SelectMap(i) < 0 || !CurrentMap) continue;
     TMap& current = *CurrentMap;
     {
-      TSymbolScalingScope scaling(current.Classify, (ViewState & vsPrinting) != 0,
-                                  canvas.PixelsPerInch());
+      TSymbolScalingScope scaling(current.Classify, (ViewState & vsPrinting) != 0, canvas.PixelsPerInch());
       if (current.DrawMode != 2) {
         if (ViewState & vsPrinting) {
           current.DrawMap();
         } else {
-          bands_.Paint(canvas, [&current] { current.DrawMap(); }, [this] { return ContinuePainting(); });
+          bands_.Paint(
+              canvas, [&current] { current.DrawMap(); }, [this] { return ContinuePainting(); });
         }
       }
     }
@@ -492,8 +486,8 @@ void TCustomMapView::ClearHighlight() {
   if (widget_) widget_->Present();
 }
 
-void TCustomMapView::PrintArea(double north1, double east1, double north2, double east2,
-                               TCanvas& printer, const TPrintProc& proc) {
+void TCustomMapView::PrintArea(double north1, double east1, double north2, double east2, TCanvas& printer,
+                               const TPrintProc& proc) {
   TCursorGuard cursor(crNoDrop);
   BeginUpdate();
   ViewState |= vsPrinting;

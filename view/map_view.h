@@ -77,7 +77,7 @@ public:
   std::function<void()> OnBeforePaint;
   std::function<void()> OnAfterPaint;
   TNotifyEvent OnMouseLeave;
-  TNotifyEvent OnAreaChanged;  // after SetArea or MoveArea changed the area
+  TNotifyEvent OnAreaChanged;          // after SetArea or MoveArea changed the area
   std::function<bool()> OnCanDrawMap;  // false: the sheet about to be drawn is skipped
   TMouseEvent OnMouseDown;
   TMouseEvent OnMouseUp;

@@ -7,9 +7,7 @@ namespace qx {
 
 namespace {
 
-std::int16_t ClampPixels(int v) {
-  return static_cast<std::int16_t>(std::clamp(v, -32768, 32767));
-}
+std::int16_t ClampPixels(int v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); }
 
 // Widens [lo, hi] symmetrically to at least `limit`.
 void WidenTo(double limit, double& lo, double& hi, double& extent) {
@@ -38,8 +36,8 @@ void TWorldExtent::Add(double northMin, double eastMin, double northMax, double 
   EastMax = std::max(EastMax, eastMax);
 }
 
-bool TViewGeometry::FitArea(double north1, double east1, double north2, double east2,
-                            int fallbackWidth, int fallbackHeight, double pixelsPerInch) {
+bool TViewGeometry::FitArea(double north1, double east1, double north2, double east2, int fallbackWidth,
+                            int fallbackHeight, double pixelsPerInch) {
   NorthMin = north1 <= north2 ? north1 : north2;
   NorthMax = north1 <= north2 ? north2 : north1;
   EastMin = east1 <= east2 ? east1 : east2;
@@ -81,8 +79,7 @@ bool TViewGeometry::FitArea(double north1, double east1, double north2, double e
   return true;
 }
 
-TPixelShift TViewGeometry::MoveArea(double north, double east, int windowWidth,
-                                    int windowHeight) {
+TPixelShift TViewGeometry::MoveArea(double north, double east, int windowWidth, int windowHeight) {
   TPixelShift shift;
   shift.dx = RoundToInt64((EastMin - east) * Scale);
   shift.dy = RoundToInt64((north - NorthMin) * Scale);
@@ -111,8 +108,7 @@ void TViewGeometry::UpdateScaleValues(double pixelsPerInch) {
 void TViewGeometry::SetGridTransform(const TSheetPlacement& sheet) {
   GridColumnScale = Scale * sheet.EastScale;
   GridRowScale = Scale * sheet.NorthScale;
-  GridColumnOffset =
-      BaseColumn - sheet.GridXMin * GridColumnScale + Scale * (sheet.EastMin - EastMin);
+  GridColumnOffset = BaseColumn - sheet.GridXMin * GridColumnScale + Scale * (sheet.EastMin - EastMin);
   GridRowOffset = BaseRow + sheet.GridYMin * GridRowScale - Scale * (sheet.NorthMin - NorthMin);
 }
 

@@ -36,8 +36,8 @@ inline constexpr double kMinDrawScale = 0.00001;
 
 // Where a sheet's grid lies in the world: what the grid transform is made from.
 struct TSheetPlacement {
-  double NorthScale = 0, EastScale = 0;   // world units per grid unit
-  double NorthMin = 0, EastMin = 0;       // world position of the grid minimum
+  double NorthScale = 0, EastScale = 0;  // world units per grid unit
+  double NorthMin = 0, EastMin = 0;      // world position of the grid minimum
   std::int16_t GridXMin = 0, GridYMin = 0;
 };
 
@@ -49,8 +49,8 @@ struct TWorldExtent {
 };
 
 struct TPixelShift {
-  std::int64_t dx = 0, dy = 0;   // positive dx moves the picture right, positive dy down
-  bool Far = false;              // a whole window or more: nothing of the old picture stays
+  std::int64_t dx = 0, dy = 0;  // positive dx moves the picture right, positive dy down
+  bool Far = false;             // a whole window or more: nothing of the old picture stays
 };
 
 // The fields are public state: drawing, location and the status readout read them.
@@ -58,14 +58,14 @@ class TViewGeometry {
 public:
   // The area: south, west, north and east edges.
   double NorthMin = 0, EastMin = 0, NorthMax = 0, EastMax = 0;
-  double ViewLimit = 10.0;   // smallest world extent in either direction
+  double ViewLimit = 10.0;  // smallest world extent in either direction
   bool ScaleValid = false;
   double ScaleDenominator = 0;
   std::uint16_t ScaleNumber = 0;
   std::int16_t PixelWidth = 0, PixelHeight = 0;
   double GridColumnOffset = 0, GridRowOffset = 0, GridColumnScale = 0, GridRowScale = 0;
   double WidthFitScale = 0, HeightFitScale = 0;
-  double Scale = 0;   // pixels per world unit
+  double Scale = 0;  // pixels per world unit
   double NorthExtent = 0, EastExtent = 0;
   std::int16_t BaseColumn = 0, BaseRow = 0;
 
@@ -92,24 +92,16 @@ public:
   // EastToColumn of its world east without an intermediate rounding.
   void SetGridTransform(const TSheetPlacement& sheet);
 
-  std::int16_t NorthToRow(double north) const {
-    return RoundToInt16(BaseRow - (north - NorthMin) * Scale);
-  }
-  std::int16_t EastToColumn(double east) const {
-    return RoundToInt16((east - EastMin) * Scale + BaseColumn);
-  }
+  std::int16_t NorthToRow(double north) const { return RoundToInt16(BaseRow - (north - NorthMin) * Scale); }
+  std::int16_t EastToColumn(double east) const { return RoundToInt16((east - EastMin) * Scale + BaseColumn); }
   double RowToNorth(double row) const { return (BaseRow - row) / Scale + NorthMin; }
   double ColumnToEast(double column) const { return (column - BaseColumn) / Scale + EastMin; }
-  std::int16_t GridXToColumn(double x) const {
-    return RoundToInt16(x * GridColumnScale + GridColumnOffset);
-  }
+  std::int16_t GridXToColumn(double x) const { return RoundToInt16(x * GridColumnScale + GridColumnOffset); }
   std::int16_t GridYToRow(double y) const { return RoundToInt16(GridRowOffset - y * GridRowScale); }
   std::int16_t ColumnToGridX(double column) const {
     return RoundToInt16((column - GridColumnOffset) / GridColumnScale);
   }
-  std::int16_t RowToGridY(double row) const {
-    return RoundToInt16((GridRowOffset - row) / GridRowScale);
-  }
+  std::int16_t RowToGridY(double row) const { return RoundToInt16((GridRowOffset - row) / GridRowScale); }
 };
 
 // The two scale values: N of the scale 1 : N for the device's pixels per inch, and

@@ -90,7 +90,8 @@ inline AppFixture WriteAppFixture(const std::filesystem::path& root) {
   const int town = w.Add({kTownClass, 3, {{100, 100}, {300, 100}, {300, 300}, {100, 300}, {100, 100}}, {}});
   const int well = w.Add({kWellClass, 1, {f.wellAt}, wellAttrs});
   const int road = w.Add({kRoadClass, 2, {{0, 900}, {500, 900}}, {}});
-  const int hidden = w.Add({kHiddenClass, 3, {{800, 100}, {900, 100}, {900, 200}, {800, 200}, {800, 100}}, {}});
+  const int hidden =
+      w.Add({kHiddenClass, 3, {{800, 100}, {900, 100}, {900, 200}, {800, 200}, {800, 100}}, {}});
   const int lane = w.Add({kRoadClass, 2, {{700, 790}, {900, 790}}, {}});
   const std::vector<int> index = w.Write(f.DataBase(), "()");
   f.town = index[std::size_t(town)];

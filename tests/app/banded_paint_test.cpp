@@ -119,7 +119,8 @@ void CheckRandomViews(TQXForm& form, const TRandomViews& run) {
           << (highlight ? ", highlight" : "") << (measuring ? ", measuring" : "");
     if (run.repaint) {
       view.Redraw();
-      EXPECT_EQ(Differences(reference, view.Surface().Image()), "") << where.str() << ", first paint and repaint";
+      EXPECT_EQ(Differences(reference, view.Surface().Image()), "")
+          << where.str() << ", first paint and repaint";
     }
     view.SetPaintThreads(threads);
     view.Redraw();
@@ -152,7 +153,8 @@ TEST(PaintIdentityStress, FirstPaintRepaintAndBandsAgreeOverRandomViews) {
   test::App();
   TQXForm form(TStartupOptions{std::string(dir) + "/", EnvInt("QX_STRESS_ON_DEMAND", 0) != 0});
   form.show();
-  CheckRandomViews(form, {EnvInt("QX_STRESS_ROUNDS", 300), unsigned(EnvInt("QX_STRESS_SEED", 1)), 2600, 1700, true});
+  CheckRandomViews(
+      form, {EnvInt("QX_STRESS_ROUNDS", 300), unsigned(EnvInt("QX_STRESS_SEED", 1)), 2600, 1700, true});
 }
 
 }  // namespace

@@ -26,12 +26,11 @@ TEST_F(CityIndexTest, NameOfGivesTheNameOrNothing) {
     const char* name;
   };
   const Case cases[] = {
-      {10, "B"}, {12, "A"}, {13, "B"},
-      {11, ""},  // no settlement
-      {15, ""},  // another negative entry
-      {14, ""},  // entry past the names
-      {9, ""},   // before the index
-      {16, ""},  // past it
+      {10, "B"}, {12, "A"},   {13, "B"}, {11, ""},  // no settlement
+      {15, ""},                                     // another negative entry
+      {14, ""},                                     // entry past the names
+      {9, ""},                                      // before the index
+      {16, ""},                                     // past it
       {-1, ""},  {70000, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(index.NameOf(c.object), c.name) << c.object;

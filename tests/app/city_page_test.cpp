@@ -30,28 +30,29 @@ void Type(QWidget* w, const QString& text) {
 TEST(CitySearch, FindsTheFirstNameSharingTheLongestPrefix) {
   // Ascending under the folded comparison; the last line is never searched.
   std::vector<std::string> names;
-  for (const char* n : {"Alpha", "Ёлка", "Аб", "Абакан", "Бабино", "Бор", "Борисов", "Боровичи", "Вязьма", "Яблоко"})
+  for (const char* n :
+       {"Alpha", "Ёлка", "Аб", "Абакан", "Бабино", "Бор", "Борисов", "Боровичи", "Вязьма", "Яблоко"})
     names.push_back(Utf8ToCp1251(n));
   const int shown = int(names.size()) - 1;
   struct Case {
     const char* typed;
     int row;
   } cases[] = {
-      {"б", 4},          // one letter, small
-      {"Б", 4},          // one letter, capital
-      {"бор", 5},        // three letters
-      {"БОРИ", 6},       //
-      {"Бов", 5},        // no name begins with three: the first with the first two
-      {"Бз", 4},         // only the first letter matches
-      {"Абак", 3},       // "Аб" is shorter than the prefix and is passed over
-      {"Аб", 2},         //
-      {"alp", 0},        // Latin letters fold too
-      {"Ёлка", 1},       // "Ё" compares as it is...
-      {"ёлка", -1},      // ...so the small one matches nothing
-      {"Я", -1},         // the last line is not searched
-      {"Щука", -1},      // no first letter matches
-      {"", -1},          // empty text
-      {"Вязьма и", 8},   // a longer text than any name
+      {"б", 4},         // one letter, small
+      {"Б", 4},         // one letter, capital
+      {"бор", 5},       // three letters
+      {"БОРИ", 6},      //
+      {"Бов", 5},       // no name begins with three: the first with the first two
+      {"Бз", 4},        // only the first letter matches
+      {"Абак", 3},      // "Аб" is shorter than the prefix and is passed over
+      {"Аб", 2},        //
+      {"alp", 0},       // Latin letters fold too
+      {"Ёлка", 1},      // "Ё" compares as it is...
+      {"ёлка", -1},     // ...so the small one matches nothing
+      {"Я", -1},        // the last line is not searched
+      {"Щука", -1},     // no first letter matches
+      {"", -1},         // empty text
+      {"Вязьма и", 8},  // a longer text than any name
   };
   for (const Case& c : cases) EXPECT_EQ(SearchCity(Utf8ToCp1251(c.typed), names, shown), c.row) << c.typed;
   EXPECT_EQ(SearchCity(Utf8ToCp1251("Я"), names, int(names.size())), 9);
@@ -137,7 +138,8 @@ TEST_F(CityPageTest, ADoubleClickShowsTheSettlementWithItsName) {
   EXPECT_EQ(text.back(), Utf8ToCp1251("Берёзовка"));
   // The view moved to the town.
   TMapView& v = form->MainMapView();
-  const double north = test::kNorth0 + 200 * test::kMetresPerGrid, east = test::kEast0 + 200 * test::kMetresPerGrid;
+  const double north = test::kNorth0 + 200 * test::kMetresPerGrid,
+               east = test::kEast0 + 200 * test::kMetresPerGrid;
   EXPECT_NEAR((v.NorthMin + v.NorthMax) / 2, north, v.NorthExtent / 4);
   EXPECT_NEAR((v.EastMin + v.EastMax) / 2, east, v.EastExtent / 4);
 }
@@ -153,7 +155,9 @@ TEST_F(CityPageTest, ANameWithoutObjectsFindsNothing) {
 TEST_F(CityPageTest, TheMatchIsScrolledToTheTop) {
   // Enough names that the list scrolls.
   std::vector<std::string> names;
-  for (int i = 0; i < 200; ++i) names.push_back(Utf8ToCp1251("Город") + char('0' + i / 100) + char('0' + i / 10 % 10) + char('0' + i % 10));
+  for (int i = 0; i < 200; ++i)
+    names.push_back(Utf8ToCp1251("Город") + char('0' + i / 100) + char('0' + i / 10 % 10) +
+                    char('0' + i % 10));
   names.push_back("-");
   WriteCityIndex(f.DataBase(), 0, std::vector<std::int16_t>(5, -1), names);
   TCityIndex index;

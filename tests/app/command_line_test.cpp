@@ -128,7 +128,8 @@ TEST(CommandLine, BadFormsNameWhatIsWrong) {
 
 TEST(CommandLine, UsageNamesEveryOption) {
   const std::string usage = UsageText("qxview");
-  for (const char* option : {"-N", "--data", "--size", "--area", "--render", "--identify", "--city", "--print-pdf", "--dpi"})
+  for (const char* option :
+       {"-N", "--data", "--size", "--area", "--render", "--identify", "--city", "--print-pdf", "--dpi"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

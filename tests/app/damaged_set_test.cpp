@@ -33,9 +33,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Hurt { Zero, Half, MinusOne, Missing, Folder, Fifo, NoPermission, Oversized, CountsPastData, OverlappingRuns };
-const char* const kHurtNames[] = {"Zero",  "Half",         "MinusOne",  "Missing",        "Folder",
-                                  "Fifo",  "NoPermission", "Oversized", "CountsPastData", "OverlappingRuns"};
+enum class Hurt {
+  Zero,
+  Half,
+  MinusOne,
+  Missing,
+  Folder,
+  Fifo,
+  NoPermission,
+  Oversized,
+  CountsPastData,
+  OverlappingRuns
+};
+const char* const kHurtNames[] = {"Zero", "Half",         "MinusOne",  "Missing",        "Folder",
+                                  "Fifo", "NoPermission", "Oversized", "CountsPastData", "OverlappingRuns"};
 
 struct Case {
   std::string file;  // relative to the data set
@@ -162,7 +173,8 @@ protected:
   // and this runs as root (whom no permission stops).
   ToolRun Tool(const std::string& command, const Case& c) {
     std::string prefix;
-    if (c.hurt == Hurt::NoPermission && ::geteuid() == 0) prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    if (c.hurt == Hurt::NoPermission && ::geteuid() == 0)
+      prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     return RunCommand(prefix + command, (out_ / "output.txt").string());
   }
 
@@ -221,7 +233,8 @@ void DamagedSet::CheckViewer(const Case& c, const ToolRun& v) {
     case 'N':
       EXPECT_EQ(v.status, 0);
       EXPECT_TRUE(namesFile);
-      EXPECT_NE(v.output.find("qxinfo " + set_.string()), std::string::npos) << "the notice says where to look";
+      EXPECT_NE(v.output.find("qxinfo " + set_.string()), std::string::npos)
+          << "the notice says where to look";
       EXPECT_TRUE(fs::exists(out_ / "map.png")) << "the viewer still did its job";
       break;
     default:
@@ -234,7 +247,8 @@ void DamagedSet::CheckViewer(const Case& c, const ToolRun& v) {
 INSTANTIATE_TEST_SUITE_P(EveryFile, DamagedSet, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            std::string name;
-                           for (char ch : info.param.file) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           for (char ch : info.param.file)
+                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                            return name + "_" + kHurtNames[int(info.param.hurt)];
                          });
 

@@ -15,10 +15,10 @@
 #include "app/file_menu.h"
 #include "app/main_window.h"
 #include "app/viewer_settings.h"
-#include "render/overview_map.h"
 #include "app_fixture.h"
 #include "control/map_control.h"
 #include "qt_app.h"
+#include "render/overview_map.h"
 #include "temp_dir.h"
 #include "view/map_view.h"
 
@@ -88,7 +88,8 @@ TEST_F(OpenFolderTest, AValidFolderReplacesTheDataSetAndForgetsTheOldOnesState) 
   TMapControl& control = form->MainMapControl();
   TMapView& view = form->MainMapView();
   // State that points into the first data set: a found object, a highlight, history.
-  control.ViewMouseMove(0, view.EastToColumn(test::EastOf(first.wellAt)), view.NorthToRow(test::NorthOf(first.wellAt)));
+  control.ViewMouseMove(0, view.EastToColumn(test::EastOf(first.wellAt)),
+                        view.NorthToRow(test::NorthOf(first.wellAt)));
   control.LocateObjects();
   ASSERT_FALSE(control.FoundList.empty());
   control.ZoomIn();
@@ -111,7 +112,8 @@ TEST_F(OpenFolderTest, AValidFolderReplacesTheDataSetAndForgetsTheOldOnesState) 
   EXPECT_LE(view.NorthMin, test::kNorth0);
   EXPECT_GE(view.NorthMax, test::kNorth0 + test::kWorldSide);
   view.Redraw();
-  control.ViewMouseMove(0, view.EastToColumn(test::EastOf(second.wellAt)), view.NorthToRow(test::NorthOf(second.wellAt)));
+  control.ViewMouseMove(0, view.EastToColumn(test::EastOf(second.wellAt)),
+                        view.NorthToRow(test::NorthOf(second.wellAt)));
   control.LocateObjects();
   EXPECT_FALSE(control.FoundList.empty());
 }
@@ -172,7 +174,8 @@ TEST_F(OpenFolderTest, TheFileMenuStandsBeforeTheMapMenuAndOpensTheLastFolders) 
   // The folder opened comes first now; the list is rebuilt when the menu opens.
   EXPECT_EQ(settings.LastFolder(), NormalFolder(second.dir));
   form->FileMenu()->RefreshRecent();
-  EXPECT_TRUE(form->FileMenu()->RecentItems()[0]->text().endsWith(QString::fromStdString(NormalFolder(second.dir))));
+  EXPECT_TRUE(
+      form->FileMenu()->RecentItems()[0]->text().endsWith(QString::fromStdString(NormalFolder(second.dir))));
   form->SetSettings(nullptr);
 }
 

@@ -51,8 +51,7 @@ TEST(DemoStartup, EveryProductClassResolvesAndAClickOnASettlementNamesIt) {
   // The nearest hit may be another object; the settlement is among the finds.
   const int c = view.EastToColumn(east), r = view.NorthToRow(north);
   bool named = false;
-  for (const auto& lines : IdentifyAt(form, c, r))
-    named = named || (!lines.empty() && lines.back() == name);
+  for (const auto& lines : IdentifyAt(form, c, r)) named = named || (!lines.empty() && lines.back() == name);
   EXPECT_TRUE(named) << "settlement " << settlement << " at " << c << "," << r;
 }
 

@@ -20,8 +20,8 @@
 #include "control/map_control.h"
 #include "control/object_container.h"
 #include "qt_app.h"
-#include "view/map_view.h"
 #include "temp_dir.h"
+#include "view/map_view.h"
 
 namespace qx {
 namespace {
@@ -64,9 +64,11 @@ TEST_F(HelpTest, EveryShortcutOfTheWindowHasARowAndEveryActionRowIsAShortcut) {
   for (const THelpEntry* e : Rows(THelpSource::Action))
     for (const QKeySequence& k : e->Keys) {
       listed.insert(k.toString());
-      EXPECT_TRUE(actual.count(k.toString())) << k.toString().toStdString() << " is no shortcut of the window";
+      EXPECT_TRUE(actual.count(k.toString()))
+          << k.toString().toStdString() << " is no shortcut of the window";
     }
-  for (const QString& k : actual) EXPECT_TRUE(listed.count(k)) << k.toStdString() << " is missing from the help";
+  for (const QString& k : actual)
+    EXPECT_TRUE(listed.count(k)) << k.toStdString() << " is missing from the help";
 }
 
 TEST_F(HelpTest, EveryMapKeyHasARowAndEveryMapKeyRowIsAMapKey) {
@@ -79,7 +81,8 @@ TEST_F(HelpTest, EveryMapKeyHasARowAndEveryMapKeyRowIsAMapKey) {
     }
   for (const TMapKey& k : MapKeys())
     EXPECT_TRUE(listed.count(QKeySequence(QKeyCombination(k.Modifiers, k.Key)).toString()))
-        << QKeySequence(QKeyCombination(k.Modifiers, k.Key)).toString().toStdString() << " is missing from the help";
+        << QKeySequence(QKeyCombination(k.Modifiers, k.Key)).toString().toStdString()
+        << " is missing from the help";
 }
 
 TEST_F(HelpTest, TypedKeysAreKeysTheWindowDoesNotTakeForSomethingElse) {
@@ -92,7 +95,8 @@ TEST_F(HelpTest, TypedKeysAreKeysTheWindowDoesNotTakeForSomethingElse) {
       EXPECT_EQ(FindMapKey(c.key(), c.keyboardModifiers()), nullptr) << k.toString().toStdString();
       // A key the linked controls answer types a character; the page tabs take Alt+digit.
       const QKeyEvent typed(QEvent::KeyPress, c.key(), c.keyboardModifiers());
-      EXPECT_TRUE(KeyCharOf(typed) != 0 || c.keyboardModifiers() == Qt::AltModifier) << k.toString().toStdString();
+      EXPECT_TRUE(KeyCharOf(typed) != 0 || c.keyboardModifiers() == Qt::AltModifier)
+          << k.toString().toStdString();
     }
 }
 
@@ -102,15 +106,18 @@ TEST_F(HelpTest, EveryButtonIsListedOnceUnderItsOwnHint) {
     std::vector<QToolButton*> buttons;
   };
   std::vector<QToolButton*> panel, object;
-  for (int i = 0; i < TMapControlPanel::kButtonCount; ++i) panel.push_back(form->MapControlPanel1()->Button(i));
-  for (int i = 0; i < TObjectContainer::kButtonCount; ++i) object.push_back(form->ObjectContainer1()->Button(i));
+  for (int i = 0; i < TMapControlPanel::kButtonCount; ++i)
+    panel.push_back(form->MapControlPanel1()->Button(i));
+  for (int i = 0; i < TObjectContainer::kButtonCount; ++i)
+    object.push_back(form->ObjectContainer1()->Button(i));
   for (const Panel& p : {Panel{THelpSource::PanelButton, panel}, Panel{THelpSource::ObjectButton, object}}) {
     std::vector<int> seen(p.buttons.size(), 0);
     for (const THelpEntry* e : Rows(p.source)) {
       ASSERT_GE(e->Index, 0);
       ASSERT_LT(e->Index, int(p.buttons.size()));
       ++seen[std::size_t(e->Index)];
-      EXPECT_EQ(HelpEntryLabel(*e), p.buttons[std::size_t(e->Index)]->toolTip().replace('\n', ' ').simplified());
+      EXPECT_EQ(HelpEntryLabel(*e),
+                p.buttons[std::size_t(e->Index)]->toolTip().replace('\n', ' ').simplified());
     }
     for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], 1) << "button " << i;
   }

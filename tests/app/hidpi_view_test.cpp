@@ -64,7 +64,8 @@ TEST(HiDpiView, SameScaleSameFindsAndTheSamePictureOnEveryThreadCount) {
       two.control.LocateObjects();
       ASSERT_EQ(one.control.FoundList.size(), two.control.FoundList.size()) << x << "," << y;
       for (std::size_t i = 0; i < one.control.FoundList.size(); ++i)
-        EXPECT_EQ(one.control.FoundList[i].ObjectIndex, two.control.FoundList[i].ObjectIndex) << x << "," << y;
+        EXPECT_EQ(one.control.FoundList[i].ObjectIndex, two.control.FoundList[i].ObjectIndex)
+            << x << "," << y;
       compared += int(one.control.FoundList.size());
     }
   EXPECT_GT(compared, 0);

@@ -33,8 +33,9 @@ TEST(LoadNotice, SaysWhatWasSkippedAndWhereToLook) {
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->isModal()) << "the map stays usable while the notice is up";
     EXPECT_EQ(box->text().toStdString(), "Пропущено: 1 файл. Подробности: qxinfo " + f.dir);
-    EXPECT_NE(box->detailedText().toStdString().find((dir.path() / "data/qx.Bvv").string() + ": файл не найден"),
-              std::string::npos);
+    EXPECT_NE(
+        box->detailedText().toStdString().find((dir.path() / "data/qx.Bvv").string() + ": файл не найден"),
+        std::string::npos);
     box->accept();
   }
 }

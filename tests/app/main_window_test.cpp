@@ -4,21 +4,21 @@
 
 #include <QAction>
 #include <QLineEdit>
-#include <QMenu>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QPushButton>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/about_box.h"
 #include "app/viewer.h"
+#include "app_fixture.h"
 #include "classifier/classify.h"
 #include "control/control_panel.h"
 #include "control/filter_dialog.h"
-#include "app_fixture.h"
 #include "control/map_control.h"
 #include "control/map_interface.h"
 #include "qt_app.h"
@@ -56,8 +56,8 @@ protected:
 TEST_F(MainWindowTest, PlacesItsComponents) {
   EXPECT_EQ(form->size(), QSize(TQXForm::kDefaultWidth, TQXForm::kDefaultHeight));
   // The product title, a dash and the data set's folder name.
-  EXPECT_EQ(form->windowTitle(),
-            ProductTitle() + QString::fromUtf8(" — ") + QString::fromStdString(dir.path().filename().string()));
+  EXPECT_EQ(form->windowTitle(), ProductTitle() + QString::fromUtf8(" — ") +
+                                     QString::fromStdString(dir.path().filename().string()));
   form->show();
   EXPECT_EQ(form->Panel1()->width(), 129);
   // The overview is 101 pixels high with its border, which both views have.
@@ -141,7 +141,8 @@ TEST_F(MainWindowTest, LoadedBeforeShownTheMapFitsTheShownWindow) {
 TEST_F(MainWindowTest, LoadedBeforeShownTheOverviewFitsItsShownSize) {
   // An overview twice as wide as high: its width decides its scale.
   MapWriter wide;
-  wide.SetWorldBounds(test::kNorth0, test::kEast0, test::kNorth0 + test::kWorldSide / 2, test::kEast0 + test::kWorldSide);
+  wide.SetWorldBounds(test::kNorth0, test::kEast0, test::kNorth0 + test::kWorldSide / 2,
+                      test::kEast0 + test::kWorldSide);
   wide.SetGridBounds(0, 0, 100, 50);
   wide.Add({test::kTownClass, 3, {{10, 10}, {30, 10}, {30, 30}, {10, 30}, {10, 10}}, {}});
   wide.Write(f.DataBase(), "vv");
@@ -224,7 +225,8 @@ TEST_F(MainWindowTest, TheFilterOpensFromItsButtonMenuItemAndCtrlT) {
   };
   const Case cases[] = {
       {"button", [&] { QTest::mouseClick(form->MapControlPanel1()->Button(pcFilter), Qt::LeftButton); }},
-      {"menu item", [&] {
+      {"menu item",
+       [&] {
          for (QAction* a : form->MapMenu()->actions())
            if (a->text() == QString::fromUtf8("Фильтр")) a->trigger();
        }},
@@ -259,7 +261,7 @@ TEST_F(MainWindowTest, AClassSwitchedOffIsNeitherDrawnNorFound) {
   EXPECT_FALSE(form->Startup().Classify()->Shown(test::kWellClass));
   main.Update();
   EXPECT_EQ(main.Surface().Image().pixel(c, r) & 0xFFFFFF, 0xFFFFFFu);  // the map was redrawn without it
-  EXPECT_EQ(FormatDescriptions(IdentifyAt(*form, c, r)), "Дорога\n");  // only the lane is found
+  EXPECT_EQ(FormatDescriptions(IdentifyAt(*form, c, r)), "Дорога\n");   // only the lane is found
 }
 
 TEST_F(MainWindowTest, AClickInTheOverviewCentresTheMainView) {

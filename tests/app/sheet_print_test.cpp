@@ -122,7 +122,9 @@ TEST_F(SheetPrintTest, ThePdfIsOneA4PageTitledWithTheWindowCaption) {
   EXPECT_EQ(form->Printer().docName(), QStringLiteral("VORN MAP: ") + form->windowTitle());
   // One page, A4 portrait (595 x 842 points).
   std::size_t pages = 0;
-  for (std::size_t at = pdf.find("/Type /Page\n"); at != std::string::npos; at = pdf.find("/Type /Page\n", at + 1)) ++pages;
+  for (std::size_t at = pdf.find("/Type /Page\n"); at != std::string::npos;
+       at = pdf.find("/Type /Page\n", at + 1))
+    ++pages;
   EXPECT_EQ(pages, 1u);
   EXPECT_NE(pdf.find("/MediaBox [0 0 595"), std::string::npos);
   EXPECT_EQ(form->MainMapControl().PrintDotsPerCm, 118);

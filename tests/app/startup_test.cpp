@@ -8,9 +8,9 @@
 #include <QApplication>
 
 #include "app_fixture.h"
-#include "qt_app.h"
 #include "classifier/binary_io.h"
 #include "classifier/classify.h"
+#include "qt_app.h"
 #include "render/overview_map.h"
 #include "temp_dir.h"
 #include "view/map_view.h"
@@ -103,12 +103,8 @@ TEST(Startup, MissingFilesAreErrorsNamingThem) {
     const char* named;
   };
   const Case cases[] = {
-      {"class/qx.dat", "class/qx.dat"},
-      {"", "class/qx.dat"},
-      {"class/qx.txt", "class/qx.txt"},
-      {"data/qx.A()", "data/qx.A()"},
-      {"data/qx.B()", "data/qx.B()"},
-      {"data/qx.3", "data/qx.3"},
+      {"class/qx.dat", "class/qx.dat"}, {"", "class/qx.dat"},           {"class/qx.txt", "class/qx.txt"},
+      {"data/qx.A()", "data/qx.A()"},   {"data/qx.B()", "data/qx.B()"}, {"data/qx.3", "data/qx.3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);
@@ -147,7 +143,8 @@ TEST(Startup, MissingCityIndexOrOverviewIsReportedNotAnError) {
     EXPECT_EQ(r.file, (dir.path() / file).string());
     EXPECT_EQ(r.damage, Damage::NotFound);
     EXPECT_EQ(s.LoadReport().Count(Loss::File), 1);
-    EXPECT_NE(LoadNoticeText(s.LoadReport(), s.ProgramDir()).find("qxinfo " + s.ProgramDir()), std::string::npos);
+    EXPECT_NE(LoadNoticeText(s.LoadReport(), s.ProgramDir()).find("qxinfo " + s.ProgramDir()),
+              std::string::npos);
   }
 }
 

@@ -63,9 +63,9 @@ protected:
 
   ViewerRun Identify(TGridPoint p, const QStringList& extra = {}) {
     auto [c, r] = PixelOf(p, 400, 300);
-    return Viewer(QStringList{"--data", Q(f.dir), "--size", "400x300", "--identify",
-                              QString("%1,%2").arg(c).arg(r)} +
-                  extra);
+    return Viewer(
+        QStringList{"--data", Q(f.dir), "--size", "400x300", "--identify", QString("%1,%2").arg(c).arg(r)} +
+        extra);
   }
 
   test::TempDir dir;
@@ -165,8 +165,7 @@ TEST_F(ViewerCli, CityTypesTheNameShowsTheSettlementAndPrintsItsName) {
     const char* chosen;
   };
   const Case cases[] = {
-      {"бер", "Берёзовка"},
-      {"Щ", "Берёзовка"},  // no match: the first row, as the search gives
+      {"бер", "Берёзовка"}, {"Щ", "Берёзовка"},  // no match: the first row, as the search gives
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -175,8 +174,8 @@ TEST_F(ViewerCli, CityTypesTheNameShowsTheSettlementAndPrintsItsName) {
     EXPECT_EQ(r.out, std::string(c.chosen) + "\n");
   }
   // Then the other commands go on from the settlement's view.
-  const ViewerRun r = Viewer({"--data", Q(f.dir), "--size", "400x300", "--city", "бер", "--identify", "200,150",
-                              "--print-pdf", Q(dir.file("city.pdf"))});
+  const ViewerRun r = Viewer({"--data", Q(f.dir), "--size", "400x300", "--city", "бер", "--identify",
+                              "200,150", "--print-pdf", Q(dir.file("city.pdf"))});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "Берёзовка\n");
   EXPECT_GT(std::filesystem::file_size(dir.file("city.pdf")), 0u);

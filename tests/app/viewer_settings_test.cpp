@@ -75,13 +75,13 @@ TEST(ViewerSettings, AnAreaCountsWhenItMeetsTheMap) {
   };
   // The map spans north 0..100, east 0..200.
   const Case cases[] = {
-      {{10, 10, 20, 20}, true},        // inside
-      {{-50, -50, 500, 500}, true},    // around it
-      {{90, 190, 150, 250}, true},     // over a corner
-      {{20, 10, 10, 20}, true},        // corners in either order
-      {{101, 10, 120, 20}, false},     // north of it
-      {{10, -30, 20, -1}, false},      // west of it
-      {{100, 200, 110, 210}, false},   // touching a corner only
+      {{10, 10, 20, 20}, true},       // inside
+      {{-50, -50, 500, 500}, true},   // around it
+      {{90, 190, 150, 250}, true},    // over a corner
+      {{20, 10, 10, 20}, true},       // corners in either order
+      {{101, 10, 120, 20}, false},    // north of it
+      {{10, -30, 20, -1}, false},     // west of it
+      {{100, 200, 110, 210}, false},  // touching a corner only
   };
   for (const Case& c : cases)
     EXPECT_EQ(AreaMeetsExtent(c.area, 0, 0, 100, 200), c.meets)

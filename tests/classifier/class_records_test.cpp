@@ -9,10 +9,10 @@ namespace qx {
 namespace {
 
 TEST(ClassRecord, DecodesEveryFieldAtItsOffsetAndEncodesBack) {
-  const std::uint8_t bytes[25] = {'3', '1', '4', '3', '2', '0', '0', '0',  // code
-                                  3,    9,                                 // kind, priority
-                                  0x34, 0x12, 0x78, 0x56, 0xBC, 0x9A,      // min, max, thin
-                                  16,   17,   18,   19,   20,   21,   22, 23, 24};
+  const std::uint8_t bytes[25] = {'3',  '1',  '4',  '3',  '2',  '0',  '0', '0',  // code
+                                  3,    9,                                       // kind, priority
+                                  0x34, 0x12, 0x78, 0x56, 0xBC, 0x9A,            // min, max, thin
+                                  16,   17,   18,   19,   20,   21,   22,  23,  24};
   const TClassRecord r = TClassRecord::Decode(bytes);
   EXPECT_EQ(r.Code(), "31432000");
   EXPECT_EQ(r.Kind, 3);
@@ -68,7 +68,7 @@ TEST(SymbolRecord, RowsAreLittleEndianWithBitZeroLeftmost) {
   struct Case {
     int row, column;
     bool set;
-  } cases[] = {{0, 0, true},   {0, 15, true}, {0, 1, false}, {15, 8, true},
+  } cases[] = {{0, 0, true},   {0, 15, true},  {0, 1, false},  {15, 8, true},
                {15, 7, false}, {-1, 0, false}, {16, 0, false}, {0, 16, false}};
   for (const auto& c : cases) EXPECT_EQ(s.Pixel(c.row, c.column), c.set) << c.row << "," << c.column;
 

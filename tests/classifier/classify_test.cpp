@@ -127,10 +127,10 @@ TEST_F(HandBuiltClassifier, FindClassMatchesCodeAndKind) {
     std::uint8_t kind;
     int index;
   } cases[] = {
-      {"31432000", 2, 0}, {"31432000", 3, 1}, {"41200000", 1, 2},
+      {"31432000", 2, 0},  {"31432000", 3, 1},  {"41200000", 1, 2},
       {"31432000", 1, -1},  // code matches, kind does not
-      {"41200000", 2, -1}, {"31432001", 2, -1}, {"00000000", 1, -1}, {"99999999", 4, -1},
-      {"4120", 1, -1},  // a short code is NUL-padded and matches nothing
+      {"41200000", 2, -1}, {"31432001", 2, -1}, {"00000000", 1, -1},
+      {"99999999", 4, -1}, {"4120", 1, -1},  // a short code is NUL-padded and matches nothing
   };
   for (const auto& k : cases) {
     EXPECT_EQ(c.FindClass(MakeClassKey(k.code, k.kind).data()), k.index) << k.code << "/" << int(k.kind);
@@ -152,8 +152,8 @@ TEST_F(HandBuiltClassifier, FindAttrRewritesColonFormInPlace) {
   struct Case {
     const char* code;
     int index;
-  } cases[] = {{"09", 1}, {"01", 0}, {"1:", 0}, {"9", -1}, {"", -1}, {"10", -1}, {"00", -1},
-               {"091", 1}};  // only two characters count
+  } cases[] = {{"09", 1}, {"01", 0},  {"1:", 0},  {"9", -1},
+               {"", -1},  {"10", -1}, {"00", -1}, {"091", 1}};  // only two characters count
   for (const auto& k : cases) EXPECT_EQ(c.FindAttr(std::string_view(k.code)), k.index) << k.code;
 
   char one[] = "";
@@ -161,8 +161,7 @@ TEST_F(HandBuiltClassifier, FindAttrRewritesColonFormInPlace) {
 }
 
 TEST_F(HandBuiltClassifier, MissingBinaryFilesGiveCountMinusOneAndFindNothing) {
-  for (const char* ext : {".dat", ".atn", ".ras", ".acd", ".atr", ".can"})
-    std::remove((base + ext).c_str());
+  for (const char* ext : {".dat", ".atn", ".ras", ".acd", ".atr", ".can"}) std::remove((base + ext).c_str());
   TClassify c;
   c.LoadClassify(base);
   EXPECT_EQ(c.ClassCount, -1);
@@ -244,9 +243,13 @@ TEST_F(HandBuiltClassifier, NameLinesAreCutKeptAndCounted) {
       {"extra lines ignored", "A\r\nB\r\nC\r\nD\r\nE\r\n", {"A", "B", "C"}},
       {"LF only", "A\nB\nC\n", {"A", "B", "C"}},
       {"empty line keeps its place", "A\r\n\r\nC\r\n", {"A", "", "C"}},
-      {"50 characters keep 40", std::string(40, 'x') + "0123456789\r\nB\r\nC",
+      {"50 characters keep 40",
+       std::string(40, 'x') + "0123456789\r\nB\r\nC",
        {std::string(40, 'x'), "B", "C"}},
-      {"DOS end mark", "A\r\nB\r\n\x1A" "C\r\n", {"A", "B", ""}},
+      {"DOS end mark",
+       "A\r\nB\r\n\x1A"
+       "C\r\n",
+       {"A", "B", ""}},
       {"empty file", "", {"", "", ""}},
       {"Cyrillic bytes", "\xC4\xEE\xF0\xE3\xE0\r\nB\r\nC\r\n", {"\xC4\xEE\xF0\xE3\xE0", "B", "C"}},
   };
@@ -349,8 +352,16 @@ TEST(BinarySearch, ComparesUnsignedAndStopsAfterTheRecordsNul) {
     const char* record;
     int sign;
   } cases[] = {
-      {"\x80" "0", "\x7F" "0", 1},  // high bytes are larger, not negative
-      {"\xE0" "1", "\xE0" "1", 0},
+      {"\x80"
+       "0",
+       "\x7F"
+       "0",
+       1},  // high bytes are larger, not negative
+      {"\xE0"
+       "1",
+       "\xE0"
+       "1",
+       0},
       {"0", "0\0", 0},   // both end at the NUL
       {"09", "0\0", 1},  // the record ends first
       {"0", "09", -1},

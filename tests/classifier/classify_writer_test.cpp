@@ -32,8 +32,7 @@ TAttrRecord Attr(const char* code, const char* name, char type) {
 
 ClassifierData Sample() {
   ClassifierData d;
-  d.classes = {Class("31432000", 2), Class("31432000", 3), Class("41200000", 1, 1),
-               Class("71100000", 4)};
+  d.classes = {Class("31432000", 2), Class("31432000", 3), Class("41200000", 1, 1), Class("71100000", 4)};
   d.names = {"Road", "Lake", "\xC1\xE0\xF8\xED\xFF", std::string(50, 'n')};  // "Башня"
   d.attrs = {Attr("01", "Height", 'N'), Attr("09", "Name", 'T'), Attr("12", "Type", 'C')};
   TSymbolRecord s;

@@ -1,5 +1,5 @@
-#include "classifier/binary_io.h"
 #include "classifier/cp1251.h"
+#include "classifier/binary_io.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,10 @@ TEST(Cp1251, FoldsLatinAndCyrillicSmallLettersOnly) {
   struct Case {
     std::uint8_t in, out;
   } cases[] = {
-      {'a', 'A'}, {'z', 'Z'}, {'A', 'A'}, {'0', '0'},
-      {0xE0, 0xC0},  // а -> А
-      {0xFF, 0xDF},  // я -> Я
-      {0xB8, 0xB8},  // ё stays
-      {0xA8, 0xA8},  // Ё stays
+      {'a', 'A'},   {'z', 'Z'}, {'A', 'A'}, {'0', '0'}, {0xE0, 0xC0},  // а -> А
+      {0xFF, 0xDF},                                                    // я -> Я
+      {0xB8, 0xB8},                                                    // ё stays
+      {0xA8, 0xA8},                                                    // Ё stays
   };
   for (const auto& c : cases) EXPECT_EQ(UpperCp1251(c.in), c.out) << int(c.in);
 }

@@ -22,9 +22,7 @@ TEST(InputFile, RefusesEverythingButARegularFileWithinItsLimit) {
   test::TempDir dir;
   const std::string regular = dir.file("regular"), big = dir.file("big");
   std::ofstream(regular) << "12345";
-  {
-    std::ofstream out(big);
-  }
+  { std::ofstream out(big); }
   std::filesystem::resize_file(big, std::uint64_t(2) << 30);  // sparse: nothing is written
   ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
   std::filesystem::create_directory(dir.file("folder"));
@@ -100,9 +98,11 @@ TEST(InputFile, ReadsAtOffsetsWithinTheFileOnly) {
 }
 
 TEST(DamageReport, MessageNamesFileRecordFieldAndDamage) {
-  EXPECT_EQ(DescribeDamage({"data/qx.A()", "объект 7", "DataOffset", Damage::PastEnd, "смещение 9", Loss::Object, 1}),
+  EXPECT_EQ(DescribeDamage(
+                {"data/qx.A()", "объект 7", "DataOffset", Damage::PastEnd, "смещение 9", Loss::Object, 1}),
             "data/qx.A(): объект 7, поле DataOffset: выходит за конец файла: смещение 9");
-  EXPECT_EQ(DescribeDamage({"data/qx.2", {}, {}, Damage::NotFound, {}, Loss::File, 1}), "data/qx.2: файл не найден");
+  EXPECT_EQ(DescribeDamage({"data/qx.2", {}, {}, Damage::NotFound, {}, Loss::File, 1}),
+            "data/qx.2: файл не найден");
   EXPECT_EQ(DescribeDamage({"x", {}, "End", Damage::Other, "бывает", Loss::None, 1}), "x: поле End: бывает");
 }
 

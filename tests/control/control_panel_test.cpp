@@ -21,7 +21,7 @@ using test::RecordingControl;
 
 // A map control that records the commands that leave no trace on the view.
 class SpyControl : public TMapControl {
- public:
+public:
   using TMapControl::TMapControl;
   void Print() override { ++prints; }
   void LocateObjects() override { ++locates; }
@@ -44,10 +44,11 @@ struct PanelFixture {
     spy.ZoomIn();
     panel.SetMapControl(&spy);
     recorder.SetMapControl(&spy);
-    panel.ConfirmPrint = [this] { ++asked; return answer; };
-    spy.OnGetFilterClassify = [this](TClassify*& c) {
-      c = f.container.FindMapType('A')->Classify;
+    panel.ConfirmPrint = [this] {
+      ++asked;
+      return answer;
     };
+    spy.OnGetFilterClassify = [this](TClassify*& c) { c = f.container.FindMapType('A')->Classify; };
     spy.FilterDialog = [this](TClassify&) {
       ++filters;
       return false;
@@ -140,9 +141,8 @@ TEST(ControlPanel, MenuItemsRunTheSameCommandsWithTheirShortcuts) {
     const char* shortcut;
   };
   const ItemRow items[] = {
-      {"Все", pcWholeMap, "Ctrl+A"},    {"Перерисовать", pcRedraw, "Ctrl+R"},
-      {"Предыдущий", pcBack, "Ctrl+B"}, {"Крупнее", pcZoomIn, "Ctrl+I"},
-      {"Мельче", pcZoomOut, "Ctrl+O"},  {"Фильтр", pcFilter, "Ctrl+T"},
+      {"Все", pcWholeMap, "Ctrl+A"},   {"Перерисовать", pcRedraw, "Ctrl+R"}, {"Предыдущий", pcBack, "Ctrl+B"},
+      {"Крупнее", pcZoomIn, "Ctrl+I"}, {"Мельче", pcZoomOut, "Ctrl+O"},      {"Фильтр", pcFilter, "Ctrl+T"},
       {"Печать", pcPrint, ""},
   };
   for (std::size_t i = 0; i < std::size(items); ++i) {
@@ -258,8 +258,16 @@ TEST(ControlPanel, WithoutAMapControlNothingHappens) {
 
 TEST(ControlPanel, ButtonsShowTheirGlyphsAndTwoLineHints) {
   TMapControlPanel panel;
-  const char* hints[] = {"Предыдущий\nфрагмент", "Выше",   "Вся карта", "Крупнее", "Печать",
-                         "Левее",                "Ниже",   "Правее",    "Мельче",  "Фильтр"};
+  const char* hints[] = {"Предыдущий\nфрагмент",
+                         "Выше",
+                         "Вся карта",
+                         "Крупнее",
+                         "Печать",
+                         "Левее",
+                         "Ниже",
+                         "Правее",
+                         "Мельче",
+                         "Фильтр"};
   for (int i = 0; i < TMapControlPanel::kButtonCount; ++i) {
     QToolButton* b = panel.Button(i);
     EXPECT_EQ(b->toolTip(), QString::fromUtf8(hints[i])) << i;

@@ -104,37 +104,50 @@ TEST_F(FilterFixture, MarkingOperationsChangeTheWorkingSetOnly) {
     std::vector<bool> expected;
   };
   const Case cases[] = {
-      {"Инвертировать on three rows", [](TFilterDialog& d) { Select(d, {0, 2, 4}); QTest::mouseClick(d.InvMark(), Qt::LeftButton); },
+      {"Инвертировать on three rows",
+       [](TFilterDialog& d) {
+         Select(d, {0, 2, 4});
+         QTest::mouseClick(d.InvMark(), Qt::LeftButton);
+       },
        {false, true, false, true, false, true}},
-      {"Enter inverts the same way", [](TFilterDialog& d) { Select(d, {0, 2, 4}); QTest::keyClick(d.List(), Qt::Key_Return); },
+      {"Enter inverts the same way",
+       [](TFilterDialog& d) {
+         Select(d, {0, 2, 4});
+         QTest::keyClick(d.List(), Qt::Key_Return);
+       },
        {false, true, false, true, false, true}},
-      {"Сбросить, then Установить on one", [](TFilterDialog& d) {
+      {"Сбросить, then Установить on one",
+       [](TFilterDialog& d) {
          Select(d, {1, 3});
          QTest::mouseClick(d.SubMark(), Qt::LeftButton);
          Select(d, {3});
          QTest::mouseClick(d.SetMark(), Qt::LeftButton);
        },
        {true, false, true, true, true, true}},
-      {"minus and plus typed in the list", [](TFilterDialog& d) {
+      {"minus and plus typed in the list",
+       [](TFilterDialog& d) {
          Select(d, {0, 5});
          QTest::keyClicks(d.List(), "-");
          Select(d, {5});
          QTest::keyClicks(d.List(), "+");
        },
        {false, true, true, true, true, true}},
-      {"a double click toggles the focused row", [](TFilterDialog& d) {
+      {"a double click toggles the focused row",
+       [](TFilterDialog& d) {
          d.List()->setCurrentRow(4);
          const QPoint at = d.List()->visualItemRect(d.List()->item(4)).center();
          QTest::mouseDClick(d.List()->viewport(), Qt::LeftButton, {}, at);
        },
        {true, true, true, true, false, true}},
-      {"the area button twice: hidden, then shown again", [](TFilterDialog& d) {
+      {"the area button twice: hidden, then shown again",
+       [](TFilterDialog& d) {
          QTest::mouseClick(d.KindButton(3), Qt::LeftButton);
          EXPECT_EQ(Work(d), (std::vector<bool>{true, true, true, false, false, true}));
          QTest::mouseClick(d.KindButton(3), Qt::LeftButton);
        },
        {true, true, true, true, true, true}},
-      {"the point button", [](TFilterDialog& d) { QTest::mouseClick(d.KindButton(1), Qt::LeftButton); },
+      {"the point button",
+       [](TFilterDialog& d) { QTest::mouseClick(d.KindButton(1), Qt::LeftButton); },
        {false, false, true, true, true, true}},
   };
   for (const Case& c : cases) {
@@ -161,7 +174,8 @@ TEST_F(FilterFixture, OnlyCloseAppliesTheWorkingSet) {
   };
   const Case cases[] = {
       {"Закрыть", [](TFilterDialog& d) { QTest::mouseClick(d.Button1(), Qt::LeftButton); }, true},
-      {"Ctrl+Enter in the list", [](TFilterDialog& d) { QTest::keyClick(d.List(), Qt::Key_Return, Qt::ControlModifier); }, true},
+      {"Ctrl+Enter in the list",
+       [](TFilterDialog& d) { QTest::keyClick(d.List(), Qt::Key_Return, Qt::ControlModifier); }, true},
       {"Отменить", [](TFilterDialog& d) { QTest::mouseClick(d.Button2(), Qt::LeftButton); }, false},
       {"Esc", [](TFilterDialog& d) { QTest::keyClick(d.List(), Qt::Key_Escape); }, false},
       {"the window's close", [](TFilterDialog& d) { d.close(); }, false},

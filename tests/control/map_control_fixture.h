@@ -22,15 +22,15 @@
 #include "control/map_interface.h"
 #include "mapdata/map_container.h"
 #include "mapdata/map_writer.h"
-#include "render/drawing_map.h"
 #include "qt_app.h"
+#include "render/drawing_map.h"
 #include "temp_dir.h"
 #include "view/map_view.h"
 
 namespace qx::test {
 
-inline constexpr int kWorld = 1000;   // sheet size in metres and grid units
-inline constexpr int kWindow = 100;   // window size in pixels
+inline constexpr int kWorld = 1000;  // sheet size in metres and grid units
+inline constexpr int kWindow = 100;  // window size in pixels
 
 enum : std::uint8_t { kPointClass = 0, kLineClass = 1, kAreaClass = 2 };
 
@@ -67,7 +67,7 @@ inline MapObject Line(std::vector<TGridPoint> points) {
 }
 
 class ControlFixture {
- public:
+public:
   // One vector of objects per sheet.
   explicit ControlFixture(std::vector<std::vector<MapObject>> sheets = {{}}) {
     WriteControlClassifier(dir.file("cls"));
@@ -122,7 +122,7 @@ struct Received {
 };
 
 class RecordingControl : public TMapInterface {
- public:
+public:
   using TMapInterface::TMapInterface;
 
   void ControlMessage(TMapControlMessage& m) override {

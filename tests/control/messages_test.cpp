@@ -73,9 +73,8 @@ TEST(MapMessages, MouseMovesReportEnterMoveAndCursorInOrder) {
   f.control.ViewMouseMove(0, 9, 9);
   EXPECT_FALSE(f.control.MouseOutside());
 
-  const std::vector<std::uint16_t> expected = {
-      MC_MOUSEMOVE, MC_CURSORPOS, MC_MOUSELEAVE, MC_MOUSEENTER,
-      MC_MOUSEMOVE, MC_CURSORPOS, MC_MOUSEMOVE,  MC_CURSORPOS};
+  const std::vector<std::uint16_t> expected = {MC_MOUSEMOVE, MC_CURSORPOS, MC_MOUSELEAVE, MC_MOUSEENTER,
+                                               MC_MOUSEMOVE, MC_CURSORPOS, MC_MOUSEMOVE,  MC_CURSORPOS};
   EXPECT_EQ(a.Numbers(), expected);
   EXPECT_EQ(b.Numbers(), expected);
   const Received& move = b.log[0];
@@ -197,7 +196,7 @@ TEST(MapMessages, ConsumedCharacterReachesLaterReceiversAsZero) {
 
 // The main form's key preview: a consumed character never reaches the focused edit.
 class PreviewForm : public QWidget {
- public:
+public:
   explicit PreviewForm(TCustomMapControl& control) : control_(control) {
     auto* layout = new QVBoxLayout(this);
     edit = new QLineEdit(this);
@@ -211,7 +210,7 @@ class PreviewForm : public QWidget {
   }
   QLineEdit* edit;
 
- private:
+private:
   TCustomMapControl& control_;
 };
 
@@ -233,9 +232,9 @@ TEST(MapMessages, PreviewKeepsConsumedKeysFromTheFocusedControl) {
   type(Qt::Key_X, "x");
   type(Qt::Key_Y, "y");
   EXPECT_EQ(form.edit->text(), "y");
-  EXPECT_EQ(later.Numbers(), (std::vector<std::uint16_t>{MC_KEYDOWN, MC_KEYPRESS, MC_KEYUP,
-                                                         MC_KEYDOWN, MC_KEYPRESS, MC_KEYUP}));
-  EXPECT_EQ(later.log[1].WParam, 0);    // consumed before it got there
+  EXPECT_EQ(later.Numbers(), (std::vector<std::uint16_t>{MC_KEYDOWN, MC_KEYPRESS, MC_KEYUP, MC_KEYDOWN,
+                                                         MC_KEYPRESS, MC_KEYUP}));
+  EXPECT_EQ(later.log[1].WParam, 0);  // consumed before it got there
   EXPECT_EQ(later.log[4].WParam, 'y');
   EXPECT_EQ(later.log[3].WParam, 0x59);  // the virtual key of Y
 
@@ -311,11 +310,11 @@ TEST(MapMessages, AReceiverMayUnlinkWhileAMessageIsDelivered) {
 
 // A control with menu items of its own.
 class MenuControl : public TMapInterface {
- public:
+public:
   using TMapInterface::TMapInterface;
   int popupItems = 1, linkItems = 2;
 
- protected:
+protected:
   void AddPopupItems(QMenu* popup) override {
     for (int i = 0; i < popupItems; ++i) popup->addAction(QString("popup %1").arg(i));
   }

@@ -31,8 +31,7 @@ Enabled ButtonStates(const TObjectContainer& c) {
 // Named points on sheet 0, east of north 500 / east 500 (pixel 50, 50 with the
 // whole sheet in view, where location reaches about 113 m).
 struct ContainerFixture {
-  explicit ContainerFixture(std::vector<std::pair<int, const char*>> points)
-      : f({MakeSheet(points)}) {
+  explicit ContainerFixture(std::vector<std::pair<int, const char*>> points) : f({MakeSheet(points)}) {
     f.ShowSheet0();
     panel.SetMapControl(&f.control);
   }
@@ -40,17 +39,14 @@ struct ContainerFixture {
 
   static std::vector<MapObject> MakeSheet(const std::vector<std::pair<int, const char*>>& points) {
     std::vector<MapObject> objects;
-    for (const auto& [east, name] : points)
-      objects.push_back(test::Point(east, 500, Utf8ToCp1251(name)));
+    for (const auto& [east, name] : points) objects.push_back(test::Point(east, 500, Utf8ToCp1251(name)));
     return objects;
   }
   void ClickMap(int x, int y) {
     f.MoveTo(x, y);
     f.control.LocateObjects();
   }
-  bool Shows(const char* name) const {
-    return panel.Lines().contains(QString::fromUtf8(name));
-  }
+  bool Shows(const char* name) const { return panel.Lines().contains(QString::fromUtf8(name)); }
 
   ControlFixture f;
   TObjectContainer panel;
@@ -128,8 +124,7 @@ TEST(ObjectContainer, UnlinkedButtonsDoNothing) {
 
 TEST(ObjectContainer, HintsAreTheStringTableTexts) {
   TObjectContainer panel;
-  const char* hints[] = {"Предыдущий\n найденный", "Следующий\n найденный", "Показать",
-                         "Снять выделение"};
+  const char* hints[] = {"Предыдущий\n найденный", "Следующий\n найденный", "Показать", "Снять выделение"};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(panel.Button(i)->toolTip(), QString::fromUtf8(hints[i])) << i;
     EXPECT_FALSE(panel.Button(i)->icon().isNull()) << i;

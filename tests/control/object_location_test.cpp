@@ -24,9 +24,7 @@ constexpr int kCursor = 500;
 // 113 grid units.
 constexpr int kTolerance = 113;
 
-TGridPoint At(int dx, int dy) {
-  return TGridPoint{std::int16_t(kCursor + dx), std::int16_t(kCursor + dy)};
-}
+TGridPoint At(int dx, int dy) { return TGridPoint{std::int16_t(kCursor + dx), std::int16_t(kCursor + dy)}; }
 MapObject PointAt(int dx, int dy, std::string name = {}) {
   return Point(kCursor + dx, kCursor + dy, std::move(name));
 }
@@ -79,8 +77,8 @@ TEST(ObjectLocation, ReachIsThreeMillimetresAtMapScale) {
       // An area counts by its outline only.
       {MapObject{test::kAreaClass, 3, {At(-400, -400), At(400, -400), At(400, 400), At(-400, 400)}, {}},
        false, "inside a large area"},
-      {MapObject{test::kAreaClass, 3, {At(-400, -400), At(100, -400), At(100, 400), At(-400, 400)}, {}},
-       true, "near the outline of an area"},
+      {MapObject{test::kAreaClass, 3, {At(-400, -400), At(100, -400), At(100, 400), At(-400, 400)}, {}}, true,
+       "near the outline of an area"},
   };
   for (Case& c : cases) {
     LocateFixture f({{c.object}});
@@ -89,8 +87,8 @@ TEST(ObjectLocation, ReachIsThreeMillimetresAtMapScale) {
 }
 
 TEST(ObjectLocation, NearestFirstAndEqualDistancesInTheOrderFound) {
-  LocateFixture f({{PointAt(0, 60), Line({At(-100, 20), At(100, 20)}), PointAt(60, 0),
-                    PointAt(0, -10), Line({At(-100, -90), At(100, -90)})}});
+  LocateFixture f({{PointAt(0, 60), Line({At(-100, 20), At(100, 20)}), PointAt(60, 0), PointAt(0, -10),
+                    Line({At(-100, -90), At(100, -90)})}});
   // Distances: 42, 20, 42, 7, 90.
   EXPECT_EQ(f.Locate(), (std::vector<int>{f.Index(3), f.Index(1), f.Index(0), f.Index(2), f.Index(4)}));
   ASSERT_EQ(f.control.FoundList.size(), 5u);
@@ -161,9 +159,8 @@ TEST(ObjectLocation, AClickSelectsTheNearestAndDescribesIt) {
   // Stepping on shows the other one with its attribute.
   f.control.SelectFound(kFoundNext);
   EXPECT_EQ(f.view.HighlightObjectIndex, f.Index(0));
-  EXPECT_EQ(f.control.FoundText(),
-            (std::vector<std::string>{Utf8ToCp1251("Пункт"), Utf8ToCp1251("Название:"),
-                                      Utf8ToCp1251("Берёзовка")}));
+  EXPECT_EQ(f.control.FoundText(), (std::vector<std::string>{Utf8ToCp1251("Пункт"), Utf8ToCp1251("Название:"),
+                                                             Utf8ToCp1251("Берёзовка")}));
 
   // The next location starts by clearing what was found: the panel is emptied.
   f.MoveTo(90, 90);
@@ -189,11 +186,21 @@ TEST(FoundCommands, StepThroughTheListAndSendOnlyOnAChange) {
     int index;  // FoundIndex after it
     bool sent;
   } cases[] = {
-      {0, kFoundNext, 1, true},      {2, kFoundNext, 2, false},    {2, kFoundPrevious, 1, true},
-      {0, kFoundPrevious, 0, false}, {0, kFoundLast, 2, true},     {2, kFoundLast, 2, false},
-      {2, kFoundFirst, 0, true},     {0, kFoundFirst, 0, false},   {0, 2, 2, true},
-      {0, 3, 0, false},              {1, kFoundReselect, 1, true}, {1, -2, 1, false},
-      {1, -8, 1, false},             {-1, kFoundNext, 0, true},    {-1, kFoundPrevious, -1, false},
+      {0, kFoundNext, 1, true},
+      {2, kFoundNext, 2, false},
+      {2, kFoundPrevious, 1, true},
+      {0, kFoundPrevious, 0, false},
+      {0, kFoundLast, 2, true},
+      {2, kFoundLast, 2, false},
+      {2, kFoundFirst, 0, true},
+      {0, kFoundFirst, 0, false},
+      {0, 2, 2, true},
+      {0, 3, 0, false},
+      {1, kFoundReselect, 1, true},
+      {1, -2, 1, false},
+      {1, -8, 1, false},
+      {-1, kFoundNext, 0, true},
+      {-1, kFoundPrevious, -1, false},
       {-1, kFoundReselect, -1, true},
   };
   for (const Case& c : cases) {
@@ -214,8 +221,7 @@ TEST(FoundCommands, StepThroughTheListAndSendOnlyOnAChange) {
     const std::string what = std::to_string(c.start) + " / " + std::to_string(c.dest);
     EXPECT_EQ(f.control.FoundIndex(), c.index) << what;
     if (c.sent) {
-      EXPECT_EQ(f.recorder.Numbers(), (std::vector<std::uint16_t>{MC_OBJECTTEXT, MC_FOUNDCOMMAND}))
-          << what;
+      EXPECT_EQ(f.recorder.Numbers(), (std::vector<std::uint16_t>{MC_OBJECTTEXT, MC_FOUNDCOMMAND})) << what;
       EXPECT_EQ(std::int16_t(f.recorder.log.back().WParam), c.dest) << what;
     } else {
       EXPECT_TRUE(f.recorder.log.empty()) << what;

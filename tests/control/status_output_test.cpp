@@ -19,7 +19,7 @@ namespace {
 using test::ControlFixture;
 
 class SpyControl : public TMapControl {
- public:
+public:
   using TMapControl::TMapControl;
   void LocateObjects() override { ++locates; }
   int locates = 0;
@@ -115,8 +115,9 @@ TEST(StatusOutput, TheReadoutFollowsAZoomUnderAStillPointer) {
     const QString after = o.Text(TMapControlOutput::kCoordLabel);
     EXPECT_NE(after, before) << z.how;
     TMapView& v = o.f.view;
-    const QString expected = QStringLiteral("(") + QString::number(v.RowToNorth(40), 'f', 1) + QStringLiteral(";") +
-                             QString::number(v.ColumnToEast(25), 'f', 1) + QStringLiteral(")");
+    const QString expected = QStringLiteral("(") + QString::number(v.RowToNorth(40), 'f', 1) +
+                             QStringLiteral(";") + QString::number(v.ColumnToEast(25), 'f', 1) +
+                             QStringLiteral(")");
     EXPECT_EQ(after, expected) << z.how;
     // With the pointer outside the view the readout stays empty.
     o.spy.ViewMouseLeave();
@@ -164,7 +165,7 @@ TEST(SheetIndexText, NamesTheSquareAndTheSheetUnderThePoint) {
       {-100, -1900, "- 1  - 2   1"},   // the north-west sheet of its square
       {999.9, 999.9, "+ 0  + 0   4"},  // the north-east sheet
       {250.0, 750.0, "+ 0  + 0  12"},
-      {2000, 0, "+ 2  + 0  13"},       // halves go to the even square
+      {2000, 0, "+ 2  + 0  13"},  // halves go to the even square
       // On an upper edge whose square index rounds down, the point stays in
       // that square's last row and column instead of a seventeenth sheet.
       {1000, 1000, "+ 0  + 0   4"},
@@ -195,7 +196,7 @@ TEST(StatusOutput, ShortDragIdentifiesLongDragZoomsIntoTheFrame) {
     bool zooms;
   };
   const Row rows[] = {
-      {0, 0, false}, {2, 2, false},  {3, 2, false},  {2, 3, false},  {50, 1, false},
+      {0, 0, false},  {2, 2, false}, {3, 2, false},  {2, 3, false},   {50, 1, false},
       {1, 50, false}, {3, 3, true},  {-3, -3, true}, {40, -20, true},
   };
   for (const Row& row : rows) {

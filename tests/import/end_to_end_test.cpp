@@ -35,18 +35,21 @@ TEST(EndToEnd, OsmFileToViewerRenderAndIdentify) {
     const Geo town = At(0, 0), village = At(4000, 3000);
     w.Node(town.lat, town.lon, {{"place", "town"}, {"name", "Заречье"}, {"population", "12000"}});
     w.Node(village.lat, village.lon, {{"place", "village"}, {"name", "Липки"}});
-    w.Way(Nodes(w, {{-6000, -1500}, {0, -1800}, {6000, -1200}}), {{"waterway", "river"}, {"name", "Быстрая"}});
+    w.Way(Nodes(w, {{-6000, -1500}, {0, -1800}, {6000, -1200}}),
+          {{"waterway", "river"}, {"name", "Быстрая"}});
     w.Way(Nodes(w, {{-6000, 500}, {6000, 600}}), {{"highway", "primary"}, {"ref", "P-1"}});
   }
   const std::string out = t.file("map");
-  const CommandRun imp = Command(std::string(QX_QXIMPORT) + " -o " + out + " --name Test " + t.file("region.osm"));
+  const CommandRun imp =
+      Command(std::string(QX_QXIMPORT) + " -o " + out + " --name Test " + t.file("region.osm"));
   ASSERT_EQ(imp.status, 0) << imp.out;
   EXPECT_NE(imp.out.find("City index: 2 settlement objects, 2 names"), std::string::npos) << imp.out;
 
   const CommandRun info = Command(std::string(QX_QXINFO) + " " + out);
   EXPECT_EQ(info.status, 0) << info.out;
 
-  const CommandRun render = Command(std::string(QX_QXVIEW) + " --data " + out + " --size 640x480 --render " + t.file("map.png"));
+  const CommandRun render =
+      Command(std::string(QX_QXVIEW) + " --data " + out + " --size 640x480 --render " + t.file("map.png"));
   EXPECT_EQ(render.status, 0) << render.out;
   ASSERT_TRUE(std::filesystem::exists(t.file("map.png")));
   EXPECT_GT(std::filesystem::file_size(t.file("map.png")), 2000u);
@@ -64,7 +67,8 @@ TEST(EndToEnd, OsmFileToViewerRenderAndIdentify) {
   const double ce = (e0 + e1) / 2, cn = (n0 + n1) / 2;
   char area[200];
   std::snprintf(area, sizeof area, "%.0f,%.0f,%.0f,%.0f", cn - 4000, ce - 4000, cn + 4000, ce + 4000);
-  const CommandRun id = Command(std::string(QX_QXVIEW) + " --data " + out + " --size 400x400 --area " + area + " --identify 260,200");
+  const CommandRun id = Command(std::string(QX_QXVIEW) + " --data " + out + " --size 400x400 --area " + area +
+                                " --identify 260,200");
   EXPECT_EQ(id.status, 0) << id.out;
   EXPECT_NE(id.out.find("Название:\nЗаречье"), std::string::npos) << id.out;
   EXPECT_NE(id.out.find("12000"), std::string::npos) << id.out;

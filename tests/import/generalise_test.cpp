@@ -33,7 +33,8 @@ void WriteLayer(const std::string& path, const std::vector<std::string>& feature
   s.precision(12);
   s << R"({"type": "FeatureCollection", "crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::32637"}},)"
     << "\n\"features\": [\n";
-  for (std::size_t i = 0; i < features.size(); ++i) s << features[i] << (i + 1 < features.size() ? ",\n" : "\n");
+  for (std::size_t i = 0; i < features.size(); ++i)
+    s << features[i] << (i + 1 < features.size() ? ",\n" : "\n");
   s << "]}\n";
   WriteText(path, s.str());
 }
@@ -83,8 +84,9 @@ protected:
     std::vector<std::string> f;
     double e = kE0;
     for (const auto& [name, props] : places) {
-      f.push_back(Feature("{\"type\": \"Point\", \"coordinates\": [" + std::to_string(e) + ", " + std::to_string(kN0) + "]}",
-                          "\"name\": \"" + name + "\"" + (props.empty() ? "" : ", " + props)));
+      f.push_back(Feature(
+          "{\"type\": \"Point\", \"coordinates\": [" + std::to_string(e) + ", " + std::to_string(kN0) + "]}",
+          "\"name\": \"" + name + "\"" + (props.empty() ? "" : ", " + props)));
       e += 3000;
     }
     WriteLayer(t_.file("places.geojson"), f);
@@ -97,7 +99,8 @@ protected:
 std::vector<std::string> Problems(const std::string& dir) {
   std::vector<std::string> out;
   for (const info::Problem& p : info::InspectDataSet(dir).problems)
-    if (p.file != "class/qx.dat" || !p.where.empty()) out.push_back(p.file + ": " + p.where + ": " + p.message);
+    if (p.file != "class/qx.dat" || !p.where.empty())
+      out.push_back(p.file + ": " + p.where + ": " + p.message);
   return out;
 }
 
@@ -121,7 +124,9 @@ TEST_F(GisImport, LongRiverIsSplitAtThePointLimitAndStaysWithinTheTolerance) {
     const double x = i * 2.0;
     river.push_back({kE0 + x, kN0 + 40 * std::sin(x / 25) + 8 * std::sin(x / 2.3)});
   }
-  WriteLayer(t_.file("rivers.geojson"), {Feature("{\"type\": \"LineString\", \"coordinates\": " + Coords(river) + "}", "\"name\": \"Длинная\"")});
+  WriteLayer(t_.file("rivers.geojson"),
+             {Feature("{\"type\": \"LineString\", \"coordinates\": " + Coords(river) + "}",
+                      "\"name\": \"Длинная\"")});
   const ImportSummary s = Import({"rivers"});
   const ReadBack m = ReadMap(t_.file("out"));
   const auto pieces = m.OfClass("31440000", 2);
@@ -166,9 +171,14 @@ TEST_F(GisImport, PolygonStaysValidWhereAPlainSimplificationWouldCrossItself) {
   // A field with a pond in it; the field's edge bulges 100 m round the pond's top. The
   // class shows from 1 : 1 000 000, a tolerance of about 130 m: simplifying each ring on
   // its own flattens the bulge and leaves the pond sticking out of the field.
-  const Path shell{{kE0, kN0}, {kE0 + 1000, kN0}, {kE0 + 1000, kN0 + 300}, {kE0 + 750, kN0 + 400}, {kE0 + 250, kN0 + 400},
+  const Path shell{{kE0, kN0},
+                   {kE0 + 1000, kN0},
+                   {kE0 + 1000, kN0 + 300},
+                   {kE0 + 750, kN0 + 400},
+                   {kE0 + 250, kN0 + 400},
                    {kE0, kN0 + 300}};
-  const Path pond{{kE0 + 300, kN0 + 50}, {kE0 + 300, kN0 + 380}, {kE0 + 700, kN0 + 380}, {kE0 + 700, kN0 + 50}};
+  const Path pond{
+      {kE0 + 300, kN0 + 50}, {kE0 + 300, kN0 + 380}, {kE0 + 700, kN0 + 380}, {kE0 + 700, kN0 + 50}};
   const Polygon field{shell, pond};
   ASSERT_TRUE(IsValidPolygon(field));
   auto closed = [](Path p) { return p.push_back(p.front()), p; };
@@ -176,8 +186,9 @@ TEST_F(GisImport, PolygonStaysValidWhereAPlainSimplificationWouldCrossItself) {
       << "the fixture must trip a simplification ring by ring";
   for (const Polygon& part : SimplifyPolygon(field, 130)) EXPECT_TRUE(IsValidPolygon(part));
 
-  WriteLayer(t_.file("areas.geojson"), {Feature("{\"type\": \"Polygon\", \"coordinates\": [" + Coords(closed(shell)) + "," +
-                                                    Coords(closed(pond)) + "]}", "\"x\": 1")});
+  WriteLayer(t_.file("areas.geojson"), {Feature("{\"type\": \"Polygon\", \"coordinates\": [" +
+                                                    Coords(closed(shell)) + "," + Coords(closed(pond)) + "]}",
+                                                "\"x\": 1")});
   const ImportSummary s = Import({"areas"});
   EXPECT_GT(s.classes[0].main.tolerance, 100);
   const ReadBack m = ReadMap(t_.file("out"));
@@ -201,11 +212,11 @@ TEST_F(GisImport, NamesAndValuesEnterCodePage1251AndTheCityIndexInSearchOrder) {
   const ImportSummary s = Import({"places"});
   EXPECT_EQ(Problems(t_.file("out")), std::vector<std::string>{});
   const ReadBack m = ReadMap(t_.file("out"));
-  EXPECT_EQ(m.Named("абрамово")[0]->Attr("04"), "150");     // in thousands, named so
-  EXPECT_EQ(m.Named("абрамово")[0]->Attr("05"), "город");   // from the value pool
+  EXPECT_EQ(m.Named("абрамово")[0]->Attr("04"), "150");    // in thousands, named so
+  EXPECT_EQ(m.Named("абрамово")[0]->Attr("05"), "город");  // from the value pool
   EXPECT_EQ(m.Named("абрамово")[0]->Attr("07"), "порт");
   EXPECT_EQ(m.Named("Абакан")[0]->Attr("03"), "12000");
-  EXPECT_EQ(m.Named("ёлкино")[0]->Attr("03"), "");          // no number: left out, counted
+  EXPECT_EQ(m.Named("ёлкино")[0]->Attr("03"), "");  // no number: left out, counted
   EXPECT_EQ(s.attrs.notNumbers, 1);
   EXPECT_EQ(s.attrs.clamped, 1);  // 70 million people: 70 000 thousand passes 65535
   // Accents go, a letter without a base is spelt out, a character with no likeness is '?'.
@@ -217,7 +228,8 @@ TEST_F(GisImport, NamesAndValuesEnterCodePage1251AndTheCityIndexInSearchOrder) {
   const std::vector<std::string> want = {"Zurich-Lodz ??", "ёлкино", "Абакан", "абрамово", "Яр"};
   ASSERT_EQ(idx.Names.size(), want.size() + 1);
   for (std::size_t k = 0; k < want.size(); ++k) EXPECT_EQ(Cp1251ToUtf8(idx.Names[k]), want[k]) << k;
-  EXPECT_GE(gen::CompareCityNames(idx.Names.back(), idx.Names[want.size() - 1]), 0);  // the closing line sorts last
+  EXPECT_GE(gen::CompareCityNames(idx.Names.back(), idx.Names[want.size() - 1]),
+            0);  // the closing line sorts last
   int yar = 0;
   for (const MapItem& i : m.items) {
     const std::int16_t e = idx.Entries[std::size_t(i.index - idx.First)];
@@ -231,8 +243,10 @@ TEST_F(GisImport, NamesAndValuesEnterCodePage1251AndTheCityIndexInSearchOrder) {
 TEST_F(GisImport, ASettlementsOutlyingPartKeepsItsNameAndValues) {
   // Two parts: the larger one is the city; the other is drawn as the smallest settlement
   // class, whose own attribute mapping differs.
-  const std::string square = "[[[500000,6100000],[502000,6100000],[502000,6102000],[500000,6102000],[500000,6100000]]]";
-  const std::string small = "[[[505000,6100000],[505300,6100000],[505300,6100300],[505000,6100300],[505000,6100000]]]";
+  const std::string square =
+      "[[[500000,6100000],[502000,6100000],[502000,6102000],[500000,6102000],[500000,6100000]]]";
+  const std::string small =
+      "[[[505000,6100000],[505300,6100000],[505300,6100300],[505000,6100300],[505000,6100000]]]";
   WriteLayer(t_.file("places.geojson"),
              {Feature("{\"type\": \"MultiPolygon\", \"coordinates\": [" + square + "," + small + "]}",
                       "\"name\": \"Двойной\", \"pop\": 5000, \"kind\": \"город\"")});
@@ -255,7 +269,8 @@ TEST_F(GisImport, ADataFileOverItsLimitIsGeneralisedFurther) {
   std::vector<std::string> f;
   for (int r = 0; r < 40; ++r) {
     Path p;
-    for (int i = 0; i <= 4000; ++i) p.push_back({kE0 + i * 5.0, kN0 + r * 500 + 30 * std::sin(i * 0.37) + 10 * std::sin(i * 1.9)});
+    for (int i = 0; i <= 4000; ++i)
+      p.push_back({kE0 + i * 5.0, kN0 + r * 500 + 30 * std::sin(i * 0.37) + 10 * std::sin(i * 1.9)});
     f.push_back(Feature("{\"type\": \"LineString\", \"coordinates\": " + Coords(p) + "}", "\"n\": 1"));
   }
   WriteLayer(t_.file("rivers.geojson"), f);
@@ -306,9 +321,11 @@ void WriteGeoPackage(const std::string& path) {
 TEST_F(GisImport, SourcesOfDifferentFormatsAndSystemsMergeIntoOneMap) {
   WriteGeoPackage(t_.file("places.gpkg"));
   // A river in UTM metres passing next to the place's projected position.
-  WriteLayer(t_.file("rivers.geojson"), {Feature("{\"type\": \"LineString\", \"coordinates\": [[500000, 6100000], [510000, 6101000]]}",
-                                                 "\"name\": \"Река\"")});
-  ImportOptions o = Options(t_.file("out"), {t_.file("places.gpkg"), t_.file("rivers.geojson")}, t_.file("style.json"));
+  WriteLayer(t_.file("rivers.geojson"),
+             {Feature("{\"type\": \"LineString\", \"coordinates\": [[500000, 6100000], [510000, 6101000]]}",
+                      "\"name\": \"Река\"")});
+  ImportOptions o =
+      Options(t_.file("out"), {t_.file("places.gpkg"), t_.file("rivers.geojson")}, t_.file("style.json"));
   const ImportSummary s = RunImport(o);
   EXPECT_EQ(s.read.selected, 2);
   EXPECT_NE(s.projection.find("EPSG:32637"), std::string::npos) << s.projection;  // the UTM zone of 37-42 E

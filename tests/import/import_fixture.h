@@ -119,7 +119,8 @@ inline ReadBack ReadMap(const std::string& dir, const std::string& code = "()") 
   return out;
 }
 
-inline ImportOptions Options(const std::string& out, std::vector<std::string> sources, const std::string& style = QX_DEFAULT_STYLE) {
+inline ImportOptions Options(const std::string& out, std::vector<std::string> sources,
+                             const std::string& style = QX_DEFAULT_STYLE) {
   ImportOptions o;
   o.outDir = out;
   o.sources = std::move(sources);

@@ -40,7 +40,8 @@ void WriteScene(const std::string& path) {
   w.Ring(Square(w, 6000, 5000, 800), {{"natural", "wood"}});
   w.Ring(Square(w, 6000, -5000, 800), {{"natural", "wetland"}, {"wetland", "bog"}});
   // The river in two ways that meet end to end, as mappers split long ones.
-  const std::vector<long long> river = Nodes(w, {{-9000, -2000}, {-3000, -2500}, {3000, -2000}, {9000, -2600}});
+  const std::vector<long long> river =
+      Nodes(w, {{-9000, -2000}, {-3000, -2500}, {3000, -2000}, {9000, -2600}});
   w.Way({river[0], river[1], river[2]}, {{"waterway", "river"}, {"name", "Быстрая"}});
   w.Way({river[2], river[3]}, {{"waterway", "river"}, {"name", "Быстрая"}});
   w.Way(Nodes(w, {{0, -2000}, {500, -3500}}), {{"waterway", "stream"}});
@@ -84,18 +85,16 @@ struct Landing {
   int count;
 };
 const Landing kLandings[] = {
-    {"Заречье", "41100000", 3, 1},     // a town by population, a round area
-    {"Новоград", "41000000", 3, 1},    // a city by its place tag: its own polygon, the node not again
-    {"Новоград", "41010000", 1, 1},    // and the capital's point
-    {"Липки", "42100000", 3, 1},       // a village without population: the built-up area around it
-    {"Хутор", "42200000", 3, 1},       // a hamlet by population
-    {"Большой", "41000000", 3, 1},     // a town of 150 000 people is a large city
-    {"Посёлок", "41200000", 3, 1},     // 5000 people: an urban-type settlement
-    {"Вокзал", "51300000", 1, 1},
-    {"Светлое", "31120000", 3, 1},
-    {"Рыбинка", "31131000", 3, 1},
-    {"Быстрая", "31440000", 2, 1},     // its two ways joined into one line
-    {"Быстрая", "91300000", 4, 1},     // its name as a text along it
+    {"Заречье", "41100000", 3, 1},   // a town by population, a round area
+    {"Новоград", "41000000", 3, 1},  // a city by its place tag: its own polygon, the node not again
+    {"Новоград", "41010000", 1, 1},  // and the capital's point
+    {"Липки", "42100000", 3, 1},     // a village without population: the built-up area around it
+    {"Хутор", "42200000", 3, 1},     // a hamlet by population
+    {"Большой", "41000000", 3, 1},   // a town of 150 000 people is a large city
+    {"Посёлок", "41200000", 3, 1},   // 5000 people: an urban-type settlement
+    {"Вокзал", "51300000", 1, 1},        {"Светлое", "31120000", 3, 1},
+    {"Рыбинка", "31131000", 3, 1},       {"Быстрая", "31440000", 2, 1},  // its two ways joined into one line
+    {"Быстрая", "91300000", 4, 1},                                       // its name as a text along it
     {"Садовая улица", "61700000", 2, 1},
 };
 
@@ -105,8 +104,8 @@ TEST_F(OsmScene, EachKindLandsInItsClass) {
     for (const MapItem* i : map_->Named(l.name)) n += i->code == l.code && i->kind == l.kind;
     EXPECT_EQ(n, l.count) << l.name << " in " << l.code << "/" << l.kind;
   }
-  const std::pair<const char*, int> unnamed[] = {{"71111110", 3}, {"71111210", 3}, {"72310000", 3}, {"31410000", 2},
-                                                 {"61100000", 2}, {"51100000", 2}};
+  const std::pair<const char*, int> unnamed[] = {{"71111110", 3}, {"71111210", 3}, {"72310000", 3},
+                                                 {"31410000", 2}, {"61100000", 2}, {"51100000", 2}};
   for (auto [code, kind] : unnamed) EXPECT_EQ(map_->OfClass(code, kind).size(), 1u) << code;
   EXPECT_EQ(map_->OfClass("61100000", 2)[0]->Attr("10"), "M-1");
   EXPECT_EQ(map_->OfClass("61100000", 2)[0]->Attr("06"), "motorway");
@@ -123,7 +122,9 @@ TEST_F(OsmScene, SettlementsCarryTheirAttributesAndRoundAreasTheirRank) {
   // A town without an area of its own is a round area of 1200 m radius: 2400 grid units across.
   int x0 = 1 << 20, x1 = -(1 << 20);
   for (TGridPoint p : town->points) x0 = std::min(x0, int(p.x)), x1 = std::max(x1, int(p.x));
-  EXPECT_NEAR((x1 - x0) * (map_->header.EastMax - map_->header.EastMin) / (map_->header.GridXMax - map_->header.GridXMin), 2400, 60);
+  EXPECT_NEAR((x1 - x0) * (map_->header.EastMax - map_->header.EastMin) /
+                  (map_->header.GridXMax - map_->header.GridXMin),
+              2400, 60);
   // The village took the 800 m square of houses around it.
   const MapItem* village = map_->Named("Липки")[0];
   EXPECT_EQ(village->points.size(), 4u);
@@ -178,7 +179,8 @@ TEST_F(OsmScene, OverTheObjectLimitTheMostDetailedClassesGiveWayFirst) {
 }
 
 TEST(OsmImport, PbfGivesTheSameMapAsXml) {
-  if (std::system("command -v osmium >/dev/null 2>&1") != 0) GTEST_SKIP() << "osmium (osmium-tool) converts the fixture";
+  if (std::system("command -v osmium >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "osmium (osmium-tool) converts the fixture";
   qx::test::TempDir t;
   WriteScene(t.file("scene.osm"));
   ASSERT_EQ(std::system(("osmium cat -o " + t.file("scene.osm.pbf") + " " + t.file("scene.osm")).c_str()), 0);
@@ -198,9 +200,11 @@ TEST(OsmImport, SeaLiesOnTheWaterSideOfTheCoast) {
   {
     OsmXmlWriter w(t.file("coast.osm"));
     // The mainland's coast runs east: land to its left (north), sea to its right.
-    w.Way(Nodes(w, {{-8000, 0}, {-3000, 400}, {0, -300}, {4000, 200}, {8000, 0}}), {{"natural", "coastline"}});
+    w.Way(Nodes(w, {{-8000, 0}, {-3000, 400}, {0, -300}, {4000, 200}, {8000, 0}}),
+          {{"natural", "coastline"}});
     // An island: a closed coast running anticlockwise.
-    w.Ring(Nodes(w, {{-1000, -6000}, {1000, -6000}, {1000, -4000}, {-1000, -4000}}), {{"natural", "coastline"}});
+    w.Ring(Nodes(w, {{-1000, -6000}, {1000, -6000}, {1000, -4000}, {-1000, -4000}}),
+           {{"natural", "coastline"}});
     const Geo g = At(0, 4000);
     w.Node(g.lat, g.lon, {{"place", "town"}, {"name", "Берег"}});
     const Geo s = At(0, -9000);
@@ -228,10 +232,10 @@ TEST(OsmImport, SeaLiesOnTheWaterSideOfTheCoast) {
     }
     return inside > 0;
   };
-  EXPECT_TRUE(inSea(0, -8000));   // open water
+  EXPECT_TRUE(inSea(0, -8000));  // open water
   EXPECT_TRUE(inSea(-5000, -2000));
-  EXPECT_FALSE(inSea(0, -5000));  // the island
-  EXPECT_FALSE(inSea(0, 3000));   // the mainland
+  EXPECT_FALSE(inSea(0, -5000));                   // the island
+  EXPECT_FALSE(inSea(0, 3000));                    // the mainland
   EXPECT_EQ(m.OfClass("31432000", 2).size(), 2u);  // the coast itself, as lines
 }
 
@@ -243,7 +247,8 @@ TEST(OsmImport, TheCountrysBorderCutsWhatLiesOutside) {
     w.Node(in.lat, in.lon, {{"place", "town"}, {"name", "Внутри"}});
     w.Node(out.lat, out.lon, {{"place", "town"}, {"name", "Снаружи"}});
     w.Way(Nodes(w, {{-5000, 100}, {25000, 100}}), {{"highway", "primary"}});
-    w.Ring(Square(w, 0, 0, 10000), {{"boundary", "administrative"}, {"admin_level", "2"}, {"name", "Страна"}});
+    w.Ring(Square(w, 0, 0, 10000),
+           {{"boundary", "administrative"}, {"admin_level", "2"}, {"name", "Страна"}});
   }
   RunImport(Options(t.file("out"), {t.file("country.osm")}));
   const ReadBack m = ReadMap(t.file("out"));

@@ -25,7 +25,8 @@ std::string StyleText() {
     {"code": "04", "name": "Население, тыс.", "type": "N"},
     {"code": "06", "name": "Тип", "type": "C"}
   ],
-  "symbols": [{"name": "dot", "anchor": [7, 8], "rows": )" + Rows() + R"(}],
+  "symbols": [{"name": "dot", "anchor": [7, 8], "rows": )" +
+         Rows() + R"(}],
   "classes": [
     {"code": "41000000", "kind": "area", "name": "Крупные города", "min_scale": 10000, "max_scale": "all",
      "thin_scale": 4000000, "color": "yellow", "pen": "dash-dot", "width": 2, "fill": "pattern 9", "outline": "black",
@@ -33,7 +34,8 @@ std::string StyleText() {
      "point_radius": 2000, "overview": true},
     {"code": "51300000", "kind": "point", "name": "Станции", "max_scale": 1000000, "symbol": "dot",
      "select": [{"layers": ["points"]}, {"where": "railway = 'halt'"}]},
-    {"code": "43100000", "kind": "point", "name": "Церкви", "symbol": {"anchor": [3, 15], "rows": )" + Rows("...#............") + R"(},
+    {"code": "43100000", "kind": "point", "name": "Церкви", "symbol": {"anchor": [3, 15], "rows": )" +
+         Rows("...#............") + R"(},
      "select": {"layers": ["points"]}},
     {"code": "91300000", "kind": "text", "name": "Названия рек", "font_style": ["italic", "bold"], "font_size": 9,
      "select": {"layers": ["rivers"]}, "name_field": ["name_ru", "name"]}
@@ -46,8 +48,8 @@ TEST(Style, FieldsBecomeTheClassRecords) {
   ASSERT_EQ(st.classes.size(), 4u);
   const StyleClass& city = st.classes[0];
   EXPECT_EQ(city.kind, 3);
-  EXPECT_EQ(city.minScale, 100);     // the square root of 10000
-  EXPECT_EQ(city.maxScale, 65535);   // "all"
+  EXPECT_EQ(city.minScale, 100);    // the square root of 10000
+  EXPECT_EQ(city.maxScale, 65535);  // "all"
   EXPECT_EQ(city.thinScale, 2000);
   EXPECT_EQ(city.color, 11);
   EXPECT_EQ(city.pen, 3);
@@ -95,23 +97,35 @@ struct BadStyle {
 
 const BadStyle kBadStyles[] = {
     {"not JSON", "\"classes\": [", "\"classes\": [[", ", column "},
-    {"an unknown colour", "\"color\": \"yellow\"", "\"color\": \"mauve\"", "class 1 (41000000): \"color\": unknown colour \"mauve\""},
-    {"a colour past the palette", "\"color\": \"yellow\"", "\"color\": 40", "class 1 (41000000): \"color\" is 40"},
+    {"an unknown colour", "\"color\": \"yellow\"", "\"color\": \"mauve\"",
+     "class 1 (41000000): \"color\": unknown colour \"mauve\""},
+    {"a colour past the palette", "\"color\": \"yellow\"", "\"color\": 40",
+     "class 1 (41000000): \"color\" is 40"},
     {"an unknown pen", "\"dash-dot\"", "\"wavy\"", "unknown pen style \"wavy\""},
     {"a pattern past 19", "\"pattern 9\"", "\"pattern 20\"", "unknown fill \"pattern 20\""},
     {"a code of seven digits", "\"41000000\"", "\"4100000\"", "class 1: \"code\" must be eight digits"},
     {"an unknown kind", "\"kind\": \"area\"", "\"kind\": \"volume\"", "\"kind\" must be"},
-    {"a scale range that never shows", "\"max_scale\": 1000000", "\"max_scale\": 1000, \"min_scale\": 5000", "lies below \"min_scale\""},
-    {"a point class without its symbol", "\"symbol\": \"dot\"", "\"symbol\": \"star\"", "class 2 (51300000): \"symbol\": the style has no symbol \"star\""},
+    {"a scale range that never shows", "\"max_scale\": 1000000", "\"max_scale\": 1000, \"min_scale\": 5000",
+     "lies below \"min_scale\""},
+    {"a point class without its symbol", "\"symbol\": \"dot\"", "\"symbol\": \"star\"",
+     "class 2 (51300000): \"symbol\": the style has no symbol \"star\""},
     {"a symbol row too short", "#...............", "#..", "symbol \"dot\": row 1 must be 16 characters"},
-    {"an attribute the style lacks", "{\"code\": \"03\", \"field\": \"pop\"}", "{\"code\": \"07\", \"field\": \"pop\"}", "attribute \"07\" is not among"},
-    {"thousands into a text attribute", "\"thousands\": \"04\"", "\"thousands\": \"09\"", "attribute 03: \"thousands\" names \"09\""},
-    {"no name attribute", "{\"code\": \"09\", \"name\": \"Название\", \"type\": \"T\"},", "", "lack the object name \"09\""},
-    {"a class without selection", "\"select\": {\"layers\": [\"rivers\"]}", "\"select\": []", "class 4 (91300000): \"select\" is empty"},
-    {"a class's own symbol with a short row", "...#............", "...#", "class 3 (43100000): \"symbol\": row 1 must be 16"},
-    {"the same class twice", "\"code\": \"91300000\", \"kind\": \"text\"", "\"code\": \"51300000\", \"kind\": \"point\", \"symbol\": \"dot\"", "the same code and kind as class 2"},
-    {"a point radius on a point class", "\"symbol\": \"dot\",", "\"symbol\": \"dot\", \"point_radius\": 10,", "\"point_radius\" is for area classes"},
-    {"a class name over 40 characters", "\"Станции\"", "\"Железнодорожные станции и остановочные пункты\"", "\"name\" must have 1 to 40"},
+    {"an attribute the style lacks", "{\"code\": \"03\", \"field\": \"pop\"}",
+     "{\"code\": \"07\", \"field\": \"pop\"}", "attribute \"07\" is not among"},
+    {"thousands into a text attribute", "\"thousands\": \"04\"", "\"thousands\": \"09\"",
+     "attribute 03: \"thousands\" names \"09\""},
+    {"no name attribute", "{\"code\": \"09\", \"name\": \"Название\", \"type\": \"T\"},", "",
+     "lack the object name \"09\""},
+    {"a class without selection", "\"select\": {\"layers\": [\"rivers\"]}", "\"select\": []",
+     "class 4 (91300000): \"select\" is empty"},
+    {"a class's own symbol with a short row", "...#............", "...#",
+     "class 3 (43100000): \"symbol\": row 1 must be 16"},
+    {"the same class twice", "\"code\": \"91300000\", \"kind\": \"text\"",
+     "\"code\": \"51300000\", \"kind\": \"point\", \"symbol\": \"dot\"", "the same code and kind as class 2"},
+    {"a point radius on a point class", "\"symbol\": \"dot\",", "\"symbol\": \"dot\", \"point_radius\": 10,",
+     "\"point_radius\" is for area classes"},
+    {"a class name over 40 characters", "\"Станции\"", "\"Железнодорожные станции и остановочные пункты\"",
+     "\"name\" must have 1 to 40"},
 };
 
 class StyleErrors : public ::testing::TestWithParam<BadStyle> {};
@@ -139,9 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StyleErrors, ::testing::ValuesIn(kBadStyles), []
   return name;
 });
 
-TEST(Style, MissingFileIsAnError) {
-  EXPECT_THROW(LoadStyle("/nonexistent/style.json"), StyleError);
-}
+TEST(Style, MissingFileIsAnError) { EXPECT_THROW(LoadStyle("/nonexistent/style.json"), StyleError); }
 
 TEST(Style, TheDefaultStyleHasEveryClassTheViewerResolves) {
   const Style st = LoadStyle(QX_DEFAULT_STYLE);
@@ -159,7 +171,8 @@ TEST(Style, TheDefaultStyleHasEveryClassTheViewerResolves) {
 }
 
 TEST(ParseNumber, ReadsWhatSourcesWrite) {
-  const std::pair<const char*, double> good[] = {{"12000", 12000}, {"12 345", 12345}, {"1,234,567", 1234567}, {" 7 ", 7}, {"2.5", 2.5}};
+  const std::pair<const char*, double> good[] = {
+      {"12000", 12000}, {"12 345", 12345}, {"1,234,567", 1234567}, {" 7 ", 7}, {"2.5", 2.5}};
   for (auto [text, want] : good) {
     double v = -1;
     EXPECT_TRUE(ParseNumber(text, v)) << text;

@@ -89,7 +89,8 @@ inline void PutRawHeader(ByteWriter& w, std::uint16_t objectCount,
   w.u8(3);
   w.zeros(4 + 32);
   for (std::size_t i = 0; i < 256; ++i) {
-    std::array<std::uint16_t, 3> r = i < runs.size() ? runs[i] : std::array<std::uint16_t, 3>{std::uint16_t(i), 1, 0};
+    std::array<std::uint16_t, 3> r =
+        i < runs.size() ? runs[i] : std::array<std::uint16_t, 3>{std::uint16_t(i), 1, 0};
     w.u8(std::uint8_t(r[0]));
     w.u16(r[1]);
     w.u16(r[2]);

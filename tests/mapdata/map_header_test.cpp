@@ -119,7 +119,7 @@ TEST(ClassRun, IsCutToTheObjectsOfTheMap) {
     int wantFirst, wantLast;
   };
   const Case cases[] = {
-      {0, 4, 10, true, 0, 4},     {3, 3, 10, true, 3, 3},  {5, 4, 10, false, 0, 0},
+      {0, 4, 10, true, 0, 4},     {3, 3, 10, true, 3, 3},    {5, 4, 10, false, 0, 0},
       {8, 60000, 10, true, 8, 9}, {10, 12, 10, false, 0, 0}, {0, 0, 0, false, 0, 0},
   };
   for (const auto& c : cases) {
@@ -148,18 +148,36 @@ TEST(ClassRuns, AreCutSoThatEveryObjectIsVisitedAtMostOnce) {
     int classes = 3, objects = 10;
   };
   const Case cases[] = {
-      {"a valid table is untouched", {{2, 0, 3}, {0, 4, 4}, {1, 5, 9}}, {{2, 0, 3}, {0, 4, 4}, {1, 5, 9}}, {}},
+      {"a valid table is untouched",
+       {{2, 0, 3}, {0, 4, 4}, {1, 5, 9}},
+       {{2, 0, 3}, {0, 4, 4}, {1, 5, 9}},
+       {}},
       {"empty runs are left out, not reported", {{0, 0, 9}, {1, 1, 0}, {2, 7, 6}}, {{0, 0, 9}}, {}},
-      {"a repeated run is dropped", {{0, 0, 9}, {0, 0, 9}, {0, 0, 9}}, {{0, 0, 9}}, {Damage::Overlap, Damage::Overlap}},
-      {"a partly overlapping run is cut", {{0, 0, 5}, {1, 3, 9}, {2, 1, 1}}, {{0, 0, 5}, {1, 6, 9}},
+      {"a repeated run is dropped",
+       {{0, 0, 9}, {0, 0, 9}, {0, 0, 9}},
+       {{0, 0, 9}},
        {Damage::Overlap, Damage::Overlap}},
-      {"a run around an earlier one keeps both sides", {{0, 4, 5}, {1, 0, 9}}, {{0, 4, 5}, {1, 0, 3}, {1, 6, 9}},
+      {"a partly overlapping run is cut",
+       {{0, 0, 5}, {1, 3, 9}, {2, 1, 1}},
+       {{0, 0, 5}, {1, 6, 9}},
+       {Damage::Overlap, Damage::Overlap}},
+      {"a run around an earlier one keeps both sides",
+       {{0, 4, 5}, {1, 0, 9}},
+       {{0, 4, 5}, {1, 0, 3}, {1, 6, 9}},
        {Damage::Overlap}},
-      {"a run past the objects is cut", {{0, 0, 4}, {1, 5, 65535}}, {{0, 0, 4}, {1, 5, 9}}, {Damage::PastEnd}},
+      {"a run past the objects is cut",
+       {{0, 0, 4}, {1, 5, 65535}},
+       {{0, 0, 4}, {1, 5, 9}},
+       {Damage::PastEnd}},
       {"a run wholly past the objects is dropped", {{0, 0, 9}, {1, 10, 20}}, {{0, 0, 9}}, {Damage::PastEnd}},
-      {"a run of a class past the class table is dropped", {{0, 0, 4}, {7, 5, 9}}, {{0, 0, 4}},
+      {"a run of a class past the class table is dropped",
+       {{0, 0, 4}, {7, 5, 9}},
+       {{0, 0, 4}},
        {Damage::NoSuchClass}},
-      {"objects no run names are counted", {{0, 0, 2}, {1, 6, 9}}, {{0, 0, 2}, {1, 6, 9}}, {Damage::NotInRun}},
+      {"objects no run names are counted",
+       {{0, 0, 2}, {1, 6, 9}},
+       {{0, 0, 2}, {1, 6, 9}},
+       {Damage::NotInRun}},
       {"entries past the class count are not walked", {{0, 0, 9}, {1, 0, 9}}, {{0, 0, 9}}, {}, 1},
       {"a map without objects", {{0, 0, 0}, {1, 0, 0}}, {}, {Damage::PastEnd, Damage::PastEnd}, 3, 0},
   };
@@ -168,9 +186,11 @@ TEST(ClassRuns, AreCutSoThatEveryObjectIsVisitedAtMostOnce) {
     TMapHeader h = DefaultHeader();
     for (std::size_t i = 0; i < h.ClassTable.size(); ++i) h.ClassTable[i] = {std::uint8_t(i), 1, 0};
     for (std::size_t i = 0; i < c.table.size(); ++i)
-      h.ClassTable[i] = {std::uint8_t(c.table[i][0]), std::uint16_t(c.table[i][1]), std::uint16_t(c.table[i][2])};
+      h.ClassTable[i] = {std::uint8_t(c.table[i][0]), std::uint16_t(c.table[i][1]),
+                         std::uint16_t(c.table[i][2])};
     std::vector<DamageReport> reports;
-    const std::vector<TClassRange> runs = ValidateClassRuns(h, c.classes, c.objects, "qx.A()", &reports, true);
+    const std::vector<TClassRange> runs =
+        ValidateClassRuns(h, c.classes, c.objects, "qx.A()", &reports, true);
     Runs got;
     for (const TClassRange& r : runs) got.push_back({r.ClassIndex, r.First, r.Last});
     EXPECT_EQ(got, c.want);
@@ -209,8 +229,10 @@ TEST(MapHeader, BoundsThatTheViewsCannotUseNameTheirField) {
        Damage::NotFinite},
       {"reversed north", [](TMapHeader& h) { std::swap(h.NorthMin, h.NorthMax); }, "NorthMin..NorthMax",
        Damage::EmptyRange},
-      {"zero-width grid", [](TMapHeader& h) { h.GridXMax = h.GridXMin; }, "GridXMin..GridXMax", Damage::EmptyRange},
-      {"zero-height grid", [](TMapHeader& h) { h.GridYMin = h.GridYMax; }, "GridYMin..GridYMax", Damage::EmptyRange},
+      {"zero-width grid", [](TMapHeader& h) { h.GridXMax = h.GridXMin; }, "GridXMin..GridXMax",
+       Damage::EmptyRange},
+      {"zero-height grid", [](TMapHeader& h) { h.GridYMin = h.GridYMax; }, "GridYMin..GridYMax",
+       Damage::EmptyRange},
   };
   TMapHeader good = DefaultHeader();
   good.NorthMin = 0, good.NorthMax = 10, good.EastMin = 0, good.EastMax = 10;

@@ -87,7 +87,9 @@ TEST_F(LayerFixture, AttributeTextListsNameAndValuePerAttribute) {
   auto num = [](std::uint8_t i, std::uint16_t v) { return [=](auto& b) { AppendAttrNumber(b, i, v); }; };
   auto txt = [](std::uint8_t i, std::string s) { return [=](auto& b) { AppendAttrText(b, i, s); }; };
   auto coded = [](std::uint8_t i, std::uint16_t o) { return [=](auto& b) { AppendAttrCoded(b, i, o); }; };
-  auto raw = [](std::vector<std::uint8_t> r) { return [=](auto& b) { b.insert(b.end(), r.begin(), r.end()); }; };
+  auto raw = [](std::vector<std::uint8_t> r) {
+    return [=](auto& b) { b.insert(b.end(), r.begin(), r.end()); };
+  };
   const std::string height = Cp("Высота:"), name = Cp("Название:"), kind = Cp("Тип:"), forest = Cp("Лес");
 
   struct Case {
@@ -98,16 +100,21 @@ TEST_F(LayerFixture, AttributeTextListsNameAndValuePerAttribute) {
   const Case cases[] = {
       {"no attributes", {}, {forest}},
       {"one of each type",
-       block(txt(test::kAttrName, Cp("Волга")), num(test::kAttrHeight, 4660), coded(test::kAttrKind, f.riverOffset)),
+       block(txt(test::kAttrName, Cp("Волга")), num(test::kAttrHeight, 4660),
+             coded(test::kAttrKind, f.riverOffset)),
        {forest, name, Cp("Волга"), height, "4660", kind, Cp("река")}},
       {"empty text", block(txt(test::kAttrName, "")), {forest, name, ""}},
       {"index past the attribute table", block(num(test::kAttrHeight, 1), num(9, 2)), {forest, height, "1"}},
-      {"unknown type letter ends the listing", block(num(test::kAttrOdd, 5), num(test::kAttrHeight, 1)), {forest}},
-      {"number cut off by the block's end", block(num(test::kAttrHeight, 1), raw({test::kAttrHeight, 7})),
+      {"unknown type letter ends the listing",
+       block(num(test::kAttrOdd, 5), num(test::kAttrHeight, 1)),
+       {forest}},
+      {"number cut off by the block's end",
+       block(num(test::kAttrHeight, 1), raw({test::kAttrHeight, 7})),
        {forest, height, "1"}},
       {"text longer than the block", block(raw({test::kAttrName, 4, 'a', 'b'})), {forest}},
       {"pool offset outside the pool", block(coded(test::kAttrKind, 60000)), {forest}},
-      {"pool offset at the pool's end", block(coded(test::kAttrKind, std::uint16_t(f.data.valueTexts.size()))),
+      {"pool offset at the pool's end",
+       block(coded(test::kAttrKind, std::uint16_t(f.data.valueTexts.size()))),
        {forest}},
   };
   std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> objects;
@@ -133,7 +140,8 @@ TEST_F(LayerFixture, PoolTextWithoutNulIsNotShown) {
 
 TEST(FastMap, ListsMapFilePairsOnly) {
   test::TempDir dir;
-  for (const char* name : {"qx.A()", "qx.B()", "qx.A01", "m.a02", "m.b02", "m.A03", "m.b03", "n.B04", "x.txt"})
+  for (const char* name :
+       {"qx.A()", "qx.B()", "qx.A01", "m.a02", "m.b02", "m.A03", "m.b03", "n.B04", "x.txt"})
     WriteWholeFile(dir.file(name), {});
   Lines lines;
   TFastMap::ListMapFilesIn(dir.path().string(), lines);

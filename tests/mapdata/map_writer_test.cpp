@@ -13,7 +13,8 @@
 namespace qx {
 namespace {
 
-MapObject Obj(std::uint8_t cls, std::uint8_t kind, std::vector<TGridPoint> pts, std::vector<std::uint8_t> attrs = {}) {
+MapObject Obj(std::uint8_t cls, std::uint8_t kind, std::vector<TGridPoint> pts,
+              std::vector<std::uint8_t> attrs = {}) {
   return MapObject{cls, kind, std::move(pts), std::move(attrs)};
 }
 

@@ -36,8 +36,10 @@ void DrawScene(TCanvas& c, int w, int h, int figures) {
       c.SetBrushColor(RGB(std::uint8_t(i), 180, 90));
       c.SetBrushStyle(TBrushStyle(i % 8));
     }
-    if (i % 2) c.Polygon(pts.data(), int(pts.size()));
-    else c.Polyline(pts.data(), int(pts.size()));
+    if (i % 2)
+      c.Polygon(pts.data(), int(pts.size()));
+    else
+      c.Polyline(pts.data(), int(pts.size()));
     if (i % 11 == 0) {
       c.SetFontName("Arial CYR");
       c.SetFontSize(8 + i % 9);
@@ -55,7 +57,8 @@ QImage Paint(int threads, int figures, const std::function<bool()>& keepGoing, b
   canvas.SetClipRect(TRect{3, 5, 330, 512});
   TBandPainter bands;
   bands.SetThreads(threads);
-  const bool done = bands.Paint(canvas, [&] { DrawScene(canvas, 333, 517, figures); }, keepGoing);
+  const bool done = bands.Paint(
+      canvas, [&] { DrawScene(canvas, 333, 517, figures); }, keepGoing);
   if (finished) *finished = done;
   EXPECT_FALSE(canvas.Recording());
   canvas.End();
@@ -67,7 +70,10 @@ TEST(BandPaint, SamePictureOnAnyNumberOfThreads) {
   const QImage alone = Paint(1, 300, [] { return true; });
   for (int threads : {2, 5, 16}) {
     bool finished = false;
-    EXPECT_EQ(Paint(threads, 300, [] { return true; }, &finished), alone) << threads << " threads";
+    EXPECT_EQ(Paint(
+                  threads, 300, [] { return true; }, &finished),
+              alone)
+        << threads << " threads";
     EXPECT_TRUE(finished);
   }
 }
@@ -104,7 +110,8 @@ TEST(BandPaint, LongBrokenLinesDashAsAWhole) {
     canvas.SetClipRect(TRect{3, 5, 330, 512});
     TBandPainter bands;
     bands.SetThreads(threads);
-    EXPECT_TRUE(bands.Paint(canvas, [&] { DrawLongBrokenLines(canvas); }, [] { return true; }));
+    EXPECT_TRUE(bands.Paint(
+        canvas, [&] { DrawLongBrokenLines(canvas); }, [] { return true; }));
     canvas.End();
     return image;
   };
@@ -124,8 +131,13 @@ TEST(BandPaint, RepeatedPaintsWithMovedBandEdgesKeepThePicture) {
   for (int paint = 0; paint < 4; ++paint) {
     image.fill(Qt::white);
     // Crowded at the top: the work is far from even over the rows.
-    EXPECT_TRUE(bands.Paint(canvas, [&] { DrawScene(canvas, 333, 517, 300); DrawScene(canvas, 333, 60, 600); },
-                            [] { return true; }));
+    EXPECT_TRUE(bands.Paint(
+        canvas,
+        [&] {
+          DrawScene(canvas, 333, 517, 300);
+          DrawScene(canvas, 333, 60, 600);
+        },
+        [] { return true; }));
     QImage expected(333, 517, QImage::Format_RGB32);
     expected.fill(Qt::white);
     TCanvas direct(&expected);
@@ -164,10 +176,12 @@ TEST(BandPaint, StoppingEndsEveryBandAndTheNextPaintIsWhole) {
   image.fill(Qt::white);
   TCanvas canvas(&image);
   // Asked to stop at once: whether or not the bands were quicker, none is left drawing.
-  bands.Paint(canvas, [&] { DrawScene(canvas, 333, 517, 4000); }, [] { return false; });
+  bands.Paint(
+      canvas, [&] { DrawScene(canvas, 333, 517, 4000); }, [] { return false; });
   EXPECT_FALSE(canvas.Recording());
   image.fill(Qt::white);
-  EXPECT_TRUE(bands.Paint(canvas, [&] { DrawScene(canvas, 333, 517, 300); }, [] { return true; }));
+  EXPECT_TRUE(bands.Paint(
+      canvas, [&] { DrawScene(canvas, 333, 517, 300); }, [] { return true; }));
   canvas.End();
   QImage alone(333, 517, QImage::Format_RGB32);
   alone.fill(Qt::white);
@@ -188,18 +202,19 @@ TEST(BandPaint, ThePoolStillServesTheInterfaceThreadWhileEveryThreadIsABand) {
   QImage image(300, 32 * pool->maxThreadCount(), QImage::Format_RGB32);
   TCanvas canvas(&image);
   bool ran = false;
-  EXPECT_TRUE(bands.Paint(canvas,
-                          [&] {
-                            DrawScene(canvas, 300, image.height(), 50);
-                            QSemaphore done;
-                            pool->start([&] {
-                              ran = true;
-                              done.release();
-                            });
-                            done.acquire();
-                            DrawScene(canvas, 300, image.height(), 50);
-                          },
-                          [] { return true; }));
+  EXPECT_TRUE(bands.Paint(
+      canvas,
+      [&] {
+        DrawScene(canvas, 300, image.height(), 50);
+        QSemaphore done;
+        pool->start([&] {
+          ran = true;
+          done.release();
+        });
+        done.acquire();
+        DrawScene(canvas, 300, image.height(), 50);
+      },
+      [] { return true; }));
   EXPECT_TRUE(ran);
   canvas.End();
 }
@@ -210,12 +225,13 @@ TEST(BandPaint, AFailingDrawingStopsTheBandsAndPassesOn) {
   bands.SetThreads(4);
   QImage image(300, 400, QImage::Format_RGB32);
   TCanvas canvas(&image);
-  EXPECT_THROW(bands.Paint(canvas,
-                           [&] {
-                             DrawScene(canvas, 300, 400, 500);
-                             throw std::runtime_error("map file vanished");
-                           },
-                           [] { return true; }),
+  EXPECT_THROW(bands.Paint(
+                   canvas,
+                   [&] {
+                     DrawScene(canvas, 300, 400, 500);
+                     throw std::runtime_error("map file vanished");
+                   },
+                   [] { return true; }),
                std::runtime_error);
   EXPECT_FALSE(canvas.Recording());
   // The canvas draws straight on again.

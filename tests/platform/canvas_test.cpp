@@ -22,7 +22,7 @@ constexpr TColor kBlue = RGB(0, 0, 255);
 
 // A white 96-dpi image with a canvas on it.
 class CanvasTest : public ::testing::Test {
- protected:
+protected:
   explicit CanvasTest(int w = 64, int h = 64) : image_(w, h, QImage::Format_RGB32) {
     test::App();
     image_.fill(Qt::white);
@@ -165,7 +165,8 @@ TEST_F(CanvasTest, HatchesDrawLinesInTheBrushColourAndLeaveTheBackground) {
       }
     int fullPhases = 0;
     for (int i = 0; i < 8; ++i) {
-      EXPECT_TRUE(redPerPhase[std::size_t(i)] == 0 || redPerPhase[std::size_t(i)] == allPerPhase[std::size_t(i)])
+      EXPECT_TRUE(redPerPhase[std::size_t(i)] == 0 ||
+                  redPerPhase[std::size_t(i)] == allPerPhase[std::size_t(i)])
           << "phase " << i;
       if (redPerPhase[std::size_t(i)] > 0) ++fullPhases;
     }
@@ -233,7 +234,7 @@ TEST_F(CanvasTest, PenStylesBreakOrSuppressTheLine) {
     bool gaps;
     bool any;
   };
-  const Case cases[] = {{psSolid, false, true},      {psDash, true, true},      {psDot, true, true},
+  const Case cases[] = {{psSolid, false, true},      {psDash, true, true},       {psDot, true, true},
                         {psDashDot, true, true},     {psDashDotDot, true, true}, {psClear, true, false},
                         {psInsideFrame, false, true}};
   for (const Case& c : cases) {
@@ -263,7 +264,12 @@ TEST_F(CanvasTest, BrokenPensPaintTheirGapsWithTheBrushUnlessItIsClear) {
       {"clear brush", psDash, 1, [](TCanvas& c) { c.SetBrushStyle(bsClear); }, kGray},
       {"solid brush", psDash, 1, [](TCanvas& c) { c.SetBrushColor(kBlue); }, kBlue},
       {"dotted, wide", psDot, 3, [](TCanvas& c) { c.SetBrushColor(kRed); }, kRed},
-      {"hatched brush", psDashDot, 1, [](TCanvas& c) { c.SetBrushColor(kBlue); c.SetBrushStyle(bsCross); }, kBlue},
+      {"hatched brush", psDashDot, 1,
+       [](TCanvas& c) {
+         c.SetBrushColor(kBlue);
+         c.SetBrushStyle(bsCross);
+       },
+       kBlue},
       {"pattern brush", psDashDotDot, 1, [](TCanvas& c) { c.SetBrushPattern(&pattern); }, clWhite},
   };
   for (const Case& c : cases) {
@@ -323,7 +329,8 @@ TEST_F(CanvasTest, WideDashesDrawTheSamePixelsWhateverWasStrokedBefore) {
       {"a solid polyline", [&](TCanvas& c) { c.Polyline(elsewhere, 3); }},
       {"a solid polygon", [&](TCanvas& c) { c.Polygon(elsewhere, 3); }},
       {"a solid rectangle", [](TCanvas& c) { c.Rectangle(40, 1, 60, 7); }},
-      {"a solid polygon, then a text", [&](TCanvas& c) {
+      {"a solid polygon, then a text",
+       [&](TCanvas& c) {
          c.Polygon(elsewhere, 3);
          c.TextOut(50, 0, std::string_view("x"));
        }},
@@ -548,9 +555,12 @@ TEST(FontTest, DataFontNamesResolveToLiberationFamilies) {
     const char* name;
     const char* family;
   };
-  const Case cases[] = {{"Arial CYR", "Liberation Sans"},          {"arial cyr", "Liberation Sans"},
-                        {"TIMES NEW ROMAN CYR", "Liberation Serif"}, {"Times New Roman", "Liberation Serif"},
-                        {"MS Sans Serif", "Liberation Sans"},       {"Courier New", "Liberation Mono"}};
+  const Case cases[] = {{"Arial CYR", "Liberation Sans"},
+                        {"arial cyr", "Liberation Sans"},
+                        {"TIMES NEW ROMAN CYR", "Liberation Serif"},
+                        {"Times New Roman", "Liberation Serif"},
+                        {"MS Sans Serif", "Liberation Sans"},
+                        {"Courier New", "Liberation Mono"}};
   QImage image(8, 8, QImage::Format_RGB32);
   TCanvas canvas(&image);
   for (const Case& c : cases) {
@@ -582,7 +592,7 @@ TEST(FontTest, PointSizeFollowsThePixelsPerInch) {
 }
 
 class TextTest : public CanvasTest {
- protected:
+protected:
   TextTest() : CanvasTest(240, 240) {
     canvas_.SetFontName("Arial CYR");
     canvas_.SetFontSize(14);

@@ -47,9 +47,10 @@ TEST_P(PenWidthTest, AHorizontalLineCoversTheScaledWidth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, PenWidthTest,
-                         ::testing::Values(PenCase{1, 0, 1}, PenCase{1, 1, 1}, PenCase{1, 2, 2}, PenCase{1, 3, 3},
-                                           PenCase{2, 0, 2}, PenCase{2, 1, 2}, PenCase{2, 2, 4}, PenCase{2, 3, 6},
-                                           PenCase{3, 1, 3}, PenCase{3, 2, 6}));
+                         ::testing::Values(PenCase{1, 0, 1}, PenCase{1, 1, 1}, PenCase{1, 2, 2},
+                                           PenCase{1, 3, 3}, PenCase{2, 0, 2}, PenCase{2, 1, 2},
+                                           PenCase{2, 2, 4}, PenCase{2, 3, 6}, PenCase{3, 1, 3},
+                                           PenCase{3, 2, 6}));
 
 // Fills with one brush; pattern 0 bits in red.
 using BrushSetter = std::function<void(TCanvas&)>;
@@ -77,21 +78,21 @@ TEST_P(BrushBlockTest, EachPixelOfTheRatioOnePictureBecomesATwoByTwoBlock) {
     for (int x = 0; x < 64; ++x) ASSERT_EQ(two.At(x, y), one.At(x / 2, y / 2)) << x << "," << y;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Brushes, BrushBlockTest,
-    ::testing::Values(BrushCase{"Pattern", [](TCanvas& c) { c.SetBrushPattern(&Checker()); }},
-                      BrushCase{"Horizontal",
-                                [](TCanvas& c) {
-                                  c.SetBrushColor(kRed);
-                                  c.SetBrushStyle(bsHorizontal);
-                                }},
-                      BrushCase{"DiagCross",
-                                [](TCanvas& c) {
-                                  c.SetBrushColor(kRed);
-                                  c.SetBrushStyle(bsDiagCross);
-                                }},
-                      BrushCase{"Solid", [](TCanvas& c) { c.SetBrushColor(kRed); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Brushes, BrushBlockTest,
+                         ::testing::Values(BrushCase{"Pattern",
+                                                     [](TCanvas& c) { c.SetBrushPattern(&Checker()); }},
+                                           BrushCase{"Horizontal",
+                                                     [](TCanvas& c) {
+                                                       c.SetBrushColor(kRed);
+                                                       c.SetBrushStyle(bsHorizontal);
+                                                     }},
+                                           BrushCase{"DiagCross",
+                                                     [](TCanvas& c) {
+                                                       c.SetBrushColor(kRed);
+                                                       c.SetBrushStyle(bsDiagCross);
+                                                     }},
+                                           BrushCase{"Solid", [](TCanvas& c) { c.SetBrushColor(kRed); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DeviceScaleTest, ASurfaceAtRatioTwoReportsTwiceThePixelsPerInchAndScalesItsCanvas) {
   test::App();

@@ -16,22 +16,19 @@ namespace {
 
 // Records the input it receives.
 class RecordingWidget : public QWidget {
- public:
+public:
   using QWidget::QWidget;
   std::vector<QEvent::Type> log;
 
- protected:
+protected:
   bool event(QEvent* e) override {
     switch (e->type()) {
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
-      case QEvent::MouseMove:
-        log.push_back(e->type());
-        break;
-      default:
-        break;
+      case QEvent::MouseMove: log.push_back(e->type()); break;
+      default: break;
     }
     return QWidget::event(e);
   }
@@ -43,9 +40,10 @@ void PostKey(QObject* target, QEvent::Type type, int key) {
 
 void PostMouse(QObject* target, QEvent::Type type) {
   const QPointF pos(5, 5);
-  QCoreApplication::postEvent(target, new QMouseEvent(type, pos, pos, pos, Qt::LeftButton,
-                                                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                                                      Qt::NoModifier));
+  QCoreApplication::postEvent(
+      target,
+      new QMouseEvent(type, pos, pos, pos, Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier));
 }
 
 void Drain() {
@@ -53,7 +51,7 @@ void Drain() {
 }
 
 class MessagesTest : public test::WithApp, public ::testing::Test {
- protected:
+protected:
   MessagesTest() {
     test::App();
     Drain();

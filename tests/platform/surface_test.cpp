@@ -147,7 +147,7 @@ TEST(SurfaceTest, ErasingALargeRegionOnSeveralThreadsMissesNoRowAndTouchesNothin
 
 // A surface widget whose paint handler records what it was given.
 class SurfaceWidgetTest : public test::WithApp, public ::testing::Test {
- protected:
+protected:
   SurfaceWidgetTest() {
     test::App();
     widget_.resize(40, 30);
@@ -244,7 +244,7 @@ TEST_F(SurfaceWidgetTest, ResizeDuringAPaintWaitsForItsEnd) {
   EXPECT_EQ(paints_, 2);
   EXPECT_EQ(widget_.Surface().Size(), QSize(60, 50));
   EXPECT_EQ(resized, QSize(60, 50));
-  EXPECT_EQ(sizeInPaint, QSize(60, 50));  // the second paint sees the new size
+  EXPECT_EQ(sizeInPaint, QSize(60, 50));            // the second paint sees the new size
   EXPECT_EQ(clips_.back(), (TRect{0, 0, 60, 50}));  // the bounding box of the new L-shaped part
 }
 

@@ -1,5 +1,5 @@
-#include "platform/resources.h"
 #include "platform/text.h"
+#include "platform/resources.h"
 
 #include "qt_app.h"
 
@@ -35,7 +35,8 @@ TEST(Cp1251Test, KnownLettersAndTheGaps) {
     EXPECT_EQ(FromCp1251(c.bytes), QString::fromUtf8(c.utf8.data(), qsizetype(c.utf8.size())));
   }
   // Characters outside the code page become '?'.
-  EXPECT_EQ(ToCp1251(QString::fromUtf8("\xE2\x82\xAC\xE4\xB8\xAD")), std::string("\x88?"));  // euro sign, a CJK sign
+  EXPECT_EQ(ToCp1251(QString::fromUtf8("\xE2\x82\xAC\xE4\xB8\xAD")),
+            std::string("\x88?"));  // euro sign, a CJK sign
   EXPECT_EQ(ToCp1251(QString::fromUtf8("\xEF\xBF\xBD")), "?");
   EXPECT_TRUE(FromCp1251("").isEmpty());
 

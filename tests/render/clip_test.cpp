@@ -38,38 +38,33 @@ struct ClipCase {
 constexpr TGridRect kRect{0, 0, 10, 10};
 
 const ClipCase kCases[] = {
-    {"outline inside stays as it is", true,
+    {"outline inside stays as it is",
+     true,
      {{2, 2}, {8, 2}, {8, 8}, {2, 8}},
      {{2, 2}, {8, 2}, {8, 8}, {2, 8}}},
-    {"outline beyond the bottom side is gone after the first pass", true,
-     {{2, 12}, {8, 12}, {8, 18}},
-     {}},
-    {"outline beyond the right side is gone", true,
-     {{12, 2}, {18, 2}, {18, 8}},
-     {}},
-    {"outline beyond the left side is gone", true,
-     {{-12, 2}, {-8, 2}, {-8, 8}},
-     {}},
+    {"outline beyond the bottom side is gone after the first pass", true, {{2, 12}, {8, 12}, {8, 18}}, {}},
+    {"outline beyond the right side is gone", true, {{12, 2}, {18, 2}, {18, 8}}, {}},
+    {"outline beyond the left side is gone", true, {{-12, 2}, {-8, 2}, {-8, 8}}, {}},
     // The passes run bottom, right, top, left; the corners come out in that order.
-    {"outline larger on every side becomes the rectangle", true,
+    {"outline larger on every side becomes the rectangle",
+     true,
      {{-5, -5}, {15, -5}, {15, 15}, {-5, 15}},
      {{10, 0}, {10, 10}, {0, 10}, {0, 0}}},
-    {"vertices on a side are kept once and add no crossing", true,
+    {"vertices on a side are kept once and add no crossing",
+     true,
      {{2, 2}, {10, 2}, {12, 5}, {10, 8}, {2, 8}},
      {{2, 2}, {10, 2}, {10, 8}, {2, 8}}},
-    {"edge crossing a side gets the crossing point", true,
+    {"edge crossing a side gets the crossing point",
+     true,
      {{5, 5}, {15, 5}, {5, 8}},
      {{5, 5}, {10, 5}, {10, 6}, {5, 8}}},
     {"empty outline", true, {}, {}},
-    {"line inside stays as it is", false,
-     {{1, 1}, {5, 9}, {9, 1}},
-     {{1, 1}, {5, 9}, {9, 1}}},
-    {"line leaving and coming back runs along the side", false,
+    {"line inside stays as it is", false, {{1, 1}, {5, 9}, {9, 1}}, {{1, 1}, {5, 9}, {9, 1}}},
+    {"line leaving and coming back runs along the side",
+     false,
      {{2, 5}, {15, 5}, {15, 8}, {2, 8}},
      {{2, 5}, {10, 5}, {10, 8}, {2, 8}}},
-    {"line crossing the whole rectangle is cut at both sides", false,
-     {{-10, 5}, {20, 5}},
-     {{0, 5}, {10, 5}}},
+    {"line crossing the whole rectangle is cut at both sides", false, {{-10, 5}, {20, 5}}, {{0, 5}, {10, 5}}},
     {"line outside is gone", false, {{12, 2}, {18, 8}}, {}},
     {"line reduced to one point is gone", false, {{12, 5}, {10, 5}, {12, 7}}, {}},
     {"line reduced to two equal points is gone", false, {{10, 5}, {10, 5}, {12, 7}}, {}},
@@ -100,8 +95,7 @@ TEST(Clip, EmptyRectangleOfDisjointViewKeepsNothingOutside) {
 TEST(Clip, PassLargerThanPointBufferGrowsIt) {
   TPointBuffers buffers;
   const int n = TPointBuffers::kPointCapacity;
-  for (int i = 0; i < n; ++i)
-    buffers.Points()[i] = TPoint{std::int16_t(i % 2 ? 15 : 5), std::int16_t(i / 2)};
+  for (int i = 0; i < n; ++i) buffers.Points()[i] = TPoint{std::int16_t(i % 2 ? 15 : 5), std::int16_t(i / 2)};
   const TGridRect rect{0, 0, 10, 30000};
   int count = n;
   ClipPolygon(rect, count, buffers);
@@ -115,8 +109,7 @@ TEST(Clip, LongLineAcrossTheSidesKeepsEveryInsidePoint) {
   TPointBuffers buffers;
   const int n = TPointBuffers::kPointCapacity;
   // A zigzag across the bottom side: inside, outside, inside ...
-  for (int i = 0; i < n; ++i)
-    buffers.Points()[i] = TPoint{std::int16_t(i), std::int16_t(i % 2 ? 20 : 0)};
+  for (int i = 0; i < n; ++i) buffers.Points()[i] = TPoint{std::int16_t(i), std::int16_t(i % 2 ? 20 : 0)};
   int count = n;
   ClipPolyline(TGridRect{0, 0, 32000, 10}, count, buffers);
   EXPECT_EQ(count, n / 2 + (n - 1));  // inside points plus one crossing per edge

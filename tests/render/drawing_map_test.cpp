@@ -59,12 +59,26 @@ protected:
       data.classes.push_back(r);
       data.names.push_back(code);
     };
-    add("10000000", 1, [](TClassRecord& r) { r.Color = 12; r.Symbol = 0; });
+    add("10000000", 1, [](TClassRecord& r) {
+      r.Color = 12;
+      r.Symbol = 0;
+    });
     add("20000000", 2, [](TClassRecord& r) { r.Color = 9; });
-    add("30000000", 3, [](TClassRecord& r) { r.Color = 14; r.Fill = 0; r.OutlineColor = 0; });
+    add("30000000", 3, [](TClassRecord& r) {
+      r.Color = 14;
+      r.Fill = 0;
+      r.OutlineColor = 0;
+    });
     add("40000000", 4, [](TClassRecord& r) { r.Color = 4; });
-    add("50000000", 2, [](TClassRecord& r) { r.Color = 14; r.Fill = 0; });
-    add("60000000", 4, [](TClassRecord& r) { r.Color = 4; r.FontStyle = 9; r.FontSize = 10; });
+    add("50000000", 2, [](TClassRecord& r) {
+      r.Color = 14;
+      r.Fill = 0;
+    });
+    add("60000000", 4, [](TClassRecord& r) {
+      r.Color = 4;
+      r.FontStyle = 9;
+      r.FontSize = 10;
+    });
     TAttrRecord name;
     name.AttrCode = {'0', '9'};
     name.AttrName = "name";
@@ -76,8 +90,7 @@ protected:
     WriteClassifier(classifierBase_, data);
   }
 
-  int Add(std::uint8_t cls, std::uint8_t kind, std::vector<TGridPoint> pts,
-          const std::string& name = {}) {
+  int Add(std::uint8_t cls, std::uint8_t kind, std::vector<TGridPoint> pts, const std::string& name = {}) {
     MapObject o;
     o.classIndex = cls;
     o.kind = kind;
@@ -239,8 +252,13 @@ TEST_F(MapDrawing, TextSizeStyleAndDirection) {
     int escapement;
     TFontStyles style;
   } cases[] = {
-      {0, 100, 8, 3600, 0},  {0, 50, 16, 3600, 0}, {0, 145, 6, 3600, 0}, {0, 146, 0, 0, 0},
-      {1, 100, 8, 0, 0},     {2, 100, 8, 2700, 0}, {3, 500, 10, 900, fsBold | fsStrikeOut},
+      {0, 100, 8, 3600, 0},
+      {0, 50, 16, 3600, 0},
+      {0, 145, 6, 3600, 0},
+      {0, 146, 0, 0, 0},
+      {1, 100, 8, 0, 0},
+      {2, 100, 8, 2700, 0},
+      {3, 500, 10, 900, fsBold | fsStrikeOut},
       {4, 100, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -250,8 +268,7 @@ TEST_F(MapDrawing, TextSizeStyleAndDirection) {
     Canvas().SetBrushStyle(bsSolid);
     view_->state.ScaleNumber = std::uint16_t(c.scaleNumber);
     DrawOne(c.object);
-    const std::string what = "object " + std::to_string(c.object) + " at " +
-                             std::to_string(c.scaleNumber);
+    const std::string what = "object " + std::to_string(c.object) + " at " + std::to_string(c.scaleNumber);
     if (c.size == 0) {
       EXPECT_EQ(Canvas().FontSize(), 99) << what;
       EXPECT_EQ(Pic().Count(kNavy), 0) << what;

@@ -42,8 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
     Transforms, PixelConversion,
     ::testing::Values(Case{"Identity", {1, 0, 1, 0}},
                       // Halves on every odd coordinate: ties go to the even pixel.
-                      Case{"HalfPixelSteps", {0.5, 0, 0.5, 0}},
-                      Case{"OffsetByAHalf", {1, 0.5, 1, -0.5}},
+                      Case{"HalfPixelSteps", {0.5, 0, 0.5, 0}}, Case{"OffsetByAHalf", {1, 0.5, 1, -0.5}},
                       Case{"Zoomed", {37.25, -1200.5, 41.75, 900.25}},
                       // Far beyond the 16-bit range: the border of the pixel space.
                       Case{"Saturating", {3000, 12, 3000, -7}},

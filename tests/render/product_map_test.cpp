@@ -90,8 +90,10 @@ protected:
     MapObject o;
     o.classIndex = cls;
     o.kind = 3;
-    o.points = {{std::int16_t(x0), std::int16_t(y0)}, {std::int16_t(x1), std::int16_t(y0)},
-                {std::int16_t(x1), std::int16_t(y1)}, {std::int16_t(x0), std::int16_t(y1)}};
+    o.points = {{std::int16_t(x0), std::int16_t(y0)},
+                {std::int16_t(x1), std::int16_t(y0)},
+                {std::int16_t(x1), std::int16_t(y1)},
+                {std::int16_t(x0), std::int16_t(y1)}};
     if (!name.empty()) AppendAttrText(o.attrs, 0, name);
     return writer_.Add(std::move(o));
   }
@@ -240,7 +242,7 @@ TEST_F(ProductMap, CaptionOfASettlementAtNegativeGridCoordinatesStaysOnIt) {
   const auto [left, right, top] = InkBounds(clBlack);
   ASSERT_GE(right, 0) << "no caption drawn";
   EXPECT_NEAR((left + right) / 2.0, 50, 3);  // the middle of x -90..-10
-  EXPECT_GE(top, 74);                         // y -25
+  EXPECT_GE(top, 74);                        // y -25
 }
 
 TEST_F(ProductMap, SelfNamedClassCaptionComesFromItsOwnName) {
@@ -328,8 +330,8 @@ TEST_F(ProductMap, OverlappingAndOverlongClassRunsDrawEachObjectOnce) {
       PutU16(r + 3, last);
     };
     put(0, kPlain, 2, 5);
-    put(1, kTown, 0, 9);          // overlaps run 0 on both sides: cut into 0..1 and 6..9
-    put(2, kVillage, 0, 65535);   // names only objects drawn already, and many the map lacks
+    put(1, kTown, 0, 9);         // overlaps run 0 on both sides: cut into 0..1 and 6..9
+    put(2, kVillage, 0, 65535);  // names only objects drawn already, and many the map lacks
     put(3, kSelfNamed, 0, 65535);
     put(4, kNeverShown, 0, 65535);
     put(5, kNotLocated, 3, 3);
@@ -404,7 +406,7 @@ TEST_F(OverviewMap, RepaintRestoresThePictureAndDrawsTheFrame) {
   picture_->Canvas().FillRect(TRect{0, 0, kWidth, kHeight});
   overview_->DrawMap();
   EXPECT_EQ(picture_->At(10, 99 - 80), lineColour);
-  EXPECT_EQ(picture_->At(50, 99 - 40), clBlack);            // left edge of the frame
+  EXPECT_EQ(picture_->At(50, 99 - 40), clBlack);              // left edge of the frame
   EXPECT_EQ(picture_->At(100, 99 - 40 - 3), RGB(0, 0, 255));  // top of the circle
 }
 

@@ -2,8 +2,8 @@
 // memory, and a view stand-in whose grid is one-to-one with pixels.
 #pragma once
 
-#include <QImage>
 #include <gtest/gtest.h>
+#include <QImage>
 
 #include "qt_app.h"
 
@@ -14,8 +14,8 @@
 
 #include "classifier/class_records.h"
 #include "classifier/classify.h"
-#include "platform/canvas.h"
 #include "mapdata/map_container.h"
+#include "platform/canvas.h"
 #include "render/draw_view.h"
 
 namespace qx::test {
@@ -25,8 +25,7 @@ inline constexpr TColor kGround = RGB(200, 100, 50);  // a colour no table entry
 // An image of known size filled with kGround, with a canvas bound to it at 96 ppi.
 class Picture {
 public:
-  explicit Picture(int width = 64, int height = 64)
-      : image_(width, height, QImage::Format_RGB32) {
+  explicit Picture(int width = 64, int height = 64) : image_(width, height, QImage::Format_RGB32) {
     image_.fill(ToQColor(kGround));
     canvas_ = std::make_unique<TCanvas>(&image_);
     canvas_->SetPixelsPerInch(96);
@@ -111,8 +110,8 @@ private:
 // classifierBase, adds the map base + code and prepares it on the layer. nullptr (and
 // a test failure) when any step refuses.
 inline std::unique_ptr<TMapContainer> OpenSheet(std::unique_ptr<TMap> layer,
-                                                const std::string& classifierBase,
-                                                const std::string& base, const std::string& code) {
+                                                const std::string& classifierBase, const std::string& base,
+                                                const std::string& code) {
   auto container = std::make_unique<TMapContainer>();
   TMap* expected = layer.get();
   container->RegisterMapType('A', std::move(layer), classifierBase);

@@ -19,7 +19,8 @@ constexpr TColor kLime = RGB(0, 255, 0);
 // shows the fill alone.
 void FillAll(Picture& p, int fill, int fillColor) {
   SetAreaStyle(p.Canvas(), fill, fillColor, 0);
-  const TPoint square[] = {{-2, -2}, {std::int16_t(p.Width() + 2), -2},
+  const TPoint square[] = {{-2, -2},
+                           {std::int16_t(p.Width() + 2), -2},
                            {std::int16_t(p.Width() + 2), std::int16_t(p.Height() + 2)},
                            {-2, std::int16_t(p.Height() + 2)}};
   p.Canvas().Polygon(square, 4);
@@ -92,8 +93,7 @@ TEST(ClassStyle, ColourByPaletteAndHighlight) {
       {"printed lime line darkens", 2, 10, true, false, RGB(0, 128, 0)},
       {"printed silver line is the print blue", 2, 8, true, false, RGB(21, 2, 255)},
       {"printed cyan line", 2, 14, true, false, RGB(0, 0, 255)},
-      {"printed colour past the changed entries is the screen one", 2, 20, true, false,
-       MapColors[20]},
+      {"printed colour past the changed entries is the screen one", 2, 20, true, false, MapColors[20]},
       {"printed area fill", 3, 11, true, false, RGB(128, 128, 0)},
       {"printed text", 4, 13, true, false, RGB(0, 0, 128)},
       {"highlighted point", 1, 9, false, true, kLime},
@@ -138,20 +138,17 @@ TEST(ClassStyle, PenHalvedOnlyPastThinScale) {
   struct Case {
     int thinScale, scaleNumber, width, expected;
   } cases[] = {
-      {0, 5000, 4, 4},   // no thinning at all
-      {100, 100, 4, 4},  // equal: not yet
-      {100, 101, 4, 2},
-      {99, 100, 1, 0},   // one becomes the thinnest line
-      {100, 99, 3, 3},
-      {65535, 65535, 5, 5},
+      {0, 5000, 4, 4},                    // no thinning at all
+      {100, 100, 4, 4},                   // equal: not yet
+      {100, 101, 4, 2}, {99, 100, 1, 0},  // one becomes the thinnest line
+      {100, 99, 3, 3},  {65535, 65535, 5, 5},
   };
   for (const auto& c : cases) {
     Picture p(4, 4);
     TClassRecord rec = test::Class(2);
     rec.ThinScale = std::uint16_t(c.thinScale);
     rec.PenWidth = std::uint8_t(c.width);
-    ApplyClassStyle(p.Canvas(), rec,
-                    TStyleContext{2, false, false, std::uint16_t(c.scaleNumber), 0});
+    ApplyClassStyle(p.Canvas(), rec, TStyleContext{2, false, false, std::uint16_t(c.scaleNumber), 0});
     EXPECT_EQ(p.Canvas().PenWidth(), c.expected)
         << "thin " << c.thinScale << " scale " << c.scaleNumber << " width " << c.width;
   }

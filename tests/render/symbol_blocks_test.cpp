@@ -35,7 +35,8 @@ TEST(SymbolBlocks, AFullSymbolCoversThirtyTwoSquareDevicePixelsFromItsScaledAnch
     q.Canvas().SetDeviceScale(2);
     DrawSymbol(q.Canvas(), 4, 4, 1, kInk, classify, cached ? &cache : nullptr);
     EXPECT_EQ(q.Count(kInk), 8) << cached;
-    for (auto [x, y] : {std::pair{4, 4}, {5, 5}, {6, 6}, {7, 7}}) EXPECT_EQ(q.At(x, y), kInk) << x << "," << y;
+    for (auto [x, y] : {std::pair{4, 4}, {5, 5}, {6, 6}, {7, 7}})
+      EXPECT_EQ(q.At(x, y), kInk) << x << "," << y;
     EXPECT_EQ(q.At(6, 4), kGround) << cached;
   }
 }

@@ -21,9 +21,9 @@ protected:
     std::vector<const char*> plus(16, "");
     for (int i = 6; i <= 10; ++i) plus[std::size_t(i)] = "        #";
     plus[8] = "      #####";
-    test::SetTables(classify, {},
-                    {test::Symbol(8, 8, plus), test::Symbol(8, 8, {"#"}),
-                     test::Symbol(0, 2, {"#", "#", "###"})});
+    test::SetTables(
+        classify, {},
+        {test::Symbol(8, 8, plus), test::Symbol(8, 8, {"#"}), test::Symbol(0, 2, {"#", "#", "###"})});
   }
   TClassify classify;
 };

@@ -10,16 +10,15 @@ TEST(BaselineAngle, Table) {
     int dy, dx;
     int expected;
   } cases[] = {
-      {0, 5, 3600},    // right
-      {-5, 0, 900},    // up
-      {0, -5, 1800},   // left
-      {5, 0, 2700},    // down
-      {0, 0, 2700},    // coinciding points
-      {-5, 5, 450},  {-5, -5, 1350}, {5, -5, 2250}, {5, 5, 3150},
-      {-1, 2, 266},    // 265.65
-      {1, 3, 3416},    // 3415.65
-      {-3, -1, 1084},  // 1084.35
-      {2, -7, 1959},   // 1959.45
+      {0, 5, 3600},                                                               // right
+      {-5, 0, 900},                                                               // up
+      {0, -5, 1800},                                                              // left
+      {5, 0, 2700},                                                               // down
+      {0, 0, 2700},                                                               // coinciding points
+      {-5, 5, 450},   {-5, -5, 1350}, {5, -5, 2250}, {5, 5, 3150}, {-1, 2, 266},  // 265.65
+      {1, 3, 3416},                                                               // 3415.65
+      {-3, -1, 1084},                                                             // 1084.35
+      {2, -7, 1959},                                                              // 1959.45
   };
   for (const Case& c : cases)
     EXPECT_EQ(BaselineAngle(c.dy, c.dx), c.expected) << "dy " << c.dy << " dx " << c.dx;
@@ -36,10 +35,10 @@ TEST(TextPointSize, Table) {
       {0, 146, std::nullopt},  // 5.48 rounds to 5: too small
       {0, 64, 12},             // 12.5: halves go to even
       {0, 1600, std::nullopt},
-      {0, 0, std::nullopt},    // no scale: no derived size
-      {12, 1000, 12},          // a fixed size ignores the scale
+      {0, 0, std::nullopt},  // no scale: no derived size
+      {12, 1000, 12},        // a fixed size ignores the scale
       {12, 0, 12},
-      {5, 10, std::nullopt},   // a fixed size below the smallest is not drawn either
+      {5, 10, std::nullopt},  // a fixed size below the smallest is not drawn either
       {6, 60000, 6},
   };
   for (const Case& c : cases)

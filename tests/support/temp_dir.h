@@ -17,8 +17,7 @@ public:
     for (char& c : stem)
       if (c == '/') c = '_';
     std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() /
-            ("qxtest-" + stem + "-" + std::to_string(rd()));
+    path_ = std::filesystem::temp_directory_path() / ("qxtest-" + stem + "-" + std::to_string(rd()));
     std::filesystem::create_directories(path_);
   }
   ~TempDir() {

@@ -60,7 +60,8 @@ TEST_F(NotebookTest, AVetoKeepsThePageAndItsTab) {
   window.show();
   book->TabSet().PaintNow();
   const auto pos = book->TabSet().TabPositions();
-  QTest::mouseClick(&book->TabSet(), Qt::LeftButton, {}, QPoint(pos[2].Left + 3, book->TabSet().height() - 6));
+  QTest::mouseClick(&book->TabSet(), Qt::LeftButton, {},
+                    QPoint(pos[2].Left + 3, book->TabSet().height() - 6));
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(book->PageIndex(), 0);
   EXPECT_EQ(book->TabSet().TabIndex(), 0);
@@ -69,7 +70,8 @@ TEST_F(NotebookTest, AVetoKeepsThePageAndItsTab) {
   EXPECT_EQ(changed, 0);
 
   book->OnChange = nullptr;
-  QTest::mouseClick(&book->TabSet(), Qt::LeftButton, {}, QPoint(pos[2].Left + 3, book->TabSet().height() - 6));
+  QTest::mouseClick(&book->TabSet(), Qt::LeftButton, {},
+                    QPoint(pos[2].Left + 3, book->TabSet().height() - 6));
   EXPECT_EQ(book->PageIndex(), 2);
   EXPECT_TRUE(Showing(2));
   EXPECT_FALSE(Showing(0));
@@ -85,8 +87,8 @@ TEST_F(NotebookTest, ArrowKeysTurnThePagesAndWrapAround) {
   struct Step {
     Qt::Key key;
     int page;
-  } steps[] = {{Qt::Key_Left, 2}, {Qt::Key_Right, 0}, {Qt::Key_Down, 1}, {Qt::Key_Up, 0}, {Qt::Key_Up, 2},
-               {Qt::Key_Down, 0}};
+  } steps[] = {{Qt::Key_Left, 2}, {Qt::Key_Right, 0}, {Qt::Key_Down, 1},
+               {Qt::Key_Up, 0},   {Qt::Key_Up, 2},    {Qt::Key_Down, 0}};
   for (const Step& s : steps) {
     QTest::keyClick(book, s.key);
     EXPECT_EQ(book->PageIndex(), s.page) << "after key " << s.key;
@@ -111,7 +113,8 @@ TEST_F(NotebookTest, TheFocusMovesToTheNewPagesFirstControl) {
   outside->setFocus();
   book->TabSet().PaintNow();
   const auto pos = book->TabSet().TabPositions();
-  QTest::mouseClick(&book->TabSet(), Qt::LeftButton, {}, QPoint(pos[2].Left + 3, book->TabSet().height() - 6));
+  QTest::mouseClick(&book->TabSet(), Qt::LeftButton, {},
+                    QPoint(pos[2].Left + 3, book->TabSet().height() - 6));
   EXPECT_EQ(book->PageIndex(), 2);
   EXPECT_EQ(QApplication::focusWidget(), book->Page(2)->findChild<QLineEdit*>("edit2"));
 }

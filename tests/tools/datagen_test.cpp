@@ -105,7 +105,8 @@ TEST_F(SmallDataSet, CityIndexLinksEverySettlementPartToItsName) {
     settlementClasses.insert(c.FindClass(code, 3));
   const CityIndexFile idx = ReadCityIndex(*dir_ + "/data/qx");
   ASSERT_GE(idx.Names.size(), 2u);
-  for (std::size_t k = 1; k < idx.Names.size(); ++k) EXPECT_LE(CompareCityNames(idx.Names[k - 1], idx.Names[k]), 0) << k;
+  for (std::size_t k = 1; k < idx.Names.size(); ++k)
+    EXPECT_LE(CompareCityNames(idx.Names[k - 1], idx.Names[k]), 0) << k;
 
   TFastModel m;
   m.SetFileName(*dir_ + "/data/qx", "()");

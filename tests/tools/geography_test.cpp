@@ -78,8 +78,17 @@ TEST(IsoLines, RingsHaveTheHigherSideOnTheLeft) {
     int outer, holes;
   } cases[] = {
       {"bump", [](double x, double y) { return float(9 - (x * x + y * y)); }, 1, 0},
-      {"ring with a hole", [](double x, double y) { const double r = std::sqrt(x * x + y * y); return float(1 - std::abs(r - 5)); }, 1, 1},
-      {"two bumps", [](double x, double y) { return float(std::max(4 - ((x - 5) * (x - 5) + y * y), 4 - ((x + 5) * (x + 5) + y * y))); }, 2, 0},
+      {"ring with a hole",
+       [](double x, double y) {
+         const double r = std::sqrt(x * x + y * y);
+         return float(1 - std::abs(r - 5));
+       },
+       1, 1},
+      {"two bumps",
+       [](double x, double y) {
+         return float(std::max(4 - ((x - 5) * (x - 5) + y * y), 4 - ((x + 5) * (x + 5) + y * y)));
+       },
+       2, 0},
       // The level is reached at the grid's edge: the ring closes along the border.
       {"plateau to the border", [](double, double) { return 1.0f; }, 1, 0},
   };
@@ -107,12 +116,12 @@ TEST(CityNames, CompareFoldsLatinAndCyrillicSmallLetters) {
     const char* b;
     int sign;
   } cases[] = {
-      {"\xE0\xE1\xE2", "\xC0\xC1\xC2", 0},   // абв / АБВ
+      {"\xE0\xE1\xE2", "\xC0\xC1\xC2", 0},  // абв / АБВ
       {"abc", "ABC", 0},
-      {"\xC0\xE1", "\xC0\xE1\xE2", -1},      // a prefix first
-      {"\xA8\xEB\xEA\xE0", "\xC0", -1},      // Ёлка before А: Ё is not folded into the alphabet
+      {"\xC0\xE1", "\xC0\xE1\xE2", -1},             // a prefix first
+      {"\xA8\xEB\xEA\xE0", "\xC0", -1},             // Ёлка before А: Ё is not folded into the alphabet
       {"\xB8\xEB\xEA\xE0", "\xA8\xEB\xEA\xE0", 1},  // ёлка and Ёлка stay different
-      {"\xFF", "\xDE", 1},                   // я after Ю
+      {"\xFF", "\xDE", 1},                          // я after Ю
   };
   for (const Case& c : cases) {
     const int r = CompareCityNames(c.a, c.b);

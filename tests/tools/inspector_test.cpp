@@ -9,8 +9,8 @@
 #include "mapdata/map_header.h"
 #include "temp_dir.h"
 #include "tools/generator.h"
-#include "tools/prng.h"
 #include "tools/inspector.h"
+#include "tools/prng.h"
 
 namespace qx::info {
 namespace {
@@ -49,9 +49,12 @@ protected:
 };
 test::TempDir* DamagedCopy::pristine_ = nullptr;
 
-bool Mentions(const Inspection& r, const std::string& file, const std::string& where, const std::string& text) {
+bool Mentions(const Inspection& r, const std::string& file, const std::string& where,
+              const std::string& text) {
   for (const Problem& p : r.problems)
-    if (p.file == file && p.where.find(where) != std::string::npos && p.message.find(text) != std::string::npos) return true;
+    if (p.file == file && p.where.find(where) != std::string::npos &&
+        p.message.find(text) != std::string::npos)
+      return true;
   return false;
 }
 
@@ -72,47 +75,53 @@ TEST_F(DamagedCopy, EachFaultIsNamedWithItsFileAndPlace) {
     const char* text;
   };
   const Case cases[] = {
-      {"class index past the classifier", "data/qx.A()", [](Bytes& a) { a[EntryOffset(3) + 11] = 250; }, "data/qx.A()",
-       "объект 3, поле ClassIndex", "класс вне таблицы классов: класс 250"},
-      {"data offset past the data file", "data/qx.A()", [](Bytes& a) { a[EntryOffset(4)] = 0xF0; }, "data/qx.A()",
-       "объект 4, поле DataOffset", "выходит за конец файла"},
-      {"odd point list size", "data/qx.A()", [](Bytes& a) { PutU16(&a[EntryOffset(5) + 12], GetU16(&a[EntryOffset(5) + 12]) + 1); },
-       "data/qx.A()", "объект 5", "не кратен"},
-      {"bounds that do not match the points", "data/qx.A()", [](Bytes& a) { PutI16(&a[EntryOffset(6) + 3], GetI16(&a[EntryOffset(6) + 3]) - 7); },
-       "data/qx.A()", "объект 6", "габариты"},
-      {"object count above the entries", "data/qx.A()", [](Bytes& a) { PutU16(&a[12], GetU16(&a[12]) + 5); }, "data/qx.A()",
-       "заголовок, поле ObjectCount", "файл обрезан"},
-      {"class run past the objects", "data/qx.A()", [](Bytes& a) { PutU16(&a[TMapHeader::kClassTableOffset + 3], 60000); },
-       "data/qx.A()", "серия 0 таблицы классов, поле Last", "выходит за конец файла"},
+      {"class index past the classifier", "data/qx.A()", [](Bytes& a) { a[EntryOffset(3) + 11] = 250; },
+       "data/qx.A()", "объект 3, поле ClassIndex", "класс вне таблицы классов: класс 250"},
+      {"data offset past the data file", "data/qx.A()", [](Bytes& a) { a[EntryOffset(4)] = 0xF0; },
+       "data/qx.A()", "объект 4, поле DataOffset", "выходит за конец файла"},
+      {"odd point list size", "data/qx.A()",
+       [](Bytes& a) { PutU16(&a[EntryOffset(5) + 12], GetU16(&a[EntryOffset(5) + 12]) + 1); }, "data/qx.A()",
+       "объект 5", "не кратен"},
+      {"bounds that do not match the points", "data/qx.A()",
+       [](Bytes& a) { PutI16(&a[EntryOffset(6) + 3], GetI16(&a[EntryOffset(6) + 3]) - 7); }, "data/qx.A()",
+       "объект 6", "габариты"},
+      {"object count above the entries", "data/qx.A()", [](Bytes& a) { PutU16(&a[12], GetU16(&a[12]) + 5); },
+       "data/qx.A()", "заголовок, поле ObjectCount", "файл обрезан"},
+      {"class run past the objects", "data/qx.A()",
+       [](Bytes& a) { PutU16(&a[TMapHeader::kClassTableOffset + 3], 60000); }, "data/qx.A()",
+       "серия 0 таблицы классов, поле Last", "выходит за конец файла"},
       {"overlapping class runs", "data/qx.A()",
-       [](Bytes& a) { std::copy_n(&a[TMapHeader::kClassTableOffset + 1], 4, &a[TMapHeader::kClassTableOffset + 6]); },
+       [](Bytes& a) {
+         std::copy_n(&a[TMapHeader::kClassTableOffset + 1], 4, &a[TMapHeader::kClassTableOffset + 6]);
+       },
        "data/qx.A()", "серия 1 таблицы классов", "пересекается с другими"},
       {"empty grid extent", "data/qx.Avv", [](Bytes& a) { PutI16(&a[20], GetI16(&a[16])); }, "data/qx.Avv",
        "заголовок, поле GridXMin..GridXMax", "пустой или перевёрнутый диапазон"},
       {"header cut short", "data/qx.Avv", [](Bytes& a) { a.resize(700); }, "data/qx.Avv", "заголовок",
        "файл обрезан: 700 байт"},
-      {"attribute index past the table", "data/qx.B()",
-       [](Bytes&) {}, "data/qx.A()", "объект", "номер 200"},
-      {"classes out of order", "class/qx.dat", [](Bytes& d) { std::swap_ranges(d.begin(), d.begin() + 25, d.begin() + 25); },
-       "class/qx.dat", "класс 1", "нарушен порядок"},
-      {"symbol index past the symbols", "class/qx.dat", [](Bytes& d) { d[17] = 200; }, "class/qx.dat", "класс 0",
-       "Symbol 200"},
+      {"attribute index past the table", "data/qx.B()", [](Bytes&) {}, "data/qx.A()", "объект", "номер 200"},
+      {"classes out of order", "class/qx.dat",
+       [](Bytes& d) { std::swap_ranges(d.begin(), d.begin() + 25, d.begin() + 25); }, "class/qx.dat",
+       "класс 1", "нарушен порядок"},
+      {"symbol index past the symbols", "class/qx.dat", [](Bytes& d) { d[17] = 200; }, "class/qx.dat",
+       "класс 0", "Symbol 200"},
       {"a class no scale shows", "class/qx.dat", [](Bytes& d) { PutU16(&d[10], 500), PutU16(&d[12], 400); },
        "class/qx.dat", "класс 0", "пустой диапазон масштабов"},
-      {"unknown attribute type", "class/qx.atn", [](Bytes& d) { d[33] = 'X'; }, "class/qx.atn", "атрибут 0", "буква типа"},
+      {"unknown attribute type", "class/qx.atn", [](Bytes& d) { d[33] = 'X'; }, "class/qx.atn", "атрибут 0",
+       "буква типа"},
       {"truncated record", "class/qx.ras", [](Bytes& d) { d.resize(d.size() - 5); }, "class/qx.ras", "запись",
        "файл обрезан"},
-      {"class names missing", "class/qx.txt", [](Bytes& d) { d.resize(d.size() / 2); }, "class/qx.txt", "строка",
-       "нет названия"},
+      {"class names missing", "class/qx.txt", [](Bytes& d) { d.resize(d.size() / 2); }, "class/qx.txt",
+       "строка", "нет названия"},
       {"names out of order", "data/qx.3",
        [](Bytes& d) {
          d.insert(d.begin(), {std::uint8_t(0xDF), std::uint8_t('\r'), std::uint8_t('\n')});
        },
        "data/qx.3", "строка 2", "нарушен порядок"},
-      {"entry past the names", "data/qx.2", [](Bytes& d) { PutI16(&d[16 + 2], 30000); }, "data/qx.2", "запись объекта",
-       "значение вне допустимых пределов"},
-      {"index shorter than its entries", "data/qx.2", [](Bytes& d) { d.resize(20); }, "data/qx.2", "запись объекта",
-       "в файле 2"},
+      {"entry past the names", "data/qx.2", [](Bytes& d) { PutI16(&d[16 + 2], 30000); }, "data/qx.2",
+       "запись объекта", "значение вне допустимых пределов"},
+      {"index shorter than its entries", "data/qx.2", [](Bytes& d) { d.resize(20); }, "data/qx.2",
+       "запись объекта", "в файле 2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,12 +147,14 @@ TEST_F(DamagedCopy, TheUnshownLastCityNameTakesNoPartInTheOrder) {
     d.insert(d.end(), first.begin(), first.end());
   });
   Inspection r = InspectDataSet(dir_.path().string());
-  for (const auto& p : r.ProblemsOf("data/qx.3")) EXPECT_EQ(p.message.find("нарушен порядок"), std::string::npos) << p.message;
+  for (const auto& p : r.ProblemsOf("data/qx.3"))
+    EXPECT_EQ(p.message.find("нарушен порядок"), std::string::npos) << p.message;
 }
 
 TEST_F(DamagedCopy, ScrambledBytesInEveryFileAreReportedWithoutCrashing) {
-  const char* files[] = {"class/qx.dat", "class/qx.atn", "class/qx.ras", "class/qx.acd", "class/qx.txt", "data/qx.A()",
-                         "data/qx.B()",  "data/qx.Avv",  "data/qx.Bvv", "data/qx.2",    "data/qx.3"};
+  const char* files[] = {"class/qx.dat", "class/qx.atn", "class/qx.ras", "class/qx.acd",
+                         "class/qx.txt", "data/qx.A()",  "data/qx.B()",  "data/qx.Avv",
+                         "data/qx.Bvv",  "data/qx.2",    "data/qx.3"};
   std::uint64_t state = 99;
   for (const char* f : files)
     Edit(f, [&](Bytes& b) {
@@ -158,7 +169,8 @@ TEST_F(DamagedCopy, ScrambledBytesInEveryFileAreReportedWithoutCrashing) {
 }
 
 TEST_F(DamagedCopy, EveryFileCutToAFewBytesIsReportedWithoutCrashing) {
-  for (const char* f : {"class/qx.dat", "class/qx.atn", "class/qx.acd", "data/qx.A()", "data/qx.B()", "data/qx.2"})
+  for (const char* f :
+       {"class/qx.dat", "class/qx.atn", "class/qx.acd", "data/qx.A()", "data/qx.B()", "data/qx.2"})
     Edit(f, [](Bytes& b) { b.resize(std::min<std::size_t>(b.size(), 3)); });
   const Inspection r = InspectDataSet(dir_.path().string());
   EXPECT_EQ(r.ExitStatus(), 2) << List(r);  // an object file without its header stops the viewer

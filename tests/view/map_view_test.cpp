@@ -23,8 +23,7 @@ using test::kSheetColors;
 using test::ViewFixture;
 
 void PostEscape(QWidget& window) {
-  QCoreApplication::postEvent(&window,
-                              new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
 }
 
 TEST(MapViewPaint, DrawsEverySheetWhereItLies) {
@@ -72,12 +71,10 @@ TEST(MapViewPaint, SheetOutsideItsScaleRangeIsOneDotAtItsCentre) {
     float lo, hi;
     bool drawn;
   } cases[] = {
-      {0, 0, true},          // no range: always drawn
-      {0, 100, true},        // a zero lower bound switches the range off
-      {1000, 5000, true},
-      {3779, 3780, true},
-      {5000, 200000, false},  // zoomed in beyond the range
-      {1000, 3000, false},    // zoomed out beyond it
+      {0, 0, true},    // no range: always drawn
+      {0, 100, true},  // a zero lower bound switches the range off
+      {1000, 5000, true},  {3779, 3780, true}, {5000, 200000, false},  // zoomed in beyond the range
+      {1000, 3000, false},                                             // zoomed out beyond it
   };
   for (const auto& c : cases) {
     ViewFixture f({{c.lo, c.hi, 0}});
@@ -306,13 +303,10 @@ TEST(MapViewArea, SelectMapSteps) {
   struct Step {
     int request, result, current;
   } steps[] = {
-      {-2, -1, -1},  // no previous before the first
-      {-1, 0, 0},    {-1, 1, 1}, {-1, 2, 2},
-      {-1, -1, 2},  // no next after the last
-      {-2, 1, 1},    {-2, 0, 0},
-      {-2, -1, 0},  // no previous before the first
-      {-3, 2, 2},    {0, 0, 0},
-      {7, -1, -1},  // past the container: nothing is made current
+      {-2, -1, -1},                                        // no previous before the first
+      {-1, 0, 0},   {-1, 1, 1}, {-1, 2, 2},  {-1, -1, 2},  // no next after the last
+      {-2, 1, 1},   {-2, 0, 0}, {-2, -1, 0},               // no previous before the first
+      {-3, 2, 2},   {0, 0, 0},  {7, -1, -1},               // past the container: nothing is made current
   };
   for (const auto& s : steps) {
     EXPECT_EQ(f.view.SelectMap(s.request), s.result) << s.request;
@@ -583,9 +577,7 @@ TEST_F(MapViewWindow, ForwardsMouseInputWithButtonAndShiftState) {
   f.view.OnMouseDown = [&](TMouseButton b, TShiftState s, int x, int y) {
     seen.push_back({'d', b, s, x, y});
   };
-  f.view.OnMouseUp = [&](TMouseButton b, TShiftState s, int x, int y) {
-    seen.push_back({'u', b, s, x, y});
-  };
+  f.view.OnMouseUp = [&](TMouseButton b, TShiftState s, int x, int y) { seen.push_back({'u', b, s, x, y}); };
   f.view.OnMouseMove = [&](TShiftState s, int x, int y) { seen.push_back({'m', mbLeft, s, x, y}); };
   int leaves = 0;
   f.view.OnMouseLeave = [&](TCustomMapView& sender) {

@@ -6,8 +6,8 @@
 // In the window, grid x of sheet k is column 40k + x and grid y is row 40 - y.
 #pragma once
 
-#include "qt_app.h"
 #include <gtest/gtest.h>
+#include "qt_app.h"
 
 #include <QImage>
 

@@ -21,10 +21,21 @@ TEST(RoundToInt16, RoundsAndSaturates) {
     double in;
     int out;
   } cases[] = {
-      {0.0, 0},         {1.4, 1},          {-1.4, -1},         {2.5, 2},
-      {3.5, 4},         {-2.5, -2},        {32766.6, 32767},   {32767.0, 32767},
-      {32767.5, 32767}, {40000.0, 32767},  {1e300, 32767},     {-32768.0, -32768},
-      {-32768.5, -32768}, {-1e12, -32768}, {std::numeric_limits<double>::infinity(), 32767},
+      {0.0, 0},
+      {1.4, 1},
+      {-1.4, -1},
+      {2.5, 2},
+      {3.5, 4},
+      {-2.5, -2},
+      {32766.6, 32767},
+      {32767.0, 32767},
+      {32767.5, 32767},
+      {40000.0, 32767},
+      {1e300, 32767},
+      {-32768.0, -32768},
+      {-32768.5, -32768},
+      {-1e12, -32768},
+      {std::numeric_limits<double>::infinity(), 32767},
       {-std::numeric_limits<double>::infinity(), -32768},
       {std::numeric_limits<double>::quiet_NaN(), 0},
   };
@@ -131,12 +142,9 @@ TEST(FitArea, DegenerateRequestsKeepThePreviousScale) {
     double viewLimit;
     double n1, e1, n2, e2;
   } cases[] = {
-      {"zero north extent", 400, 200, 0, 5, 0, 5, 100},
-      {"zero east extent", 400, 200, 0, 0, 5, 100, 5},
-      {"zero window", 0, 0, 10, 0, 0, 100, 100},
-      {"zero width", 0, 200, 10, 0, 0, 100, 100},
-      {"not a number", 400, 200, 10, nan, 0, 100, 100},
-      {"infinite", 400, 200, 10, 0, 0, inf, 100},
+      {"zero north extent", 400, 200, 0, 5, 0, 5, 100}, {"zero east extent", 400, 200, 0, 0, 5, 100, 5},
+      {"zero window", 0, 0, 10, 0, 0, 100, 100},        {"zero width", 0, 200, 10, 0, 0, 100, 100},
+      {"not a number", 400, 200, 10, nan, 0, 100, 100}, {"infinite", 400, 200, 10, 0, 0, inf, 100},
   };
   for (const auto& c : cases) {
     auto g = Window(400, 200);
@@ -243,8 +251,12 @@ TEST(MoveArea, ScrollsByLessThanAWindowAndRedrawsFromAWholeOne) {
     std::int64_t dx, dy;
     bool far;
   } cases[] = {
-      {0, 100, -100, 0, false},  {0, -399, 399, 0, false}, {0, 400, -400, 0, true},
-      {199, 0, 0, 199, false},   {-200, 0, 0, -200, true}, {50, 50, -50, 50, false},
+      {0, 100, -100, 0, false},
+      {0, -399, 399, 0, false},
+      {0, 400, -400, 0, true},
+      {199, 0, 0, 199, false},
+      {-200, 0, 0, -200, true},
+      {50, 50, -50, 50, false},
       {0, 1e12, -1000000000000LL * 1, 0, true},
   };
   for (const auto& c : cases) {
@@ -309,7 +321,7 @@ TEST(PointZoomFactor, SumsInSixteenBitsAndSquaresInThirtyTwo) {
       {0, 0, 0},
       {1, 1, 2},
       {10, 20, 450},
-      {65535, 1, 0},                          // sum wraps to 0
+      {65535, 1, 0},                                       // sum wraps to 0
       {40000, 10000, 50000.0 * 50000 / 2 - 2147483648.0},  // square wraps negative
   };
   for (const auto& c : cases) EXPECT_EQ(PointZoomFactor(c.lo, c.hi), c.factor) << c.lo << "+" << c.hi;

@@ -19,8 +19,9 @@ ClassifierPlan::ClassifierPlan(const Style& style) {
 
   std::vector<std::size_t> attrOrder(style.attributes.size());
   std::iota(attrOrder.begin(), attrOrder.end(), 0);
-  std::sort(attrOrder.begin(), attrOrder.end(),
-            [&](std::size_t a, std::size_t b) { return style.attributes[a].code < style.attributes[b].code; });
+  std::sort(attrOrder.begin(), attrOrder.end(), [&](std::size_t a, std::size_t b) {
+    return style.attributes[a].code < style.attributes[b].code;
+  });
   attrIndex_.assign(style.attributes.size(), 0);
   for (std::size_t pos = 0; pos < attrOrder.size(); ++pos) {
     const StyleAttribute& a = style.attributes[attrOrder[pos]];
@@ -77,7 +78,8 @@ ClassifierPlan::ClassifierPlan(const Style& style) {
   }
   for (int j = 0; j < 5; ++j)
     for (std::size_t i = 0; i < n; ++i)
-      if (style.classes[i].code == kSettlementCodes[j] && style.classes[i].kind == 3) settlement_[std::size_t(j)] = int(i);
+      if (style.classes[i].code == kSettlementCodes[j] && style.classes[i].kind == 3)
+        settlement_[std::size_t(j)] = int(i);
 }
 
 bool ClassifierPlan::IsSettlement(int styleClass) const {
@@ -95,7 +97,8 @@ bool ParseNumber(const std::string& text, double& value) {
   while (digit(i)) digits += text[i++];
   if (digits.empty()) return false;
   // Groups of exactly three digits after a space or comma.
-  while (i < n && (text[i] == ' ' || text[i] == ',') && digit(i + 1) && digit(i + 2) && digit(i + 3) && !digit(i + 4)) {
+  while (i < n && (text[i] == ' ' || text[i] == ',') && digit(i + 1) && digit(i + 2) && digit(i + 3) &&
+         !digit(i + 4)) {
     digits.append(text, i + 1, 3);
     i += 4;
   }

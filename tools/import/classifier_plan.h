@@ -16,7 +16,8 @@
 namespace qx::import {
 
 // The settlement classes the viewer captions and lists, largest first.
-inline constexpr const char* kSettlementCodes[5] = {"41000000", "41100000", "41200000", "42100000", "42200000"};
+inline constexpr const char* kSettlementCodes[5] = {"41000000", "41100000", "41200000", "42100000",
+                                                    "42200000"};
 
 class ClassifierPlan {
 public:
@@ -40,12 +41,12 @@ private:
 };
 
 struct AttrTally {
-  long long thousands = 0;      // numbers over 65535 written in thousands
-  long long clamped = 0;        // numbers over what the attribute holds, written as its largest
-  long long notNumbers = 0;     // 'N' values that are no number, left out
-  long long cut = 0;            // texts cut to fit
-  long long poolFull = 0;       // coded texts left out because the value pool is full
-  long long leftOut = 0;        // attributes left out to keep a named block within 255 bytes
+  long long thousands = 0;   // numbers over 65535 written in thousands
+  long long clamped = 0;     // numbers over what the attribute holds, written as its largest
+  long long notNumbers = 0;  // 'N' values that are no number, left out
+  long long cut = 0;         // texts cut to fit
+  long long poolFull = 0;    // coded texts left out because the value pool is full
+  long long leftOut = 0;     // attributes left out to keep a named block within 255 bytes
   TextTally text;
 };
 

@@ -51,8 +51,10 @@ void CollectPolygons(const OGRGeometry* g, std::vector<Polygon>& out) {
       Polygon poly;
       for (const OGRLinearRing* r : *g->toPolygon()) {
         Path ring = ReadCurve(r, true);
-        if (ring.size() >= 3) poly.push_back(std::move(ring));
-        else if (poly.empty()) return;  // a collapsed outer ring: nothing is left
+        if (ring.size() >= 3)
+          poly.push_back(std::move(ring));
+        else if (poly.empty())
+          return;  // a collapsed outer ring: nothing is left
       }
       if (!poly.empty()) out.push_back(std::move(poly));
       break;
@@ -61,8 +63,7 @@ void CollectPolygons(const OGRGeometry* g, std::vector<Polygon>& out) {
     case wkbGeometryCollection:
       for (const OGRGeometry* part : *g->toGeometryCollection()) CollectPolygons(part, out);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -78,8 +79,7 @@ void CollectLines(const OGRGeometry* g, std::vector<Path>& out) {
     case wkbGeometryCollection:
       for (const OGRGeometry* part : *g->toGeometryCollection()) CollectLines(part, out);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -212,7 +212,8 @@ std::vector<Polygon> SeaFromCoastline(const std::vector<Path>& coast, const Box&
     if (ends[{c.back().x, c.back().y}] == 1) extended.push_back(toEdge(c.back()));
     lines->addGeometryDirectly(MakeLine(extended));
   }
-  GeomPtr frame(MakeLine({{box.x0, box.y0}, {box.x1, box.y0}, {box.x1, box.y1}, {box.x0, box.y1}, {box.x0, box.y0}}));
+  GeomPtr frame(
+      MakeLine({{box.x0, box.y0}, {box.x1, box.y0}, {box.x1, box.y1}, {box.x0, box.y1}, {box.x0, box.y0}}));
   GeomPtr noded(all->Union(frame.get()));
   if (!noded) return {};
   GeomPtr faces(noded->Polygonize());
@@ -263,7 +264,8 @@ std::vector<Polygon> SeaFromCoastline(const std::vector<Path>& coast, const Box&
 XY PointOnSurface(const Polygon& poly) {
   GeomPtr p(MakePolygon(poly));
   OGRPoint pt;
-  if (static_cast<OGRSurface*>(p.get())->PointOnSurface(&pt) == OGRERR_NONE && !pt.IsEmpty()) return {pt.getX(), pt.getY()};
+  if (static_cast<OGRSurface*>(p.get())->PointOnSurface(&pt) == OGRERR_NONE && !pt.IsEmpty())
+    return {pt.getX(), pt.getY()};
   const Box b = BoxOf(poly[0]);
   return {(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2};
 }
@@ -287,7 +289,8 @@ namespace {
 bool InsideRing(const Path& r, XY p) {
   bool in = false;
   for (std::size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) {
-    if ((r[i].y > p.y) != (r[j].y > p.y) && p.x < (r[j].x - r[i].x) * (p.y - r[i].y) / (r[j].y - r[i].y) + r[i].x)
+    if ((r[i].y > p.y) != (r[j].y > p.y) &&
+        p.x < (r[j].x - r[i].x) * (p.y - r[i].y) / (r[j].y - r[i].y) + r[i].x)
       in = !in;
   }
   return in;
@@ -308,7 +311,8 @@ bool IsValidPolygon(const Polygon& poly) {
 
 double Length(const Path& line) {
   double l = 0;
-  for (std::size_t i = 1; i < line.size(); ++i) l += std::hypot(line[i].x - line[i - 1].x, line[i].y - line[i - 1].y);
+  for (std::size_t i = 1; i < line.size(); ++i)
+    l += std::hypot(line[i].x - line[i - 1].x, line[i].y - line[i - 1].y);
   return l;
 }
 

@@ -47,7 +47,7 @@ std::vector<Polygon> SeaFromCoastline(const std::vector<Path>& coast, const Box&
 
 // A point inside the polygon (not on a hole), for labels and point classes.
 XY PointOnSurface(const Polygon& poly);
-double Area(const Polygon& poly);   // outer minus holes, m2
+double Area(const Polygon& poly);  // outer minus holes, m2
 double SignedArea(const Path& ring);
 bool InsidePolygon(const Polygon& poly, XY p);
 bool IsValidPolygon(const Polygon& poly);

@@ -95,8 +95,8 @@ TMapHeader Header(const std::string& name) {
   return h;
 }
 
-std::vector<int> WriteSheet(const std::string& base, const std::string& code, const std::string& name, const Grid& g,
-                            const ClassifierPlan& plan, const BuiltSheet& sheet) {
+std::vector<int> WriteSheet(const std::string& base, const std::string& code, const std::string& name,
+                            const Grid& g, const ClassifierPlan& plan, const BuiltSheet& sheet) {
   MapWriter w(Header(name));
   w.SetWorldBounds(g.northMin, g.eastMin, g.NorthMax(), g.EastMax());
   w.SetGridBounds(g.xMin, g.yMin, g.xMax, g.yMax);
@@ -173,12 +173,13 @@ ImportSummary RunImport(const ImportOptions& o) {
     const bool fits = main.dataBytes <= o.maxDataBytes;
     if (fits) break;
     char line[200];
-    std::snprintf(line, sizeof line, "tolerances x%g: %llu bytes of data, too many; raised to x%g", params.factor,
-                  (unsigned long long)main.dataBytes, params.factor * 2);
+    std::snprintf(line, sizeof line, "tolerances x%g: %llu bytes of data, too many; raised to x%g",
+                  params.factor, (unsigned long long)main.dataBytes, params.factor * 2);
     s.fitting.push_back(line);
     if (params.factor >= 256)
       throw InputError("the data cannot fit the map format even with the tolerances raised 256-fold: " +
-                       std::to_string(main.dataBytes) + " bytes of data (at most " + std::to_string(o.maxDataBytes) + ")");
+                       std::to_string(main.dataBytes) + " bytes of data (at most " +
+                       std::to_string(o.maxDataBytes) + ")");
     params.factor *= 2;
   }
   s.factor = params.factor;
@@ -215,7 +216,8 @@ ImportSummary RunImport(const ImportOptions& o) {
   s.times.push_back({"writing", Since(t)});
 
   for (std::size_t c = 0; c < style.classes.size(); ++c)
-    s.classes.push_back({style.classes[c].code, style.classes[c].name, style.classes[c].kind, main.perClass[c], overview.perClass[c]});
+    s.classes.push_back({style.classes[c].code, style.classes[c].name, style.classes[c].kind,
+                         main.perClass[c], overview.perClass[c]});
   s.objects = (long long)main.objects.size();
   s.vertices = main.vertices;
   s.dataBytes = main.dataBytes;
@@ -232,27 +234,30 @@ ImportSummary RunImport(const ImportOptions& o) {
 void PrintSummary(const ImportSummary& s, std::FILE* out) {
   auto say = [&](const char* fmt, auto... args) { std::fprintf(out, fmt, args...); };
   say("Style %s\n", s.styleFile.c_str());
-  say("Read %lld features, %lld of them taken by the style's classes (%lld vertices)\n", s.read.features, s.read.selected,
-      s.read.vertices);
-  say("Projection %s; grid unit %.0f m, x %d..%d, y %d..%d\n", s.projection.c_str(), s.grid.unit, s.grid.xMin, s.grid.xMax,
-      s.grid.yMin, s.grid.yMax);
+  say("Read %lld features, %lld of them taken by the style's classes (%lld vertices)\n", s.read.features,
+      s.read.selected, s.read.vertices);
+  say("Projection %s; grid unit %.0f m, x %d..%d, y %d..%d\n", s.projection.c_str(), s.grid.unit, s.grid.xMin,
+      s.grid.xMax, s.grid.yMin, s.grid.yMax);
   say("Main map: %lld objects, %lld vertices; data file %llu bytes of %llu (%.1f%%)\n", s.objects, s.vertices,
-      (unsigned long long)s.dataBytes, (unsigned long long)s.dataLimit, 100.0 * double(s.dataBytes) / double(s.dataLimit));
+      (unsigned long long)s.dataBytes, (unsigned long long)s.dataLimit,
+      100.0 * double(s.dataBytes) / double(s.dataLimit));
   for (const std::string& f : s.fitting) say("  to fit the data file: %s\n", f.c_str());
   say("Overview: %lld objects, %lld vertices, %llu bytes\n", s.overviewObjects, s.overviewVertices,
       (unsigned long long)s.overviewBytes);
   say("City index: %d settlement objects, %d names\n", s.settlementObjects, s.cityNames);
-  say("\n  %-8s %-4s %8s %10s %10s %6s %6s %6s %8s  %s\n", "code", "kind", "objects", "vertices", "from", "split", "small",
-      "empty", "tol. m", "class");
+  say("\n  %-8s %-4s %8s %10s %10s %6s %6s %6s %8s  %s\n", "code", "kind", "objects", "vertices", "from",
+      "split", "small", "empty", "tol. m", "class");
   static const char* const kKinds[] = {"", "pt", "line", "area", "text"};
   for (const ClassLine& c : s.classes) {
     const ClassResult& r = c.main;
     if (r.objects == 0 && r.sourceVertices == 0) continue;
-    say("  %-8s %-4s %8lld %10lld %10lld %6lld %6lld %6lld %8.1f  %s\n", c.code.c_str(), kKinds[c.kind], r.objects, r.vertices,
-        r.sourceVertices, r.split, r.small, r.collapsed, r.tolerance, c.name.c_str());
+    say("  %-8s %-4s %8lld %10lld %10lld %6lld %6lld %6lld %8.1f  %s\n", c.code.c_str(), kKinds[c.kind],
+        r.objects, r.vertices, r.sourceVertices, r.split, r.small, r.collapsed, r.tolerance, c.name.c_str());
   }
-  say("  (from: vertices before simplification; split: shapes cut at the %zu-point limit of an object or at the country's edge;\n"
-      "   small: dropped, smaller than a pixel at the coarsest scale the class shows at; empty: nothing left after simplification)\n",
+  say("  (from: vertices before simplification; split: shapes cut at the %zu-point limit of an object or at "
+      "the country's edge;\n"
+      "   small: dropped, smaller than a pixel at the coarsest scale the class shows at; empty: nothing left "
+      "after simplification)\n",
       kMaxGeometryBytes / 4);
   const PrepareTally& p = s.prepare;
   const AttrTally& a = s.attrs;
@@ -279,12 +284,14 @@ void PrintSummary(const ImportSummary& s, std::FILE* out) {
   note(a.leftOut, "attributes left out: a named object's block holds 255 bytes");
   for (const ClassLine& c : s.classes)
     if (c.main.overLimit)
-      say("  %lld objects of %s %s left out, smallest first: a map holds at most %d objects and the most detailed classes give way first\n",
+      say("  %lld objects of %s %s left out, smallest first: a map holds at most %d objects and the most "
+          "detailed classes give way first\n",
           c.main.overLimit, c.code.c_str(), c.name.c_str(), kMaxObjects);
   for (const std::string& n : s.read.notes) say("  %s\n", n.c_str());
   say("\nTime %.2f s:", s.seconds);
   for (const StageTime& t : s.times) say(" %s %.2f s,", t.stage.c_str(), t.seconds);
-  say(" of it GDAL reading %.2f s (%.0f%%)\n", s.read.gdalSeconds, s.seconds > 0 ? 100 * s.read.gdalSeconds / s.seconds : 0.0);
+  say(" of it GDAL reading %.2f s (%.0f%%)\n", s.read.gdalSeconds,
+      s.seconds > 0 ? 100 * s.read.gdalSeconds / s.seconds : 0.0);
 }
 
 }  // namespace qx::import

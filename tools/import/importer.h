@@ -20,9 +20,9 @@ struct ImportOptions {
   std::string crs = "auto";
   std::string name;  // the map's name in its header
   std::vector<std::string> sources;
-  std::uint64_t maxDataBytes = kMaxDataFileBytes;  // the main map's data file limit
+  std::uint64_t maxDataBytes = kMaxDataFileBytes;     // the main map's data file limit
   std::size_t maxObjects = std::size_t(kMaxObjects);  // objects per map
-  std::FILE* progress = nullptr;                   // progress bars, null for none
+  std::FILE* progress = nullptr;                      // progress bars, null for none
 };
 
 struct StageTime {
@@ -46,7 +46,7 @@ struct ImportSummary {
   std::vector<ClassLine> classes;  // style order
   long long objects = 0, vertices = 0, overviewObjects = 0, overviewVertices = 0;
   std::uint64_t dataBytes = 0, dataLimit = 0, overviewBytes = 0;
-  double factor = 1;        // how far the tolerances were raised to fit
+  double factor = 1;                 // how far the tolerances were raised to fit
   std::vector<std::string> fitting;  // one line per raise
   int cityNames = 0, settlementObjects = 0;
   std::vector<StageTime> times;

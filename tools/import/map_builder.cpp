@@ -17,7 +17,8 @@ namespace qx::import {
 TGridPoint Grid::ToGrid(XY p) const {
   const double x = xMin + std::round((p.x - eastMin) / unit);
   const double y = yMin + std::round((p.y - northMin) / unit);
-  return {std::int16_t(std::clamp(x, double(xMin), double(xMax))), std::int16_t(std::clamp(y, double(yMin), double(yMax)))};
+  return {std::int16_t(std::clamp(x, double(xMin), double(xMax))),
+          std::int16_t(std::clamp(y, double(yMin), double(yMax)))};
 }
 
 Grid ChooseGrid(const Box& world) {
@@ -44,7 +45,9 @@ Path Closed(const Path& ring) {
   return p;
 }
 
-bool IsClosed(const Path& p) { return p.size() >= 4 && p.front().x == p.back().x && p.front().y == p.back().y; }
+bool IsClosed(const Path& p) {
+  return p.size() >= 4 && p.front().x == p.back().x && p.front().y == p.back().y;
+}
 
 // A point at distance `at` along the line, and the direction of the line there.
 void Along(const Path& line, double at, XY& point, XY& dir) {
@@ -92,7 +95,9 @@ public:
 
 private:
   long Cell(double v) const { return long(std::floor(v / cell_)); }
-  static std::uint64_t Key(long x, long y) { return (std::uint64_t(std::uint32_t(x)) << 32) | std::uint32_t(y); }
+  static std::uint64_t Key(long x, long y) {
+    return (std::uint64_t(std::uint32_t(x)) << 32) | std::uint32_t(y);
+  }
   double cell_;
   std::unordered_map<std::uint64_t, std::vector<std::pair<Box, std::size_t>>> cells_;
   std::vector<std::pair<Box, std::size_t>> big_;
@@ -173,12 +178,14 @@ public:
           if (IsClosed(l)) polys.push_back({Path(l.begin(), l.end() - 1)});
         // The largest part keeps the class; a settlement's outlying parts are drawn as
         // the smallest settlements, so that its caption shows once.
-        std::sort(polys.begin(), polys.end(), [](const Polygon& a, const Polygon& b) { return Area(a) > Area(b); });
+        std::sort(polys.begin(), polys.end(),
+                  [](const Polygon& a, const Polygon& b) { return Area(a) > Area(b); });
         for (std::size_t k = 0; k < polys.size(); ++k) {
           Item it = item();
           if (settlement && k > 0 && plan_.Settlement(4) >= 0) it.cls = plan_.Settlement(4);
           it.poly = std::move(polys[k]);
-          if (c.pointRadius > 0 || settlement) placeAreas_.push_back({it.cls, out_.byClass[std::size_t(it.cls)].size()});
+          if (c.pointRadius > 0 || settlement)
+            placeAreas_.push_back({it.cls, out_.byClass[std::size_t(it.cls)].size()});
           Add(std::move(it));
         }
         if (!f.shape.points.empty()) {
@@ -225,9 +232,12 @@ private:
 
   void Add(Item it) {
     Box b;
-    if (!it.points.empty()) b = BoxOf(it.points);
-    else if (!it.line.empty()) b = BoxOf(it.line);
-    else if (!it.poly.empty()) b = BoxOf(it.poly[0]);
+    if (!it.points.empty())
+      b = BoxOf(it.points);
+    else if (!it.line.empty())
+      b = BoxOf(it.line);
+    else if (!it.poly.empty())
+      b = BoxOf(it.poly[0]);
     if (!b.Valid()) return;
     extent_.Add(b);
     out_.byClass[std::size_t(it.cls)].push_back(std::move(it));
@@ -318,14 +328,18 @@ private:
     for (std::size_t c = 0; c < out_.byClass.size(); ++c) {
       std::vector<Item>& items = out_.byClass[c];
       if (!style_.classes[c].clip) {
-        for (const Item& it : items) extent.Add(it.poly.empty() ? (it.line.empty() ? BoxOf(it.points) : BoxOf(it.line)) : BoxOf(it.poly[0]));
+        for (const Item& it : items)
+          extent.Add(it.poly.empty() ? (it.line.empty() ? BoxOf(it.points) : BoxOf(it.line))
+                                     : BoxOf(it.poly[0]));
         continue;
       }
       std::vector<Item> kept;
       for (Item& it : items) {
         if (!it.points.empty()) {
-          if (region.Contains(it.points[0])) kept.push_back(std::move(it));
-          else ++out_.tally.clippedAway;
+          if (region.Contains(it.points[0]))
+            kept.push_back(std::move(it));
+          else
+            ++out_.tally.clippedAway;
         } else if (!it.line.empty()) {
           std::vector<Path> parts = region.ClipLine(it.line);
           if (parts.empty()) ++out_.tally.clippedAway;
@@ -338,7 +352,8 @@ private:
           if (parts.empty()) ++out_.tally.clippedAway;
           // A clipped settlement stays one object: its largest part.
           if (plan_.IsSettlement(int(c)) && parts.size() > 1) {
-            std::sort(parts.begin(), parts.end(), [](const Polygon& a, const Polygon& b) { return Area(a) > Area(b); });
+            std::sort(parts.begin(), parts.end(),
+                      [](const Polygon& a, const Polygon& b) { return Area(a) > Area(b); });
             parts.resize(1);
           }
           for (Polygon& p : parts) {
@@ -348,7 +363,9 @@ private:
         }
       }
       items = std::move(kept);
-      for (const Item& it : items) extent.Add(it.poly.empty() ? (it.line.empty() ? BoxOf(it.points) : BoxOf(it.line)) : BoxOf(it.poly[0]));
+      for (const Item& it : items)
+        extent.Add(it.poly.empty() ? (it.line.empty() ? BoxOf(it.points) : BoxOf(it.line))
+                                   : BoxOf(it.poly[0]));
     }
     out_.extent = extent;
   }
@@ -397,8 +414,10 @@ private:
             Path piece = std::move(items[std::size_t(o)].line);
             const bool startsHere = piece.front().x == end.x && piece.front().y == end.y;
             if (forward != startsHere) std::reverse(piece.begin(), piece.end());
-            if (forward) line.insert(line.end(), piece.begin() + 1, piece.end());
-            else line.insert(line.begin(), piece.begin(), piece.end() - 1);
+            if (forward)
+              line.insert(line.end(), piece.begin() + 1, piece.end());
+            else
+              line.insert(line.begin(), piece.begin(), piece.end() - 1);
             tail = std::size_t(o);
             ++out_.tally.linesJoined;
             if (line.front().x == line.back().x && line.front().y == line.back().y) break;  // a ring
@@ -505,8 +524,9 @@ ClassLimits LimitsOf(const StyleClass& cls, const Grid& grid, const SheetParams&
     l.tolerance = params.overviewPixel / 2 * params.factor;
     l.minSize = params.overviewPixel * params.factor;
   } else {
-    l.tolerance = std::max(PixelMetres(std::max<double>(cls.minDenominator, kFinestDenominator)) / 2, grid.unit / 2) *
-                  params.factor;
+    l.tolerance =
+        std::max(PixelMetres(std::max<double>(cls.minDenominator, kFinestDenominator)) / 2, grid.unit / 2) *
+        params.factor;
     double coarsest = params.viewDenominator;
     if (cls.maxDenominator > 0) coarsest = std::min(coarsest, double(cls.maxDenominator));
     l.minSize = PixelMetres(coarsest) * params.factor;
@@ -526,8 +546,9 @@ struct Simplified {
   std::vector<Polygon> parts;
 };
 
-std::vector<std::vector<Simplified>> SimplifyAll(const Style& style, const ClassifierPlan& plan, const Prepared& prepared,
-                                                 const Grid& grid, const SheetParams& params) {
+std::vector<std::vector<Simplified>> SimplifyAll(const Style& style, const ClassifierPlan& plan,
+                                                 const Prepared& prepared, const Grid& grid,
+                                                 const SheetParams& params) {
   std::vector<std::vector<Simplified>> out(style.classes.size());
   std::vector<std::pair<std::size_t, std::size_t>> work;
   std::vector<ClassLimits> limits(style.classes.size());
@@ -537,7 +558,8 @@ std::vector<std::vector<Simplified>> SimplifyAll(const Style& style, const Class
     out[c].resize(prepared.byClass[c].size());
     for (std::size_t i = 0; i < prepared.byClass[c].size(); ++i) {
       const Item& it = prepared.byClass[c][i];
-      if (it.points.empty() && (plan.IsSettlement(int(c)) || !TooSmall(it, limits[c].minSize))) work.push_back({c, i});
+      if (it.points.empty() && (plan.IsSettlement(int(c)) || !TooSmall(it, limits[c].minSize)))
+        work.push_back({c, i});
     }
   }
   // Large shapes first, so that the threads finish together.
@@ -554,8 +576,10 @@ std::vector<std::vector<Simplified>> SimplifyAll(const Style& style, const Class
       const auto [c, i] = work[k];
       const Item& it = prepared.byClass[c][i];
       Simplified& s = out[c][i];
-      if (!it.line.empty()) s.line = SimplifyLine(it.line, limits[c].tolerance);
-      else s.parts = SimplifyPolygon(it.poly, limits[c].tolerance);
+      if (!it.line.empty())
+        s.line = SimplifyLine(it.line, limits[c].tolerance);
+      else
+        s.parts = SimplifyPolygon(it.poly, limits[c].tolerance);
     }
   };
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
@@ -620,7 +644,8 @@ public:
         }
         std::vector<Polygon> parts = std::move(simplified[index].parts);
         if (settlement && parts.size() > 1) {
-          std::sort(parts.begin(), parts.end(), [](const Polygon& x, const Polygon& y) { return Area(x) > Area(y); });
+          std::sort(parts.begin(), parts.end(),
+                    [](const Polygon& x, const Polygon& y) { return Area(x) > Area(y); });
           parts.resize(1);
         }
         if (parts.empty() && settlement) parts = {it.poly};
@@ -630,7 +655,8 @@ public:
         if (made > 1 && !settlement) ++r.split;
       }
     }
-    std::stable_sort(areas.begin(), areas.end(), [](const Pending& x, const Pending& y) { return x.area > y.area; });
+    std::stable_sort(areas.begin(), areas.end(),
+                     [](const Pending& x, const Pending& y) { return x.area > y.area; });
     for (Pending& p : areas) Emit(c, std::move(p.object), p.name);
   }
 
@@ -669,7 +695,7 @@ private:
   // object is cut in halves (a settlement is simplified further instead, so that it
   // keeps one caption). Returns the number of objects made.
   std::size_t AddArea(int c, const Item& it, const Polygon& part, double tolerance, bool settlement,
-                   std::vector<Pending>& areas, int depth) {
+                      std::vector<Pending>& areas, int depth) {
     std::vector<TGridPoint> pts = PolygonToGrid(part, grid_);
     if (pts.size() < 3) return 0;
     if (pts.size() <= kMaxPoints) {
@@ -681,16 +707,20 @@ private:
     if (settlement || depth > 24) {
       std::vector<Polygon> coarser = SimplifyPolygon(part, std::max(tolerance, grid_.unit) * 2);
       if (coarser.empty()) return 0;
-      std::sort(coarser.begin(), coarser.end(), [](const Polygon& x, const Polygon& y) { return AreaOf(x) > AreaOf(y); });
+      std::sort(coarser.begin(), coarser.end(),
+                [](const Polygon& x, const Polygon& y) { return AreaOf(x) > AreaOf(y); });
       return AddArea(c, it, coarser[0], std::max(tolerance, grid_.unit) * 2, settlement, areas, depth + 1);
     }
     const Box b = BoxOf(part[0]);
     Box lo = b, hi = b;
-    if (b.Width() >= b.Height()) lo.x1 = hi.x0 = (b.x0 + b.x1) / 2;
-    else lo.y1 = hi.y0 = (b.y0 + b.y1) / 2;
+    if (b.Width() >= b.Height())
+      lo.x1 = hi.x0 = (b.x0 + b.x1) / 2;
+    else
+      lo.y1 = hi.y0 = (b.y0 + b.y1) / 2;
     std::size_t made = 0;
     for (const Box& half : {lo, hi})
-      for (const Polygon& piece : ClipPolygonToBox(part, half)) made += AddArea(c, it, piece, tolerance, settlement, areas, depth + 1);
+      for (const Polygon& piece : ClipPolygonToBox(part, half))
+        made += AddArea(c, it, piece, tolerance, settlement, areas, depth + 1);
     return made;
   }
 
@@ -704,7 +734,8 @@ private:
 
 }  // namespace
 
-long long KeepWithinObjectLimit(const Style& style, const ClassifierPlan& plan, BuiltSheet& sheet, std::size_t maxObjects) {
+long long KeepWithinObjectLimit(const Style& style, const ClassifierPlan& plan, BuiltSheet& sheet,
+                                std::size_t maxObjects) {
   if (sheet.objects.size() <= maxObjects) return 0;
   std::size_t excess = sheet.objects.size() - maxObjects;
   std::vector<int> order;
@@ -726,7 +757,8 @@ long long KeepWithinObjectLimit(const Style& style, const ClassifierPlan& plan, 
       if (sheet.styleClass[k] != c) continue;
       int x0 = 32767, x1 = -32768, y0 = 32767, y1 = -32768;
       for (TGridPoint p : sheet.objects[k].points)
-        x0 = std::min<int>(x0, p.x), x1 = std::max<int>(x1, p.x), y0 = std::min<int>(y0, p.y), y1 = std::max<int>(y1, p.y);
+        x0 = std::min<int>(x0, p.x), x1 = std::max<int>(x1, p.x), y0 = std::min<int>(y0, p.y),
+        y1 = std::max<int>(y1, p.y);
       bySize.push_back({std::max(x1 - x0, y1 - y0), k});
     }
     std::stable_sort(bySize.begin(), bySize.end());
@@ -761,8 +793,9 @@ long long KeepWithinObjectLimit(const Style& style, const ClassifierPlan& plan, 
   return dropped;
 }
 
-BuiltSheet BuildSheet(const Style& style, const ClassifierPlan& plan, const Prepared& prepared, const Grid& grid,
-                      AttributeEncoder& encoder, const SheetParams& params, Progress& progress) {
+BuiltSheet BuildSheet(const Style& style, const ClassifierPlan& plan, const Prepared& prepared,
+                      const Grid& grid, AttributeEncoder& encoder, const SheetParams& params,
+                      Progress& progress) {
   BuiltSheet out;
   out.perClass.resize(style.classes.size());
   progress.Begin(params.overview ? "overview" : "generalising", "objects");

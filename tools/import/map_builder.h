@@ -38,14 +38,14 @@ struct Item {
 };
 
 struct PrepareTally {
-  long long wrongShape = 0;        // a shape the class cannot take (a point for a line class ...)
-  long long unnamed = 0;           // settlement or text features without a name
-  long long pointsAsBuiltup = 0;   // place points drawn as the built-up area around them
-  long long pointsAsCircles = 0;   // place points drawn as round areas
-  long long pointsInAreas = 0;     // place points already drawn as their own area
-  long long clippedAway = 0;       // shapes wholly outside the country
+  long long wrongShape = 0;       // a shape the class cannot take (a point for a line class ...)
+  long long unnamed = 0;          // settlement or text features without a name
+  long long pointsAsBuiltup = 0;  // place points drawn as the built-up area around them
+  long long pointsAsCircles = 0;  // place points drawn as round areas
+  long long pointsInAreas = 0;    // place points already drawn as their own area
+  long long clippedAway = 0;      // shapes wholly outside the country
   long long seaFaces = 0;
-  long long linesJoined = 0;       // line pieces joined to the one they continue
+  long long linesJoined = 0;  // line pieces joined to the one they continue
 };
 
 struct Prepared {
@@ -60,8 +60,8 @@ Prepared PrepareItems(const Style& style, const ClassifierPlan& plan, const std:
                       Progress& progress);
 
 struct SheetParams {
-  double factor = 1;          // raises every tolerance and size threshold
-  bool overview = false;      // the coarse whole-country sheet
+  double factor = 1;           // raises every tolerance and size threshold
+  bool overview = false;       // the coarse whole-country sheet
   double viewDenominator = 0;  // scale of the whole country in a window of about 1000 pixels
   double overviewPixel = 0;    // metres of one pixel of the overview (a view of about 150 pixels)
 };
@@ -88,10 +88,12 @@ struct BuiltSheet {
 // Keeps a sheet within maxObjects: the objects of the most detailed classes (the
 // smallest scale at which they still show) give way first, the smallest of them first.
 // Settlements are kept. Returns the number dropped.
-long long KeepWithinObjectLimit(const Style& style, const ClassifierPlan& plan, BuiltSheet& sheet, std::size_t maxObjects);
+long long KeepWithinObjectLimit(const Style& style, const ClassifierPlan& plan, BuiltSheet& sheet,
+                                std::size_t maxObjects);
 
-BuiltSheet BuildSheet(const Style& style, const ClassifierPlan& plan, const Prepared& prepared, const Grid& grid,
-                      AttributeEncoder& encoder, const SheetParams& params, Progress& progress);
+BuiltSheet BuildSheet(const Style& style, const ClassifierPlan& plan, const Prepared& prepared,
+                      const Grid& grid, AttributeEncoder& encoder, const SheetParams& params,
+                      Progress& progress);
 
 // Pixels of the viewer's screen: metres of ground per pixel at a scale denominator.
 inline double PixelMetres(double denominator) { return denominator * 0.0254 / 96.0; }

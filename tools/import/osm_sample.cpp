@@ -69,14 +69,16 @@ private:
     std::vector<long long> ways;
     for (std::size_t start = 0; start + 1 < ids.size();) {
       const std::size_t end = std::min(ids.size() - 1, start + chunk);
-      ways.push_back(w_.Way(std::vector<long long>(ids.begin() + long(start), ids.begin() + long(end) + 1), tags));
+      ways.push_back(
+          w_.Way(std::vector<long long>(ids.begin() + long(start), ids.begin() + long(end) + 1), tags));
       start = end;
     }
     return ways;
   }
 
   double CoastY(double x) const {
-    return -0.28 * height_ + 3500 * s_ * noise_.Fbm(x / (7000 * s_), 0.5, 3) + 900 * noise_.Fbm(x / 1500, 3.5, 3);
+    return -0.28 * height_ + 3500 * s_ * noise_.Fbm(x / (7000 * s_), 0.5, 3) +
+           900 * noise_.Fbm(x / 1500, 3.5, 3);
   }
   bool OnLand(P p, double margin) const {
     return p.y > CoastY(p.x) + margin && std::abs(p.x) < width_ / 2 - margin && p.y < height_ / 2 - margin;
@@ -89,7 +91,8 @@ private:
     std::vector<P> ring;
     for (int k = 0; k < n; ++k) {
       const double t = 2 * M_PI * k / n;
-      const double rr = r * (1 + wobble * noise_.Fbm(phase + std::cos(t) * 1.3, phase + std::sin(t) * 1.3, 3));
+      const double rr =
+          r * (1 + wobble * noise_.Fbm(phase + std::cos(t) * 1.3, phase + std::sin(t) * 1.3, 3));
       ring.push_back({c.x + rr * std::cos(t), c.y + rr * std::sin(t)});
     }
     return ring;
@@ -104,7 +107,8 @@ private:
     std::vector<P> pts;
     for (int k = 0; k <= n; ++k) {
       const double t = double(k) / n;
-      const double off = amplitude * std::sin(M_PI * t) * noise_.Fbm(phase + t * len / (4000 * std::max(s_, 1.0)), phase, 3);
+      const double off =
+          amplitude * std::sin(M_PI * t) * noise_.Fbm(phase + t * len / (4000 * std::max(s_, 1.0)), phase, 3);
       pts.push_back({a.x + (b.x - a.x) * t + nx * off, a.y + (b.y - a.y) * t + ny * off});
     }
     return pts;
@@ -136,8 +140,8 @@ private:
     // The border runs through the sea some way off the coast.
     const double x0 = -width_ / 2, x1 = width_ / 2, y0 = -0.45 * height_, y1 = height_ / 2;
     auto edge = [&](P a, P b) { return Wander(a, b, 150, 600 * s_); };
-    std::vector<P> north = edge({x1, y1}, {x0, y1}), west = edge({x0, y1}, {x0, y0}), south = edge({x0, y0}, {x1, y0}),
-                   east = edge({x1, y0}, {x1, y1});
+    std::vector<P> north = edge({x1, y1}, {x0, y1}), west = edge({x0, y1}, {x0, y0}),
+                   south = edge({x0, y0}, {x1, y0}), east = edge({x1, y0}, {x1, y1});
     auto ring = [](std::vector<std::vector<P>> parts) {
       std::vector<P> r;
       for (auto& p : parts) r.insert(r.end(), p.begin(), p.end() - 1);
@@ -147,8 +151,10 @@ private:
     std::vector<long long> ids = Nodes(outline);
     ids.push_back(ids.front());
     const long long way = w_.Way(ids, {});
-    w_.Relation({{"way", way, "outer"}},
-                {{"type", "boundary"}, {"boundary", "administrative"}, {"admin_level", "2"}, {"name", "Приморская Республика"}});
+    w_.Relation({{"way", way, "outer"}}, {{"type", "boundary"},
+                                          {"boundary", "administrative"},
+                                          {"admin_level", "2"},
+                                          {"name", "Приморская Республика"}});
     // Two regions, split by a wandering line from the sea to the northern border.
     std::vector<P> middle = Wander({0.05 * width_, y0}, {-0.05 * width_, y1}, 150, 3000 * s_);
     std::vector<P> westPart{{x0, y0}}, eastPart{{x1, y1}};
@@ -183,7 +189,8 @@ private:
       const std::string street = names_.Settlement(5) + (rng_.Chance(0.5) ? " улица" : " переулок");
       w_.Way(Nodes(Wander({pl.at.x - half, pl.at.y + d}, {pl.at.x + half, pl.at.y + d}, 60, 40)),
              {{"highway", "residential"}, {"name", street}});
-      w_.Way(Nodes(Wander({pl.at.x + d, pl.at.y - half}, {pl.at.x + d, pl.at.y + half}, 60, 40)), {{"highway", "residential"}});
+      w_.Way(Nodes(Wander({pl.at.x + d, pl.at.y - half}, {pl.at.x + d, pl.at.y + half}, 60, 40)),
+             {{"highway", "residential"}});
     }
   }
 
@@ -191,7 +198,8 @@ private:
     // The port city: on the coast, with a place polygon and its built-up area.
     {
       const double x = -0.12 * width_;
-      Place city{{x, CoastY(x) + 3500 * std::max(1.0, s_ * 0.6)}, 0, "Новоморск", 3000 * std::max(1.0, s_ * 0.6)};
+      Place city{
+          {x, CoastY(x) + 3500 * std::max(1.0, s_ * 0.6)}, 0, "Новоморск", 3000 * std::max(1.0, s_ * 0.6)};
       places_.push_back(city);
       Node(city.at, {{"place", "city"}, {"name", city.name}, {"population", "248000"}, {"capital", "yes"}});
       std::vector<long long> ring = Nodes(Blob(city.at, city.radius * 1.15, 50, 0.25));
@@ -201,9 +209,11 @@ private:
     }
     const int towns = std::max(4, int(4 * s_ * s_));
     for (int k = 0; k < towns; ++k) {
-      Place t{FreeSpot(2500, 9000 * std::min(s_, 1.5)), 1, names_.Settlement(k == 0 ? 1 : 2), rng_.Uniform(900, 1500)};
+      Place t{FreeSpot(2500, 9000 * std::min(s_, 1.5)), 1, names_.Settlement(k == 0 ? 1 : 2),
+              rng_.Uniform(900, 1500)};
       places_.push_back(t);
-      OsmTags tags{{"place", "town"}, {"name", t.name}, {"population", std::to_string(rng_.Range(11, 70) * 1000)}};
+      OsmTags tags{
+          {"place", "town"}, {"name", t.name}, {"population", std::to_string(rng_.Range(11, 70) * 1000)}};
       if (k < 2) tags.push_back({"capital", "4"});
       Node(t.at, tags);
       std::vector<long long> ring = Nodes(Blob(t.at, t.radius, 40, 0.3));
@@ -295,7 +305,8 @@ private:
     for (int k = 0; k < int(16 * s_ * s_); ++k) {
       const std::vector<P>& r = rivers_[std::size_t(rng_.Below(int(rivers_.size())))];
       const P c = r[std::size_t(rng_.Below(int(r.size())))];
-      std::vector<long long> ring = Nodes(Blob({c.x + rng_.Uniform(-800, 800), c.y}, rng_.Uniform(300, 1200), 30, 0.4));
+      std::vector<long long> ring =
+          Nodes(Blob({c.x + rng_.Uniform(-800, 800), c.y}, rng_.Uniform(300, 1200), 30, 0.4));
       ring.push_back(ring.front());
       w_.Way(ring, {{"natural", "wetland"}, {"wetland", rng_.Chance(0.5) ? "bog" : "marsh"}});
     }
@@ -303,7 +314,8 @@ private:
       if (p.rank != 2) continue;
       for (int k = 0; k < 2; ++k) {
         const double a = rng_.Uniform(0, 2 * M_PI), d = p.radius + rng_.Uniform(500, 1200);
-        std::vector<long long> ring = Nodes(Blob({p.at.x + d * std::cos(a), p.at.y + d * std::sin(a)}, rng_.Uniform(300, 700), 40, 0.25));
+        std::vector<long long> ring = Nodes(
+            Blob({p.at.x + d * std::cos(a), p.at.y + d * std::sin(a)}, rng_.Uniform(300, 700), 40, 0.25));
         ring.push_back(ring.front());
         w_.Way(ring, {{"landuse", k == 0 ? "farmland" : "meadow"}});
       }
@@ -326,7 +338,8 @@ private:
     }
     Road(city.at, towns[0]->at, "motorway", "A-1");
     Road(city.at, towns[1]->at, "trunk", "M-2");
-    for (std::size_t k = 1; k + 1 < towns.size(); ++k) Road(towns[k]->at, towns[k + 1]->at, "primary", "P-" + std::to_string(10 + k));
+    for (std::size_t k = 1; k + 1 < towns.size(); ++k)
+      Road(towns[k]->at, towns[k + 1]->at, "primary", "P-" + std::to_string(10 + k));
     auto nearest = [&](P p, const std::vector<const Place*>& among, const Place* self) {
       const Place* best = nullptr;
       double bd = 1e18;
@@ -342,8 +355,10 @@ private:
       const Place* town = nearest(v->at, towns, nullptr);
       const double dt = std::hypot(town->at.x - v->at.x, town->at.y - v->at.y);
       const Place* other = nearest(v->at, villages, v);
-      if (v->rank == 2 && dt < 12000 * s_) Road(v->at, town->at, "secondary", "C-" + std::to_string(100 + n++));
-      else if (other) Road(v->at, other->at, v->rank == 2 ? "tertiary" : "unclassified", "");
+      if (v->rank == 2 && dt < 12000 * s_)
+        Road(v->at, town->at, "secondary", "C-" + std::to_string(100 + n++));
+      else if (other)
+        Road(v->at, other->at, v->rank == 2 ? "tertiary" : "unclassified", "");
       if (rng_.Chance(0.5)) {
         const double a = rng_.Uniform(0, 2 * M_PI);
         Road(v->at, {v->at.x + 2500 * std::cos(a), v->at.y + 2500 * std::sin(a)}, "track", "", 60);
@@ -356,18 +371,23 @@ private:
     for (const Place& p : places_)
       if (p.rank == 1 && stops.size() < 4) stops.push_back(&p);
     for (std::size_t k = 0; k + 1 < stops.size(); ++k) {
-      Chain(Nodes(Wander(stops[k]->at, stops[k + 1]->at, 100, 800)), 300, {{"railway", "rail"}, {"name", "Приморская железная дорога"}});
+      Chain(Nodes(Wander(stops[k]->at, stops[k + 1]->at, 100, 800)), 300,
+            {{"railway", "rail"}, {"name", "Приморская железная дорога"}});
     }
-    for (const Place* s : stops) Node({s->at.x + 300, s->at.y - 200}, {{"railway", "station"}, {"name", s->name}});
+    for (const Place* s : stops)
+      Node({s->at.x + 300, s->at.y - 200}, {{"railway", "station"}, {"name", s->name}});
   }
 
   void Points() {
     for (int k = 0; k < int(6 * s_ * s_); ++k) {
       const P p = FreeSpot(2000, 800);
-      Node(p, {{"natural", "peak"}, {"name", "гора " + names_.Hill()}, {"ele", std::to_string(rng_.Range(120, 460))}});
+      Node(p, {{"natural", "peak"},
+               {"name", "гора " + names_.Hill()},
+               {"ele", std::to_string(rng_.Range(120, 460))}});
     }
     for (const Place& p : places_)
-      if (p.rank <= 2 && rng_.Chance(0.7)) Node({p.at.x - 120, p.at.y + 90}, {{"amenity", "place_of_worship"}});
+      if (p.rank <= 2 && rng_.Chance(0.7))
+        Node({p.at.x - 120, p.at.y + 90}, {{"amenity", "place_of_worship"}});
     const double x = 0.3 * width_;
     Node({x, CoastY(x) - 30}, {{"man_made", "lighthouse"}, {"name", "Северный маяк"}});
   }

@@ -67,7 +67,8 @@ long long OsmXmlWriter::Relation(const std::vector<OsmMember>& members, const Os
   const long long id = nextRelation_++;
   relations_ += " <relation id=\"" + std::to_string(id) + "\">\n";
   for (const OsmMember& m : members)
-    relations_ += "  <member type=\"" + m.type + "\" ref=\"" + std::to_string(m.ref) + "\" role=\"" + Escape(m.role) + "\"/>\n";
+    relations_ += "  <member type=\"" + m.type + "\" ref=\"" + std::to_string(m.ref) + "\" role=\"" +
+                  Escape(m.role) + "\"/>\n";
   AppendTags(relations_, tags);
   relations_ += " </relation>\n";
   return id;

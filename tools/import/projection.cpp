@@ -66,7 +66,8 @@ Projection ChooseProjection(const std::string& option, const std::vector<Feature
   for (std::size_t i = 0; i < sources.size(); ++i) {
     const Box& b = boxes[i];
     if (!b.Valid()) continue;
-    std::unique_ptr<OGRCoordinateTransformation> ct(OGRCreateCoordinateTransformation(sources[i].get(), &wgs84));
+    std::unique_ptr<OGRCoordinateTransformation> ct(
+        OGRCreateCoordinateTransformation(sources[i].get(), &wgs84));
     if (!ct) continue;
     for (double fx : {0.0, 0.5, 1.0})
       for (double fy : {0.0, 0.5, 1.0}) {
@@ -74,7 +75,8 @@ Projection ChooseProjection(const std::string& option, const std::vector<Feature
         if (ct->Transform(1, &x, &y)) geo.Add(XY{x, y});
       }
   }
-  if (!geo.Valid()) throw InputError("the sources hold no feature that the style selects, so there is nothing to map");
+  if (!geo.Valid())
+    throw InputError("the sources hold no feature that the style selects, so there is nothing to map");
   const double lon = (geo.x0 + geo.x1) / 2, lat = (geo.y0 + geo.y1) / 2;
   const int code = UtmEpsg(lon, lat);
   p.srs = FromEpsg(code);
@@ -101,9 +103,11 @@ struct ThreadSystems {
 };
 
 // Transforms the features [begin, end) in place.
-void ProjectRange(std::vector<Feature>& features, std::size_t begin, std::size_t end, const ThreadSystems* systems) {
+void ProjectRange(std::vector<Feature>& features, std::size_t begin, std::size_t end,
+                  const ThreadSystems* systems) {
   std::vector<std::unique_ptr<OGRCoordinateTransformation>> cts;
-  for (const auto& src : systems->sources) cts.emplace_back(OGRCreateCoordinateTransformation(src.get(), systems->target.get()));
+  for (const auto& src : systems->sources)
+    cts.emplace_back(OGRCreateCoordinateTransformation(src.get(), systems->target.get()));
   std::vector<double> xs, ys;
   std::vector<int> ok;
   auto run = [&](OGRCoordinateTransformation* ct, Path& path) {
@@ -138,16 +142,20 @@ void ProjectRange(std::vector<Feature>& features, std::size_t begin, std::size_t
 
 }  // namespace
 
-long long ProjectFeatures(std::vector<Feature>& features, const std::vector<std::unique_ptr<OGRSpatialReference>>& sources,
+long long ProjectFeatures(std::vector<Feature>& features,
+                          const std::vector<std::unique_ptr<OGRSpatialReference>>& sources,
                           const OGRSpatialReference& target, Progress& progress) {
   progress.Begin("projecting");
   const std::size_t n = features.size();
-  const std::size_t threads = n < 256 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 16);
+  const std::size_t threads =
+      n < 256 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 16);
   std::vector<std::unique_ptr<ThreadSystems>> systems;
-  for (std::size_t t = 0; t < threads; ++t) systems.push_back(std::make_unique<ThreadSystems>(sources, target));
+  for (std::size_t t = 0; t < threads; ++t)
+    systems.push_back(std::make_unique<ThreadSystems>(sources, target));
   std::vector<std::thread> pool;
   for (std::size_t t = 1; t < threads; ++t)
-    pool.emplace_back(ProjectRange, std::ref(features), n * t / threads, n * (t + 1) / threads, systems[t].get());
+    pool.emplace_back(ProjectRange, std::ref(features), n * t / threads, n * (t + 1) / threads,
+                      systems[t].get());
   ProjectRange(features, 0, n / threads, systems[0].get());
   for (std::thread& t : pool) t.join();
   long long dropped = 0;

@@ -24,7 +24,8 @@ Projection ChooseProjection(const std::string& option, const std::vector<Feature
 
 // Transforms every feature; points that cannot be transformed are dropped, and so are
 // features left without geometry. Returns the number of features dropped.
-long long ProjectFeatures(std::vector<Feature>& features, const std::vector<std::unique_ptr<OGRSpatialReference>>& sources,
+long long ProjectFeatures(std::vector<Feature>& features,
+                          const std::vector<std::unique_ptr<OGRSpatialReference>>& sources,
                           const OGRSpatialReference& target, Progress& progress);
 
 // UTM zone EPSG code of a longitude and latitude (326zz north, 327zz south).

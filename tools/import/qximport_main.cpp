@@ -11,14 +11,15 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: qximport -o OUTDIR [--style STYLE.json] [--crs auto|EPSG:N] [--name NAME] SOURCE...\n"
-               "  SOURCE: anything GDAL reads as vector data (.osm.pbf, .osm, GeoPackage, Shapefile, GeoJSON,\n"
-               "          FlatGeobuf); several are merged into one data set.\n"
-               "  --style  the JSON file that maps source features to classes (default: the OpenStreetMap\n"
-               "           style installed beside the program)\n"
-               "  --crs    auto (the UTM zone of the data's centre) or a projected system, such as EPSG:32637\n"
-               "  --name   the map's name in its header (8 characters)\n");
+  std::fprintf(
+      stderr,
+      "usage: qximport -o OUTDIR [--style STYLE.json] [--crs auto|EPSG:N] [--name NAME] SOURCE...\n"
+      "  SOURCE: anything GDAL reads as vector data (.osm.pbf, .osm, GeoPackage, Shapefile, GeoJSON,\n"
+      "          FlatGeobuf); several are merged into one data set.\n"
+      "  --style  the JSON file that maps source features to classes (default: the OpenStreetMap\n"
+      "           style installed beside the program)\n"
+      "  --crs    auto (the UTM zone of the data's centre) or a projected system, such as EPSG:32637\n"
+      "  --name   the map's name in its header (8 characters)\n");
   return 2;
 }
 
@@ -57,7 +58,8 @@ int main(int argc, char** argv) {
   if (o.stylePath.empty()) {
     o.stylePath = qx::import::FindDefaultStyle(argv[0]);
     if (o.stylePath.empty()) {
-      std::fprintf(stderr, "qximport: the default style %s is not beside the program; give one with --style\n",
+      std::fprintf(stderr,
+                   "qximport: the default style %s is not beside the program; give one with --style\n",
                    qx::import::kDefaultStyleName);
       return 2;
     }

@@ -12,19 +12,24 @@ int main(int argc, char** argv) {
   qx::import::SampleOptions o;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--size" && i + 1 < argc) o.size = std::atof(argv[++i]);
-    else if (a == "--seed" && i + 1 < argc) o.seed = std::strtoull(argv[++i], nullptr, 10);
-    else if (out.empty() && !a.empty() && a[0] != '-') out = a;
-    else out.clear(), i = argc;
+    if (a == "--size" && i + 1 < argc)
+      o.size = std::atof(argv[++i]);
+    else if (a == "--seed" && i + 1 < argc)
+      o.seed = std::strtoull(argv[++i], nullptr, 10);
+    else if (out.empty() && !a.empty() && a[0] != '-')
+      out = a;
+    else
+      out.clear(), i = argc;
   }
   if (out.empty() || !(o.size > 0) || o.size > 20) {
-    std::fprintf(stderr, "usage: qxsample OUT.osm [--size S (0 < S <= 20, 1 = about 60 x 40 km)] [--seed N]\n");
+    std::fprintf(stderr,
+                 "usage: qxsample OUT.osm [--size S (0 < S <= 20, 1 = about 60 x 40 km)] [--seed N]\n");
     return 2;
   }
   try {
     const qx::import::SampleStats s = qx::import::WriteSampleRegion(out, o);
-    std::printf("qxsample: wrote %s: %lld nodes, %lld ways, %lld relations, %d settlements\n", out.c_str(), s.nodes, s.ways,
-                s.relations, s.settlements);
+    std::printf("qxsample: wrote %s: %lld nodes, %lld ways, %lld relations, %d settlements\n", out.c_str(),
+                s.nodes, s.ways, s.relations, s.settlements);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "qxsample: %s\n", e.what());

@@ -54,9 +54,7 @@ void AddGeometry(const OGRGeometry* g, Shape& s) {
       break;
     }
     case wkbLineString:
-    case wkbLinearRing:
-      s.lines.push_back(ToPath(g->toLineString()));
-      break;
+    case wkbLinearRing: s.lines.push_back(ToPath(g->toLineString())); break;
     case wkbPolygon: {
       Polygon poly;
       for (const OGRLinearRing* r : *g->toPolygon()) poly.push_back(ToPath(r));
@@ -93,7 +91,8 @@ bool IsOsm(const std::string& path) {
 
 }  // namespace
 
-SourceReader::SourceReader(const Style& style, std::string tempDir) : style_(style), tempDir_(std::move(tempDir)) {
+SourceReader::SourceReader(const Style& style, std::string tempDir)
+    : style_(style), tempDir_(std::move(tempDir)) {
   InitGdal();
 }
 
@@ -113,7 +112,8 @@ std::string SourceReader::OsmConfig() {
   }
   const char* const kLayers[] = {"points", "lines", "multipolygons", "multilinestrings", "other_relations"};
   for (const char* layer : kLayers) {
-    f << "[" << layer << "]\nosm_id=yes\nosm_version=no\nosm_timestamp=no\nosm_uid=no\nosm_user=no\nosm_changeset=no\n";
+    f << "[" << layer
+      << "]\nosm_id=yes\nosm_version=no\nosm_timestamp=no\nosm_uid=no\nosm_user=no\nosm_changeset=no\n";
     for (const auto& [name, tags] : style_.osmLayers) {
       if (name != layer) continue;
       f << "attributes=";
@@ -147,13 +147,15 @@ SourceReader::LayerPlan& SourceReader::PlanFor(void* layerHandle, const std::str
   auto plan = std::make_unique<LayerPlan>();
   plan->layer = layerHandle;
   const OGRSpatialReference* srs = layer->GetSpatialRef();
-  if (!srs) stats_.notes.push_back(path + ", layer " + layer->GetName() + ": no coordinate system given, taken as WGS 84");
+  if (!srs)
+    stats_.notes.push_back(path + ", layer " + layer->GetName() +
+                           ": no coordinate system given, taken as WGS 84");
   plan->crs = CrsIndex(srs);
   OGRFeatureDefn* defn = layer->GetLayerDefn();
   const std::string name = layer->GetName();
 
-  auto add = [&](int cls, const Selector& sel, const std::string& entry, const std::vector<std::string>& nameFields,
-                 const std::vector<AttrMapping>& attrs) {
+  auto add = [&](int cls, const Selector& sel, const std::string& entry,
+                 const std::vector<std::string>& nameFields, const std::vector<AttrMapping>& attrs) {
     if (!sel.Takes(name)) return;
     LayerPlan::Entry e;
     e.cls = cls;
@@ -163,8 +165,8 @@ SourceReader::LayerPlan& SourceReader::PlanFor(void* layerHandle, const std::str
       if (e.query->Compile(defn, sel.where.c_str(), TRUE) != OGRERR_NONE) {
         const std::string why = CPLGetLastErrorMsg();
         if (!sel.layers.empty())
-          throw SourceError(style_.file + ": " + entry + ": the condition \"" + sel.where + "\" does not fit layer \"" +
-                            name + "\" of " + path + ": " + why);
+          throw SourceError(style_.file + ": " + entry + ": the condition \"" + sel.where +
+                            "\" does not fit layer \"" + name + "\" of " + path + ": " + why);
         stats_.notes.push_back(entry + ": skips layer \"" + name + "\" of " + path + ": " + why);
         return;
       }
@@ -194,7 +196,8 @@ struct Complaints {
     auto* self = static_cast<Complaints*>(CPLGetErrorHandlerUserData());
     if (level < CE_Failure || !self) return;
     ++self->count;
-    if (self->messages.size() < 5 && std::find(self->messages.begin(), self->messages.end(), msg) == self->messages.end())
+    if (self->messages.size() < 5 &&
+        std::find(self->messages.begin(), self->messages.end(), msg) == self->messages.end())
       self->messages.push_back(msg);
   }
 };
@@ -218,7 +221,8 @@ void SourceReader::Read(const std::string& path, std::vector<Feature>& out, Prog
   opts.push_back(nullptr);
   CPLErrorReset();
   auto t = Clock::now();
-  GDALDatasetUniquePtr ds(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, opts.data()));
+  GDALDatasetUniquePtr ds(
+      GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, opts.data()));
   stats_.gdalSeconds += Since(t);
   if (!ds) {
     const std::string why = CPLGetLastErrorMsg();

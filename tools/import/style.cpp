@@ -34,14 +34,16 @@ namespace {
 
 // Colour names of the screen palette's first sixteen entries and the darker ones.
 const std::pair<const char*, int> kColours[] = {
-    {"black", 0},        {"maroon", 1},      {"green", 2},        {"olive", 3},        {"navy", 4},
-    {"purple", 5},       {"teal", 6},        {"grey", 7},         {"silver", 8},       {"red", 9},
-    {"lime", 10},        {"yellow", 11},     {"blue", 12},        {"fuchsia", 13},     {"aqua", 14},
-    {"white", 15},       {"dark-grey", 24},  {"dark-red", 25},    {"dark-green", 26},  {"dark-yellow", 27},
-    {"dark-blue", 28},   {"dark-fuchsia", 29}, {"dark-aqua", 30}};
+    {"black", 0},      {"maroon", 1},        {"green", 2},     {"olive", 3},       {"navy", 4},
+    {"purple", 5},     {"teal", 6},          {"grey", 7},      {"silver", 8},      {"red", 9},
+    {"lime", 10},      {"yellow", 11},       {"blue", 12},     {"fuchsia", 13},    {"aqua", 14},
+    {"white", 15},     {"dark-grey", 24},    {"dark-red", 25}, {"dark-green", 26}, {"dark-yellow", 27},
+    {"dark-blue", 28}, {"dark-fuchsia", 29}, {"dark-aqua", 30}};
 const char* const kPens[] = {"solid", "dash", "dot", "dash-dot", "dash-dot-dot", "clear", "inside-frame"};
-const char* const kBrushes[] = {"solid", "clear", "horizontal", "vertical", "fdiagonal", "bdiagonal", "cross", "diagcross"};
-const std::pair<const char*, std::uint8_t> kFontBits[] = {{"strike", 1}, {"underline", 2}, {"italic", 4}, {"bold", 8}};
+const char* const kBrushes[] = {"solid",     "clear",     "horizontal", "vertical",
+                                "fdiagonal", "bdiagonal", "cross",      "diagcross"};
+const std::pair<const char*, std::uint8_t> kFontBits[] = {
+    {"strike", 1}, {"underline", 2}, {"italic", 4}, {"bold", 8}};
 const char* const kKinds[] = {"point", "line", "area", "text"};
 
 class Parser {
@@ -70,8 +72,8 @@ public:
     if (!v.isDouble()) Fail(entry, std::string("\"") + key + "\" must be a number");
     const double d = v.toDouble();
     if (!(d >= lo && d <= hi))
-      Fail(entry, std::string("\"") + key + "\" is " + std::to_string(d) + ", outside " + std::to_string(lo) + " .. " +
-                      std::to_string(hi));
+      Fail(entry, std::string("\"") + key + "\" is " + std::to_string(d) + ", outside " + std::to_string(lo) +
+                      " .. " + std::to_string(hi));
     return d;
   }
 
@@ -82,7 +84,8 @@ public:
     return Number(o, key, entry, fallback, 0, 4.2e9);
   }
 
-  std::uint8_t Colour(const QJsonObject& o, const char* key, const std::string& entry, std::uint8_t fallback) const {
+  std::uint8_t Colour(const QJsonObject& o, const char* key, const std::string& entry,
+                      std::uint8_t fallback) const {
     const QJsonValue v = o.value(key);
     if (v.isUndefined() || v.isNull()) return fallback;
     if (v.isString()) {
@@ -161,7 +164,8 @@ public:
       const std::string e2 = "attribute " + a.code;
       if (!seen.insert(a.code).second) Fail(e2, "the code is given twice");
       a.name = Text(o, "name", e2);
-      if (a.name.empty() || Utf8ToCp1251(a.name).size() > 30) Fail(e2, "\"name\" must have 1 to 30 characters");
+      if (a.name.empty() || Utf8ToCp1251(a.name).size() > 30)
+        Fail(e2, "\"name\" must have 1 to 30 characters");
       const std::string type = Text(o, "type", e2);
       if (type != "N" && type != "T" && type != "C") Fail(e2, "\"type\" must be \"N\", \"T\" or \"C\"");
       a.type = type[0];
@@ -173,11 +177,13 @@ public:
       if (a.thousandsCode.empty()) continue;
       const int t = st.FindAttribute(a.thousandsCode);
       if (t < 0 || st.attributes[std::size_t(t)].type != 'N')
-        Fail("attribute " + a.code, "\"thousands\" names \"" + a.thousandsCode + "\", which is no 'N' attribute of the style");
+        Fail("attribute " + a.code,
+             "\"thousands\" names \"" + a.thousandsCode + "\", which is no 'N' attribute of the style");
     }
     const int name = st.FindAttribute("09");
     if (name < 0) Fail("", "the attributes lack the object name \"09\" (type \"T\")");
-    if (st.attributes[std::size_t(name)].type != 'T') Fail("attribute 09", "the object name must have type \"T\"");
+    if (st.attributes[std::size_t(name)].type != 'T')
+      Fail("attribute 09", "the object name must have type \"T\"");
   }
 
   // One symbol: {"anchor": [column, row], "rows": [16 texts of 16 '#' or '.']}, with a
@@ -241,7 +247,8 @@ public:
     c.minScale = ScaleNumberOf(minDen);
     c.maxScale = maxDen > 0 ? ScaleNumberOf(maxDen) : 65535;
     c.thinScale = ScaleNumberOf(thinDen);
-    if (maxDen > 0 && maxDen < minDen) Fail(entry, "\"max_scale\" lies below \"min_scale\": the class would never show");
+    if (maxDen > 0 && maxDen < minDen)
+      Fail(entry, "\"max_scale\" lies below \"min_scale\": the class would never show");
     c.color = Colour(o, "color", entry, 0);
     c.pen = Pen(o, entry);
     c.width = std::uint8_t(Number(o, "width", entry, 1, 0, 255));
@@ -254,7 +261,9 @@ public:
       c.symbol = std::uint8_t(st.symbols.size());
       st.symbols.push_back(Symbol(sym.toObject(), entry + ": \"symbol\""));
     } else if (c.kind == 1) {
-      if (!sym.isString()) Fail(entry, "a point class needs \"symbol\": the name of one of the style's symbols, or one of its own");
+      if (!sym.isString())
+        Fail(entry,
+             "a point class needs \"symbol\": the name of one of the style's symbols, or one of its own");
       const std::string name = sym.toString().toStdString();
       bool found = false;
       for (std::size_t i = 0; i < st.symbols.size(); ++i)
@@ -265,7 +274,8 @@ public:
       bool known = false;
       for (const auto& [name, value] : kFontBits)
         if (bit == name) c.fontStyle = std::uint8_t(c.fontStyle | value), known = true;
-      if (!known) Fail(entry, "\"font_style\": unknown style \"" + bit + "\" (strike, underline, italic, bold)");
+      if (!known)
+        Fail(entry, "\"font_style\": unknown style \"" + bit + "\" (strike, underline, italic, bold)");
     }
     c.fontSize = std::uint8_t(Number(o, "font_size", entry, 0, 0, 255));
 
@@ -287,7 +297,8 @@ public:
       AttrMapping m;
       m.code = Text(a.toObject(), "code", entry);
       m.field = Text(a.toObject(), "field", entry);
-      if (st.FindAttribute(m.code) < 0) Fail(entry, "attribute \"" + m.code + "\" is not among the style's attributes");
+      if (st.FindAttribute(m.code) < 0)
+        Fail(entry, "attribute \"" + m.code + "\" is not among the style's attributes");
       if (m.code == "09") Fail(entry, "the name \"09\" comes from \"name_field\", not from \"attributes\"");
       c.attributes.push_back(m);
     }
@@ -304,7 +315,8 @@ public:
     c.overview = o.value("overview").toBool(false);
     c.clip = o.value("clip").toBool(true);
     for (const StyleClass& other : st.classes)
-      if (other.code == c.code && other.kind == c.kind) Fail(entry, "the same code and kind as " + other.entry);
+      if (other.code == c.code && other.kind == c.kind)
+        Fail(entry, "the same code and kind as " + other.entry);
     st.classes.push_back(std::move(c));
   }
 
@@ -330,8 +342,10 @@ private:
 std::string Where(const QByteArray& text, int offset) {
   int line = 1, column = 1;
   for (int i = 0; i < offset && i < text.size(); ++i) {
-    if (text[i] == '\n') ++line, column = 1;
-    else ++column;
+    if (text[i] == '\n')
+      ++line, column = 1;
+    else
+      ++column;
   }
   return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
@@ -371,7 +385,8 @@ Style ParseStyle(const std::string& json, const std::string& file) {
 
 Style LoadStyle(const std::string& path) {
   QFile f(QString::fromStdString(path));
-  if (!f.open(QIODevice::ReadOnly)) throw StyleError(path + ": cannot be read: " + f.errorString().toStdString());
+  if (!f.open(QIODevice::ReadOnly))
+    throw StyleError(path + ": cannot be read: " + f.errorString().toStdString());
   const QByteArray bytes = f.readAll();
   return ParseStyle(bytes.toStdString(), path);
 }

@@ -51,9 +51,9 @@ struct StyleSymbol {
 enum class Derive { None, Sea };
 
 struct StyleClass {
-  std::string code;  // eight digits
+  std::string code;       // eight digits
   std::uint8_t kind = 0;  // 1 point, 2 line, 3 area, 4 text
-  std::string name;  // UTF-8
+  std::string name;       // UTF-8
   // Scale numbers (rounded square roots of the denominators the style gives).
   std::uint16_t minScale = 0, maxScale = 65535, thinScale = 0;
   std::uint32_t minDenominator = 0;  // as given, for the generalisation
@@ -62,7 +62,7 @@ struct StyleClass {
   std::vector<Selector> select;
   std::vector<std::string> nameFields;  // first non-empty one names the object
   std::vector<AttrMapping> attributes;
-  double pointRadius = 0;     // area classes: a point feature becomes a round area of this radius (m)
+  double pointRadius = 0;       // area classes: a point feature becomes a round area of this radius (m)
   double labelSpacing = 20000;  // text classes: one label of a name per this many metres
   Derive derive = Derive::None;
   bool overview = false;
