@@ -9,6 +9,8 @@ packages+=(qt6-translations-l10n)
 packages+=(libgdal-dev osmium-tool)
 # clang and its compiler runtime (libFuzzer with the sanitizers) build the fuzz targets.
 packages+=(clang libclang-rt-dev)
+# clang-format checks that every source file keeps the committed layout.
+packages+=(clang-format)
 [ "${QX_WITH_XVFB:-0}" = 1 ] && packages+=(xvfb xauth)
 missing=()
 for p in "${packages[@]}"; do

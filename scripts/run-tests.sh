@@ -10,6 +10,8 @@ build=${QX_BUILD_DIR:-$root/build}
 jobs=$(nproc 2>/dev/null || echo 2)
 export QT_QPA_PLATFORM=offscreen
 
+bash "$root/scripts/check-format.sh"
+
 bash "$root/scripts/build.sh"
 (cd "$build" && ctest --output-on-failure -j"$jobs")
 
