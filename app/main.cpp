@@ -48,6 +48,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const qx::TCommandLineResult parsed = qx::ParseCommandLine(args);
   if (!parsed.Ok()) {
+    // The message in the user's language; the option list that follows stays as --help
+    // prints it, for scripts.
     std::fprintf(stderr, "qxview: %s\n%s", parsed.Error.c_str(), qx::UsageText(program).c_str());
     return qx::kExitUsage;
   }
