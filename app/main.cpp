@@ -78,6 +78,9 @@ int main(int argc, char** argv) {
   if (qtTexts.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QCoreApplication::installTranslator(&qtTexts);
+  // A desktop's own file dialogs speak the desktop's language, whatever this window
+  // speaks; Qt's dialogs speak Russian with the translation above.
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
   // The forms are laid out for the classic 8-point dialog font; with a larger desktop
   // font the 129-pixel side panel would cut the coordinate readout.
   QApplication::setFont(QFont(qx::ResolveFontFamily("MS Sans Serif"), 8));
