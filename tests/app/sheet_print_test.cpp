@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -20,6 +24,8 @@
 #include "app/main_window.h"
 #include "app/viewer_settings.h"
 #include "app_fixture.h"
+#include "control/control_panel.h"
+#include "control/glyphs.h"
 #include "control/map_control.h"
 #include "qt_app.h"
 #include "temp_dir.h"
@@ -191,6 +197,45 @@ TEST_F(SheetPrintTest, AFailedPrintLeavesThePrinterForTheSetupsNextChoice) {
   form->SetSettings(nullptr);
 }
 
+// The real setup: it offers the map's name in the folder the last PDF went to, and
+// choosing "Print to file (PDF)" there prints the 300-dot sheet into that file.
+TEST_F(SheetPrintTest, TheSetupOffersTheMapsNameInTheFolderUsedLast) {
+  TViewerSettings settings((dir.path() / "settings.ini").string());
+  const std::filesystem::path folder = dir.path() / "prints";
+  std::filesystem::create_directories(folder);
+  settings.SetPrintFolder(folder.string());
+  form->SetSettings(&settings);
+  const QString expected = QString::fromStdString((folder / "").string()) +
+                           SafeFileName(form->windowTitle()) + QStringLiteral(".pdf");
+  EXPECT_FALSE(QFileInfo(expected).fileName().contains(':'));
+  QString offered;
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+    if (!d) return;
+    seen = true;
+    if (auto* field = d->findChild<QLineEdit*>(QStringLiteral("filename"))) offered = field->text();
+    if (auto* printers = d->findChild<QComboBox*>(QStringLiteral("printers")))
+      printers->setCurrentIndex(printers->count() - 1);  // the PDF file
+    d->accept();
+  });
+  form->PrintSetupClick();
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(offered.toStdString(), expected.toStdString());
+  EXPECT_EQ(form->Printer().outputFormat(), QPrinter::PdfFormat);
+  EXPECT_EQ(form->Printer().outputFileName().toStdString(), expected.toStdString());
+
+  QString error, notice;
+  form->ErrorBox = [&](const QString& m) { error = m; };
+  form->NoticeBox = [&](const QString& m) { notice = m; };
+  form->MainMapControl().Print();
+  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(expected));
+  EXPECT_TRUE(notice.contains(expected)) << notice.toStdString();
+  EXPECT_EQ(form->MainMapControl().PrintDotsPerCm, 118);
+  form->SetSettings(nullptr);
+}
+
 TEST_F(SheetPrintTest, TheOfferedFileNameIsSafeOnEveryFileSystem) {
   EXPECT_EQ(QFileInfo(form->DefaultPrintFile()).fileName(),
             SafeFileName(form->windowTitle()) + QStringLiteral(".pdf"));
@@ -281,6 +326,46 @@ TEST_F(SheetPrintTest, ThePdfFromTheWindowIsTheSheetOfTheCommandLine) {
   // The heavy frame 59 dots in, 15 wide: the 300-dot sheet.
   EXPECT_TRUE(Dark(fromWindow, 59 - 7, windowPage.height / 2));
   EXPECT_FALSE(Dark(fromWindow, 59 - 10, windowPage.height / 2));
+}
+
+// The setup button shows its printer glyph, not a list icon of the style, with each
+// pixel repeated as a block on screens of two and three device pixels per pixel.
+TEST_F(SheetPrintTest, ThePrintSetupButtonShowsItsGlyphAtEveryRatio) {
+  const QImage strip = DrawControlGlyph(kPrintSetupGlyph);
+  ASSERT_EQ(GlyphCount(strip), 2);
+  const QImage normal = strip.copy(0, 0, 16, 16);
+  EXPECT_NE(normal, strip.copy(16, 0, 16, 16)) << "both states alike";
+  EXPECT_NE(normal, DrawControlGlyph("BTPRINT").copy(0, 0, 16, 16)) << "the print button's own glyph";
+  const QIcon icon = form->PrintSetup()->icon();
+  for (const int ratio : {1, 2, 3}) {
+    SCOPED_TRACE(ratio);
+    const QImage shown =
+        icon.pixmap(QSize(16, 16), qreal(ratio)).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(shown.size(), QSize(16, 16) * ratio);
+    const QImage blocks = normal.scaled(normal.size() * ratio, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                              .convertToFormat(QImage::Format_ARGB32);
+    EXPECT_TRUE(shown == blocks);
+  }
+}
+
+// "Печать" asks in the window's language; No prints nothing.
+TEST_F(SheetPrintTest, ThePrintButtonAsksInRussianAndNoPrintsNothing) {
+  QString text, title;
+  QTimer::singleShot(0, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      text = box->text();
+      title = box->windowTitle();
+      box->button(QMessageBox::No)->click();
+    }
+  });
+  bool printed = false, failed = false;
+  form->MainMapControl().OnPrinted = [&](const QPrinter&) { printed = true; };
+  form->ErrorBox = [&](const QString&) { failed = true; };
+  QTest::mouseClick(form->MapControlPanel1()->Button(pcPrint), Qt::LeftButton);
+  EXPECT_EQ(text, QString::fromUtf8("Напечатать карту?"));
+  EXPECT_EQ(title, QString::fromUtf8("Подтверждение"));
+  EXPECT_FALSE(printed);
+  EXPECT_FALSE(failed);
 }
 
 TEST_F(SheetPrintTest, ThePrintSetupButtonOpensThePrinterSetup) {
