@@ -40,9 +40,10 @@ std::string ParseSize(std::string_view value, TCommandLine& line) {
   std::size_t x = value.find_first_of("xX");
   int w = 0, h = 0;
   if (x == std::string_view::npos || !ParseInt(value.substr(0, x), w) || !ParseInt(value.substr(x + 1), h))
-    return "--size wants WIDTHxHEIGHT in pixels, e.g. 800x600, not \"" + std::string(value) + "\"";
+    return "--size: нужен размер ШИРИНАxВЫСОТА в пикселях (WIDTHxHEIGHT), например 800x600, а не «" +
+           std::string(value) + "»";
   if (w < 1 || h < 1 || w > kMaxViewSide || h > kMaxViewSide)
-    return "--size " + std::string(value) + ": each side must lie between 1 and " +
+    return "--size " + std::string(value) + ": каждая сторона должна быть от 1 до " +
            std::to_string(kMaxViewSide);
   line.Size = TViewSize{w, h};
   return {};
@@ -54,9 +55,9 @@ std::string ParseArea(std::string_view value, TCommandLine& line) {
   bool good = parts.size() == 4;
   for (std::size_t i = 0; good && i < 4; ++i) good = ParseDouble(parts[i], v[i]);
   if (!good)
-    return "--area wants four numbers N1,E1,N2,E2 (world metres), not \"" + std::string(value) + "\"";
+    return "--area: нужны четыре числа N1,E1,N2,E2 (метры на местности), а не «" + std::string(value) + "»";
   if (v[0] == v[2] || v[1] == v[3])
-    return "--area " + std::string(value) + ": the corners must differ in both north and east";
+    return "--area " + std::string(value) + ": углы должны различаться и по северу, и по востоку";
   line.Area = TWorldArea{v[0], v[1], v[2], v[3]};
   return {};
 }
@@ -65,9 +66,10 @@ std::string ParseIdentify(std::string_view value, TCommandLine& line) {
   auto parts = Split(value, ',');
   int c = 0, r = 0;
   if (parts.size() != 2 || !ParseInt(parts[0], c) || !ParseInt(parts[1], r))
-    return "--identify wants COLUMN,ROW in pixels of the main view, not \"" + std::string(value) + "\"";
+    return "--identify: нужны СТОЛБЕЦ,СТРОКА (COLUMN,ROW) в пикселях главного окна карты, а не «" +
+           std::string(value) + "»";
   if (c < 0 || r < 0 || c >= kMaxViewSide || r >= kMaxViewSide)
-    return "--identify " + std::string(value) + ": the pixel must lie inside the main view";
+    return "--identify " + std::string(value) + ": пиксель должен лежать внутри главного окна карты";
   line.Identify = TPixel{c, r};
   return {};
 }
@@ -105,30 +107,30 @@ TCommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
     }
     const bool known = name == "--data" || name == "--size" || name == "--area" || name == "--render" ||
                        name == "--identify" || name == "--print-pdf" || name == "--dpi" || name == "--city";
-    if (!known) return fail("unknown argument \"" + std::string(arg) + "\"");
+    if (!known) return fail("неизвестный параметр «" + std::string(arg) + "»");
     if (!inlineValue) {
-      if (i + 1 >= args.size()) return fail(std::string(name) + " needs a value");
+      if (i + 1 >= args.size()) return fail(std::string(name) + ": не хватает значения");
       value = args[++i];
     }
     std::string error;
     if (name == "--data") {
-      if (value.empty()) error = "--data needs a directory";
+      if (value.empty()) error = "--data: нужна папка";
       line.DataDir = value;
     } else if (name == "--size") {
       error = ParseSize(value, line);
     } else if (name == "--area") {
       error = ParseArea(value, line);
     } else if (name == "--render") {
-      if (value.empty()) error = "--render needs a file name";
+      if (value.empty()) error = "--render: нужно имя файла";
       line.RenderFile = value;
     } else if (name == "--print-pdf") {
-      if (value.empty()) error = "--print-pdf needs a file name";
+      if (value.empty()) error = "--print-pdf: нужно имя файла";
       line.PrintPdfFile = value;
     } else if (name == "--dpi") {
       int dpi = 0;
       if (!ParseInt(value, dpi) || dpi < kMinPrintDpi || dpi > kMaxPrintDpi)
-        error = "--dpi wants a whole number of dots per inch from " + std::to_string(kMinPrintDpi) + " to " +
-                std::to_string(kMaxPrintDpi) + ", not \"" + std::string(value) + "\"";
+        error = "--dpi: нужно целое число точек на дюйм от " + std::to_string(kMinPrintDpi) + " до " +
+                std::to_string(kMaxPrintDpi) + ", а не «" + std::string(value) + "»";
       dpiGiven = true;
       line.PrintDpi = dpi;
     } else if (name == "--city") {
@@ -138,7 +140,7 @@ TCommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (!error.empty()) return fail(error);
   }
-  if (dpiGiven && line.PrintPdfFile.empty()) return fail("--dpi goes with --print-pdf");
+  if (dpiGiven && line.PrintPdfFile.empty()) return fail("--dpi задаётся только вместе с --print-pdf");
   return result;
 }
 

@@ -1,6 +1,9 @@
 #include "app/help_table.h"
 
+#include <iterator>
+
 #include "control/glyphs.h"
+#include "platform/resources.h"
 
 namespace qx {
 namespace {
@@ -26,8 +29,11 @@ THelpEntry Object(int index, const char* text) {
 THelpEntry Mouse(const char* gesture, const char* text) {
   return {THelpSource::Mouse, {}, -1, gesture, text};
 }
-THelpEntry Other(const char* button, const char* text) {
-  return {THelpSource::OtherButton, {}, -1, button, text};
+THelpEntry Other(const char* button, const char* text, std::string_view glyph = {}) {
+  return {THelpSource::OtherButton, {}, -1, button, text, glyph};
+}
+THelpEntry Filter(std::vector<QKeySequence> keys, const char* text, const char* label = nullptr) {
+  return {THelpSource::FilterKey, std::move(keys), -1, label, text};
 }
 
 }  // namespace
@@ -82,8 +88,18 @@ const std::vector<THelpSection>& HelpTable() {
            Object(1, "Следующий из найденных объектов"),
            Object(2, "Показать найденный объект на карте"),
            Object(3, "Забыть найденные объекты"),
-           Other("Кнопка принтера", "Выбрать принтер или файл PDF для печати"),
+           Other("Настройка принтера", "Выбрать принтер или файл PDF для печати", kPrintSetupGlyph),
            Other("«О программе»", "Название, версия и авторы"),
+       }},
+      {"Окно «Фильтр» (список классов)",
+       {
+           Filter({K(Qt::Key_Return)}, "Инвертировать выделенные классы: показанные скрыть, скрытые показать",
+                  "Enter"),
+           Filter({K(Qt::Key_Plus)}, "Установить: показывать выделенные классы", "+"),
+           Filter({K(Qt::Key_Minus)}, "Сбросить: не показывать выделенные классы", "-"),
+           Filter({K(Ctrl | Qt::Key_Return)}, "Применить и закрыть окно, как «Закрыть»", "Ctrl + Enter"),
+           Filter({K(Qt::Key_Escape)}, "Закрыть окно без изменений, как «Отменить»"),
+           Mouse("Двойной щелчок по классу", "Показать или скрыть этот класс"),
        }},
       {"Мышь",
        {
@@ -99,6 +115,21 @@ const std::vector<THelpSection>& HelpTable() {
        }},
   };
   return table;
+}
+
+QIcon HelpEntryIcon(const THelpEntry& entry) {
+  std::string_view glyph;
+  if (entry.Source == THelpSource::PanelButton && entry.Index >= 0 &&
+      entry.Index < int(std::size(kPanelGlyphs)))
+    glyph = kPanelGlyphs[entry.Index];
+  else if (entry.Source == THelpSource::ObjectButton && entry.Index >= 0 &&
+           entry.Index < int(std::size(kObjectGlyphs)))
+    glyph = kObjectGlyphs[entry.Index];
+  else if (entry.Source == THelpSource::OtherButton)
+    glyph = entry.Glyph;
+  if (glyph.empty()) return {};
+  RegisterControlResources();
+  return GlyphIcon(LoadGlyph(glyph));
 }
 
 QString HelpEntryLabel(const THelpEntry& entry) {

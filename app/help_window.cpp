@@ -36,7 +36,9 @@ THelpWindow::THelpWindow(QWidget* parent) : QDialog(parent) {
     for (const THelpEntry& entry : section.Entries) {
       const int row = table_->rowCount();
       table_->insertRow(row);
-      table_->setItem(row, 0, new QTableWidgetItem(HelpEntryLabel(entry)));
+      auto* label = new QTableWidgetItem(HelpEntryLabel(entry));
+      label->setIcon(HelpEntryIcon(entry));
+      table_->setItem(row, 0, label);
       table_->setItem(row, 1, new QTableWidgetItem(QString::fromUtf8(entry.Text)));
     }
   }

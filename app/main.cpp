@@ -48,6 +48,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const qx::TCommandLineResult parsed = qx::ParseCommandLine(args);
   if (!parsed.Ok()) {
+    // The message in the user's language; the option list that follows stays as --help
+    // prints it, for scripts.
     std::fprintf(stderr, "qxview: %s\n%s", parsed.Error.c_str(), qx::UsageText(program).c_str());
     return qx::kExitUsage;
   }
@@ -76,6 +78,9 @@ int main(int argc, char** argv) {
   if (qtTexts.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QCoreApplication::installTranslator(&qtTexts);
+  // A desktop's own file dialogs speak the desktop's language, whatever this window
+  // speaks; Qt's dialogs speak Russian with the translation above.
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
   // The forms are laid out for the classic 8-point dialog font; with a larger desktop
   // font the 129-pixel side panel would cut the coordinate readout.
   QApplication::setFont(QFont(qx::ResolveFontFamily("MS Sans Serif"), 8));

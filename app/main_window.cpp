@@ -5,11 +5,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -18,6 +21,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -32,9 +36,11 @@
 #include "app/viewer_settings.h"
 #include "control/control_panel.h"
 #include "control/filter_dialog.h"
+#include "control/glyphs.h"
 #include "control/map_control.h"
 #include "control/object_container.h"
 #include "control/status_output.h"
+#include "platform/resources.h"
 #include "render/overview_map.h"
 #include "tabs/tab_book.h"
 #include "view/map_view.h"
@@ -54,6 +60,7 @@ TQXForm::TQXForm(TStartupOptions options, QWidget* parent)
   // The about box belongs to this window, so that it opens over it and stays in front
   // of it. (The member still deletes it, before this window's own teardown.)
   aboutBox_->setParent(this, aboutBox_->windowFlags() | Qt::Dialog);
+  SetUpSheetPrinter(*printer_);
   // Every print job carries the window's caption in its title.
   connect(this, &QWidget::windowTitleChanged, this,
           [this](const QString& title) { printer_->setDocName(QStringLiteral("VORN MAP: ") + title); });
@@ -152,7 +159,8 @@ void TQXForm::BuildWidgets() {
   buttons->setSpacing(2);
   printSetup_ = new QToolButton(panel2_);
   printSetup_->setObjectName("PrintSetup");
-  printSetup_->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+  RegisterControlResources();
+  printSetup_->setIcon(GlyphIcon(LoadGlyph(kPrintSetupGlyph)));
   printSetup_->setToolTip(QString::fromUtf8("Настройка принтера"));
   printSetup_->setAutoRaise(true);
   buttons->addWidget(printSetup_);
@@ -221,6 +229,7 @@ void TQXForm::WireComponents() {
   control.Printer = printer_.get();
   control.OnPrintError = [this](const std::string& message) { ShowError(QString::fromStdString(message)); };
   InstallSheetPrinting(control);
+  control.OnPrinted = [this](const QPrinter& job) { SheetPrinted(job); };
   // The filter works on the main map's classifier, also before the first paint.
   control.OnGetFilterClassify = [this](TClassify*& classify) {
     if (!classify) classify = startup_->Classify();
@@ -295,9 +304,43 @@ void TQXForm::showEvent(QShowEvent* e) {
   if (loaded_ && !fittedShown_) FitViewsToWindow();
 }
 
+QString TQXForm::DefaultPrintFile() const {
+  QString folder = settings_ ? QString::fromStdString(settings_->PrintFolder()) : QString();
+  if (folder.isEmpty() || !QFileInfo(folder).isDir())
+    folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+  return QDir(folder).filePath(SafeFileName(windowTitle()) + QStringLiteral(".pdf"));
+}
+
+void TQXForm::SheetPrinted(const QPrinter& job) {
+  QString text;
+  if (job.outputFormat() == QPrinter::PdfFormat) {
+    const QString file = QFileInfo(job.outputFileName()).absoluteFilePath();
+    if (settings_) settings_->SetPrintFolder(QFileInfo(file).absolutePath().toStdString());
+    text = QString::fromUtf8("Лист напечатан в файл %1").arg(QDir::toNativeSeparators(file));
+  } else {
+    text = QString::fromUtf8("Лист отправлен на принтер «%1»").arg(job.printerName());
+  }
+  if (NoticeBox) {
+    NoticeBox(text);
+    return;
+  }
+  // A word, not a question: the box does not stop the work with the map.
+  auto* box = new QMessageBox(QMessageBox::Information, ProductTitle(), text, QMessageBox::Ok, this);
+  box->setObjectName("PrintedNotice");
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  box->show();
+}
+
 void TQXForm::PrintSetupClick() {
   QPrintDialog dialog(printer_.get(), this);
   dialog.setWindowTitle(QString::fromUtf8("Настройка принтера"));
+  // Qt would offer the job title as the file name, with its colon and dash, in the
+  // home folder; a PDF goes by the map's name into the folder used last.
+  if (printer_->outputFileName().isEmpty())
+    if (auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("filename")))
+      field->setText(DefaultPrintFile());
   // Setting up prints nothing: the dialog's confirming button says so.
   const QString printText = QPrintDialog::tr("&Print").remove('&');
   for (QPushButton* b : dialog.findChildren<QPushButton*>())

@@ -107,6 +107,12 @@ public:
   THelpWindow* HelpWindow() const { return helpWindow_; }
   // Shows an error message; the default is a modal error box.
   std::function<void(const QString& message)> ErrorBox;
+  // Shows a short word that needs no answer (where a sheet went); the default is a
+  // box that does not block the window.
+  std::function<void(const QString& message)> NoticeBox;
+  // The file the printer setup offers for a PDF: the window's caption made safe as a
+  // file name, in the folder the last PDF went to.
+  QString DefaultPrintFile() const;
 
   // ---- components
   TStartup& Startup() { return *startup_; }
@@ -146,6 +152,8 @@ private:
   void CentreOnScreen();
   void UpdateTitle();
   void ShowError(const QString& message);
+  // A sheet came out well: says where, and remembers a PDF's folder.
+  void SheetPrinted(const QPrinter& job);
 
   // Declared before the views and the control so that they go first: the views
   // refer to the containers, the control to the main view.

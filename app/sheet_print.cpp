@@ -8,6 +8,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
+#include <QTime>
 
 #include "control/map_control.h"
 #include "view/map_view.h"
@@ -33,9 +34,19 @@ QString SheetCreditLine() {
 }
 
 QString SheetDateTime(const QDateTime& when) {
-  const QLocale locale = QLocale::system();
-  return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-         locale.toString(when.time(), QLocale::LongFormat);
+  // The window speaks Russian, so does the sheet: a C or English locale must not turn
+  // it into "25 Dec 2026".
+  static const char* const kMonths[12] = {"января", "февраля", "марта",    "апреля",  "мая",    "июня",
+                                          "июля",   "августа", "сентября", "октября", "ноября", "декабря"};
+  const QDate d = when.date();
+  const QTime t = when.time();
+  if (!d.isValid() || !t.isValid()) return {};
+  return QStringLiteral("%1 %2 %3 г. %4:%5")
+      .arg(d.day())
+      .arg(QString::fromUtf8(kMonths[d.month() - 1]))
+      .arg(d.year())
+      .arg(t.hour(), 2, 10, QLatin1Char('0'))
+      .arg(t.minute(), 2, 10, QLatin1Char('0'));
 }
 
 void DrawSheetDecoration(TCanvas& canvas, const TSheetLayout& sheet, const QString& dateTime) {
@@ -68,32 +79,69 @@ TSheetLayout LayoutOfJob(TCustomMapControl& control, TCanvas& canvas) {
 
 }  // namespace
 
-void InstallSheetPrinting(TCustomMapControl& control) {
+void InstallSheetPrinting(TCustomMapControl& control, std::function<QDateTime()> now) {
+  if (!now) now = [] { return QDateTime::currentDateTime(); };
+  control.OnPreparePrinter = [](QPrinter& job) {
+    if (job.outputFormat() != QPrinter::PdfFormat) return;
+    job.setPageMargins(QMarginsF());
+    job.setFullPage(true);
+  };
   // The job hands over the printable page as the rectangle to narrow.
   control.OnGetPrintRect = [&control](TRect& r) {
     const TSheetLayout sheet = SheetLayout(control.PrintDotsPerCm, r.Width(), r.Height());
     r = TRect{r.Left + sheet.MapArea.Left, r.Top + sheet.MapArea.Top, r.Left + sheet.MapArea.Right,
               r.Top + sheet.MapArea.Bottom};
   };
-  control.OnPrint = [&control] {
+  control.OnPrint = [&control, now = std::move(now)] {
     TMapView* view = control.MapView();
     if (!view) return;
     TCanvas& canvas = *view->Canvas();
-    DrawSheetDecoration(canvas, LayoutOfJob(control, canvas), SheetDateTime(QDateTime::currentDateTime()));
+    DrawSheetDecoration(canvas, LayoutOfJob(control, canvas), SheetDateTime(now()));
   };
 }
 
-void PrintSheetToPdf(TCustomMapControl& control, const std::string& file, int dpi, const QString& title) {
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(QString::fromStdString(file));
+void SetUpSheetPrinter(QPrinter& printer, int dpi) {
   printer.setResolution(dpi);
-  printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  printer.setPageOrientation(QPageLayout::Portrait);
+}
+
+std::unique_ptr<QPrinter> SheetPdfPrinter(const std::string& file, int dpi, const QString& title) {
+  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  printer->setOutputFormat(QPrinter::PdfFormat);
+  printer->setOutputFileName(QString::fromStdString(file));
+  SetUpSheetPrinter(*printer, dpi);
   // A PDF has no unprintable margin: the sheet is measured from the paper's edges.
-  printer.setFullPage(true);
-  printer.setDocName(title);
-  printer.setCreator(QStringLiteral("qxview"));
-  control.PrintTo(printer);
+  printer->setPageMargins(QMarginsF());
+  printer->setFullPage(true);
+  printer->setDocName(title);
+  printer->setCreator(QStringLiteral("qxview"));
+  return printer;
+}
+
+void PrintSheetToPdf(TCustomMapControl& control, const std::string& file, int dpi, const QString& title) {
+  const std::unique_ptr<QPrinter> printer = SheetPdfPrinter(file, dpi, title);
+  if (control.OnPreparePrinter) control.OnPreparePrinter(*printer);
+  control.PrintTo(*printer);
+}
+
+QString SafeFileName(const QString& name) {
+  QString out;
+  out.reserve(name.size());
+  for (const QChar ch : name) {
+    const char16_t u = ch.unicode();
+    if (u == u'\u2014' || u == u'\u2013' || u == u'/' || u == u'\\' || u == u'|')
+      out += QLatin1Char('-');
+    else if (u == u':')  // "demo: A" reads "demo - A"
+      out += QStringLiteral(" - ");
+    else if (u < 0x20 || u == u'*' || u == u'?' || u == u'"' || u == u'<' || u == u'>')
+      out += QLatin1Char(' ');
+    else
+      out += ch;
+  }
+  out = out.simplified();
+  while (out.startsWith(QLatin1Char('.'))) out.remove(0, 1);
+  return out.isEmpty() ? QStringLiteral("map") : out;
 }
 
 }  // namespace qx

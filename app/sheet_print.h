@@ -4,6 +4,8 @@
 // printer's dots per centimetre.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include <QString>
@@ -11,6 +13,7 @@
 #include "platform/canvas.h"
 
 class QDateTime;
+class QPrinter;
 
 namespace qx {
 
@@ -29,19 +32,36 @@ TSheetLayout SheetLayout(int dotsPerCm, int pageWidth, int pageHeight);
 
 // The one line printed under the frame.
 QString SheetCreditLine();
-// The date and time as the sheet shows them: the short date, then the long time.
+// The date and time as the sheet shows them, in Russian whatever the system's locale:
+// "25 декабря 2026 г. 09:21".
 QString SheetDateTime(const QDateTime& when);
+
+// The resolution a sheet is laid out at unless the user asks for another: every
+// measure of the sheet is in dots, so the same resolution gives the same sheet.
+inline constexpr int kSheetDpi = 300;
 
 // Draws the frames, the credit line and the date on the page (page coordinates).
 void DrawSheetDecoration(TCanvas& canvas, const TSheetLayout& sheet, const QString& dateTime);
 
 // Makes control print framed sheets: the map goes into the sheet's map area and the
-// decoration follows it on every print job.
-void InstallSheetPrinting(TCustomMapControl& control);
+// decoration follows it on every print job, dated by now. A job into a PDF file is
+// laid out on the whole paper, which a file has no unprintable margin of.
+void InstallSheetPrinting(TCustomMapControl& control, std::function<QDateTime()> now = {});
 
-// Prints the control's current view as a framed sheet into a one-page A4 portrait PDF
-// at dpi dots per inch, with title as its job title. Throws std::runtime_error naming
-// the file when it cannot be written.
+// The settings a printer starts with for sheets: A4 portrait at dpi dots per inch.
+void SetUpSheetPrinter(QPrinter& printer, int dpi = kSheetDpi);
+
+// The printer of a one-page A4 portrait PDF of the sheet at dpi dots per inch, with
+// title as its job title: the settings of the window's printer printing into file.
+std::unique_ptr<QPrinter> SheetPdfPrinter(const std::string& file, int dpi, const QString& title);
+
+// Prints the control's current view as a framed sheet into file (SheetPdfPrinter).
+// Throws std::runtime_error naming the file when it cannot be written.
 void PrintSheetToPdf(TCustomMapControl& control, const std::string& file, int dpi, const QString& title);
+
+// A file name (without folder) that every file system takes: folder separators and
+// dashes become plain hyphens, a colon " - ", the other characters that are not allowed
+// spaces; "Карта QX — demo: A/B" gives "Карта QX - demo - A-B".
+QString SafeFileName(const QString& name);
 
 }  // namespace qx

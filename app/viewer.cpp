@@ -122,8 +122,8 @@ int RunHeadless(TQXForm& form, const TCommandLine& line) {
   TMapView& view = form.MainMapView();
   if (line.Identify && (line.Identify->Column >= view.Width() || line.Identify->Row >= view.Height())) {
     Complain("--identify " + std::to_string(line.Identify->Column) + "," +
-             std::to_string(line.Identify->Row) + " lies outside the main view of " +
-             std::to_string(view.Width()) + "x" + std::to_string(view.Height()) + " pixels");
+             std::to_string(line.Identify->Row) + ": пиксель вне главного окна карты размером " +
+             std::to_string(view.Width()) + "x" + std::to_string(view.Height()));
     return kExitUsage;
   }
   if (!line.RenderFile.empty()) {

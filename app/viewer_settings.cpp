@@ -14,6 +14,7 @@ namespace {
 const QString kGeometryKey = QStringLiteral("window/geometry");
 const QString kRecentKey = QStringLiteral("folders/recent");
 const QString kAreasGroup = QStringLiteral("areas");
+const QString kPrintFolderKey = QStringLiteral("print/folder");
 
 // A folder path as one settings key: '/' would open nested groups.
 QString FolderKey(const std::string& folder) {
@@ -36,6 +37,14 @@ TViewerSettings::TViewerSettings(const std::string& iniFile)
     : store_(std::make_unique<QSettings>(QString::fromStdString(iniFile), QSettings::IniFormat)) {}
 
 TViewerSettings::~TViewerSettings() { store_->sync(); }
+
+std::string TViewerSettings::PrintFolder() const {
+  return store_->value(kPrintFolderKey).toString().toStdString();
+}
+
+void TViewerSettings::SetPrintFolder(const std::string& folder) {
+  if (!folder.empty()) store_->setValue(kPrintFolderKey, QString::fromStdString(NormalFolder(folder)));
+}
 
 QByteArray TViewerSettings::WindowGeometry() const { return store_->value(kGeometryKey).toByteArray(); }
 

@@ -44,6 +44,10 @@ public:
   std::optional<TWorldArea> SavedArea(const std::string& folder) const;
   void SetSavedArea(const std::string& folder, const TWorldArea& area);
 
+  // The folder the last sheet printed into a file went to; "" when none was.
+  std::string PrintFolder() const;
+  void SetPrintFolder(const std::string& folder);
+
   // Writes pending changes to the store now.
   void Sync();
 

@@ -65,7 +65,8 @@ QToolButton* TMapControlPanel::Button(int index) const {
 
 bool TMapControlPanel::AskPrint() {
   if (ConfirmPrint) return ConfirmPrint();
-  return QMessageBox::question(this, QStringLiteral("Confirm"), QStringLiteral("Print map now?"),
+  return QMessageBox::question(this, QString::fromUtf8("Подтверждение"),
+                               QString::fromUtf8("Напечатать карту?"),
                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 

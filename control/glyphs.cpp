@@ -138,6 +138,30 @@ void Printer(QPainter& p) {
   p.drawPoint(12, 8);
 }
 
+// The printer of the print button, smaller, with a spanner across its corner.
+void PrinterSetup(QPainter& p) {
+  p.setPen(kBlack);
+  p.setBrush(kWhite);
+  p.drawRect(3, 1, 6, 4);  // the paper
+  p.setBrush(kSilver);
+  p.drawRect(0, 5, 12, 5);  // the body
+  p.setBrush(kWhite);
+  p.drawRect(3, 8, 6, 3);  // the output sheet
+  p.setPen(kGreen);
+  p.drawPoint(10, 7);
+  // The spanner: a handle down to the corner and an open jaw above it.
+  p.setPen(QPen(kMaroon, 2, Qt::SolidLine, Qt::SquareCap));
+  p.drawLine(8, 14, 12, 10);
+  p.setPen(kMaroon);
+  p.setBrush(kMaroon);
+  p.drawRect(11, 8, 2, 2);
+  p.drawRect(13, 10, 1, 1);
+  p.drawRect(12, 7, 1, 0);
+  p.drawRect(14, 9, 0, 1);
+  p.setPen(kBlack);
+  p.drawPoint(8, 15);
+}
+
 void Funnel(QPainter& p) {
   FillPolygon(
       p, QPolygon({QPoint(1, 2), QPoint(14, 2), QPoint(9, 8), QPoint(9, 14), QPoint(6, 12), QPoint(6, 8)}),
@@ -184,8 +208,8 @@ struct GlyphDef {
   std::function<QImage()> make;
 };
 
-const std::array<GlyphDef, 14>& Definitions() {
-  static const std::array<GlyphDef, 14> defs = {{
+const std::array<GlyphDef, 15>& Definitions() {
+  static const std::array<GlyphDef, 15> defs = {{
       {"BTBACK", [] { return Paint(20, 20, BackArrow); }},
       {"BTUP", [] { return TwoStates([](QPainter& p) { Arrow(p, 0, -1); }); }},
       {"BTALL", [] { return TwoStates(WholeMap); }},
@@ -200,6 +224,7 @@ const std::array<GlyphDef, 14>& Definitions() {
       {"BTNEXT", [] { return TwoStates([](QPainter& p) { Step(p, true); }); }},
       {"BTLOCATE", [] { return TwoStates(Target); }},
       {"BTCLOSE", [] { return Paint(kCell, kCell, Cross); }},
+      {kPrintSetupGlyph, [] { return TwoStates(PrinterSetup); }},
   }};
   return defs;
 }

@@ -19,6 +19,9 @@ inline constexpr std::string_view kPanelGlyphs[10] = {
 // Glyph names of the object panel's buttons, in button order.
 inline constexpr std::string_view kObjectGlyphs[4] = {"BTPREV", "BTNEXT", "BTLOCATE", "BTCLOSE"};
 
+// The glyph of the window's printer-setup button: a printer and a spanner.
+inline constexpr std::string_view kPrintSetupGlyph = "BTSETUP";
+
 // Text numbers of the hints: the control panel's button i has kPanelHintBase + i,
 // the object panel's button i has kObjectHintBase + i.
 inline constexpr int kPanelHintBase = 7130;

@@ -3,6 +3,7 @@
 #include "control/map_interface.h"
 #include "mapdata/map_container.h"
 #include "mapdata/map_layer.h"
+#include "platform/printer_job.h"
 #include "platform/text.h"
 #include "view/map_view.h"
 
@@ -511,10 +512,12 @@ void TCustomMapControl::ExecuteFilter() {
 
 void TCustomMapControl::Print() {
   if (!mapView_ || !mapView_->MapContainer || mapView_->MapContainer->MapCount() == 0) return;
-  std::unique_ptr<QPrinter> fallback;
-  if (!Printer) fallback = std::make_unique<QPrinter>(QPrinter::HighResolution);
   try {
-    PrintTo(Printer ? *Printer : *fallback);
+    const std::unique_ptr<QPrinter> job =
+        Printer ? CopyPrinter(*Printer) : std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (OnPreparePrinter) OnPreparePrinter(*job);
+    PrintTo(*job);
+    if (OnPrinted) OnPrinted(*job);
   } catch (const std::exception& e) {
     if (OnPrintError)
       OnPrintError(e.what());
@@ -528,7 +531,11 @@ void TCustomMapControl::PrintTo(QPaintDevice& device) {
   TMapView& v = *mapView_;
   auto* printer = dynamic_cast<QPrinter*>(&device);
   TCanvas canvas;
-  canvas.Begin(&device);
+  {
+    // A device that cannot start is reported below, in words of its own.
+    const TQuietPainterStart quiet;
+    canvas.Begin(&device);
+  }
   if (!canvas.IsActive() || !canvas.Painter().isActive()) {
     canvas.End();
     if (!printer) throw std::runtime_error("на этом устройстве нельзя напечатать лист");
@@ -537,7 +544,9 @@ void TCustomMapControl::PrintTo(QPaintDevice& device) {
       throw std::runtime_error(file.toStdString() + ": не удалось записать напечатанный лист");
     const QString name = printer->printerName();
     if (name.isEmpty())
-      throw std::runtime_error("принтер не выбран: выберите принтер или файл PDF кнопкой настройки принтера");
+      throw std::runtime_error(
+          "принтер не выбран: выберите принтер или «Печать в файл (PDF)» кнопкой «Настройка принтера» "
+          "(с рисунком принтера, рядом с «О программе»)");
     throw std::runtime_error("принтер «" + name.toStdString() + "» не может начать печать");
   }
   try {

@@ -139,8 +139,10 @@ public:
   void CenterOnCursor();
   void ShowRect(double north1, double east1, double north2, double east2);
   void ExecuteFilter();
-  // Prints the current area on Printer (the default printer when none is set). A
-  // failure, also a printer that cannot start the job, goes to OnPrintError.
+  // Prints the current area on a fresh printer with Printer's settings (the default
+  // printer's when none is set), so that a job that could not start leaves Printer
+  // usable for the next one. A failure, also a printer that cannot start the job,
+  // goes to OnPrintError; a job that ended well to OnPrinted.
   virtual void Print();
   // Prints the current area on printer (any paint device: a printer, a PDF, a page
   // image). Throws std::runtime_error when the device cannot start the job; a printer's
@@ -151,6 +153,10 @@ public:
   QPrinter* Printer = nullptr;
   // A failed print command; without a handler the message goes to the log.
   std::function<void(const std::string& message)> OnPrintError;
+  // Adjusts each job's own printer before its start (after Printer's settings).
+  std::function<void(QPrinter& job)> OnPreparePrinter;
+  // A print command whose job ended well, with the printer it ran on.
+  std::function<void(const QPrinter& job)> OnPrinted;
   // steps wheel notches (positive: zoom in) around view pixel (x, y), each announced
   // like ZoomIn. One view is saved per burst of steps (less than kWheelBurstMs apart,
   // with no other view change between), so that turning the wheel does not flush

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -16,7 +17,9 @@
 #include "app/help_window.h"
 #include "app/main_window.h"
 #include "app_fixture.h"
+#include "classifier/bit_set.h"
 #include "control/control_panel.h"
+#include "control/filter_dialog.h"
 #include "control/map_control.h"
 #include "control/object_container.h"
 #include "qt_app.h"
@@ -153,6 +156,69 @@ TEST_F(HelpTest, TheMapKeysWorkInTheWindow) {
   QTest::keyClick(view.Widget(), Qt::Key_Home);
   EXPECT_NEAR(view.NorthExtent, extent, 1e-6 * extent);
   EXPECT_EQ(form->MainMapControl().History().size(), 3u);
+}
+
+// Each key the help lists for the filter dialog does something there: from one of the
+// two states of the focused class it changes that class or closes the dialog.
+TEST_F(HelpTest, EveryFilterKeyRowIsAKeyTheFilterDialogAnswers) {
+  TClassify* classify = form->Startup().Classify();
+  ASSERT_NE(classify, nullptr);
+  const std::vector<const THelpEntry*> rows = Rows(THelpSource::FilterKey);
+  ASSERT_FALSE(rows.empty());
+  for (const THelpEntry* e : rows)
+    for (const QKeySequence& k : e->Keys) {
+      SCOPED_TRACE(k.toString().toStdString());
+      ASSERT_EQ(k.count(), 1);
+      bool answered = false;
+      for (const bool shown : {false, true}) {
+        TFilterDialog dialog(form.get());
+        dialog.OnShown = [&](TFilterDialog& d) {
+          d.List()->setCurrentRow(0);
+          if (shown)
+            d.SetMarkClick();
+          else
+            d.SubMarkClick();
+          const bool before = TestBit(*d.WorkSet(), 0);
+          QTest::keyClick(d.List(), k[0].key(), k[0].keyboardModifiers());
+          if (!d.isVisible() || TestBit(*d.WorkSet(), 0) != before) answered = true;
+          if (d.isVisible()) d.reject();
+        };
+        dialog.Execute(classify);
+      }
+      EXPECT_TRUE(answered);
+    }
+}
+
+// A button's row shows the button's own picture beside its hint.
+TEST_F(HelpTest, EveryButtonRowShowsTheButtonsIcon) {
+  auto same = [](const QIcon& a, const QIcon& b) {
+    return !a.isNull() && a.pixmap(16, 16).toImage() == b.pixmap(16, 16).toImage();
+  };
+  for (const THelpEntry* e : Rows(THelpSource::PanelButton))
+    EXPECT_TRUE(same(HelpEntryIcon(*e), form->MapControlPanel1()->Button(e->Index)->icon())) << e->Index;
+  for (const THelpEntry* e : Rows(THelpSource::ObjectButton))
+    EXPECT_TRUE(same(HelpEntryIcon(*e), form->ObjectContainer1()->Button(e->Index)->icon())) << e->Index;
+  const THelpEntry* setup = nullptr;
+  for (const THelpEntry* e : Rows(THelpSource::OtherButton))
+    if (HelpEntryLabel(*e) == form->PrintSetup()->toolTip()) setup = e;
+  ASSERT_NE(setup, nullptr) << "no row under the printer setup's hint";
+  EXPECT_TRUE(same(HelpEntryIcon(*setup), form->PrintSetup()->icon()));
+  for (const THelpEntry* e : Rows(THelpSource::MapKey)) EXPECT_TRUE(HelpEntryIcon(*e).isNull());
+  // The window shows them.
+  form->ShowHelp();
+  QTableWidget* table = form->HelpWindow()->Table();
+  int row = 0, icons = 0;
+  for (const THelpSection& section : HelpTable()) {
+    ++row;
+    for (const THelpEntry& e : section.Entries) {
+      if (!HelpEntryIcon(e).isNull()) {
+        ++icons;
+        EXPECT_TRUE(same(table->item(row, 0)->icon(), HelpEntryIcon(e))) << row;
+      }
+      ++row;
+    }
+  }
+  EXPECT_GT(icons, 0);
 }
 
 }  // namespace

@@ -3,9 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -15,7 +22,10 @@
 #include <sstream>
 
 #include "app/main_window.h"
+#include "app/viewer_settings.h"
 #include "app_fixture.h"
+#include "control/control_panel.h"
+#include "control/glyphs.h"
 #include "control/map_control.h"
 #include "qt_app.h"
 #include "temp_dir.h"
@@ -131,6 +141,231 @@ TEST_F(SheetPrintTest, ThePdfIsOneA4PageTitledWithTheWindowCaption) {
 
   EXPECT_THROW(PrintSheetToPdf(form->MainMapControl(), dir.path().string() + "/no/dir/x.pdf", kDpi, "t"),
                std::runtime_error);
+}
+
+// A print that could not start leaves the window's printer as it was: the setup can
+// still choose a PDF file, and the next print goes there and says so.
+TEST_F(SheetPrintTest, AFailedPrintLeavesThePrinterForTheSetupsNextChoice) {
+  struct Case {
+    const char* what;
+    bool native;          // no printer chosen (only where the system has none)
+    const char* mention;  // a part of the error
+  };
+  const Case cases[] = {
+      {"no printer", true, "«Настройка принтера»"},
+      {"a PDF into a missing folder", false, "no/such/dir/x.pdf"},
+  };
+  TViewerSettings settings((dir.path() / "settings.ini").string());
+  form->SetSettings(&settings);
+  QString error, notice;
+  form->ErrorBox = [&](const QString& m) { error = m; };
+  form->NoticeBox = [&](const QString& m) { notice = m; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.native && !QPrinterInfo::availablePrinters().isEmpty()) continue;
+    QPrinter& printer = form->Printer();
+    printer.setOutputFileName(QString());
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    printer.setPrinterName(QString());
+    if (!c.native) printer.setOutputFileName(QString::fromStdString(dir.file("no/such/dir/x.pdf")));
+    error.clear();
+    notice.clear();
+    form->MainMapControl().Print();
+    EXPECT_TRUE(error.contains(QString::fromUtf8(c.mention))) << error.toStdString();
+    EXPECT_TRUE(notice.isEmpty());
+    if (c.native) {
+      EXPECT_TRUE(error.contains(form->PrintSetup()->toolTip()));
+    }
+
+    // What the setup does when the user chooses "Print to file (PDF)".
+    const std::filesystem::path out = dir.path() / c.what / "sheet.pdf";
+    std::filesystem::create_directories(out.parent_path());
+    printer.setPrinterName(QString());
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(out.string()));
+    ASSERT_EQ(printer.outputFileName().toStdString(), out.string()) << "the setup's choice was refused";
+    error.clear();
+    form->MainMapControl().Print();
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_TRUE(std::filesystem::exists(out));
+    EXPECT_GT(std::filesystem::file_size(out), 1000u);
+    EXPECT_TRUE(notice.contains(QString::fromStdString(out.string()))) << notice.toStdString();
+    // The next setup offers the folder this sheet went to.
+    EXPECT_EQ(settings.PrintFolder(), out.parent_path().string());
+    EXPECT_EQ(QFileInfo(form->DefaultPrintFile()).absolutePath().toStdString(), out.parent_path().string());
+  }
+  form->SetSettings(nullptr);
+}
+
+// The real setup: it offers the map's name in the folder the last PDF went to, and
+// choosing "Print to file (PDF)" there prints the 300-dot sheet into that file.
+TEST_F(SheetPrintTest, TheSetupOffersTheMapsNameInTheFolderUsedLast) {
+  TViewerSettings settings((dir.path() / "settings.ini").string());
+  const std::filesystem::path folder = dir.path() / "prints";
+  std::filesystem::create_directories(folder);
+  settings.SetPrintFolder(folder.string());
+  form->SetSettings(&settings);
+  const QString expected = QString::fromStdString((folder / "").string()) +
+                           SafeFileName(form->windowTitle()) + QStringLiteral(".pdf");
+  EXPECT_FALSE(QFileInfo(expected).fileName().contains(':'));
+  QString offered;
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+    if (!d) return;
+    seen = true;
+    if (auto* field = d->findChild<QLineEdit*>(QStringLiteral("filename"))) offered = field->text();
+    if (auto* printers = d->findChild<QComboBox*>(QStringLiteral("printers")))
+      printers->setCurrentIndex(printers->count() - 1);  // the PDF file
+    d->accept();
+  });
+  form->PrintSetupClick();
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(offered.toStdString(), expected.toStdString());
+  EXPECT_EQ(form->Printer().outputFormat(), QPrinter::PdfFormat);
+  EXPECT_EQ(form->Printer().outputFileName().toStdString(), expected.toStdString());
+
+  QString error, notice;
+  form->ErrorBox = [&](const QString& m) { error = m; };
+  form->NoticeBox = [&](const QString& m) { notice = m; };
+  form->MainMapControl().Print();
+  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(expected));
+  EXPECT_TRUE(notice.contains(expected)) << notice.toStdString();
+  EXPECT_EQ(form->MainMapControl().PrintDotsPerCm, 118);
+  form->SetSettings(nullptr);
+}
+
+TEST_F(SheetPrintTest, TheOfferedFileNameIsSafeOnEveryFileSystem) {
+  EXPECT_EQ(QFileInfo(form->DefaultPrintFile()).fileName(),
+            SafeFileName(form->windowTitle()) + QStringLiteral(".pdf"));
+  const struct {
+    const char* name;
+    const char* safe;
+  } cases[] = {
+      {"Карта QX — demo", "Карта QX - demo"},
+      {"VORN MAP: Карта QX — demo", "VORN MAP - Карта QX - demo"},
+      {"a/b\\c|d", "a-b-c-d"},
+      {"what? *all* \"<of>\" it", "what all of it"},
+      {"..hidden", "hidden"},
+      {"Карта QX — demo: A/B", "Карта QX - demo - A-B"},
+      {"???", "map"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SafeFileName(QString::fromUtf8(c.name)).toStdString(), c.safe) << c.name;
+}
+
+TEST_F(SheetPrintTest, TheDateIsRussianWhateverTheLocale) {
+  const QLocale before;
+  for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+                                QLocale(QLocale::German, QLocale::Germany)}) {
+    QLocale::setDefault(locale);
+    EXPECT_EQ(SheetDateTime(QDateTime(QDate(2026, 12, 25), QTime(9, 21, 7))).toStdString(),
+              "25 декабря 2026 г. 09:21");
+    EXPECT_EQ(SheetDateTime(QDateTime(QDate(2027, 5, 1), QTime(0, 5))).toStdString(), "1 мая 2027 г. 00:05");
+  }
+  QLocale::setDefault(before);
+}
+
+// The page a printer gives the sheet: its size in dots and its resolution.
+struct PageOf {
+  int width = 0, height = 0, dpiX = 0, dpiY = 0;
+  explicit PageOf(const QPrinter& p)
+      : width(p.width()), height(p.height()), dpiX(p.logicalDpiX()), dpiY(p.logicalDpiY()) {}
+  PageOf() = default;
+  bool operator==(const PageOf&) const = default;
+};
+
+TEST_F(SheetPrintTest, ThePdfFromTheWindowIsTheSheetOfTheCommandLine) {
+  TCustomMapControl& control = form->MainMapControl();
+  // One clock for both, so that the dates agree.
+  const QDateTime when(QDate(2026, 12, 25), QTime(9, 21));
+  InstallSheetPrinting(control, [when] { return when; });
+  form->NoticeBox = [](const QString&) {};
+  QString error;
+  form->ErrorBox = [&](const QString& m) { error = m; };
+
+  // The window, its printer set up for a PDF as the setup leaves it.
+  const std::string windowFile = dir.file("window.pdf");
+  form->Printer().setOutputFormat(QPrinter::PdfFormat);
+  form->Printer().setOutputFileName(QString::fromStdString(windowFile));
+  PageOf windowPage;
+  const auto announce = control.OnPrinted;
+  control.OnPrinted = [&](const QPrinter& job) {
+    windowPage = PageOf(job);
+    announce(job);
+  };
+  control.Print();
+  ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+  ASSERT_TRUE(std::filesystem::exists(windowFile));
+
+  // The command line's sheet at its default resolution.
+  const std::string cliFile = dir.file("cli.pdf");
+  PrintSheetToPdf(control, cliFile, kSheetDpi, form->Printer().docName());
+  ASSERT_TRUE(std::filesystem::exists(cliFile));
+  const std::unique_ptr<QPrinter> cli = SheetPdfPrinter(cliFile, kSheetDpi, form->Printer().docName());
+  control.OnPreparePrinter(*cli);
+  const PageOf cliPage(*cli);
+
+  EXPECT_EQ(windowPage.dpiX, kSheetDpi);
+  // The whole A4 paper (595 x 842 points) in dots.
+  EXPECT_EQ(windowPage.width, 595 * kSheetDpi / 72);
+  EXPECT_EQ(windowPage.height, 842 * kSheetDpi / 72);
+  ASSERT_TRUE(windowPage == cliPage);
+  // Laid out on the same page at the same resolution, the sheets are one picture.
+  auto sheet = [&](const PageOf& page) {
+    QImage image(page.width, page.height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    image.setDotsPerMeterX(int(std::lround(page.dpiX / 0.0254)));
+    image.setDotsPerMeterY(int(std::lround(page.dpiY / 0.0254)));
+    control.PrintTo(image);
+    return image;
+  };
+  const QImage fromWindow = sheet(windowPage);
+  EXPECT_TRUE(fromWindow == sheet(cliPage));
+  // The heavy frame 59 dots in, 15 wide: the 300-dot sheet.
+  EXPECT_TRUE(Dark(fromWindow, 59 - 7, windowPage.height / 2));
+  EXPECT_FALSE(Dark(fromWindow, 59 - 10, windowPage.height / 2));
+}
+
+// The setup button shows its printer glyph, not a list icon of the style, with each
+// pixel repeated as a block on screens of two and three device pixels per pixel.
+TEST_F(SheetPrintTest, ThePrintSetupButtonShowsItsGlyphAtEveryRatio) {
+  const QImage strip = DrawControlGlyph(kPrintSetupGlyph);
+  ASSERT_EQ(GlyphCount(strip), 2);
+  const QImage normal = strip.copy(0, 0, 16, 16);
+  EXPECT_NE(normal, strip.copy(16, 0, 16, 16)) << "both states alike";
+  EXPECT_NE(normal, DrawControlGlyph("BTPRINT").copy(0, 0, 16, 16)) << "the print button's own glyph";
+  const QIcon icon = form->PrintSetup()->icon();
+  for (const int ratio : {1, 2, 3}) {
+    SCOPED_TRACE(ratio);
+    const QImage shown =
+        icon.pixmap(QSize(16, 16), qreal(ratio)).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(shown.size(), QSize(16, 16) * ratio);
+    const QImage blocks = normal.scaled(normal.size() * ratio, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                              .convertToFormat(QImage::Format_ARGB32);
+    EXPECT_TRUE(shown == blocks);
+  }
+}
+
+// "Печать" asks in the window's language; No prints nothing.
+TEST_F(SheetPrintTest, ThePrintButtonAsksInRussianAndNoPrintsNothing) {
+  QString text, title;
+  QTimer::singleShot(0, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      text = box->text();
+      title = box->windowTitle();
+      box->button(QMessageBox::No)->click();
+    }
+  });
+  bool printed = false, failed = false;
+  form->MainMapControl().OnPrinted = [&](const QPrinter&) { printed = true; };
+  form->ErrorBox = [&](const QString&) { failed = true; };
+  QTest::mouseClick(form->MapControlPanel1()->Button(pcPrint), Qt::LeftButton);
+  EXPECT_EQ(text, QString::fromUtf8("Напечатать карту?"));
+  EXPECT_EQ(title, QString::fromUtf8("Подтверждение"));
+  EXPECT_FALSE(printed);
+  EXPECT_FALSE(failed);
 }
 
 TEST_F(SheetPrintTest, ThePrintSetupButtonOpensThePrinterSetup) {

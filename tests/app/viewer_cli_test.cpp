@@ -145,7 +145,7 @@ TEST_F(ViewerCli, FailuresGiveAStatusAndAMessage) {
   const Case cases[] = {
       {{"--size", "0x10"}, 2, "usage:"},
       {{"--frobnicate"}, 2, "--frobnicate"},
-      {{"--data", Q(f.dir), "--size", "100x100", "--identify", "100,5"}, 2, "outside the main view"},
+      {{"--data", Q(f.dir), "--size", "100x100", "--identify", "100,5"}, 2, "вне главного окна"},
       {{"--data", Q(empty), "--render", Q(dir.file("x.png"))}, 1, "data/qx.3"},
       {{"--data", Q(f.dir), "--render", Q(dir.file("no/such/dir/x.png"))}, 1, "x.png"},
       {{"--data", Q(f.dir), "--print-pdf", Q(dir.file("no/such/dir/x.pdf"))}, 1, "no/such/dir/x.pdf"},
@@ -155,6 +155,8 @@ TEST_F(ViewerCli, FailuresGiveAStatusAndAMessage) {
     const ViewerRun r = Viewer(c.args);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.err.find(c.mention), std::string::npos) << r.err;
+    // Only the program's own words: Qt's complaints would repeat them in English.
+    EXPECT_EQ(r.err.find("QPainter"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }
 }
