@@ -84,7 +84,8 @@ TEST(QuietPainterStart, DropsOnlyThePaintersFailedStartAndRestoresTheHandler) {
     EXPECT_FALSE(painter.begin(&printer));
     qWarning("another warning");
   }
-  EXPECT_FALSE(messages.filter(QStringLiteral("QPainter::begin")).size() > 0) << messages.join('|').toStdString();
+  EXPECT_FALSE(messages.filter(QStringLiteral("QPainter::begin")).size() > 0)
+      << messages.join('|').toStdString();
   EXPECT_EQ(messages.filter(QStringLiteral("another warning")).size(), 1);
   // Outside, the painter's complaint is heard again: the handler is the one before.
   {
