@@ -564,6 +564,13 @@ bool IsEditingKey(const QKeyEvent& e) {
 }  // namespace
 
 bool TQXForm::eventFilter(QObject* watched, QEvent* e) {
+  // A menu shortcut on an editing key (Ctrl+A "Все") must not take it from a text
+  // field, whether or not the field itself claims it (a read-only text does not).
+  if (e->type() == QEvent::ShortcutOverride && InThisWindow(watched) && IsTextField(focusWidget()) &&
+      IsEditingKey(*static_cast<QKeyEvent*>(e))) {
+    e->accept();
+    return false;
+  }
   if (redispatching_ || (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) ||
       !InThisWindow(watched))
     return QMainWindow::eventFilter(watched, e);
