@@ -19,11 +19,11 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "app/city_page.h"
 #include "app/main_window.h"
 #include "app/viewer_settings.h"
 #include "app/window_place.h"
 #include "app_fixture.h"
-#include "app/city_page.h"
 #include "control/map_control.h"
 #include "control/object_container.h"
 #include "control/status_output.h"
@@ -54,10 +54,12 @@ protected:
   std::unique_ptr<TQXForm> form;
 };
 
-// Which keys a focused text field keeps and which still drive the map.
+// Which keys a focused text field keeps and which still drive the map. Each case
+// starts with a found object and, where it says so, a measured point, which the
+// panel's Ctrl+C / Ctrl+V and the readout's Backspace would act on.
 TEST_F(WindowUseTest, EditingKeysStayInAFocusedTextFieldTheOtherShortcutsStillWork) {
   TMapControl& control = form->MainMapControl();
-  form->Notebook1()->SetPageIndex(1);
+  TMapControlOutput& out = *form->MapControlOutput1();
   QLineEdit* field = form->CityPage1()->CityName();
   QPlainTextEdit* memo = form->ObjectContainer1()->Memo();
   QWidget* map = Main().Widget();
@@ -70,22 +72,34 @@ TEST_F(WindowUseTest, EditingKeysStayInAFocusedTextFieldTheOtherShortcutsStillWo
     Qt::KeyboardModifiers mods;
     const char* fieldAfter;  // the city field's text afterwards (it starts as "Бер")
     bool viewMoves;          // the map's area changes
+    bool foundKept = true;   // the found object is still there
+    bool measuring = false;  // measuring with one point, which is kept unless said
+    bool pointKept = true;
   };
+  const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, none = Qt::NoModifier;
   const Case cases[] = {
-      {"Ctrl+A selects the text", kField, Qt::Key_A, Qt::ControlModifier, "Бер", false},
-      {"Backspace deletes a letter", kField, Qt::Key_Backspace, Qt::NoModifier, "Бе", false},
-      {"Home moves the cursor", kField, Qt::Key_Home, Qt::NoModifier, "Бер", false},
-      {"a typed + is text", kField, Qt::Key_Plus, Qt::NoModifier, "Бер+", false},
-      {"Left moves the cursor", kField, Qt::Key_Left, Qt::NoModifier, "Бер", false},
-      {"Ctrl+V pastes", kField, Qt::Key_V, Qt::ControlModifier, "Берclip", false},
-      {"Ctrl+A in the object text is the text's", kMemo, Qt::Key_A, Qt::ControlModifier, "Бер", false},
+      {"Ctrl+A selects the text", kField, Qt::Key_A, ctrl, "Бер", false},
+      {"Ctrl+C copies, the found object stays", kField, Qt::Key_C, ctrl, "Бер", false},
+      {"Ctrl+V pastes instead of showing the found object", kField, Qt::Key_V, ctrl, "Берclip", false},
+      {"Ctrl+X cuts", kField, Qt::Key_X, ctrl, "Бер", false},
+      {"Backspace deletes a letter, not the measured point", kField, Qt::Key_Backspace, none, "Бе", false,
+       true, true, true},
+      {"Home moves the cursor", kField, Qt::Key_Home, none, "Бер", false},
+      {"a typed + is text", kField, Qt::Key_Plus, none, "Бер+", false},
+      {"Left moves the cursor", kField, Qt::Key_Left, none, "Бер", false},
+      {"Ctrl+A in the object text is the text's", kMemo, Qt::Key_A, ctrl, "Бер", false},
+      {"Ctrl+C in the object text keeps the found object", kMemo, Qt::Key_C, ctrl, "Бер", false},
       // Keys no field uses still reach the map control.
-      {"Ctrl+O zooms out", kField, Qt::Key_O, Qt::ControlModifier, "Бер", true},
-      {"Ctrl+I zooms in", kMemo, Qt::Key_I, Qt::ControlModifier, "Бер", true},
+      {"Ctrl+O zooms out", kField, Qt::Key_O, ctrl, "Бер", true},
+      {"Ctrl+I zooms in", kMemo, Qt::Key_I, ctrl, "Бер", true},
       // With the map focused the same keys are the map's.
-      {"Ctrl+A on the map shows the whole map", kMap, Qt::Key_A, Qt::ControlModifier, "Бер", true},
-      {"Home on the map shows the whole map", kMap, Qt::Key_Home, Qt::NoModifier, "Бер", true},
-      {"+ on the map zooms in", kMap, Qt::Key_Plus, Qt::NoModifier, "Бер", true},
+      {"Ctrl+A on the map shows the whole map", kMap, Qt::Key_A, ctrl, "Бер", true},
+      {"Ctrl+C on the map clears the found objects", kMap, Qt::Key_C, ctrl, "Бер", false, false},
+      {"Ctrl+V on the map shows the found object", kMap, Qt::Key_V, ctrl, "Бер", true},
+      {"Backspace on the map takes the measured point back", kMap, Qt::Key_Backspace, none, "Бер", false,
+       true, true, false},
+      {"Home on the map shows the whole map", kMap, Qt::Key_Home, none, "Бер", true},
+      {"+ on the map zooms in", kMap, Qt::Key_Plus, none, "Бер", true},
   };
   memo->setPlainText("object text");
   for (const Case& c : cases) {
@@ -94,24 +108,46 @@ TEST_F(WindowUseTest, EditingKeysStayInAFocusedTextFieldTheOtherShortcutsStillWo
     // A view that is neither the whole map nor at a stop, so that every command moves it.
     control.ShowWholeMap();
     control.ZoomOut();
+    const int wellColumn = Main().EastToColumn(test::EastOf(f.wellAt));
+    const int wellRow = Main().NorthToRow(test::NorthOf(f.wellAt));
+    control.ViewMouseMove(0, wellColumn, wellRow);
+    control.LocateObjects();
+    ASSERT_FALSE(control.FoundList.empty());
+    if (c.measuring) {
+      out.ToggleMeasure();
+      control.ViewMouseUp(mbLeft, 0, wellColumn, wellRow);
+      ASSERT_EQ(out.PointCount(), 1);
+    }
     field->setText(QString::fromUtf8("Бер"));
-    field->setCursorPosition(3);
-    memo->moveCursor(QTextCursor::End);
+    field->setSelection(0, 3);
     form->Notebook1()->SetPageIndex(c.focus == kMemo ? 0 : 1);
     QWidget* target = c.focus == kField ? field : c.focus == kMemo ? memo : map;
     target->setFocus();
     ASSERT_EQ(form->focusWidget(), target);
+    if (c.key != Qt::Key_X && c.key != Qt::Key_C) field->setCursorPosition(3);
     const auto before = Area();
     QTest::keyClick(target, Qt::Key(c.key), c.mods);
-    EXPECT_EQ(field->text().toStdString(), c.fieldAfter);
+    if (c.key == Qt::Key_X) {
+      EXPECT_EQ(field->text().toStdString(), "");
+      EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "Бер");
+    } else {
+      EXPECT_EQ(field->text().toStdString(), c.fieldAfter);
+    }
+    if (c.focus == kField && c.key == Qt::Key_C) {
+      EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "Бер");
+    }
     EXPECT_EQ(Area() != before, c.viewMoves);
+    EXPECT_EQ(!control.FoundList.empty(), c.foundKept);
+    if (c.measuring) {
+      EXPECT_EQ(out.PointCount() == 1, c.pointKept);
+      out.ToggleMeasure();
+    }
     if (c.focus == kField && c.key == Qt::Key_A) {
       EXPECT_EQ(field->selectedText(), field->text());
     }
     if (c.focus == kField && c.key == Qt::Key_Home) {
       EXPECT_EQ(field->cursorPosition(), 0);
     }
-
   }
 }
 
@@ -296,14 +332,13 @@ TEST(WindowPlace, SanityAcrossTwoScreens) {
     bool sane;
   };
   const Case cases[] = {
-      {{100, 100, 800, 600}, true},
-      {{2000, 100, 800, 600}, true},     // on the second screen
-      {{1700, 100, 800, 600}, true},     // across both
-      {{2000, 100, 1900, 1000}, false},  // wider than the screen it stands on
-      {{100, -700, 800, 600}, false},    // title bar above every screen
-      {{100, 1040, 800, 600}, false},    // title bar at the bottom edge
-      {{-760, 100, 800, 600}, false},    // only a sliver left on the screen
-      {{100, 100, 399, 600}, false},     // too narrow for map and panel
+      {{100, 100, 800, 600}, true},     {{2000, 100, 800, 600}, true},  // on the second screen
+      {{1700, 100, 800, 600}, true},                                    // across both
+      {{2000, 100, 1900, 1000}, false},                                 // wider than the screen it stands on
+      {{100, -700, 800, 600}, false},                                   // title bar above every screen
+      {{100, 1040, 800, 600}, false},                                   // title bar at the bottom edge
+      {{-760, 100, 800, 600}, false},                                   // only a sliver left on the screen
+      {{100, 100, 399, 600}, false},                                    // too narrow for map and panel
       {{100, 100, 800, 299}, false},
   };
   for (const Case& c : cases) {
