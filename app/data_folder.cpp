@@ -1,6 +1,7 @@
 #include "app/data_folder.h"
 
 #include <filesystem>
+#include <stdexcept>
 #include <utility>
 
 #include "control/map_control.h"
@@ -38,6 +39,18 @@ bool HoldsDataSet(const std::string& dir) {
   return IsFile(d + "class/qx.dat") && IsFile(d + "data/qx.A()");
 }
 
+bool LooksLikeDataSet(const std::string& dir) {
+  std::error_code ec;
+  const std::string d = WithSlash(dir);
+  return std::filesystem::is_directory(d + "class", ec) && std::filesystem::is_directory(d + "data", ec);
+}
+
+std::string NoDataSetMessage(const std::string& dir) {
+  std::string d = dir;
+  while (d.size() > 1 && d.back() == '/') d.pop_back();
+  return d + ": в папке нет набора данных карты (нет class/ и data/)";
+}
+
 std::string InstalledDemoDir(const std::string& exeDir) {
   namespace fs = std::filesystem;
   const fs::path demo = (fs::path(WithSlash(exeDir)) / ".." / "share" / "qxview" / "demo").lexically_normal();
@@ -68,6 +81,9 @@ TDataSetSwitch::TDataSetSwitch(std::unique_ptr<TStartup>& current, TCustomMapVie
     : current_(current), mainView_(mainView), overview_(overview), control_(control) {}
 
 void TDataSetSwitch::Open(const std::string& folder) {
+  // A folder that vanished or was never a data set is named as such, not by the first
+  // file the loading would miss.
+  if (!LooksLikeDataSet(folder)) throw std::runtime_error(NoDataSetMessage(folder));
   TStartupOptions options;
   options.ProgramDir = folder;
   options.FileMode = current_ ? current_->FileMode() : false;

@@ -21,6 +21,12 @@ class TCustomMapView;
 // a main map object file.
 bool HoldsDataSet(const std::string& dir);
 
+// True when dir has the two folders of a data set, class/ and data/ (whatever they
+// hold: a damaged set is named by the file its loading misses).
+bool LooksLikeDataSet(const std::string& dir);
+// The error for a folder that is gone or holds no data set, naming the folder.
+std::string NoDataSetMessage(const std::string& dir);
+
 // Where an installed viewer keeps its demo country: PREFIX/share/qxview/demo/ beside
 // PREFIX/bin/ (exeDir ends with '/').
 std::string InstalledDemoDir(const std::string& exeDir);

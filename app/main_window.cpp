@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -23,6 +25,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -34,13 +37,16 @@
 #include "app/sheet_print.h"
 #include "app/viewer.h"
 #include "app/viewer_settings.h"
+#include "app/window_place.h"
 #include "control/control_panel.h"
 #include "control/filter_dialog.h"
 #include "control/glyphs.h"
 #include "control/map_control.h"
 #include "control/object_container.h"
+#include "control/object_location.h"
 #include "control/status_output.h"
 #include "platform/resources.h"
+#include "platform/surface.h"
 #include "render/overview_map.h"
 #include "tabs/tab_book.h"
 #include "view/map_view.h"
@@ -131,6 +137,10 @@ void TQXForm::BuildWidgets() {
   notebook1_->SetTabsDitherBackground(true);
   notebook1_->SetTabsStartMargin(2);
   notebook1_->SetTabsEndMargin(2);
+  const TTabColours tabColours = PageTabColours(notebook1_->palette());
+  notebook1_->SetTabsSelectedColor(tabColours.Selected);
+  notebook1_->SetTabsUnSelectedColor(tabColours.Unselected);
+  notebook1_->SetTabsBackgroundColor(tabColours.Background);
   side->addWidget(notebook1_, 1);
 
   notebook1_->Pages().Set(0, QString::fromUtf8("&1.Объект"));
@@ -198,7 +208,7 @@ void TQXForm::BuildWidgets() {
   popupMenu1_ = new QMenu(this);
   popupMenu1_->setObjectName("PopupMenu1");
   closeMenu1_ = popupMenu1_->addAction(QString::fromUtf8("Закрыть"));
-  connect(closeMenu1_, &QAction::triggered, this, &QWidget::close);
+  connect(closeMenu1_, &QAction::triggered, this, &TQXForm::CloseMenu1Click);
   connect(aboutBtn_, &QPushButton::clicked, this, &TQXForm::AboutBtnClick);
   helpItem_ = new QAction(QString::fromUtf8("Справка"), this);
   helpItem_->setShortcut(QKeySequence(Qt::Key_F1));
@@ -226,6 +236,8 @@ void TQXForm::WireComponents() {
   control.SetMapView(&main);
   control.OnViewChanged = [this](TCustomMapControl&) { MainMapControlViewChanged(); };
   control.OnFindGoto = [this](int dest) { MainMapControlFindGoto(dest); };
+  // A resize that keeps the scale moves the area's edges: the overview's frame follows.
+  main.OnResized = [this](TCustomMapView&) { OverviewFollowsResize(); };
   control.Printer = printer_.get();
   control.OnPrintError = [this](const std::string& message) { ShowError(QString::fromStdString(message)); };
   InstallSheetPrinting(control);
@@ -397,6 +409,22 @@ void TQXForm::MainMapControlViewChanged() {
   overview->SetViewFrame(main.NorthMin, main.EastMin, main.NorthMax, main.EastMax);
 }
 
+void TQXForm::OverviewFollowsResize() {
+  TBMPMap* overview = startup_ ? startup_->OverviewMap() : nullptr;
+  if (!overview || !mainMapView_->ScaleValid) return;
+  const TMapView& main = *mainMapView_;
+  overview->FrameNorthMin = main.NorthMin;
+  overview->FrameEastMin = main.EastMin;
+  overview->FrameNorthMax = main.NorthMax;
+  overview->FrameEastMax = main.EastMax;
+  // Repainted when the window system gets to it: a resize may come in the middle of
+  // showing the window, where painting now would run the event loop's input checks.
+  if (TSurfaceWidget* w = mapView2_->Widget())
+    w->InvalidateAll();
+  else
+    mapView2_->Redraw();
+}
+
 void TQXForm::OverviewMouseDown(int x, int y) {
   // Without a scale the overview has no world position to offer.
   if (!mapView2_->ScaleValid) return;
@@ -447,6 +475,9 @@ bool TQXForm::OpenDataFolder(const std::string& folder) {
     change.Open(folder);
   } catch (const std::exception& e) {
     ShowError(QString::fromUtf8(e.what()));
+    // A folder that has gone is not offered again; one that failed to load stays, its
+    // files may be back next time.
+    if (settings_ && !LooksLikeDataSet(folder)) settings_->RemoveRecentFolder(folder);
     return false;
   }
   dataFolder_ = startup_->ProgramDir();
@@ -494,7 +525,43 @@ void TQXForm::closeEvent(QCloseEvent* e) {
   QMainWindow::closeEvent(e);
 }
 
-void TQXForm::MainMapControlFindGoto(int) { notebook1_->SetPageIndex(0); }
+void TQXForm::MainMapControlFindGoto(int dest) {
+  notebook1_->SetPageIndex(0);
+  // A shown object or city is looked at on the map: the arrow keys pan it instead of
+  // scrolling the object text the new page gave the focus to. Stepping through the
+  // found objects leaves the focus on the stepping buttons.
+  if (dest >= 0 || dest == kFoundShow) mainMapView_->Widget()->setFocus();
+}
+
+void TQXForm::CloseMenu1Click() {
+  bool agreed = false;
+  if (ConfirmClose) {
+    agreed = ConfirmClose();
+  } else {
+    QMessageBox box(QMessageBox::Question, QString::fromUtf8("Подтверждение"),
+                    QString::fromUtf8("Закрыть программу?"), QMessageBox::NoButton, this);
+    QPushButton* yes = box.addButton(QString::fromUtf8("Да"), QMessageBox::YesRole);
+    box.setDefaultButton(box.addButton(QString::fromUtf8("Нет"), QMessageBox::NoRole));
+    box.exec();
+    agreed = box.clickedButton() == yes;
+  }
+  if (agreed) close();
+}
+
+void TQXForm::PlaceWindow(const QByteArray& remembered) {
+  std::vector<QRect> screens;
+  for (QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->availableGeometry());
+  if (!remembered.isEmpty() && restoreGeometry(remembered)) {
+    const QRect g =
+        windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen) ? normalGeometry() : geometry();
+    if (SaneWindowGeometry(g, screens)) return;
+    // Damaged or left on a screen that is gone: the defaults, not the damage, are
+    // written back when the window closes.
+    setWindowState(Qt::WindowNoState);
+  }
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    setGeometry(FirstStartGeometry(screen->availableGeometry()));
+}
 
 void TQXForm::AboutBtnClick() { aboutBox_->exec(); }
 
@@ -502,11 +569,60 @@ bool TQXForm::InThisWindow(QObject* o) const {
   return o && o->isWidgetType() && static_cast<QWidget*>(o)->window() == this;
 }
 
+namespace {
+
+bool IsTextField(const QWidget* w) {
+  return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+         qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
+}
+
+// A key a text field acts on itself: moving the cursor, selecting, deleting, the
+// clipboard and undo, and typed text.
+bool IsEditingKey(const QKeyEvent& e) {
+  switch (e.key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Insert: return true;
+    default: break;
+  }
+  for (QKeySequence::StandardKey k :
+       {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste,
+        QKeySequence::Undo, QKeySequence::Redo, QKeySequence::Deselect, QKeySequence::DeleteStartOfWord,
+        QKeySequence::DeleteEndOfWord, QKeySequence::DeleteCompleteLine})
+    if (e.matches(k)) return true;
+  if (e.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  const QString text = e.text();
+  return !text.isEmpty() && text.at(0).isPrint();
+}
+
+}  // namespace
+
 bool TQXForm::eventFilter(QObject* watched, QEvent* e) {
+  // A menu shortcut on an editing key (Ctrl+A "Все") must not take it from a text
+  // field, whether or not the field itself claims it (a read-only text does not).
+  if (e->type() == QEvent::ShortcutOverride && InThisWindow(watched) && IsTextField(focusWidget()) &&
+      IsEditingKey(*static_cast<QKeyEvent*>(e))) {
+    e->accept();
+    return false;
+  }
   if (redispatching_ || (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) ||
       !InThisWindow(watched))
     return QMainWindow::eventFilter(watched, e);
   auto* key = static_cast<QKeyEvent*>(e);
+  // While a text field has the focus its editing keys are its own: Ctrl+A selects the
+  // text instead of showing the whole map, "+" is typed instead of zooming. The other
+  // keys (Ctrl+B, Ctrl+L, Esc, ...) still reach the map control first. Decided by the
+  // focus, not the receiver, so that a key the field leaves is not previewed by the
+  // parents it is passed on to.
+  if (IsTextField(focusWidget()) && IsEditingKey(*key)) return QMainWindow::eventFilter(watched, e);
   if (mainMapControl_->PreviewKeyEvent(this, *key)) {
     key->accept();
     return true;

@@ -64,6 +64,10 @@ public:
   // Gives every component its place and size now, shown or not: the views fit their
   // areas to the sizes they will have on the screen.
   void ApplyLayout();
+  // Puts the window where it was left (QWidget::saveGeometry's bytes) when that place
+  // is still sane on the screens there are; else, as on a first start, at two thirds of
+  // the screen, centred.
+  void PlaceWindow(const QByteArray& remembered);
   // Shows this world area in the main view instead of the whole map, now and when the
   // window is first shown.
   void SetStartArea(double north1, double east1, double north2, double east2);
@@ -71,6 +75,8 @@ public:
   // ---- handlers
   // The main view's area changed: the overview's frame follows.
   void MainMapControlViewChanged();
+  // The main view's window was resized: the overview's frame takes the new area.
+  void OverviewFollowsResize();
   // A click in the overview centres the main view there.
   void OverviewMouseDown(int x, int y);
   // A found-object command ran: the object page comes to the front.
@@ -113,6 +119,11 @@ public:
   // The file the printer setup offers for a PDF: the window's caption made safe as a
   // file name, in the folder the last PDF went to.
   QString DefaultPrintFile() const;
+  // Asks whether "Закрыть" of the map's popup menu may end the program; the default
+  // asks with a Да/Нет box.
+  std::function<bool()> ConfirmClose;
+  // The popup's "Закрыть": closes the window once the user agrees.
+  void CloseMenu1Click();
 
   // ---- components
   TStartup& Startup() { return *startup_; }

@@ -166,8 +166,8 @@ int RunViewer(const TCommandLine& line, const char* argv0) {
   }
   if (line.Size)
     form.SetMainViewSize(line.Size->Width, line.Size->Height, headless);
-  else if (settings && !settings->WindowGeometry().isEmpty())
-    form.restoreGeometry(settings->WindowGeometry());
+  else if (settings)
+    form.PlaceWindow(settings->WindowGeometry());
   form.ApplyLayout();
 
   try {

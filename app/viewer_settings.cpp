@@ -1,5 +1,6 @@
 #include "app/viewer_settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -79,6 +80,14 @@ void TViewerSettings::AddRecentFolder(const std::string& folder) {
   store_->setValue(kRecentKey, list);
 }
 
+void TViewerSettings::RemoveRecentFolder(const std::string& folder) {
+  const std::string normal = NormalFolder(folder);
+  QStringList list;
+  for (const std::string& f : RecentFolders())
+    if (f != normal) list.push_back(QString::fromStdString(f));
+  store_->setValue(kRecentKey, list);
+}
+
 std::optional<TWorldArea> TViewerSettings::SavedArea(const std::string& folder) const {
   const QList<QVariant> values = store_->value(kAreasGroup + '/' + FolderKey(folder)).toList();
   if (values.size() != 4) return std::nullopt;
@@ -116,6 +125,11 @@ bool AreaMeetsExtent(const TWorldArea& area, double northMin, double eastMin, do
   if (!Usable(area)) return false;
   const double n1 = std::min(area.North1, area.North2), n2 = std::max(area.North1, area.North2);
   const double e1 = std::min(area.East1, area.East2), e2 = std::max(area.East1, area.East2);
+  // Far wider than the map, the map would shrink to a dot (a damaged store once gave
+  // a scale of "1 : 0"); the zoom-out stop never leaves a view that wide.
+  constexpr double kMaxTimesMap = 16;
+  const double mapSide = std::max(northMax - northMin, eastMax - eastMin);
+  if (!(n2 - n1 <= kMaxTimesMap * mapSide && e2 - e1 <= kMaxTimesMap * mapSide)) return false;
   return n1 < northMax && n2 > northMin && e1 < eastMax && e2 > eastMin;
 }
 

@@ -38,6 +38,8 @@ public:
   std::string LastFolder() const;
   // Puts folder first in the recent list (moving it up when it is there already).
   void AddRecentFolder(const std::string& folder);
+  // Takes folder out of the recent list (a folder that has gone).
+  void RemoveRecentFolder(const std::string& folder);
 
   // The view area last shown for folder; nullopt when none was saved or the saved
   // values are not a usable area.
@@ -60,7 +62,8 @@ private:
 std::string NormalFolder(const std::string& folder);
 
 // An area is usable when its four values are finite and it has extent both ways;
-// it is worth showing on a map when it also meets the map's extent.
+// it is worth showing on a map when it also meets the map's extent and is not many
+// times wider or higher than the map.
 bool AreaMeetsExtent(const TWorldArea& area, double northMin, double eastMin, double northMax,
                      double eastMax);
 

@@ -1,5 +1,7 @@
 #include "control/filter_dialog.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -22,6 +24,32 @@ namespace {
 
 constexpr int kLegendSize = 18;
 const QColor kHiddenText(192, 192, 192);
+
+double RatioOf(const QPainter* painter) {
+  const double r = painter && painter->device() ? painter->device()->devicePixelRatioF() : 1;
+  return r > 0 ? r : 1;
+}
+
+}  // namespace
+
+QImage LegendSample(const TClassify& classify, int classIndex, double ratio) {
+  const int side = int(std::lround(kLegendSize * ratio));
+  QImage sample(side, side, QImage::Format_ARGB32_Premultiplied);
+  sample.fill(Qt::transparent);
+  {
+    TCanvas canvas;
+    canvas.SetDeviceScale(ratio);
+    canvas.Begin(&sample);
+    // The gaps of a dashed sample line show the row behind it.
+    canvas.SetBrushStyle(bsClear);
+    DrawLegendSample(canvas, 0, 0, classIndex, classify);
+  }
+  // Set after drawing, so that the canvas draws in device pixels.
+  sample.setDevicePixelRatio(ratio);
+  return sample;
+}
+
+namespace {
 
 // One row: the class's legend sample at the left, its name 20 pixels in, silver while
 // the working set hides the class.
@@ -47,14 +75,7 @@ public:
     painter->drawText(QRect(r.left() + 20, r.top(), r.width() - 20, r.height()), Qt::AlignLeft | Qt::AlignTop,
                       index.data(Qt::DisplayRole).toString());
     if (const TClassify* classify = dialog_.Classify()) {
-      QImage sample(kLegendSize, kLegendSize, QImage::Format_ARGB32_Premultiplied);
-      sample.fill(Qt::transparent);
-      {
-        TCanvas canvas(&sample);
-        // The gaps of a dashed sample line show the row behind it.
-        canvas.SetBrushStyle(bsClear);
-        DrawLegendSample(canvas, 0, 0, classIndex, *classify);
-      }
+      const QImage sample = LegendSample(*classify, classIndex, RatioOf(painter));
       painter->drawImage(r.topLeft(), sample);
     }
     if (option.state & QStyle::State_HasFocus) {
@@ -68,19 +89,29 @@ private:
   TFilterDialog& dialog_;
 };
 
-QIcon KindGlyph(bool line) {
-  QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+QImage KindGlyphImage(bool line, int ratio) {
+  QImage img(16 * ratio, 16 * ratio, QImage::Format_ARGB32_Premultiplied);
+  img.setDevicePixelRatio(ratio);
   img.fill(Qt::transparent);
   QPainter p(&img);
   if (line) {
     p.setPen(QPen(Qt::black, 2));
     p.drawLine(2, 12, 14, 4);
   } else {
-    p.setPen(Qt::black);
+    QPen outline(Qt::black, 1);
+    outline.setJoinStyle(Qt::MiterJoin);
+    p.setPen(outline);
     p.setBrush(QColor(0, 128, 0));
     p.drawRect(3, 3, 10, 10);
   }
-  return QIcon(QPixmap::fromImage(img));
+  return img;
+}
+
+// One picture per common device ratio, drawn at it: the icon picks the screen's.
+QIcon KindGlyph(bool line) {
+  QIcon icon;
+  for (int ratio : {1, 2, 3}) icon.addPixmap(QPixmap::fromImage(KindGlyphImage(line, ratio)));
+  return icon;
 }
 
 }  // namespace

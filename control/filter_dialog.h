@@ -9,6 +9,7 @@
 #include <memory>
 
 #include <QDialog>
+#include <QImage>
 
 #include "classifier/bit_set.h"
 
@@ -82,5 +83,9 @@ private:
   TClassify* classify_ = nullptr;
   std::unique_ptr<TBitSet> workSet_;
 };
+
+// The legend sample of one class as a row shows it: 18 x 18 pixels of the design,
+// drawn in device pixels at this ratio (pens, patterns and symbols grow as on the map).
+QImage LegendSample(const TClassify& classify, int classIndex, double ratio);
 
 }  // namespace qx

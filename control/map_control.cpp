@@ -366,7 +366,9 @@ void TCustomMapControl::ZoomIn() {
 
 void TCustomMapControl::ZoomOut() {
   if (!mapView_) return;
-  SaveView();
+  // At the zoom-out stop the view stays as it is: saving it would only make as many
+  // Back presses seem dead. (A zoom-in at ViewLimit still saves, as it always did.)
+  if (!WholeMapFitsQuarter()) SaveView();
   Zoom(ZoomStep);
   ViewChanged();
 }
@@ -394,7 +396,8 @@ void TCustomMapControl::WheelZoom(int steps, int x, int y) {
   TMapView& v = *mapView_;
   const std::int64_t now = Clock ? Clock() : steadyClock_.elapsed();
   const bool sameBurst = wheelBurst_ && now - lastWheelMs_ < kWheelBurstMs && now >= lastWheelMs_;
-  if (!sameBurst) SaveView();
+  // Outward at the zoom-out stop nothing changes, and nothing is saved.
+  if (!sameBurst && (steps > 0 || !WholeMapFitsQuarter())) SaveView();
   const int count = std::min(std::abs(steps), 100);
   for (int i = 0; i < count; ++i) {
     if (v.ScaleValid) {

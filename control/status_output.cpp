@@ -190,6 +190,8 @@ void TMapControlOutput::ViewChanged() {
   if (MapControl() && !MapControl()->MouseOutside() && !labels_[kCoordLabel]->text().isEmpty() &&
       ScaleValid())
     ShowCoordinates(cursorPos_);
+  // Before the pointer first moves over the map the readout is not left empty.
+  if (!cursorSeen_ && ScaleValid()) ShowCoordinates(PixelPoint{v->Width() / 2, v->Height() / 2});
   // A pan scrolls the picture with the figure on it while the rubber band's
   // mouse end stays put; a full repaint puts the figure back where it belongs.
   if (mode_ == omMeasure && pointCount_ > 0 && View()) {
@@ -210,6 +212,7 @@ void TMapControlOutput::ShowCoordinates(PixelPoint p) {
 
 void TMapControlOutput::CursorMoved(PixelPoint p) {
   if (!ScaleValid()) return;
+  cursorSeen_ = true;
   ShowCoordinates(p);
   if (mode_ == omFrame) {
     DrawParts(kFrame);

@@ -134,6 +134,8 @@ private:
   TOutputMode mode_ = omIdle;
   PixelPoint frameAnchor_;
   PixelPoint cursorPos_;
+  // No pointer position has arrived yet: the readout shows the view's centre.
+  bool cursorSeen_ = false;
   float length_ = 0;
   QPointer<QAction> measureItem_;  // owned by the popup menu
   bool planshet_ = false;

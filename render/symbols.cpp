@@ -126,22 +126,24 @@ void DrawLegendSample(TCanvas& canvas, int x, int y, int classIndex, const TClas
     case 1: {
       TSymbolRecord s;
       if (!SymbolToDraw(classify, c.Symbol, s)) return;
-      DrawSymbol(canvas, x + s.AnchorX, y + s.AnchorY, c.Symbol, MapColor(PaletteIndex(c.Color, false)),
-                 classify);
+      DrawSymbol(canvas, x + canvas.Scaled(s.AnchorX), y + canvas.Scaled(s.AnchorY), c.Symbol,
+                 MapColor(PaletteIndex(c.Color, false)), classify);
       break;
     }
+    // The sample's 18 x 18 design pixels in device pixels, as the map is drawn.
     case 2:
       canvas.SetPenWidth(c.PenWidth);
       canvas.SetPenStyle(PenStyleAt(c.PenStyle));
       canvas.SetPenColor(MapColor(PaletteIndex(c.Color, false)));
-      canvas.MoveTo(x, y + 9);
-      canvas.LineTo(x + 18, y + 9);
+      canvas.MoveTo(x, y + canvas.Scaled(9));
+      canvas.LineTo(x + canvas.Scaled(18), y + canvas.Scaled(9));
       break;
     case 3:
       SetAreaStyle(canvas, c.Fill, PaletteIndex(c.Color, false), PaletteIndex(c.OutlineColor, false));
       canvas.SetPenWidth(1);
       canvas.SetPenStyle(psSolid);
-      canvas.Rectangle(x + 1, y + 1, x + 17, y + 17);
+      canvas.Rectangle(x + canvas.Scaled(1), y + canvas.Scaled(1), x + canvas.Scaled(17),
+                       y + canvas.Scaled(17));
       break;
     default: break;
   }

@@ -1,6 +1,8 @@
 #include "tabs/tab_set.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -403,6 +405,21 @@ void TVornTabSet::resizeEvent(QResizeEvent* e) {
   update();
 }
 
+TTabColours PageTabColours(const QPalette& palette) {
+  // The contrast of the original's white against button grey.
+  constexpr int kLevels = 48;
+  const QColor page = palette.color(QPalette::Window);
+  QColor other = palette.color(QPalette::Mid);
+  if (page.lightness() - other.lightness() < kLevels) other = page.darker(135);
+  // A dark page has little room below it: the others stand out lighter instead.
+  if (page.lightness() - other.lightness() < kLevels) other = page.lighter(200);
+  if (std::abs(page.lightness() - other.lightness()) < kLevels)
+    other = page.lightness() < 128
+                ? QColor(page.lightness() + kLevels, page.lightness() + kLevels, page.lightness() + kLevels)
+                : QColor(Qt::gray);
+  return {page, other, palette.color(QPalette::Button)};
+}
+
 // ---- pictures
 
 void TVornTabSet::BuildPattern() {
@@ -422,11 +439,17 @@ void TVornTabSet::BuildEdgeImages() {
   const QColor shadow = BtnShadow(), light = BtnHighlight(), frame = WindowFrame();
   const QColor& sel = selectedColor_;
   const QColor& unsel = unselectedColor_;
+  // At a ratio above 1 the cell has that many device pixels per design pixel: the
+  // painter scales the figures and the canvas widens the thin pen to match.
+  const double r = edgeRatio_ = DeviceRatio();
   for (int n = 0; n < 4; ++n) {
-    QImage cell(kTabEdgeWidth, t, QImage::Format_ARGB32);
+    QImage cell(int(std::lround(kTabEdgeWidth * r)), int(std::lround(t * r)), QImage::Format_ARGB32);
+    cell.setDevicePixelRatio(r);
     cell.fill(kMaskColour);
     {
-      TCanvas canvas(&cell);
+      TCanvas canvas;
+      canvas.SetDeviceScale(r);
+      canvas.Begin(&cell);
       TCell c{canvas};
       switch (n) {
         case 0:
@@ -518,7 +541,14 @@ void TVornTabSet::Paint() {
   const int w = std::max(1, width());
   int hgt = std::max(1, height());
   if (bottom && hgt < t + 5) hgt = t + 5;
-  if (picture_.size() != QSize(w, hgt)) picture_ = QImage(w, hgt, QImage::Format_RGB32);
+  // Drawn in device pixels, like the map: captions and edges stay sharp at ratio 2.
+  const double ratio = DeviceRatio();
+  if (ratio != edgeRatio_) BuildEdgeImages();
+  const QSize device(int(std::lround(w * ratio)), int(std::lround(hgt * ratio)));
+  if (picture_.size() != device || picture_.devicePixelRatio() != ratio) {
+    picture_ = QImage(device, QImage::Format_RGB32);
+    picture_.setDevicePixelRatio(ratio);
+  }
 
   int limit = w - endMargin_;
   scroller_->move(w - TScroller::kWidth - 2, 3);
@@ -601,6 +631,12 @@ void TVornTabSet::Paint() {
       }
     }
   }
+}
+
+double TVornTabSet::DeviceRatio() const {
+  if (ratioOverride_ > 0) return ratioOverride_;
+  const double r = devicePixelRatioF();
+  return r > 0 ? r : 1;
 }
 
 const QImage& TVornTabSet::PaintNow() {

@@ -15,6 +15,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPalette>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -27,6 +28,15 @@ class TVornTabSet;
 
 // The width of each tab's slanted edge cell, in pixels.
 inline constexpr int kTabEdgeWidth = 9;
+
+// Tab colours for a strip under pages drawn in the palette's window colour: the
+// selected tab is the page it opens, the others clearly darker, behind them the
+// button colour. Palettes whose base and button colours lie close together (Fusion's
+// white and #EFEFEF) would otherwise leave no telling which page is open.
+struct TTabColours {
+  QColor Selected, Unselected, Background;
+};
+TTabColours PageTabColours(const QPalette& palette);
 
 enum class TTabStyle { tsStandard, tsOwnerDraw };
 enum class TTabPosition {
@@ -175,6 +185,10 @@ public:
   TScroller& Scroller() { return *scroller_; }
   // Paints the strip now into its off-screen picture (as a paint would) and returns it.
   const QImage& PaintNow();
+  // Device pixels per pixel of the strip's design: the screen's ratio, unless a ratio
+  // was set here (tests, pictures made off screen). 0 gives the screen's back.
+  void SetDeviceRatio(double ratio) { ratioOverride_ = ratio; }
+  double DeviceRatio() const;
 
   // The system colours the strip is drawn with.
   QColor BtnShadow() const;
@@ -216,6 +230,8 @@ private:
   int tabHeight_ = 16;
   TTabPosition tabPosition_ = TTabPosition::tpBottom;
   QImage edges_[4];
+  double ratioOverride_ = 0;
+  double edgeRatio_ = 1;  // the ratio edges_ were built at
   QImage picture_;
   QImage pattern_;
   std::vector<TTabPos> positions_;

@@ -181,6 +181,7 @@ void TCustomMapView::Resized(int width, int height) {
   } else {
     KeepScaleOnResize();
   }
+  if (OnResized) OnResized(*this);
 }
 
 // ---------------------------------------------------------------- area and scale

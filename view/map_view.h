@@ -77,7 +77,9 @@ public:
   std::function<void()> OnBeforePaint;
   std::function<void()> OnAfterPaint;
   TNotifyEvent OnMouseLeave;
-  TNotifyEvent OnAreaChanged;          // after SetArea or MoveArea changed the area
+  TNotifyEvent OnAreaChanged;  // after SetArea or MoveArea changed the area
+  // After a resize fitted the area to the new size (the area changed, no event else).
+  TNotifyEvent OnResized;
   std::function<bool()> OnCanDrawMap;  // false: the sheet about to be drawn is skipped
   TMouseEvent OnMouseDown;
   TMouseEvent OnMouseUp;

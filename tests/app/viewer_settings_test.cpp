@@ -82,6 +82,13 @@ TEST(ViewerSettings, AnAreaCountsWhenItMeetsTheMap) {
       {{101, 10, 120, 20}, false},    // north of it
       {{10, -30, 20, -1}, false},     // west of it
       {{100, 200, 110, 210}, false},  // touching a corner only
+      // Damaged values from a store: each one would show no usable map.
+      {{-1000, -1000, 2200, 2200}, true},  // 16 times the map: the widest kept
+      {{-1e300, -1e300, 1e300, 1e300}, false},
+      {{-5000, -5000, 5000, 5000}, false},
+      {{std::numeric_limits<double>::quiet_NaN(), 10, 20, 20}, false},
+      {{10, 10, 20, std::numeric_limits<double>::infinity()}, false},
+      {{-1e9, -1e9, -1e9 + 10, -1e9 + 10}, false},  // far off the map
   };
   for (const Case& c : cases)
     EXPECT_EQ(AreaMeetsExtent(c.area, 0, 0, 100, 200), c.meets)

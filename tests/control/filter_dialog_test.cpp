@@ -253,3 +253,42 @@ TEST(FilterDialogOneClass, AOneClassClassifierGivesOneRowAndAOneByteSet) {
 
 }  // namespace
 }  // namespace qx
+
+namespace qx {
+namespace {
+
+// A row's legend sample at ratio 2 has twice the device pixels each way and is drawn
+// at them as the map is (a thin pen two device pixels wide), covering what the ratio-1
+// sample covers, twice as large: not an 18-pixel picture scaled up.
+TEST_F(FilterFixture, LegendSamplesAreDrawnAtTheDeviceRatio) {
+  const auto covered = [](const QImage& img, int& count) {
+    QRect box;
+    count = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (qAlpha(img.pixel(x, y)) != 0) {
+          box |= QRect(x, y, 1, 1);
+          ++count;
+        }
+    return box;
+  };
+  for (int classIndex : {2, 3}) {  // the line, an area
+    SCOPED_TRACE(classIndex);
+    const QImage one = LegendSample(classify, classIndex, 1);
+    const QImage two = LegendSample(classify, classIndex, 2);
+    ASSERT_EQ(one.size(), QSize(18, 18));
+    ASSERT_EQ(two.size(), QSize(36, 36));
+    EXPECT_EQ(two.devicePixelRatio(), 2);
+    int n1 = 0, n2 = 0;
+    const QRect b1 = covered(one, n1), b2 = covered(two, n2);
+    ASSERT_GT(n1, 0);
+    EXPECT_LE(std::abs(b2.left() - 2 * b1.left()), 1);
+    EXPECT_LE(std::abs(b2.top() - 2 * b1.top()), 1);
+    EXPECT_LE(std::abs(b2.right() - (2 * b1.right() + 1)), 1);
+    EXPECT_LE(std::abs(b2.bottom() - (2 * b1.bottom() + 1)), 1);
+    EXPECT_NEAR(n2, 4 * n1, n1);
+  }
+}
+
+}  // namespace
+}  // namespace qx

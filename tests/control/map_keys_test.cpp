@@ -165,8 +165,8 @@ TEST(MapControlZoomOut, StopsOnceTheWholeMapFitsIntoAQuarterOfTheView) {
   f.control.ZoomOut();
   f.control.WheelZoom(-2, 50, 50);
   EXPECT_EQ(f.Area(), stopped);
-  // Declined like a zoom-in at the limit: still a command with a saved view.
-  EXPECT_EQ(f.control.History().size(), saved + 2);
+  // Nothing changed, so nothing is saved: Back is not spent on the same view.
+  EXPECT_EQ(f.control.History().size(), saved);
   // Zooming in again works.
   f.control.ZoomIn();
   EXPECT_NEAR(f.view.NorthExtent, 2744 * 0.6, 1e-6);

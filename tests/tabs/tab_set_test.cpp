@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "qt_app.h"
@@ -206,6 +207,91 @@ TEST_F(TabSetTest, TabsOnTopStandOnTheBottomEdge) {
   EXPECT_EQ(tabs->TabIndex(), 0);
   QTest::mouseClick(tabs, Qt::LeftButton, {}, QPoint(pos[1].Left + 10, h - 4));
   EXPECT_EQ(tabs->TabIndex(), 1);
+}
+
+}  // namespace
+}  // namespace qx
+
+namespace qx {
+namespace {
+
+// Whatever the palette, the selected tab is the page and the others stand apart from it
+// by at least the original's contrast, darker wherever the page leaves room below it.
+TEST(PageTabColours, TheSelectedTabIsThePageAndTheOthersClearlyDiffer) {
+  struct Case {
+    const char* name;
+    QColor window, mid, button;
+  };
+  const Case cases[] = {
+      {"Fusion light", QColor(0xEF, 0xEF, 0xEF), QColor(0xB8, 0xB8, 0xB8), QColor(0xEF, 0xEF, 0xEF)},
+      {"mid close to the page", QColor(0xF0, 0xF0, 0xF0), QColor(0xE8, 0xE8, 0xE8), QColor(0xF0, 0xF0, 0xF0)},
+      {"mid lighter than the page", QColor(0xC0, 0xC0, 0xC0), QColor(0xFF, 0xFF, 0xFF),
+       QColor(0xC0, 0xC0, 0xC0)},
+      {"dark", QColor(0x35, 0x35, 0x35), QColor(0x30, 0x30, 0x30), QColor(0x35, 0x35, 0x35)},
+      {"black", QColor(0, 0, 0), QColor(0, 0, 0), QColor(0, 0, 0)},
+      {"white", QColor(0xFF, 0xFF, 0xFF), QColor(0xFF, 0xFF, 0xFF), QColor(0xFF, 0xFF, 0xFF)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QPalette pal;
+    pal.setColor(QPalette::Window, c.window);
+    pal.setColor(QPalette::Mid, c.mid);
+    pal.setColor(QPalette::Button, c.button);
+    const TTabColours t = PageTabColours(pal);
+    EXPECT_EQ(t.Selected, c.window);
+    EXPECT_EQ(t.Background, c.button);
+    EXPECT_GE(std::abs(t.Selected.lightness() - t.Unselected.lightness()), 48);
+    if (c.window.lightness() >= 96) {
+      EXPECT_LT(t.Unselected.lightness(), t.Selected.lightness());
+    }
+  }
+}
+
+// At device pixel ratio 2 the strip is drawn with twice the pixels each way: the
+// outlines and fills lie where the ratio-1 strip has them, twice as large, and the
+// captions are drawn at the finer pixels instead of being doubled.
+TEST(TabSetHiDpi, DrawsAtTheDeviceRatio) {
+  test::App();
+  QWidget window;
+  window.resize(300, 60);
+  auto* tabs = new TVornTabSet(&window);
+  tabs->setGeometry(0, 0, 200, 21);
+  tabs->Tabs().Add("Ab&1");
+  tabs->Tabs().Add("Cd&2");
+  tabs->SetTabIndex(0);
+  const QImage one = tabs->PaintNow().copy();
+  const auto pos = tabs->TabPositions();
+  tabs->SetDeviceRatio(2);
+  const QImage& two = tabs->PaintNow();
+  ASSERT_EQ(two.size(), one.size() * 2);
+  EXPECT_EQ(two.devicePixelRatio(), 2);
+  EXPECT_EQ(tabs->TabPositions()[1].Left, pos[1].Left);  // laid out in the same design pixels
+
+  const auto at = [](const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; };
+  // The base lines and the tabs' fill (under each caption) agree pixel for pixel.
+  const int below = tabs->EffectiveTabHeight() - 3;
+  const int points[][2] = {{2, 0},
+                           {2, 1},
+                           {pos[0].Left + 1, 0},
+                           {pos[1].Left + 1, 1},
+                           {pos[0].Left + 1, below},
+                           {pos[1].Left + 1, below}};
+  for (const auto& p : points) {
+    const int x = p[0], y = p[1];
+    SCOPED_TRACE(testing::Message() << x << "," << y);
+    const QRgb want = at(one, x, y);
+    for (int dy = 0; dy < 2; ++dy)
+      for (int dx = 0; dx < 2; ++dx) EXPECT_EQ(at(two, 2 * x + dx, 2 * y + dy), want);
+  }
+  EXPECT_EQ(at(one, pos[0].Left + 1, below), tabs->SelectedColor().rgb() & 0xFFFFFF);
+  EXPECT_EQ(at(one, pos[1].Left + 1, below), tabs->UnselectedColor().rgb() & 0xFFFFFF);
+  // The captions: not the ratio-1 picture doubled.
+  int differing = 0;
+  const int y1 = 2, y2 = tabs->EffectiveTabHeight() - 2;
+  for (int y = 2 * y1; y < 2 * y2; ++y)
+    for (int x = 2 * pos[0].Left; x < 2 * (pos[0].Left + pos[0].Width); ++x)
+      differing += at(two, x, y) != at(one, x / 2, y / 2);
+  EXPECT_GT(differing, 0);
 }
 
 }  // namespace
