@@ -45,6 +45,12 @@ bool LooksLikeDataSet(const std::string& dir) {
   return std::filesystem::is_directory(d + "class", ec) && std::filesystem::is_directory(d + "data", ec);
 }
 
+bool LacksDataSetFolders(const std::string& dir) {
+  std::error_code ec;
+  const std::string d = WithSlash(dir);
+  return !std::filesystem::is_directory(d + "class", ec) && !std::filesystem::is_directory(d + "data", ec);
+}
+
 std::string NoDataSetMessage(const std::string& dir) {
   std::string d = dir;
   while (d.size() > 1 && d.back() == '/') d.pop_back();

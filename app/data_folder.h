@@ -26,6 +26,9 @@ bool HoldsDataSet(const std::string& dir);
 bool LooksLikeDataSet(const std::string& dir);
 // The error for a folder that is gone or holds no data set, naming the folder.
 std::string NoDataSetMessage(const std::string& dir);
+// True when dir has neither class/ nor data/: no data set at all (or no folder), as
+// opposed to a data set with a file missing, which the loading names.
+bool LacksDataSetFolders(const std::string& dir);
 
 // Where an installed viewer keeps its demo country: PREFIX/share/qxview/demo/ beside
 // PREFIX/bin/ (exeDir ends with '/').

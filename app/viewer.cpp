@@ -174,6 +174,10 @@ int RunViewer(const TCommandLine& line, const char* argv0) {
     // A headless command paints the main map at most once, for --render, with its
     // final area: start-up and --area only change the area meanwhile.
     if (headless) form.MainMapView().BeginUpdate();
+    // A --data folder with nothing of a data set is named as such, not by the first
+    // file the loading would miss.
+    if (!line.DataDir.empty() && LacksDataSetFolders(options.ProgramDir))
+      throw std::runtime_error(NoDataSetMessage(options.ProgramDir));
     form.FormCreate(!headless);
     if (line.Area) {
       form.SetStartArea(line.Area->North1, line.Area->East1, line.Area->North2, line.Area->East2);

@@ -146,7 +146,10 @@ TEST_F(ViewerCli, FailuresGiveAStatusAndAMessage) {
       {{"--size", "0x10"}, 2, "usage:"},
       {{"--frobnicate"}, 2, "--frobnicate"},
       {{"--data", Q(f.dir), "--size", "100x100", "--identify", "100,5"}, 2, "вне главного окна"},
-      {{"--data", Q(empty), "--render", Q(dir.file("x.png"))}, 1, "data/qx.3"},
+      {{"--data", Q(empty), "--render", Q(dir.file("x.png"))}, 1, "в папке нет набора данных карты"},
+      {{"--data", Q(dir.file("vanished")), "--render", Q(dir.file("x.png"))},
+       1,
+       "в папке нет набора данных карты"},
       {{"--data", Q(f.dir), "--render", Q(dir.file("no/such/dir/x.png"))}, 1, "x.png"},
       {{"--data", Q(f.dir), "--print-pdf", Q(dir.file("no/such/dir/x.pdf"))}, 1, "no/such/dir/x.pdf"},
   };
