@@ -3,7 +3,10 @@
 #include <filesystem>
 #include <utility>
 
+#include "classifier/classifier_files.h"
 #include "control/map_control.h"
+#include "mapdata/data_set.h"
+#include "mapdata/map_header.h"
 #include "mapdata/map_layer.h"
 #include "view/map_view.h"
 
@@ -35,7 +38,7 @@ void Detach(TCustomMapView& view) {
 
 bool HoldsDataSet(const std::string& dir) {
   const std::string d = WithSlash(dir);
-  return IsFile(d + "class/qx.dat") && IsFile(d + "data/qx.A()");
+  return IsFile(d + kClassifierBase + kClassTableExt) && IsFile(ObjectFileName(d + kDataBase, kMainMapCode));
 }
 
 std::string InstalledDemoDir(const std::string& exeDir) {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "classifier/binary_io.h"
+#include "classifier/classifier_files.h"
 #include "classifier/classify.h"
 
 namespace qx {
@@ -83,13 +84,13 @@ void WriteClassifier(const std::string& basePath, const ClassifierData& data) {
     text.push_back('\n');
   }
 
-  Write(basePath + ".dat", classes);
-  Write(basePath + ".atr", Concat(data.classAttrs));
-  Write(basePath + ".acd", std::vector<std::uint8_t>(data.valueTexts.begin(), data.valueTexts.end()));
-  Write(basePath + ".can", Concat(data.cans));
-  Write(basePath + ".ras", EncodeAll(data.symbols));
-  Write(basePath + ".atn", attrs);
-  WriteWholeFile(basePath + ".txt", text);
+  Write(basePath + kClassTableExt, classes);
+  Write(basePath + kClassAttrsExt, Concat(data.classAttrs));
+  Write(basePath + kValueTextsExt, std::vector<std::uint8_t>(data.valueTexts.begin(), data.valueTexts.end()));
+  Write(basePath + kClassCansExt, Concat(data.cans));
+  Write(basePath + kSymbolTableExt, EncodeAll(data.symbols));
+  Write(basePath + kAttrTableExt, attrs);
+  WriteWholeFile(basePath + kClassNamesExt, text);
 }
 
 }  // namespace qx

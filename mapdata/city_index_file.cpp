@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "classifier/binary_io.h"
+#include "mapdata/data_set.h"
 
 namespace qx {
 
@@ -19,7 +20,7 @@ void WriteCityIndex(const std::string& base, std::uint16_t first, const std::vec
   index.u16(first);
   index.u16(std::uint16_t(first + entries.size()));
   for (std::int16_t e : entries) index.i16(e);
-  WriteWholeFile(base + ".2", index.data());
+  WriteWholeFile(CityIndexFileName(base), index.data());
 
   std::string text;
   for (const std::string& name : names) {
@@ -28,13 +29,14 @@ void WriteCityIndex(const std::string& base, std::uint16_t first, const std::vec
     text += name;
     text += "\r\n";
   }
-  WriteWholeFile(base + ".3", std::span<const std::uint8_t>(
-                                  reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  WriteWholeFile(
+      CityNamesFileName(base),
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 CityIndexFile ReadCityIndex(const std::string& base) {
   CityIndexFile out;
-  const std::string indexPath = base + ".2";
+  const std::string indexPath = CityIndexFileName(base);
   std::vector<std::uint8_t> index;
   bool haveIndex = false;
   try {
@@ -83,7 +85,7 @@ CityIndexFile ReadCityIndex(const std::string& base) {
     out.End = std::uint16_t(out.First + n);
   }
 
-  const std::string namePath = base + ".3";
+  const std::string namePath = CityNamesFileName(base);
   const std::vector<std::uint8_t> text = ReadWholeFile(namePath, kMaxCityNamesBytes);
   // Lines end CR LF; a bare LF or CR ends a line too, and a last line without an end counts.
   std::string line;

@@ -1,0 +1,27 @@
+#include "mapdata/data_set.h"
+
+#include "classifier/classifier_files.h"
+#include "mapdata/map_header.h"
+
+namespace qx {
+
+std::string CityIndexFileName(const std::string& base) { return base + ".2"; }
+std::string CityNamesFileName(const std::string& base) { return base + ".3"; }
+
+const std::array<std::string, kDataSetFileCount>& DataSetFiles() {
+  static const std::array<std::string, kDataSetFileCount> files = [] {
+    std::array<std::string, kDataSetFileCount> f;
+    std::size_t n = 0;
+    for (const char* ext : kClassifierExtensions) f[n++] = std::string(kClassifierBase) + ext;
+    for (const char* code : {kMainMapCode, kOverviewMapCode}) {
+      f[n++] = ObjectFileName(kDataBase, code);
+      f[n++] = DataFileName(kDataBase, code);
+    }
+    f[n++] = CityIndexFileName(kDataBase);
+    f[n++] = CityNamesFileName(kDataBase);
+    return f;
+  }();
+  return files;
+}
+
+}  // namespace qx
