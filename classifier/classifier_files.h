@@ -15,6 +15,7 @@ inline constexpr char kAttrTableExt[] = ".atn";    // attribute records
 inline constexpr char kClassNamesExt[] = ".txt";   // class names, one per CR LF line
 
 inline constexpr std::array<const char*, 7> kClassifierExtensions{
-    kClassTableExt, kClassAttrsExt, kValueTextsExt, kClassCansExt, kSymbolTableExt, kAttrTableExt, kClassNamesExt};
+    kClassTableExt,  kClassAttrsExt, kValueTextsExt, kClassCansExt,
+    kSymbolTableExt, kAttrTableExt,  kClassNamesExt};
 
 }  // namespace qx

@@ -26,7 +26,9 @@ struct TGridTransform {
 
   std::int16_t GridXToColumn(double x) const { return RoundToInt16(x * ColumnScale + ColumnOffset); }
   std::int16_t GridYToRow(double y) const { return RoundToInt16(RowOffset - y * RowScale); }
-  std::int16_t ColumnToGridX(double column) const { return RoundToInt16((column - ColumnOffset) / ColumnScale); }
+  std::int16_t ColumnToGridX(double column) const {
+    return RoundToInt16((column - ColumnOffset) / ColumnScale);
+  }
   std::int16_t RowToGridY(double row) const { return RoundToInt16((RowOffset - row) / RowScale); }
 
   // Converts count points in place from grid units to pixels, with the rounding and the
