@@ -59,8 +59,7 @@ std::filesystem::path FreshFolder(const std::string& name) {
   const fs::path dir = ProcessFolder() / name;
   std::error_code ec;
   fs::remove_all(dir, ec);
-  fs::create_directories(dir / "class");
-  fs::create_directories(dir / "data");
+  for (const std::string& folder : DataSetFolders()) fs::create_directories(dir / folder);
   return dir;
 }
 

@@ -5,6 +5,11 @@
 
 namespace qx {
 
+std::array<std::string, 2> DataSetFolders() {
+  auto folder = [](const std::string& base) { return base.substr(0, base.rfind('/')); };
+  return {folder(kClassifierBase), folder(kDataBase)};
+}
+
 std::string CityIndexFileName(const std::string& base) { return base + ".2"; }
 std::string CityNamesFileName(const std::string& base) { return base + ".3"; }
 

@@ -15,6 +15,9 @@ inline constexpr char kDataBase[] = "data/qx";
 inline constexpr char kMainMapCode[] = "()";
 inline constexpr char kOverviewMapCode[] = "vv";
 
+// The folders of a data set's files ("class", "data"), to make before writing one.
+std::array<std::string, 2> DataSetFolders();
+
 // The city index of the maps at base: object number -> name number, and the names.
 std::string CityIndexFileName(const std::string& base);
 std::string CityNamesFileName(const std::string& base);

@@ -55,8 +55,8 @@ TEST(ByteCursor, EveryReadTakesExactlyTheBytesLeftAndNoMore) {
     for (std::size_t start : {std::size_t(0), std::size_t(5)}) {
       // Windows holding one byte less, exactly and one byte more than the read needs.
       for (std::size_t left : {r.width - 1, r.width, r.width + 1}) {
-        SCOPED_TRACE(std::string(r.name) + " from " + std::to_string(start) + " with " + std::to_string(left) +
-                     " bytes left");
+        SCOPED_TRACE(std::string(r.name) + " from " + std::to_string(start) + " with " +
+                     std::to_string(left) + " bytes left");
         std::vector<std::uint8_t> buffer(start + left + 8, 0xEE);  // the guard follows the window
         for (std::size_t i = 0; i < start + left; ++i) buffer[i] = std::uint8_t(0x10 + i - start);
         ByteCursor c(std::span<const std::uint8_t>(buffer.data(), start + left), "f.bin");

@@ -92,5 +92,24 @@ TEST(CityIndexFile, NameLinesWithoutAFinalBreakOrWithBareBreaks) {
   EXPECT_EQ(ReadCityIndex(base).Names, (Names{"a", "b", "c", "", "d"}));
 }
 
+TEST(CityNames, CompareFoldsLatinAndCyrillicSmallLetters) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int sign;
+  } cases[] = {
+      {"\xE0\xE1\xE2", "\xC0\xC1\xC2", 0},  // абв / АБВ
+      {"abc", "ABC", 0},
+      {"\xC0\xE1", "\xC0\xE1\xE2", -1},             // a prefix first
+      {"\xA8\xEB\xEA\xE0", "\xC0", -1},             // Ёлка before А: Ё is not folded into the alphabet
+      {"\xB8\xEB\xEA\xE0", "\xA8\xEB\xEA\xE0", 1},  // ёлка and Ёлка stay different
+      {"\xFF", "\xDE", 1},                          // я after Ю
+  };
+  for (const Case& c : cases) {
+    const int r = CompareCityNames(c.a, c.b);
+    EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " / " << c.b;
+  }
+}
+
 }  // namespace
 }  // namespace qx

@@ -35,11 +35,7 @@ enum Sym : std::uint8_t {
 
 struct ClassSpec {
   Cls id;
-  const char* code;
-  std::uint8_t kind;
-  const char* name;  // UTF-8
-  std::uint16_t minScale, maxScale, thinScale;
-  std::uint8_t color, symbol, pen, width, fill, outline, fontStyle, fontSize;
+  ClassDescription d;
 };
 
 // Font style bits of text classes.
@@ -309,32 +305,9 @@ DemoClassifier::DemoClassifier() {
   // Sort the catalogue by class key: the order of the classifier's table.
   std::vector<std::size_t> order(n);
   std::iota(order.begin(), order.end(), 0);
-  auto key = [](const ClassSpec& s) { return std::string(s.code, 8) + char(s.kind); };
+  auto key = [](const ClassSpec& s) { return std::string(s.d.code) + char(s.d.kind); };
   std::sort(order.begin(), order.end(),
             [&](std::size_t a, std::size_t b) { return key(kClasses[a]) < key(kClasses[b]); });
-  index_.assign(n, 0);
-  for (std::size_t pos = 0; pos < n; ++pos) {
-    const ClassSpec& s = kClasses[order[pos]];
-    if (std::size_t(s.id) != order[pos]) throw std::logic_error("class catalogue out of order");
-    index_[order[pos]] = std::uint8_t(pos);
-    TClassRecord rec;
-    std::memcpy(rec.ClassCode.data(), s.code, 8);
-    rec.Kind = s.kind;
-    rec.Priority = std::uint8_t(order[pos]);
-    rec.MinScale = s.minScale;
-    rec.MaxScale = s.maxScale;
-    rec.ThinScale = s.thinScale;
-    rec.Color = s.color;
-    rec.Symbol = s.symbol;
-    rec.PenStyle = s.pen;
-    rec.PenWidth = s.width;
-    rec.Fill = s.fill;
-    rec.OutlineColor = s.outline;
-    rec.FontStyle = s.fontStyle;
-    rec.FontSize = s.fontSize;
-    data_.classes.push_back(rec);
-    data_.names.push_back(Utf8ToCp1251(s.name));
-  }
   attrIndex_.assign(std::size_t(Attr::Count), 0);
   for (std::size_t a = 0; a < std::size_t(Attr::Count); ++a) {
     const AttrSpec& s = kAttrs[a];
@@ -351,25 +324,19 @@ DemoClassifier::DemoClassifier() {
   for (std::size_t v = 0; v < std::size_t(Value::Count); ++v)
     valueOffset_[v] = data_.AddValueText(Utf8ToCp1251(kValues[v]));
   for (const SymbolArt& art : kSymbols) data_.symbols.push_back(MakeSymbol(art));
-  // ".atr": per class its code and kind, then the indexes of its attributes (255 = none).
-  // ".can": per class its code, the canonical form of the key without the kind.
+  // Per class: its record, its name, its attribute indexes (".atr") and its code (".can").
+  index_.assign(n, 0);
   for (std::size_t pos = 0; pos < n; ++pos) {
     const ClassSpec& s = kClasses[order[pos]];
-    std::array<std::uint8_t, 25> atr{};
-    std::fill(atr.begin(), atr.end(), 255);
-    std::memcpy(atr.data(), s.code, 8);
-    atr[8] = s.kind;
-    std::size_t k = 9;
-    for (Attr a : AttrsOf(s.id))
-      if (k < atr.size()) atr[k++] = attrIndex_[std::size_t(a)];
-    data_.classAttrs.push_back(atr);
-    std::array<std::uint8_t, 8> can{};
-    std::memcpy(can.data(), s.code, 8);
-    data_.cans.push_back(can);
+    if (std::size_t(s.id) != order[pos]) throw std::logic_error("class catalogue out of order");
+    index_[order[pos]] = std::uint8_t(pos);
+    std::vector<std::uint8_t> attrs;
+    for (Attr a : AttrsOf(s.id)) attrs.push_back(attrIndex_[std::size_t(a)]);
+    data_.AddClass(s.d, std::uint8_t(order[pos]), attrs);
   }
 }
 
-std::uint8_t DemoClassifier::KindOf(Cls c) const { return kClasses[std::size_t(c)].kind; }
+std::uint8_t DemoClassifier::KindOf(Cls c) const { return kClasses[std::size_t(c)].d.kind; }
 
 std::vector<std::uint8_t> DemoClassifier::DrawOrder() const {
   std::vector<std::uint8_t> out;
