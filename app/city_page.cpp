@@ -9,16 +9,12 @@
 
 #include "app/city_index.h"
 #include "control/map_control.h"
+#include "mapdata/city_index_file.h"
 #include "platform/text.h"
 
 namespace qx {
 
 namespace {
-
-unsigned char Fold(unsigned char c) {
-  if ((c >= 'a' && c <= 'z') || c >= 0xE0) return static_cast<unsigned char>(c - 32);
-  return c;
-}
 
 // Rows as high as the font plus two pixels.
 class TRowHeightDelegate : public QStyledItemDelegate {
@@ -32,15 +28,6 @@ public:
 };
 
 }  // namespace
-
-int CompareCityPrefix(std::string_view a, std::string_view b, std::size_t n) {
-  for (std::size_t k = 0; k < n; ++k) {
-    const int ca = k < a.size() ? Fold(static_cast<unsigned char>(a[k])) : 0;
-    const int cb = k < b.size() ? Fold(static_cast<unsigned char>(b[k])) : 0;
-    if (ca != cb) return ca - cb;
-  }
-  return 0;
-}
 
 int SearchCity(std::string_view typed, const std::vector<std::string>& names, int count) {
   const std::size_t length = typed.size();

@@ -18,11 +18,6 @@ namespace qx {
 class TCityIndex;
 class TCustomMapControl;
 
-// The names compared on their first n bytes, each folded to upper case (a-z and the
-// Cyrillic small letters 0xE0-0xFF of code page 1251; every other byte, "ё" among
-// them, as it is): the difference of the first differing folded bytes, else 0.
-int CompareCityPrefix(std::string_view a, std::string_view b, std::size_t n);
-
 // The incremental search over the first count names (ascending under the folded
 // comparison): the first row agreeing with typed (CP1251) on the longest prefix any
 // name shares with it, or -1 when not even the first character matches or typed is

@@ -4,7 +4,10 @@
 #include <stdexcept>
 #include <utility>
 
+#include "classifier/classifier_files.h"
 #include "control/map_control.h"
+#include "mapdata/data_set.h"
+#include "mapdata/map_header.h"
 #include "mapdata/map_layer.h"
 #include "view/map_view.h"
 
@@ -36,7 +39,7 @@ void Detach(TCustomMapView& view) {
 
 bool HoldsDataSet(const std::string& dir) {
   const std::string d = WithSlash(dir);
-  return IsFile(d + "class/qx.dat") && IsFile(d + "data/qx.A()");
+  return IsFile(d + kClassifierBase + kClassTableExt) && IsFile(ObjectFileName(d + kDataBase, kMainMapCode));
 }
 
 bool LooksLikeDataSet(const std::string& dir) {

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "classifier/binary_io.h"
+#include "classifier/classifier_files.h"
 #include "classifier/classify.h"
 #include "mapdata/load_check.h"
 #include "render/overview_map.h"
@@ -12,8 +13,6 @@
 namespace qx {
 namespace {
 
-constexpr char kMainMapCode[] = "()";
-constexpr char kOverviewCode[] = "vv";
 constexpr char kNameAttributeCode[] = "09";
 
 std::string WithSlash(std::string dir) {
@@ -87,7 +86,8 @@ void TStartup::LoadFiles(TCustomMapView& overview) {
   mainContainer_.RegisterMapType('A', std::move(mainMap), classifierPath);
   TClassify* classify = mainMap_->Classify;
   if (!classify || classify->ClassCount < 0)
-    throw DataError(classifierPath + ".dat", Damage::NotFound, "без таблицы классов карту не нарисовать");
+    throw DataError(classifierPath + kClassTableExt, Damage::NotFound,
+                    "без таблицы классов карту не нарисовать");
   report_.Append(classify->LoadReports);
 
   mainMap_->ProductClasses = ResolveProductClasses(*classify);
@@ -114,7 +114,7 @@ void TStartup::LoadFiles(TCustomMapView& overview) {
 
   // A refused overview leaves its view empty; the viewer works without it, and says so.
   TMapInfo overviewInfo = info;
-  overviewInfo.Code = kOverviewCode;
+  overviewInfo.Code = kOverviewMapCode;
   try {
     TFastModel& model = OpenChecked(*overviewMap_, overviewInfo.Path, overviewInfo.Code);
     if (viewContainer_.AddMap(overviewInfo) < 0)

@@ -13,6 +13,7 @@
 
 #include "app/city_index.h"
 #include "classifier/data_error.h"
+#include "mapdata/data_set.h"
 #include "mapdata/map_container.h"
 #include "render/product_map.h"
 
@@ -60,8 +61,8 @@ public:
   void Show(TCustomMapView& mainView, TCustomMapView& overview);
 
   const std::string& ProgramDir() const { return programDir_; }
-  std::string DataBase() const { return programDir_ + "data/qx"; }
-  std::string ClassifierPath() const { return programDir_ + "class/qx"; }
+  std::string DataBase() const { return programDir_ + kDataBase; }
+  std::string ClassifierPath() const { return programDir_ + kClassifierBase; }
   bool FileMode() const { return fileMode_; }
 
   TCityIndex& CityIndex() { return cityIndex_; }

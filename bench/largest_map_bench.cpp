@@ -22,6 +22,7 @@
 #include "classifier/classify_writer.h"
 #include "control/map_control.h"
 #include "mapdata/city_index_file.h"
+#include "mapdata/data_set.h"
 #include "mapdata/load_check.h"
 #include "mapdata/map_writer.h"
 #include "view/map_view.h"
@@ -46,12 +47,11 @@ qx::TClassRecord Class(const char* code, std::uint8_t kind, std::uint8_t color) 
 
 // Writes class/ and data/ of the largest map under dir.
 void WriteLargestSet(const std::filesystem::path& dir) {
-  std::filesystem::create_directories(dir / "class");
-  std::filesystem::create_directories(dir / "data");
+  for (const std::string& folder : qx::DataSetFolders()) std::filesystem::create_directories(dir / folder);
   qx::ClassifierData c;
   c.classes = {Class("20000000", 2, 4), Class("30000000", 3, 2), Class("40000000", 2, 1)};
   c.names = {"long line", "long area", "short line"};
-  qx::WriteClassifier((dir / "class" / "qx").string(), c);
+  qx::WriteClassifier((dir / qx::kClassifierBase).string(), c);
 
   std::mt19937 rng(7);
   std::uniform_int_distribution<int> coord(-30000, 30000), step(-60, 60);
@@ -74,12 +74,12 @@ void WriteLargestSet(const std::filesystem::path& dir) {
     const int x = coord(rng), y = coord(rng);
     w.Add({2, 2, {{std::int16_t(x), std::int16_t(y)}, {std::int16_t(x + 200), std::int16_t(y + 90)}}, {}});
   }
-  const std::string base = (dir / "data" / "qx").string();
-  w.Write(base, "()");
+  const std::string base = (dir / qx::kDataBase).string();
+  w.Write(base, qx::kMainMapCode);
   qx::MapWriter overview;
   overview.SetWorldBounds(5'600'000, 7'300'000, 5'900'000, 7'600'000);
   overview.Add({1, 3, {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, {}});
-  overview.Write(base, "vv");
+  overview.Write(base, qx::kOverviewMapCode);
   qx::WriteCityIndex(base, 0, {}, {"-"});
 }
 
@@ -123,10 +123,10 @@ Loaded& View(bool fileMode) {
 }
 
 void ReadFiles(benchmark::State& state) {
-  const std::string base = (Set().dir / "data" / "qx").string();
+  const std::string base = (Set().dir / qx::kDataBase).string();
   for (auto _ : state) {
-    auto a = qx::ReadWholeFile(base + ".A()");
-    auto b = qx::ReadWholeFile(base + ".B()");
+    auto a = qx::ReadWholeFile(qx::ObjectFileName(base, qx::kMainMapCode));
+    auto b = qx::ReadWholeFile(qx::DataFileName(base, qx::kMainMapCode));
     benchmark::DoNotOptimize(a.data());
     benchmark::DoNotOptimize(b.data());
     state.counters["data_MB"] = double(b.size()) / 1e6;

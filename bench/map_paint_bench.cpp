@@ -207,7 +207,7 @@ public:
     auto* model = map_.FastModel();
     const qx::TClassify& cls = *map_.Classify;
     const qx::TViewGeometry& g = d_.main;
-    cs_ = g.GridColumnScale, co_ = g.GridColumnOffset, rs_ = g.GridRowScale, ro_ = g.GridRowOffset;
+    cs_ = g.Grid.ColumnScale, co_ = g.Grid.ColumnOffset, rs_ = g.Grid.RowScale, ro_ = g.Grid.RowOffset;
     w_ = image.width(), h_ = image.height();
     scale_ = d_.main.ScaleNumber;
     const std::int16_t gl = Col2Grid(0), gr = Col2Grid(w_), gt = Row2Grid(0), gb = Row2Grid(h_);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "classifier/binary_io.h"
+#include "classifier/classifier_files.h"
 
 namespace qx {
 
@@ -112,14 +113,15 @@ void TClassify::LoadClassify(const std::string& basePath) {
   FreeTables();
   LoadReports.clear();
   auto& r = LoadReports;
-  ClassCount = LoadTable(basePath + ".dat", Classes, TClassRecord::kSize, r, nullptr);
-  LoadTable(basePath + ".atr", ClassAttrs, 25, r, nullptr);
-  LoadTable(basePath + ".acd", ValueTexts, 1, r, "тексты значений атрибутов не показываются");
-  LoadTable(basePath + ".can", ClassCans, 8, r, nullptr);
-  SymbolCount = LoadTable(basePath + ".ras", Symbols, TSymbolRecord::kSize, r, "точечные знаки не рисуются");
-  AttrCount =
-      LoadTable(basePath + ".atn", Attributes, TAttrRecord::kSize, r, "атрибуты объектов не показываются");
-  const std::string txt = basePath + ".txt";
+  ClassCount = LoadTable(basePath + kClassTableExt, Classes, TClassRecord::kSize, r, nullptr);
+  LoadTable(basePath + kClassAttrsExt, ClassAttrs, 25, r, nullptr);
+  LoadTable(basePath + kValueTextsExt, ValueTexts, 1, r, "тексты значений атрибутов не показываются");
+  LoadTable(basePath + kClassCansExt, ClassCans, 8, r, nullptr);
+  SymbolCount =
+      LoadTable(basePath + kSymbolTableExt, Symbols, TSymbolRecord::kSize, r, "точечные знаки не рисуются");
+  AttrCount = LoadTable(basePath + kAttrTableExt, Attributes, TAttrRecord::kSize, r,
+                        "атрибуты объектов не показываются");
+  const std::string txt = basePath + kClassNamesExt;
   int lines = 0;
   Names = ParseNames(ReadWholeFile(txt, kMaxNamesFileBytes), ClassCount, lines);
   if (lines < ClassCount)
@@ -143,7 +145,7 @@ void TClassify::LoadClassify(const std::string& basePath) {
       }
     }
     if (count)
-      r.push_back({basePath + ".ras", "класс " + std::to_string(first), "Symbol", Damage::OutOfRange,
+      r.push_back({basePath + kSymbolTableExt, "класс " + std::to_string(first), "Symbol", Damage::OutOfRange,
                    "знак " + std::to_string(symbol) + " при " + std::to_string(SymbolTableCount()) +
                        " знаках: точечный объект не рисуется" +
                        (count > 1 ? "; таких классов " + std::to_string(count) : ""),

@@ -4,9 +4,43 @@
 #include <stdexcept>
 
 #include "classifier/binary_io.h"
+#include "classifier/classifier_files.h"
 #include "classifier/classify.h"
+#include "classifier/cp1251.h"
 
 namespace qx {
+
+void ClassifierData::AddClass(const ClassDescription& c, std::uint8_t priority,
+                              const std::vector<std::uint8_t>& attrs) {
+  if (c.code.size() != 8) throw std::invalid_argument("a class code has eight characters");
+  TClassRecord r;
+  std::memcpy(r.ClassCode.data(), c.code.data(), 8);
+  r.Kind = c.kind;
+  r.Priority = priority;
+  r.MinScale = c.minScale;
+  r.MaxScale = c.maxScale;
+  r.ThinScale = c.thinScale;
+  r.Color = c.color;
+  r.Symbol = c.symbol;
+  r.PenStyle = c.pen;
+  r.PenWidth = c.width;
+  r.Fill = c.fill;
+  r.OutlineColor = c.outline;
+  r.FontStyle = c.fontStyle;
+  r.FontSize = c.fontSize;
+  classes.push_back(r);
+  names.push_back(Utf8ToCp1251(c.name));
+  // ".atr": 255 marks the places without an attribute.
+  std::array<std::uint8_t, 25> atr{};
+  atr.fill(255);
+  std::memcpy(atr.data(), c.code.data(), 8);
+  atr[8] = c.kind;
+  for (std::size_t k = 0; k < attrs.size() && 9 + k < atr.size(); ++k) atr[9 + k] = attrs[k];
+  classAttrs.push_back(atr);
+  std::array<std::uint8_t, 8> can{};
+  std::memcpy(can.data(), c.code.data(), 8);
+  cans.push_back(can);
+}
 
 std::uint16_t ClassifierData::AddValueText(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) throw std::invalid_argument("value text holds a NUL byte");
@@ -83,13 +117,13 @@ void WriteClassifier(const std::string& basePath, const ClassifierData& data) {
     text.push_back('\n');
   }
 
-  Write(basePath + ".dat", classes);
-  Write(basePath + ".atr", Concat(data.classAttrs));
-  Write(basePath + ".acd", std::vector<std::uint8_t>(data.valueTexts.begin(), data.valueTexts.end()));
-  Write(basePath + ".can", Concat(data.cans));
-  Write(basePath + ".ras", EncodeAll(data.symbols));
-  Write(basePath + ".atn", attrs);
-  WriteWholeFile(basePath + ".txt", text);
+  Write(basePath + kClassTableExt, classes);
+  Write(basePath + kClassAttrsExt, Concat(data.classAttrs));
+  Write(basePath + kValueTextsExt, std::vector<std::uint8_t>(data.valueTexts.begin(), data.valueTexts.end()));
+  Write(basePath + kClassCansExt, Concat(data.cans));
+  Write(basePath + kSymbolTableExt, EncodeAll(data.symbols));
+  Write(basePath + kAttrTableExt, attrs);
+  WriteWholeFile(basePath + kClassNamesExt, text);
 }
 
 }  // namespace qx

@@ -12,13 +12,14 @@ using namespace qx;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Bundle files;
   for (auto& [name, bytes] : fuzz::ReadBundle(data, size))
-    if (name == "data/qx.2" || name == "data/qx.3") files[name] = std::move(bytes);
+    if (name == DataSetFileName(DataSetFile::CityIndex) || name == DataSetFileName(DataSetFile::CityNames))
+      files[name] = std::move(bytes);
   const auto dir = fuzz::FreshFolder("city");
   fuzz::WriteFiles(dir, files);
 
   TCityIndex index;
   try {
-    index.LoadFiles((dir / "data" / "qx").string());
+    index.LoadFiles((dir / kDataBase).string());
   } catch (const DataError&) {
     return 0;
   }

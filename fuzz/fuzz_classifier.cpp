@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int which = data[0] % 8;
   fuzz::Bundle files;
   if (which < 7) {
-    for (int i = 0; i < 7; ++i) files[fuzz::kBundleFiles[i]] = fuzz::DemoFiles().at(fuzz::kBundleFiles[i]);
-    files[fuzz::kBundleFiles[which]].assign(data + 1, data + size);
+    for (int i = 0; i < 7; ++i) files[DataSetFiles()[i]] = fuzz::DemoFiles().at(DataSetFiles()[i]);
+    files[DataSetFiles()[which]].assign(data + 1, data + size);
   } else {
     for (auto& [name, bytes] : fuzz::ReadBundle(data + 1, size - 1))
       if (name.rfind("class/", 0) == 0) files[name] = std::move(bytes);
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   TClassify c;
   try {
-    c.LoadClassify((dir / "class" / "qx").string());
+    c.LoadClassify((dir / kClassifierBase).string());
   } catch (const DataError&) {
     return 0;
   }

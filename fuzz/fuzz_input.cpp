@@ -13,11 +13,11 @@ Bundle ReadBundle(const std::uint8_t* data, std::size_t size) {
   Bundle files;
   std::size_t pos = 0;
   while (pos + 3 <= size) {
-    const int id = data[pos] % kBundleFileCount;
+    const std::size_t id = data[pos] % kDataSetFileCount;
     const std::size_t length = std::size_t(data[pos + 1] | (data[pos + 2] << 8));
     pos += 3;
     const std::size_t n = std::min(length, size - pos);
-    files[kBundleFiles[id]].assign(data + pos, data + pos + n);
+    files[DataSetFiles()[id]].assign(data + pos, data + pos + n);
     pos += n;
   }
   return files;
@@ -25,8 +25,8 @@ Bundle ReadBundle(const std::uint8_t* data, std::size_t size) {
 
 std::vector<std::uint8_t> WriteBundle(const Bundle& files) {
   std::vector<std::uint8_t> out;
-  for (int id = 0; id < kBundleFileCount; ++id) {
-    auto it = files.find(kBundleFiles[id]);
+  for (std::size_t id = 0; id < kDataSetFileCount; ++id) {
+    auto it = files.find(DataSetFiles()[id]);
     if (it == files.end()) continue;
     // Longer files are written in several records of which the last wins: keep seeds short.
     const std::size_t n = std::min<std::size_t>(it->second.size(), 65535);
@@ -59,8 +59,7 @@ std::filesystem::path FreshFolder(const std::string& name) {
   const fs::path dir = ProcessFolder() / name;
   std::error_code ec;
   fs::remove_all(dir, ec);
-  fs::create_directories(dir / "class");
-  fs::create_directories(dir / "data");
+  for (const std::string& folder : DataSetFolders()) fs::create_directories(dir / folder);
   return dir;
 }
 
@@ -80,7 +79,7 @@ const std::filesystem::path& DemoFolder() {
 const Bundle& DemoFiles() {
   static const Bundle files = [] {
     Bundle b;
-    for (const char* name : kBundleFiles) b[name] = ReadWholeFile((DemoFolder() / name).string());
+    for (const std::string& name : DataSetFiles()) b[name] = ReadWholeFile((DemoFolder() / name).string());
     return b;
   }();
   return files;

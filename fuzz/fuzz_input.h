@@ -3,7 +3,7 @@
 // files a target does not take from its input.
 //
 // A bundle is a sequence of records: one byte naming the file (its index in
-// kBundleFiles, modulo their number), a 16-bit little-endian length and that many
+// DataSetFiles(), modulo their number), a 16-bit little-endian length and that many
 // bytes (fewer when the input ends). A file named twice keeps its last record.
 #pragma once
 
@@ -14,13 +14,9 @@
 #include <string>
 #include <vector>
 
-namespace qx::fuzz {
+#include "mapdata/data_set.h"
 
-inline constexpr const char* kBundleFiles[] = {"class/qx.dat", "class/qx.atr", "class/qx.acd", "class/qx.can",
-                                               "class/qx.ras", "class/qx.atn", "class/qx.txt", "data/qx.A()",
-                                               "data/qx.B()",  "data/qx.Avv",  "data/qx.Bvv",  "data/qx.2",
-                                               "data/qx.3"};
-inline constexpr int kBundleFileCount = int(sizeof kBundleFiles / sizeof kBundleFiles[0]);
+namespace qx::fuzz {
 
 using Bundle = std::map<std::string, std::vector<std::uint8_t>>;
 

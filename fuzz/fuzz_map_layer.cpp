@@ -16,15 +16,15 @@ using namespace qx;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Bundle files = fuzz::DemoFiles();
-  files.erase("data/qx.A()");
-  files.erase("data/qx.B()");
+  files.erase(DataSetFileName(DataSetFile::MainObjects));
+  files.erase(DataSetFileName(DataSetFile::MainData));
   for (auto& [name, bytes] : fuzz::ReadBundle(data, size))
-    if (name == "data/qx.A()" || name == "data/qx.B()" || name == "class/qx.atn" || name == "class/qx.acd" ||
-        name == "data/qx.2" || name == "data/qx.3")
-      files[name] = std::move(bytes);
+    for (DataSetFile f : {DataSetFile::MainObjects, DataSetFile::MainData, DataSetFile::AttrTable,
+                          DataSetFile::ValueTexts, DataSetFile::CityIndex, DataSetFile::CityNames})
+      if (name == DataSetFileName(f)) files[name] = std::move(bytes);
   const auto dir = fuzz::FreshFolder("layer");
   fuzz::WriteFiles(dir, files);
-  const std::string base = (dir / "data" / "qx").string();
+  const std::string base = (dir / kDataBase).string();
 
   TCityIndex cities;
   try {
@@ -36,13 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TQXMap* map = layer.get();
   map->CityIndex = &cities;
   try {
-    container.RegisterMapType('A', std::move(layer), (dir / "class" / "qx").string());
+    container.RegisterMapType('A', std::move(layer), (dir / kClassifierBase).string());
     if (!map->Classify) return 0;
     map->ProductClasses = ResolveProductClasses(*map->Classify);
     if (auto* model = map->FastModel()) model->NameAttribute = std::uint8_t(map->Classify->FindAttr("09"));
     TMapInfo info;
     info.Path = base;
-    info.Code = "()";
+    info.Code = kMainMapCode;
     if (container.AddMap(info) < 0) return 0;
   } catch (const DataError&) {
     return 0;

@@ -23,7 +23,7 @@ struct Opened {
 
 void Open(Opened& o, int mode, const std::string& base) {
   o.model.SetMode(mode);
-  o.model.SetFileName(base, "()");
+  o.model.SetFileName(base, kMainMapCode);
   try {
     o.model.SetActive(true);
   } catch (const DataError& e) {
@@ -40,11 +40,12 @@ void Check(bool ok) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Bundle bundle = fuzz::ReadBundle(data, size);
   fuzz::Bundle files;
-  for (const char* name : {"data/qx.A()", "data/qx.B()"})
+  for (const std::string& name :
+       {DataSetFileName(DataSetFile::MainObjects), DataSetFileName(DataSetFile::MainData)})
     if (bundle.count(name)) files[name] = std::move(bundle[name]);
   const auto dir = fuzz::FreshFolder("store");
   fuzz::WriteFiles(dir, files);
-  const std::string base = (dir / "data" / "qx").string();
+  const std::string base = (dir / kDataBase).string();
 
   Opened memory, file;
   Open(memory, TFastModel::kMemoryMode, base);

@@ -1,13 +1,49 @@
 #include "mapdata/city_index_file.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "classifier/binary_io.h"
+#include "mapdata/data_set.h"
 
 namespace qx {
 
 namespace {
 constexpr std::size_t kIndexHeaderSize = 16;
+}
+
+int CompareCityPrefix(std::string_view a, std::string_view b, std::size_t n) {
+  for (std::size_t k = 0; k < n; ++k) {
+    const int ca = k < a.size() ? FoldCityChar(std::uint8_t(a[k])) : 0;
+    const int cb = k < b.size() ? FoldCityChar(std::uint8_t(b[k])) : 0;
+    if (ca != cb) return ca - cb;
+  }
+  return 0;
+}
+
+CityIndexData MakeCityIndex(std::vector<std::string> names, const std::vector<std::string>& nameOfObject,
+                            const std::vector<int>& objectIndex) {
+  auto less = [](const std::string& a, const std::string& b) { return CompareCityNames(a, b) < 0; };
+  auto same = [](const std::string& a, const std::string& b) { return CompareCityNames(a, b) == 0; };
+  CityIndexData out;
+  std::sort(names.begin(), names.end(), less);
+  names.erase(std::unique(names.begin(), names.end(), same), names.end());
+  int lo = 1 << 30, hi = -1;
+  for (std::size_t k = 0; k < nameOfObject.size(); ++k)
+    if (!nameOfObject[k].empty()) lo = std::min(lo, objectIndex[k]), hi = std::max(hi, objectIndex[k]);
+  std::size_t longest = 0;
+  for (const std::string& n : names) longest = std::max(longest, n.size());
+  out.names = names;
+  out.names.push_back(std::string(std::min<std::size_t>(longest + 1, 30), '\xDF'));
+  if (hi < 0) return out;
+  out.first = std::uint16_t(lo);
+  out.entries.assign(std::size_t(hi - lo + 1), -1);
+  for (std::size_t k = 0; k < nameOfObject.size(); ++k) {
+    if (nameOfObject[k].empty()) continue;
+    const auto it = std::lower_bound(names.begin(), names.end(), nameOfObject[k], less);
+    out.entries[std::size_t(objectIndex[k] - lo)] = std::int16_t(it - names.begin());
+  }
+  return out;
 }
 
 void WriteCityIndex(const std::string& base, std::uint16_t first, const std::vector<std::int16_t>& entries,
@@ -19,7 +55,7 @@ void WriteCityIndex(const std::string& base, std::uint16_t first, const std::vec
   index.u16(first);
   index.u16(std::uint16_t(first + entries.size()));
   for (std::int16_t e : entries) index.i16(e);
-  WriteWholeFile(base + ".2", index.data());
+  WriteWholeFile(CityIndexFileName(base), index.data());
 
   std::string text;
   for (const std::string& name : names) {
@@ -28,13 +64,14 @@ void WriteCityIndex(const std::string& base, std::uint16_t first, const std::vec
     text += name;
     text += "\r\n";
   }
-  WriteWholeFile(base + ".3", std::span<const std::uint8_t>(
-                                  reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  WriteWholeFile(
+      CityNamesFileName(base),
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 CityIndexFile ReadCityIndex(const std::string& base) {
   CityIndexFile out;
-  const std::string indexPath = base + ".2";
+  const std::string indexPath = CityIndexFileName(base);
   std::vector<std::uint8_t> index;
   bool haveIndex = false;
   try {
@@ -83,7 +120,7 @@ CityIndexFile ReadCityIndex(const std::string& base) {
     out.End = std::uint16_t(out.First + n);
   }
 
-  const std::string namePath = base + ".3";
+  const std::string namePath = CityNamesFileName(base);
   const std::vector<std::uint8_t> text = ReadWholeFile(namePath, kMaxCityNamesBytes);
   // Lines end CR LF; a bare LF or CR ends a line too, and a last line without an end counts.
   std::string line;

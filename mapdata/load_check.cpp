@@ -3,9 +3,11 @@
 #include <new>
 
 #include "classifier/binary_io.h"
+#include "classifier/classifier_files.h"
 #include "classifier/classify.h"
 #include "mapdata/attr_block.h"
 #include "mapdata/city_index_file.h"
+#include "mapdata/data_set.h"
 #include "mapdata/fast_model.h"
 #include "mapdata/map_header.h"
 #include "mapdata/model_buffers.h"
@@ -13,7 +15,7 @@
 namespace qx {
 
 void RequireClassTable(const std::string& classifierPath) {
-  const std::string dat = classifierPath + ".dat";
+  const std::string dat = classifierPath + kClassTableExt;
   std::uint64_t size = 0;
   try {
     size = InputFile(dat).Size();
@@ -61,7 +63,7 @@ void ReportAttributes(TFastModel& model, const TClassify& classify, const std::s
       }
   }
   model.ReadEntry(-1);
-  const std::string atn = classifierPath + ".atn", acd = classifierPath + ".acd";
+  const std::string atn = classifierPath + kAttrTableExt, acd = classifierPath + kValueTextsExt;
   for (const Tally& t : tallies) {
     if (!t.count) continue;
     std::string detail;
@@ -131,7 +133,7 @@ void OpenMap(TFastModel& model, const std::string& base, const std::string& code
 
 TDataSetCheck CheckDataSetAsViewer(const std::string& dir, bool fileMode) {
   TDataSetCheck out;
-  const std::string data = dir + "data/qx", classes = dir + "class/qx";
+  const std::string data = dir + kDataBase, classes = dir + kClassifierBase;
   auto stage = [&](auto&& step) {
     try {
       step();
@@ -157,12 +159,12 @@ TDataSetCheck CheckDataSetAsViewer(const std::string& dir, bool fileMode) {
   TFastModel main;
   stage([&] {
     main.NameAttribute = std::uint8_t(haveClasses ? classify.FindAttr("09") : -1);
-    OpenMap(main, data, "()", fileMode);
+    OpenMap(main, data, kMainMapCode, fileMode);
     mapReports(main, true);
   });
   TFastModel overview;
   try {
-    OpenMap(overview, data, "vv", fileMode);
+    OpenMap(overview, data, kOverviewMapCode, fileMode);
     mapReports(overview, false);
   } catch (const DataError& e) {
     out.Skipped.Add(OverviewSkipped(e));

@@ -1,5 +1,6 @@
-// Writes a map's object and data files from a list of objects: used by the tests and
-// by the demo-data generator. The viewer itself never writes map files.
+// Writes a map's object and data files from a list of objects: used by the demo-data
+// generator, the importer, the tests and the benchmarks. The viewer itself never
+// writes map files.
 #pragma once
 
 #include <cstdint>

@@ -3,34 +3,12 @@
 // over a bare surface.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 
 #include "platform/canvas.h"
+#include "render/grid_transform.h"
 
 namespace qx {
-
-// The current sheet's grid-to-pixel transform: column = x * ColumnScale + ColumnOffset,
-// row = RowOffset - y * RowScale, each rounded half to even and held to 16 bits so
-// far-away points land on the border of the pixel space instead of wrapping.
-struct TGridTransform {
-  double ColumnScale = 1, ColumnOffset = 0, RowScale = 1, RowOffset = 0;
-
-  static std::int16_t Round16(double v) {
-    if (v >= 32767.0) return 32767;
-    if (v <= -32768.0) return -32768;
-    if (v != v) return 0;
-    return std::int16_t(std::lrint(v));
-  }
-  std::int16_t GridXToColumn(double x) const { return Round16(x * ColumnScale + ColumnOffset); }
-  std::int16_t GridYToRow(double y) const { return Round16(RowOffset - y * RowScale); }
-  std::int16_t ColumnToGridX(double column) const { return Round16((column - ColumnOffset) / ColumnScale); }
-  std::int16_t RowToGridY(double row) const { return Round16((RowOffset - row) / RowScale); }
-
-  // Converts count points in place from grid units to pixels, with the rounding and the
-  // limits of GridXToColumn and GridYToRow, several points at a time.
-  void ToPixels(TPoint* points, int count) const;
-};
 
 // The view's state for one drawing: taken once per DrawMap (or per single DrawObject).
 struct TDrawState {

@@ -5,6 +5,7 @@
 
 #include "classifier/bit_set.h"
 #include "classifier/classify.h"
+#include "classifier/product_classes.h"
 
 namespace qx {
 
@@ -14,19 +15,9 @@ constexpr std::size_t kMaxLabel = 30;
 // "Название:" in code page 1251.
 const char kNameLine[] = "\xCD\xE0\xE7\xE2\xE0\xED\xE8\xE5:";
 
-struct ClassKey {
-  const char* code;
-  std::uint8_t kind;
-};
-constexpr ClassKey kSettlementKeys[5] = {
-    {"41000000", 3}, {"41100000", 3}, {"41200000", 3}, {"42100000", 3}, {"42200000", 3}};
-constexpr ClassKey kSelfNamedKeys[2] = {{"31120000", 3}, {"31131000", 3}};
-constexpr ClassKey kNotLocatedKeys[10] = {{"71111110", 3}, {"31432000", 2}, {"31432000", 3}, {"31132000", 3},
-                                          {"71111120", 3}, {"71111210", 3}, {"71113000", 3}, {"71123000", 3},
-                                          {"71211200", 3}, {"72310000", 3}};
-
 template <std::size_t N>
-void Resolve(const TClassify& classify, const ClassKey (&keys)[N], std::array<std::uint8_t, N>& out) {
+void Resolve(const TClassify& classify, const std::array<ProductClassKey, N>& keys,
+             std::array<std::uint8_t, N>& out) {
   for (std::size_t i = 0; i < N; ++i) {
     const int index = classify.FindClass(keys[i].code, keys[i].kind);
     out[i] = index < 0 ? 255 : std::uint8_t(index);
@@ -43,9 +34,9 @@ int CaptionSize(double numerator, std::uint16_t scaleNumber) {
 
 TProductClasses ResolveProductClasses(const TClassify& classify) {
   TProductClasses p;
-  Resolve(classify, kSettlementKeys, p.Settlements);
-  Resolve(classify, kSelfNamedKeys, p.SelfNamed);
-  Resolve(classify, kNotLocatedKeys, p.NotLocated);
+  Resolve(classify, kSettlementClassKeys, p.Settlements);
+  Resolve(classify, kSelfNamedClassKeys, p.SelfNamed);
+  Resolve(classify, kNotLocatedClassKeys, p.NotLocated);
   return p;
 }
 

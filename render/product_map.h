@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "classifier/product_classes.h"
 #include "render/city_names.h"
 #include "render/drawing_map.h"
 
@@ -30,12 +31,24 @@ private:
   std::optional<TDrawState> drawing_;
 };
 
-// Class indexes of the product classes; 255 where the classifier lacks the class.
+// Class indexes of the product classes, in the order of their keys; 255 where the
+// classifier lacks the class.
+template <std::size_t N>
+constexpr std::array<std::uint8_t, N> UnresolvedClasses() {
+  std::array<std::uint8_t, N> a{};
+  a.fill(255);
+  return a;
+}
 struct TProductClasses {
-  std::array<std::uint8_t, 5> Settlements{255, 255, 255, 255, 255};  // named from the city index
-  std::array<std::uint8_t, 2> SelfNamed{255, 255};                   // named by their own text
-  std::array<std::uint8_t, 10> NotLocated{255, 255, 255, 255, 255,
-                                          255, 255, 255, 255, 255};  // hidden from object location
+  // named from the city index
+  std::array<std::uint8_t, kSettlementClassKeys.size()> Settlements =
+      UnresolvedClasses<kSettlementClassKeys.size()>();
+  // named by their own text
+  std::array<std::uint8_t, kSelfNamedClassKeys.size()> SelfNamed =
+      UnresolvedClasses<kSelfNamedClassKeys.size()>();
+  // hidden from object location
+  std::array<std::uint8_t, kNotLocatedClassKeys.size()> NotLocated =
+      UnresolvedClasses<kNotLocatedClassKeys.size()>();
 };
 
 // Looks the fixed class keys up in the classifier.

@@ -526,10 +526,7 @@ void TCustomMapView::PrintArea(double north1, double east1, double north2, doubl
 
 TDrawState TCustomMapView::DrawState() const {
   TDrawState s;
-  s.Grid.ColumnScale = GridColumnScale;
-  s.Grid.ColumnOffset = GridColumnOffset;
-  s.Grid.RowScale = GridRowScale;
-  s.Grid.RowOffset = GridRowOffset;
+  s.Grid = Grid;
   s.ScaleDenominator = ScaleDenominator;
   s.CutScale = CutScale;
   s.ScaleNumber = ScaleNumber;

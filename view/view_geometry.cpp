@@ -106,10 +106,10 @@ void TViewGeometry::UpdateScaleValues(double pixelsPerInch) {
 }
 
 void TViewGeometry::SetGridTransform(const TSheetPlacement& sheet) {
-  GridColumnScale = Scale * sheet.EastScale;
-  GridRowScale = Scale * sheet.NorthScale;
-  GridColumnOffset = BaseColumn - sheet.GridXMin * GridColumnScale + Scale * (sheet.EastMin - EastMin);
-  GridRowOffset = BaseRow + sheet.GridYMin * GridRowScale - Scale * (sheet.NorthMin - NorthMin);
+  Grid.ColumnScale = Scale * sheet.EastScale;
+  Grid.RowScale = Scale * sheet.NorthScale;
+  Grid.ColumnOffset = BaseColumn - sheet.GridXMin * Grid.ColumnScale + Scale * (sheet.EastMin - EastMin);
+  Grid.RowOffset = BaseRow + sheet.GridYMin * Grid.RowScale - Scale * (sheet.NorthMin - NorthMin);
 }
 
 double ScaleDenominatorFor(double scale, double pixelsPerInch) {

@@ -6,17 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
-namespace qx {
+#include "render/grid_transform.h"
 
-// Rounds to the nearest integer (halves to even, as the floating-point unit does)
-// and saturates to the 16-bit pixel range, so far-away points land on its border
-// instead of wrapping. NaN gives 0. Inline: it runs for every vertex drawn.
-inline std::int16_t RoundToInt16(double v) {
-  if (v >= 32767.0) return 32767;
-  if (v <= -32768.0) return -32768;
-  if (v != v) return 0;
-  return static_cast<std::int16_t>(std::lrint(v));
-}
+namespace qx {
 
 // The same into 64 bits, for pixel shifts that may be far larger than a window.
 inline std::int64_t RoundToInt64(double v) {
@@ -63,7 +55,7 @@ public:
   double ScaleDenominator = 0;
   std::uint16_t ScaleNumber = 0;
   std::int16_t PixelWidth = 0, PixelHeight = 0;
-  double GridColumnOffset = 0, GridRowOffset = 0, GridColumnScale = 0, GridRowScale = 0;
+  TGridTransform Grid{0, 0, 0, 0};  // of the sheet set last
   double WidthFitScale = 0, HeightFitScale = 0;
   double Scale = 0;  // pixels per world unit
   double NorthExtent = 0, EastExtent = 0;
@@ -96,12 +88,10 @@ public:
   std::int16_t EastToColumn(double east) const { return RoundToInt16((east - EastMin) * Scale + BaseColumn); }
   double RowToNorth(double row) const { return (BaseRow - row) / Scale + NorthMin; }
   double ColumnToEast(double column) const { return (column - BaseColumn) / Scale + EastMin; }
-  std::int16_t GridXToColumn(double x) const { return RoundToInt16(x * GridColumnScale + GridColumnOffset); }
-  std::int16_t GridYToRow(double y) const { return RoundToInt16(GridRowOffset - y * GridRowScale); }
-  std::int16_t ColumnToGridX(double column) const {
-    return RoundToInt16((column - GridColumnOffset) / GridColumnScale);
-  }
-  std::int16_t RowToGridY(double row) const { return RoundToInt16((GridRowOffset - row) / GridRowScale); }
+  std::int16_t GridXToColumn(double x) const { return Grid.GridXToColumn(x); }
+  std::int16_t GridYToRow(double y) const { return Grid.GridYToRow(y); }
+  std::int16_t ColumnToGridX(double column) const { return Grid.ColumnToGridX(column); }
+  std::int16_t RowToGridY(double row) const { return Grid.RowToGridY(row); }
 };
 
 // The two scale values: N of the scale 1 : N for the device's pixels per inch, and

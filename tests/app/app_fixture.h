@@ -1,7 +1,7 @@
 // A small data set laid out as the viewer expects it (class/qx.*, data/qx.*): a
 // classifier with a settlement class, a class kept out of object location, a well and
-// a road; a main map of 1000 x 1000 m with one grid unit per metre; an overview; and
-// a city index naming the settlement.
+// a road; a main map of 10 x 10 km, 1000 grid units a side at 10 m each; an overview;
+// and a city index naming the settlement.
 // Every class is visible at every scale and has no captions.
 #pragma once
 
@@ -12,6 +12,7 @@
 #include "classifier/classify_writer.h"
 #include "classifier/cp1251.h"
 #include "mapdata/city_index_file.h"
+#include "mapdata/data_set.h"
 #include "mapdata/map_writer.h"
 
 namespace qx::test {
@@ -38,8 +39,8 @@ struct AppFixture {
   // The lane passes 100 m south of the well: a click on the well finds both.
   TGridPoint wellAt{800, 800}, townEdgeAt{100, 200}, hiddenEdgeAt{800, 150};
 
-  std::string ClassifierBase() const { return dir + "class/qx"; }
-  std::string DataBase() const { return dir + "data/qx"; }
+  std::string ClassifierBase() const { return dir + kClassifierBase; }
+  std::string DataBase() const { return dir + kDataBase; }
 };
 
 inline ClassifierData AppClassifier() {
@@ -72,7 +73,7 @@ inline ClassifierData AppClassifier() {
   return c;
 }
 
-// Writes the whole data set under dir (created when missing).
+// Writes the whole data set under root (created when missing).
 inline AppFixture WriteAppFixture(const std::filesystem::path& root) {
   namespace fs = std::filesystem;
   AppFixture f;
@@ -93,7 +94,7 @@ inline AppFixture WriteAppFixture(const std::filesystem::path& root) {
   const int hidden =
       w.Add({kHiddenClass, 3, {{800, 100}, {900, 100}, {900, 200}, {800, 200}, {800, 100}}, {}});
   const int lane = w.Add({kRoadClass, 2, {{700, 790}, {900, 790}}, {}});
-  const std::vector<int> index = w.Write(f.DataBase(), "()");
+  const std::vector<int> index = w.Write(f.DataBase(), kMainMapCode);
   f.town = index[std::size_t(town)];
   f.well = index[std::size_t(well)];
   f.road = index[std::size_t(road)];
@@ -104,7 +105,7 @@ inline AppFixture WriteAppFixture(const std::filesystem::path& root) {
   overview.SetWorldBounds(kNorth0, kEast0, kNorth0 + kWorldSide, kEast0 + kWorldSide);
   overview.SetGridBounds(0, 0, 100, 100);
   overview.Add({kTownClass, 3, {{10, 10}, {30, 10}, {30, 30}, {10, 30}, {10, 10}}, {}});
-  overview.Write(f.DataBase(), "vv");
+  overview.Write(f.DataBase(), kOverviewMapCode);
 
   std::vector<std::int16_t> entries(5, -1);
   entries[std::size_t(f.town)] = 0;

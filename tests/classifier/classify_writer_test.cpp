@@ -152,5 +152,40 @@ TEST(ClassifyWriter, ValueTextPoolStaysBelow64KB) {
   EXPECT_EQ(d.valueTexts.size(), 65535u);
 }
 
+TEST(ClassifyWriter, AddClassFillsTheRecordNameAndKeyRecords) {
+  ClassifierData d;
+  const ClassDescription town{"41100000", 3, "Город", 10, 900, 300, 11, 4, 2, 3, 9, 1, 8, 12};
+  std::vector<std::uint8_t> manyAttrs(20);
+  for (std::size_t k = 0; k < manyAttrs.size(); ++k) manyAttrs[k] = std::uint8_t(k);
+  d.AddClass(town, 7, {3, 1});
+  d.AddClass({"20000000", 2, "", 0, 65535, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 0, manyAttrs);
+
+  ASSERT_EQ(d.classes.size(), 2u);
+  const TClassRecord& r = d.classes[0];
+  EXPECT_EQ(r.Code(), "41100000");
+  EXPECT_EQ(r.Kind, 3);
+  EXPECT_EQ(r.Priority, 7);
+  EXPECT_EQ(std::vector<int>({r.MinScale, r.MaxScale, r.ThinScale}), std::vector<int>({10, 900, 300}));
+  EXPECT_EQ(std::vector<int>(
+                {r.Color, r.Symbol, r.PenStyle, r.PenWidth, r.Fill, r.OutlineColor, r.FontStyle, r.FontSize}),
+            std::vector<int>({11, 4, 2, 3, 9, 1, 8, 12}));
+  EXPECT_EQ(d.names, (std::vector<std::string>{"\xC3\xEE\xF0\xEE\xE4", ""}));  // CP1251
+
+  // ".atr": the key, the attribute indexes, 255 after them; cut after sixteen.
+  ASSERT_EQ(d.classAttrs.size(), 2u);
+  EXPECT_EQ(std::string(d.classAttrs[0].begin(), d.classAttrs[0].begin() + 8), "41100000");
+  EXPECT_EQ(d.classAttrs[0][8], 3);
+  EXPECT_EQ(d.classAttrs[0][9], 3);
+  EXPECT_EQ(d.classAttrs[0][10], 1);
+  for (std::size_t k = 11; k < 25; ++k) EXPECT_EQ(d.classAttrs[0][k], 255) << k;
+  for (std::size_t k = 9; k < 25; ++k) EXPECT_EQ(d.classAttrs[1][k], k - 9) << k;
+  ASSERT_EQ(d.cans.size(), 2u);
+  EXPECT_EQ(std::string(d.cans[1].begin(), d.cans[1].end()), "20000000");
+
+  for (const char* code : {"4110000", "411000000", ""})
+    EXPECT_THROW(d.AddClass({code, 3, "x"}, 0, {}), std::invalid_argument) << code;
+  EXPECT_EQ(d.classes.size(), 2u);
+}
+
 }  // namespace
 }  // namespace qx

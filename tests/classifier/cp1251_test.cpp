@@ -1,5 +1,4 @@
 #include "classifier/cp1251.h"
-#include "classifier/binary_io.h"
 
 #include <gtest/gtest.h>
 
@@ -25,20 +24,6 @@ TEST(Cp1251, RoundTripsCyrillicThroughUtf8) {
   EXPECT_EQ(Utf8ToCp1251(utf8), cp);
   EXPECT_TRUE(EqualNoCaseCp1251("class\\qx", "CLASS\\QX"));
   EXPECT_FALSE(EqualNoCaseCp1251("class\\qx", "class\\qy"));
-}
-
-TEST(ByteCursor, RefusesReadsPastTheEnd) {
-  const std::uint8_t data[] = {0x34, 0x12, 0xFF};
-  ByteCursor c(data, "f.bin");
-  EXPECT_EQ(c.u16("word"), 0x1234);
-  EXPECT_EQ(c.u8("byte"), 0xFF);
-  try {
-    c.u16("tail");
-    FAIL() << "no error";
-  } catch (const DataError& e) {
-    EXPECT_NE(std::string(e.what()).find("f.bin"), std::string::npos);
-    EXPECT_NE(std::string(e.what()).find("tail"), std::string::npos);
-  }
 }
 
 }  // namespace

@@ -92,5 +92,44 @@ TEST(CityIndexFile, NameLinesWithoutAFinalBreakOrWithBareBreaks) {
   EXPECT_EQ(ReadCityIndex(base).Names, (Names{"a", "b", "c", "", "d"}));
 }
 
+TEST(CityNames, CompareFoldsLatinAndCyrillicSmallLetters) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int sign;
+  } cases[] = {
+      {"\xE0\xE1\xE2", "\xC0\xC1\xC2", 0},  // абв / АБВ
+      {"abc", "ABC", 0},
+      {"\xC0\xE1", "\xC0\xE1\xE2", -1},             // a prefix first
+      {"\xA8\xEB\xEA\xE0", "\xC0", -1},             // Ёлка before А: Ё is not folded into the alphabet
+      {"\xB8\xEB\xEA\xE0", "\xA8\xEB\xEA\xE0", 1},  // ёлка and Ёлка stay different
+      {"\xFF", "\xDE", 1},                          // я after Ю
+  };
+  for (const Case& c : cases) {
+    const int r = CompareCityNames(c.a, c.b);
+    EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " / " << c.b;
+  }
+}
+
+TEST(CityNames, IndexListsEachNameOnceInSearchOrderAndLinksTheObjects) {
+  // A repeated name is listed once; objects 4 and 6 are settlements, the one named "B"
+  // linked to "b" as the search folds them alike.
+  const CityIndexData idx = MakeCityIndex({"b", "\xC0", "a", "a"}, {"", "B", "", "\xC0"}, {5, 4, 9, 6});
+  EXPECT_EQ(idx.first, 4);
+  ASSERT_EQ(idx.names.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(idx.names.begin(), idx.names.end() - 1),
+            (std::vector<std::string>{"a", "b", "\xC0"}));
+  // The closing line sorts after every name and is never found: one byte longer than
+  // the longest name.
+  EXPECT_EQ(idx.names.back(), std::string(2, '\xDF'));
+  for (std::size_t k = 0; k + 1 < idx.names.size(); ++k)
+    EXPECT_LT(CompareCityNames(idx.names[k], idx.names.back()), 0);
+  EXPECT_EQ(idx.entries, (std::vector<std::int16_t>{1, -1, 2}));  // objects 4, 5, 6
+
+  const CityIndexData none = MakeCityIndex({"a"}, {"", ""}, {0, 1});
+  EXPECT_TRUE(none.entries.empty());
+  EXPECT_EQ(none.names, (std::vector<std::string>{"a", std::string(2, '\xDF')}));
+}
+
 }  // namespace
 }  // namespace qx

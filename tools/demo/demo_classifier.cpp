@@ -35,11 +35,7 @@ enum Sym : std::uint8_t {
 
 struct ClassSpec {
   Cls id;
-  const char* code;
-  std::uint8_t kind;
-  const char* name;  // UTF-8
-  std::uint16_t minScale, maxScale, thinScale;
-  std::uint8_t color, symbol, pen, width, fill, outline, fontStyle, fontSize;
+  ClassDescription d;
 };
 
 // Font style bits of text classes.
@@ -65,78 +61,78 @@ constexpr std::uint8_t psSolid = 0, psDash = 1, psDot = 2, psDashDot = 3, psDash
 // clang-format off
 const ClassSpec kClasses[] = {
   // id                  code        kind name                                   min  max   thin  colour      sym  pen            w  fill          outline  style  size
-  {Cls::Meadow,          "71211200", 3, "Луга",                                   0, S1M,   0,    kGreen,      0, psClear,       1, Pattern(10),  kGreen,  0, 0},
-  {Cls::Conifer,         "71111110", 3, "Лес хвойный",                            0, 3000,  S200, kLime,       0, psClear,       1, Pattern(9),   kGreen,  0, 0},
-  {Cls::Broadleaf,       "71111120", 3, "Лес лиственный",                         0, 3000,  S200, kLime,       0, psClear,         1, Pattern(16),  kGreen,  0, 0},
-  {Cls::Mixed,           "71111210", 3, "Лес смешанный",                          0, 3000,  S200, kGreen,      0, psClear,       1, Pattern(14),  kGreen,  0, 0},
-  {Cls::Sparse,          "71113000", 3, "Редколесье",                             0, S500,  0,    kGreen,      0, psDot,         1, Pattern(12),  kGreen,  0, 0},
-  {Cls::Shrub,           "71123000", 3, "Кустарники",                             0, S500,  0,    kOlive,      0, psClear,       1, Pattern(13),  kOlive,  0, 0},
-  {Cls::Glade,           "71300000", 3, "Поляны и вырубки",                       0, 3000,  0,    kWhite,      0, psClear,       1, Pattern(0),   kGreen,  0, 0},
-  {Cls::Reserve,         "73100000", 3, "Заповедники",                            0, S2M,   S500, kGreen,      0, psDashDotDot,  2, kVertical,    kGreen,  0, 0},
-  {Cls::Orchard,         "71400000", 3, "Сады",                                   0, S100,  0,    kGreen,      0, psSolid,       1, Pattern(7),   kGreen,  0, 0},
-  {Cls::Marsh,           "72310000", 3, "Болота",                                 0, S2M,   0,    kBlue,       0, psClear,       1, kHorizontal,  kBlue,   0, 0},
-  {Cls::Sand,            "72500000", 3, "Пески",                                  0, S1M,   0,    kDarkYellow, 0, psClear,       1, Pattern(6),   kOlive,  0, 0},
-  {Cls::Stones,          "72600000", 3, "Каменистые россыпи",                     0, S500,  0,    kGrey,       0, psClear,       1, Pattern(18),  kGrey,   0, 0},
-  {Cls::Cemetery,        "53600000", 3, "Кладбища",                               0, S50,   0,    kBlack,      0, psSolid,       1, kCross,       kBlack,  0, 0},
-  {Cls::Hamlet,          "42200000", 3, "Сельские поселения малые",               0, S500,  350,  kBlack,      0, psInsideFrame, 1, kClear,       kBlack,  0, 0},
-  {Cls::Village,         "42100000", 3, "Сельские поселения крупные",             0, S1M,   450,  kDarkYellow, 0, psSolid,       1, Pattern(9),   kBlack,  0, 0},
-  {Cls::Urban,           "41200000", 3, "Посёлки городского типа",                0, S2M,   600,  kYellow,     0, psSolid,       1, Pattern(9),   kBlack,  0, 0},
-  {Cls::Town,            "41100000", 3, "Города",                                 0, ALL,   1000, kYellow,     0, psSolid,       1, kSolid,       kBlack,  0, 0},
-  {Cls::City,            "41000000", 3, "Крупные города",                         0, ALL,   S4M,  kYellow,     0, psSolid,       2, kSolid,       kBlack,  0, 0},
-  {Cls::BlockFireProof,  "44100000", 3, "Кварталы с огнестойкими строениями",     0, S100,  0,    kBlack,      0, psSolid,       1, kFDiag,       kBlack,  0, 0},
-  {Cls::BlockWooden,     "44200000", 3, "Кварталы с неогнестойкими строениями",   0, S100,  0,    kDarkGrey,   0, psSolid,       1, kBDiag,       kDarkGrey, 0, 0},
-  {Cls::BlockIndustrial, "44300000", 3, "Промышленные зоны",                      0, S100,  0,    kPurple,     0, psSolid,       1, kDiagCross,   kPurple, 0, 0},
-  {Cls::Sea,             "31432000", 3, "Море",                                   0, ALL,   0,    kCyan,       0, psClear,       1, Pattern(9),   kBlue,   0, 0},
-  {Cls::Island,          "31300000", 3, "Острова",                                0, ALL,   0,    kWhite,      0, psSolid,       1, Pattern(0),   kNavy,   0, 0},
-  {Cls::Lake,            "31120000", 3, "Озёра",                                  0, 3000,  800,  kCyan,       0, psSolid,       1, Pattern(9),   kBlue,   0, 0},
-  {Cls::Reservoir,       "31131000", 3, "Водохранилища",                          0, ALL,   1200, kCyan,       0, psSolid,       1, Pattern(9),   kBlue,   0, 0},
-  {Cls::Pond,            "31132000", 3, "Пруды",                                  0, S100,  0,    kCyan,       0, psSolid,       1, Pattern(1),   kBlue,   0, 0},
-  {Cls::Contour,         "21110000", 2, "Горизонтали основные",                   0, S200,  S50,  kMaroon,     0, psSolid,       1, 0,            0,       0, 0},
-  {Cls::ContourThick,    "21120000", 2, "Горизонтали утолщённые",                 0, S500,  S200, kMaroon,     0, psSolid,       2, 0,            0,       0, 0},
-  {Cls::Stream,          "31410000", 2, "Ручьи",                                  0, S200,  0,    kBlue,       0, psSolid,       1, 0,            0,       0, 0},
-  {Cls::RiverSmall,      "31420000", 2, "Реки малые",                             0, S1M,   0,    kBlue,       0, psSolid,       1, 0,            0,       0, 0},
-  {Cls::RiverMedium,     "31430000", 2, "Реки средние",                           0, 3000,  S1M,  kBlue,       0, psSolid,       2, 0,            0,       0, 0},
-  {Cls::RiverLarge,      "31440000", 2, "Реки крупные",                           0, ALL,   S2M,  kBlue,       0, psSolid,       3, 0,            0,       0, 0},
-  {Cls::Coastline,       "31432000", 2, "Береговая линия",                        0, ALL,   S1M,  kNavy,       0, psSolid,       2, 0,            0,       0, 0},
-  {Cls::StateBorder,     "82100000", 2, "Государственная граница",                0, ALL,   S2M,  kPurple,     0, psDashDot,     4, 0,            0,       0, 0},
-  {Cls::RegionBorder,    "82200000", 2, "Границы областей",                       0, 3000,  S1M,  kPurple,     0, psDashDotDot,  2, 0,            0,       0, 0},
-  {Cls::NarrowGauge,     "51200000", 2, "Узкоколейные железные дороги",           0, S500,  0,    kGrey,       0, psInsideFrame, 2, 0,            0,       0, 0},
-  {Cls::PowerLine,       "54100000", 2, "Линии электропередачи",                  0, S200,  0,    kGrey,       0, psDashDotDot,  1, 0,            0,       0, 0},
-  {Cls::Path,            "61600000", 2, "Тропы",                                  0, S50,   0,    kBlack,      0, psDot,         1, 0,            0,       0, 0},
-  {Cls::Track,           "61500000", 2, "Грунтовые дороги",                       0, S200,  0,    kBlack,      0, psDash,        1, 0,            0,       0, 0},
-  {Cls::Street,          "61700000", 2, "Улицы",                                  0, S50,   0,    kDarkGrey,   0, psSolid,       1, 0,            0,       0, 0},
-  {Cls::LocalRoad,       "61400000", 2, "Местные дороги",                         0, S500,  S200, kBlack,      0, psSolid,       2, 0,            0,       0, 0},
-  {Cls::RegionalRoad,    "61300000", 2, "Областные дороги",                       0, S2M,   S500, kDarkRed,    0, psSolid,       3, 0,            0,       0, 0},
-  {Cls::MainRoad,        "61200000", 2, "Главные дороги",                         0, 3000,  S1M,  kRed,        0, psSolid,       3, 0,            0,       0, 0},
-  {Cls::Highway,         "61100000", 2, "Автомагистрали",                         0, ALL,   S2M,  kRed,        0, psSolid,       5, 0,            0,       0, 0},
-  {Cls::Railway,         "51100000", 2, "Железные дороги",                        0, ALL,   S1M,  kBlack,      0, psSolid2,      3, 0,            0,       0, 0},
-  {Cls::Church,          "43100000", 1, "Церкви",                                 0, S200,  0,    kBlack,      kChurch,     0, 1, 0, 0, 0, 0},
-  {Cls::Chapel,          "43110000", 1, "Часовни",                                0, S100,  0,    kBlack,      kChapel,     0, 1, 0, 0, 0, 0},
-  {Cls::School,          "43200000", 1, "Школы",                                  0, S50,   0,    kNavy,       kSchool,     0, 1, 0, 0, 0, 0},
-  {Cls::Hospital,        "43300000", 1, "Больницы",                               0, S100,  0,    kRed,        kHospital,   0, 1, 0, 0, 0, 0},
-  {Cls::PostOffice,      "43400000", 1, "Почтовые отделения",                     0, S50,   0,    kNavy,       kPost,       0, 1, 0, 0, 0, 0},
-  {Cls::Monument,        "43500000", 1, "Памятники",                              0, S100,  0,    kBlack,      kMonument,   0, 1, 0, 0, 0, 0},
-  {Cls::Factory,         "52100000", 1, "Заводы и фабрики",                       0, S200,  0,    kBlack,      kFactory,    0, 1, 0, 0, 0, 0},
-  {Cls::Mine,            "52200000", 1, "Шахты и рудники",                        0, S200,  0,    kBlack,      kMine,       0, 1, 0, 0, 0, 0},
-  {Cls::Windmill,        "52300000", 1, "Ветряные мельницы",                      0, S100,  0,    kBlack,      kWindmill,   0, 1, 0, 0, 0, 0},
-  {Cls::Tower,           "52400000", 1, "Радио- и телевышки",                     0, S500,  0,    kBlack,      kTower,      0, 1, 0, 0, 0, 0},
-  {Cls::Station,         "51300000", 1, "Железнодорожные станции",                0, S1M,   0,    kBlack,      kStation,    0, 1, 0, 0, 0, 0},
-  {Cls::Bridge,          "61900000", 1, "Мосты",                                  0, S100,  0,    kBlack,      kBridge,     0, 1, 0, 0, 0, 0},
-  {Cls::Airfield,        "62100000", 1, "Аэродромы",                              0, S2M,   0,    kNavy,       kAirfield,   0, 1, 0, 0, 0, 0},
-  {Cls::Well,            "31500000", 1, "Колодцы",                                0, S50,   0,    kBlue,       kWell,       0, 1, 0, 0, 0, 0},
-  {Cls::Spring,          "31510000", 1, "Родники",                                0, S100,  0,    kBlue,       kSpring,     0, 1, 0, 0, 0, 0},
-  {Cls::Lighthouse,      "31600000", 1, "Маяки",                                  0, S1M,   0,    kBlack,      kLighthouse, 0, 1, 0, 0, 0, 0},
-  {Cls::Trig,            "11100000", 1, "Пункты геодезической сети",              0, S200,  0,    kBlack,      kTrig,       0, 1, 0, 0, 0, 0},
-  {Cls::Forester,        "71500000", 1, "Дома лесников",                          0, S100,  0,    kGreen,      kForester,   0, 1, 0, 0, 0, 0},
-  {Cls::SeaName,         "91100000", 4, "Названия морей",                         0, ALL,   0,    kNavy,       0, 0, 1, 0, 0, kItalic | kBold, 20},
-  {Cls::BayName,         "91110000", 4, "Названия заливов",                       0, S4M,   0,    kNavy,       0, 0, 1, 0, 0, kItalic, 11},
-  {Cls::RegionName,      "91200000", 4, "Названия областей",                      S500, S2M, 0,   kPurple,     0, 0, 1, 0, 0, kBold | kUnder, 12},
-  {Cls::RiverName,       "91300000", 4, "Названия рек",                           0, S1M,   0,    kBlue,       0, 0, 1, 0, 0, kItalic, 9},
-  {Cls::StreamName,      "91310000", 4, "Названия малых рек",                     0, S500,  0,    kBlue,       0, 0, 1, 0, 0, kItalic, 0},
-  {Cls::HillName,        "91400000", 4, "Названия гор",                           0, S500,  0,    kBlack,      0, 0, 1, 0, 0, kBold, 8},
-  {Cls::HeightMark,      "91410000", 4, "Отметки высот",                          0, S200,  0,    kBlack,      0, 0, 1, 0, 0, 0, 7},
-  {Cls::ForestName,      "91500000", 4, "Названия лесных массивов",               0, S1M,   0,    kGreen,      0, 0, 1, 0, 0, kItalic, 9},
-  {Cls::TractName,       "91600000", 4, "Названия урочищ",                        0, S100,  0,    kBlack,      0, 0, 1, 0, 0, kItalic | kStrike, 0},
+  {Cls::Meadow,          {"71211200", 3, "Луга",                                   0, S1M,   0,    kGreen,      0, psClear,       1, Pattern(10),  kGreen,  0, 0}},
+  {Cls::Conifer,         {"71111110", 3, "Лес хвойный",                            0, 3000,  S200, kLime,       0, psClear,       1, Pattern(9),   kGreen,  0, 0}},
+  {Cls::Broadleaf,       {"71111120", 3, "Лес лиственный",                         0, 3000,  S200, kLime,       0, psClear,         1, Pattern(16),  kGreen,  0, 0}},
+  {Cls::Mixed,           {"71111210", 3, "Лес смешанный",                          0, 3000,  S200, kGreen,      0, psClear,       1, Pattern(14),  kGreen,  0, 0}},
+  {Cls::Sparse,          {"71113000", 3, "Редколесье",                             0, S500,  0,    kGreen,      0, psDot,         1, Pattern(12),  kGreen,  0, 0}},
+  {Cls::Shrub,           {"71123000", 3, "Кустарники",                             0, S500,  0,    kOlive,      0, psClear,       1, Pattern(13),  kOlive,  0, 0}},
+  {Cls::Glade,           {"71300000", 3, "Поляны и вырубки",                       0, 3000,  0,    kWhite,      0, psClear,       1, Pattern(0),   kGreen,  0, 0}},
+  {Cls::Reserve,         {"73100000", 3, "Заповедники",                            0, S2M,   S500, kGreen,      0, psDashDotDot,  2, kVertical,    kGreen,  0, 0}},
+  {Cls::Orchard,         {"71400000", 3, "Сады",                                   0, S100,  0,    kGreen,      0, psSolid,       1, Pattern(7),   kGreen,  0, 0}},
+  {Cls::Marsh,           {"72310000", 3, "Болота",                                 0, S2M,   0,    kBlue,       0, psClear,       1, kHorizontal,  kBlue,   0, 0}},
+  {Cls::Sand,            {"72500000", 3, "Пески",                                  0, S1M,   0,    kDarkYellow, 0, psClear,       1, Pattern(6),   kOlive,  0, 0}},
+  {Cls::Stones,          {"72600000", 3, "Каменистые россыпи",                     0, S500,  0,    kGrey,       0, psClear,       1, Pattern(18),  kGrey,   0, 0}},
+  {Cls::Cemetery,        {"53600000", 3, "Кладбища",                               0, S50,   0,    kBlack,      0, psSolid,       1, kCross,       kBlack,  0, 0}},
+  {Cls::Hamlet,          {"42200000", 3, "Сельские поселения малые",               0, S500,  350,  kBlack,      0, psInsideFrame, 1, kClear,       kBlack,  0, 0}},
+  {Cls::Village,         {"42100000", 3, "Сельские поселения крупные",             0, S1M,   450,  kDarkYellow, 0, psSolid,       1, Pattern(9),   kBlack,  0, 0}},
+  {Cls::Urban,           {"41200000", 3, "Посёлки городского типа",                0, S2M,   600,  kYellow,     0, psSolid,       1, Pattern(9),   kBlack,  0, 0}},
+  {Cls::Town,            {"41100000", 3, "Города",                                 0, ALL,   1000, kYellow,     0, psSolid,       1, kSolid,       kBlack,  0, 0}},
+  {Cls::City,            {"41000000", 3, "Крупные города",                         0, ALL,   S4M,  kYellow,     0, psSolid,       2, kSolid,       kBlack,  0, 0}},
+  {Cls::BlockFireProof,  {"44100000", 3, "Кварталы с огнестойкими строениями",     0, S100,  0,    kBlack,      0, psSolid,       1, kFDiag,       kBlack,  0, 0}},
+  {Cls::BlockWooden,     {"44200000", 3, "Кварталы с неогнестойкими строениями",   0, S100,  0,    kDarkGrey,   0, psSolid,       1, kBDiag,       kDarkGrey, 0, 0}},
+  {Cls::BlockIndustrial, {"44300000", 3, "Промышленные зоны",                      0, S100,  0,    kPurple,     0, psSolid,       1, kDiagCross,   kPurple, 0, 0}},
+  {Cls::Sea,             {"31432000", 3, "Море",                                   0, ALL,   0,    kCyan,       0, psClear,       1, Pattern(9),   kBlue,   0, 0}},
+  {Cls::Island,          {"31300000", 3, "Острова",                                0, ALL,   0,    kWhite,      0, psSolid,       1, Pattern(0),   kNavy,   0, 0}},
+  {Cls::Lake,            {"31120000", 3, "Озёра",                                  0, 3000,  800,  kCyan,       0, psSolid,       1, Pattern(9),   kBlue,   0, 0}},
+  {Cls::Reservoir,       {"31131000", 3, "Водохранилища",                          0, ALL,   1200, kCyan,       0, psSolid,       1, Pattern(9),   kBlue,   0, 0}},
+  {Cls::Pond,            {"31132000", 3, "Пруды",                                  0, S100,  0,    kCyan,       0, psSolid,       1, Pattern(1),   kBlue,   0, 0}},
+  {Cls::Contour,         {"21110000", 2, "Горизонтали основные",                   0, S200,  S50,  kMaroon,     0, psSolid,       1, 0,            0,       0, 0}},
+  {Cls::ContourThick,    {"21120000", 2, "Горизонтали утолщённые",                 0, S500,  S200, kMaroon,     0, psSolid,       2, 0,            0,       0, 0}},
+  {Cls::Stream,          {"31410000", 2, "Ручьи",                                  0, S200,  0,    kBlue,       0, psSolid,       1, 0,            0,       0, 0}},
+  {Cls::RiverSmall,      {"31420000", 2, "Реки малые",                             0, S1M,   0,    kBlue,       0, psSolid,       1, 0,            0,       0, 0}},
+  {Cls::RiverMedium,     {"31430000", 2, "Реки средние",                           0, 3000,  S1M,  kBlue,       0, psSolid,       2, 0,            0,       0, 0}},
+  {Cls::RiverLarge,      {"31440000", 2, "Реки крупные",                           0, ALL,   S2M,  kBlue,       0, psSolid,       3, 0,            0,       0, 0}},
+  {Cls::Coastline,       {"31432000", 2, "Береговая линия",                        0, ALL,   S1M,  kNavy,       0, psSolid,       2, 0,            0,       0, 0}},
+  {Cls::StateBorder,     {"82100000", 2, "Государственная граница",                0, ALL,   S2M,  kPurple,     0, psDashDot,     4, 0,            0,       0, 0}},
+  {Cls::RegionBorder,    {"82200000", 2, "Границы областей",                       0, 3000,  S1M,  kPurple,     0, psDashDotDot,  2, 0,            0,       0, 0}},
+  {Cls::NarrowGauge,     {"51200000", 2, "Узкоколейные железные дороги",           0, S500,  0,    kGrey,       0, psInsideFrame, 2, 0,            0,       0, 0}},
+  {Cls::PowerLine,       {"54100000", 2, "Линии электропередачи",                  0, S200,  0,    kGrey,       0, psDashDotDot,  1, 0,            0,       0, 0}},
+  {Cls::Path,            {"61600000", 2, "Тропы",                                  0, S50,   0,    kBlack,      0, psDot,         1, 0,            0,       0, 0}},
+  {Cls::Track,           {"61500000", 2, "Грунтовые дороги",                       0, S200,  0,    kBlack,      0, psDash,        1, 0,            0,       0, 0}},
+  {Cls::Street,          {"61700000", 2, "Улицы",                                  0, S50,   0,    kDarkGrey,   0, psSolid,       1, 0,            0,       0, 0}},
+  {Cls::LocalRoad,       {"61400000", 2, "Местные дороги",                         0, S500,  S200, kBlack,      0, psSolid,       2, 0,            0,       0, 0}},
+  {Cls::RegionalRoad,    {"61300000", 2, "Областные дороги",                       0, S2M,   S500, kDarkRed,    0, psSolid,       3, 0,            0,       0, 0}},
+  {Cls::MainRoad,        {"61200000", 2, "Главные дороги",                         0, 3000,  S1M,  kRed,        0, psSolid,       3, 0,            0,       0, 0}},
+  {Cls::Highway,         {"61100000", 2, "Автомагистрали",                         0, ALL,   S2M,  kRed,        0, psSolid,       5, 0,            0,       0, 0}},
+  {Cls::Railway,         {"51100000", 2, "Железные дороги",                        0, ALL,   S1M,  kBlack,      0, psSolid2,      3, 0,            0,       0, 0}},
+  {Cls::Church,          {"43100000", 1, "Церкви",                                 0, S200,  0,    kBlack,      kChurch,     0, 1, 0, 0, 0, 0}},
+  {Cls::Chapel,          {"43110000", 1, "Часовни",                                0, S100,  0,    kBlack,      kChapel,     0, 1, 0, 0, 0, 0}},
+  {Cls::School,          {"43200000", 1, "Школы",                                  0, S50,   0,    kNavy,       kSchool,     0, 1, 0, 0, 0, 0}},
+  {Cls::Hospital,        {"43300000", 1, "Больницы",                               0, S100,  0,    kRed,        kHospital,   0, 1, 0, 0, 0, 0}},
+  {Cls::PostOffice,      {"43400000", 1, "Почтовые отделения",                     0, S50,   0,    kNavy,       kPost,       0, 1, 0, 0, 0, 0}},
+  {Cls::Monument,        {"43500000", 1, "Памятники",                              0, S100,  0,    kBlack,      kMonument,   0, 1, 0, 0, 0, 0}},
+  {Cls::Factory,         {"52100000", 1, "Заводы и фабрики",                       0, S200,  0,    kBlack,      kFactory,    0, 1, 0, 0, 0, 0}},
+  {Cls::Mine,            {"52200000", 1, "Шахты и рудники",                        0, S200,  0,    kBlack,      kMine,       0, 1, 0, 0, 0, 0}},
+  {Cls::Windmill,        {"52300000", 1, "Ветряные мельницы",                      0, S100,  0,    kBlack,      kWindmill,   0, 1, 0, 0, 0, 0}},
+  {Cls::Tower,           {"52400000", 1, "Радио- и телевышки",                     0, S500,  0,    kBlack,      kTower,      0, 1, 0, 0, 0, 0}},
+  {Cls::Station,         {"51300000", 1, "Железнодорожные станции",                0, S1M,   0,    kBlack,      kStation,    0, 1, 0, 0, 0, 0}},
+  {Cls::Bridge,          {"61900000", 1, "Мосты",                                  0, S100,  0,    kBlack,      kBridge,     0, 1, 0, 0, 0, 0}},
+  {Cls::Airfield,        {"62100000", 1, "Аэродромы",                              0, S2M,   0,    kNavy,       kAirfield,   0, 1, 0, 0, 0, 0}},
+  {Cls::Well,            {"31500000", 1, "Колодцы",                                0, S50,   0,    kBlue,       kWell,       0, 1, 0, 0, 0, 0}},
+  {Cls::Spring,          {"31510000", 1, "Родники",                                0, S100,  0,    kBlue,       kSpring,     0, 1, 0, 0, 0, 0}},
+  {Cls::Lighthouse,      {"31600000", 1, "Маяки",                                  0, S1M,   0,    kBlack,      kLighthouse, 0, 1, 0, 0, 0, 0}},
+  {Cls::Trig,            {"11100000", 1, "Пункты геодезической сети",              0, S200,  0,    kBlack,      kTrig,       0, 1, 0, 0, 0, 0}},
+  {Cls::Forester,        {"71500000", 1, "Дома лесников",                          0, S100,  0,    kGreen,      kForester,   0, 1, 0, 0, 0, 0}},
+  {Cls::SeaName,         {"91100000", 4, "Названия морей",                         0, ALL,   0,    kNavy,       0, 0, 1, 0, 0, kItalic | kBold, 20}},
+  {Cls::BayName,         {"91110000", 4, "Названия заливов",                       0, S4M,   0,    kNavy,       0, 0, 1, 0, 0, kItalic, 11}},
+  {Cls::RegionName,      {"91200000", 4, "Названия областей",                      S500, S2M, 0,   kPurple,     0, 0, 1, 0, 0, kBold | kUnder, 12}},
+  {Cls::RiverName,       {"91300000", 4, "Названия рек",                           0, S1M,   0,    kBlue,       0, 0, 1, 0, 0, kItalic, 9}},
+  {Cls::StreamName,      {"91310000", 4, "Названия малых рек",                     0, S500,  0,    kBlue,       0, 0, 1, 0, 0, kItalic, 0}},
+  {Cls::HillName,        {"91400000", 4, "Названия гор",                           0, S500,  0,    kBlack,      0, 0, 1, 0, 0, kBold, 8}},
+  {Cls::HeightMark,      {"91410000", 4, "Отметки высот",                          0, S200,  0,    kBlack,      0, 0, 1, 0, 0, 0, 7}},
+  {Cls::ForestName,      {"91500000", 4, "Названия лесных массивов",               0, S1M,   0,    kGreen,      0, 0, 1, 0, 0, kItalic, 9}},
+  {Cls::TractName,       {"91600000", 4, "Названия урочищ",                        0, S100,  0,    kBlack,      0, 0, 1, 0, 0, kItalic | kStrike, 0}},
 };
 // clang-format on
 static_assert(sizeof(kClasses) / sizeof(kClasses[0]) == std::size_t(Cls::Count), "one record per class");
@@ -309,32 +305,9 @@ DemoClassifier::DemoClassifier() {
   // Sort the catalogue by class key: the order of the classifier's table.
   std::vector<std::size_t> order(n);
   std::iota(order.begin(), order.end(), 0);
-  auto key = [](const ClassSpec& s) { return std::string(s.code, 8) + char(s.kind); };
+  auto key = [](const ClassSpec& s) { return std::string(s.d.code) + char(s.d.kind); };
   std::sort(order.begin(), order.end(),
             [&](std::size_t a, std::size_t b) { return key(kClasses[a]) < key(kClasses[b]); });
-  index_.assign(n, 0);
-  for (std::size_t pos = 0; pos < n; ++pos) {
-    const ClassSpec& s = kClasses[order[pos]];
-    if (std::size_t(s.id) != order[pos]) throw std::logic_error("class catalogue out of order");
-    index_[order[pos]] = std::uint8_t(pos);
-    TClassRecord rec;
-    std::memcpy(rec.ClassCode.data(), s.code, 8);
-    rec.Kind = s.kind;
-    rec.Priority = std::uint8_t(order[pos]);
-    rec.MinScale = s.minScale;
-    rec.MaxScale = s.maxScale;
-    rec.ThinScale = s.thinScale;
-    rec.Color = s.color;
-    rec.Symbol = s.symbol;
-    rec.PenStyle = s.pen;
-    rec.PenWidth = s.width;
-    rec.Fill = s.fill;
-    rec.OutlineColor = s.outline;
-    rec.FontStyle = s.fontStyle;
-    rec.FontSize = s.fontSize;
-    data_.classes.push_back(rec);
-    data_.names.push_back(Utf8ToCp1251(s.name));
-  }
   attrIndex_.assign(std::size_t(Attr::Count), 0);
   for (std::size_t a = 0; a < std::size_t(Attr::Count); ++a) {
     const AttrSpec& s = kAttrs[a];
@@ -351,25 +324,19 @@ DemoClassifier::DemoClassifier() {
   for (std::size_t v = 0; v < std::size_t(Value::Count); ++v)
     valueOffset_[v] = data_.AddValueText(Utf8ToCp1251(kValues[v]));
   for (const SymbolArt& art : kSymbols) data_.symbols.push_back(MakeSymbol(art));
-  // ".atr": per class its code and kind, then the indexes of its attributes (255 = none).
-  // ".can": per class its code, the canonical form of the key without the kind.
+  // Per class: its record, its name, its attribute indexes (".atr") and its code (".can").
+  index_.assign(n, 0);
   for (std::size_t pos = 0; pos < n; ++pos) {
     const ClassSpec& s = kClasses[order[pos]];
-    std::array<std::uint8_t, 25> atr{};
-    std::fill(atr.begin(), atr.end(), 255);
-    std::memcpy(atr.data(), s.code, 8);
-    atr[8] = s.kind;
-    std::size_t k = 9;
-    for (Attr a : AttrsOf(s.id))
-      if (k < atr.size()) atr[k++] = attrIndex_[std::size_t(a)];
-    data_.classAttrs.push_back(atr);
-    std::array<std::uint8_t, 8> can{};
-    std::memcpy(can.data(), s.code, 8);
-    data_.cans.push_back(can);
+    if (std::size_t(s.id) != order[pos]) throw std::logic_error("class catalogue out of order");
+    index_[order[pos]] = std::uint8_t(pos);
+    std::vector<std::uint8_t> attrs;
+    for (Attr a : AttrsOf(s.id)) attrs.push_back(attrIndex_[std::size_t(a)]);
+    data_.AddClass(s.d, std::uint8_t(order[pos]), attrs);
   }
 }
 
-std::uint8_t DemoClassifier::KindOf(Cls c) const { return kClasses[std::size_t(c)].kind; }
+std::uint8_t DemoClassifier::KindOf(Cls c) const { return kClasses[std::size_t(c)].d.kind; }
 
 std::vector<std::uint8_t> DemoClassifier::DrawOrder() const {
   std::vector<std::uint8_t> out;

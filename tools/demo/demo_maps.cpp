@@ -5,7 +5,7 @@
 #include <map>
 
 #include "classifier/cp1251.h"
-#include "tools/city_names.h"
+#include "mapdata/city_index_file.h"
 
 namespace qx::gen {
 

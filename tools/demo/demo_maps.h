@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "mapdata/city_index_file.h"
 #include "mapdata/map_writer.h"
-#include "tools/city_names.h"
 #include "tools/demo/demo_classifier.h"
 #include "tools/demo/geography.h"
 

@@ -6,6 +6,7 @@
 
 #include "classifier/binary_io.h"
 #include "mapdata/city_index_file.h"
+#include "mapdata/data_set.h"
 #include "tools/demo/demo_maps.h"
 
 namespace qx::gen {
@@ -57,18 +58,17 @@ GenerateStats Generate(const std::string& dir, const GenerateOptions& options) {
   const WorldConfig cfg = options.size == DataSize::Small ? WorldConfig::Small() : WorldConfig::Full();
   const World world = BuildWorld(cfg, options.seed);
   const DemoClassifier cls;
-  MakeDir(dir + "/class");
-  MakeDir(dir + "/data");
-  WriteClassifier(dir + "/class/qx", cls.Data());
+  for (const std::string& folder : DataSetFolders()) MakeDir(dir + "/" + folder);
+  WriteClassifier(dir + "/" + kClassifierBase, cls.Data());
 
   GenerateStats stats;
   stats.classes = int(cls.Data().classes.size());
-  const std::string base = dir + "/data/qx";
+  const std::string base = dir + "/" + kDataBase;
   // The main sheet spans the whole int16 range on its long axis; both axes have the same metres per unit.
   const SheetGrid mainGrid{-32000, -24000, 32000, 24000, cfg.width, cfg.height};
   const BuiltMap mainMap = BuildMainMap(world, cls, mainGrid, 32000);
   std::vector<int> indexes;
-  stats.main = WriteSheet(base, "()", "qx", mainMap, cls, cfg, mainGrid, &indexes);
+  stats.main = WriteSheet(base, kMainMapCode, "qx", mainMap, cls, cfg, mainGrid, &indexes);
   const CityIndexData city = BuildCityIndex(world, mainMap, indexes);
   WriteCityIndex(base, city.first, city.entries, city.names);
   stats.settlements = int(world.settlements.size());
@@ -76,7 +76,7 @@ GenerateStats Generate(const std::string& dir, const GenerateOptions& options) {
 
   const SheetGrid overviewGrid{0, 0, 8000, 6000, cfg.width, cfg.height};
   const BuiltMap overview = BuildOverviewMap(world, cls, overviewGrid);
-  stats.overview = WriteSheet(base, "vv", "qx-vv", overview, cls, cfg, overviewGrid, nullptr);
+  stats.overview = WriteSheet(base, kOverviewMapCode, "qx-vv", overview, cls, cfg, overviewGrid, nullptr);
   return stats;
 }
 

@@ -37,37 +37,14 @@ ClassifierPlan::ClassifierPlan(const Style& style) {
   for (std::size_t pos = 0; pos < n; ++pos) {
     const StyleClass& c = style.classes[order[pos]];
     classIndex_[order[pos]] = std::uint8_t(pos);
-    TClassRecord rec;
-    std::memcpy(rec.ClassCode.data(), c.code.data(), 8);
-    rec.Kind = c.kind;
-    rec.Priority = std::uint8_t(std::min<std::size_t>(order[pos], 255));
-    rec.MinScale = c.minScale;
-    rec.MaxScale = c.maxScale;
-    rec.ThinScale = c.thinScale;
-    rec.Color = c.color;
-    rec.Symbol = c.symbol;
-    rec.PenStyle = c.pen;
-    rec.PenWidth = c.width;
-    rec.Fill = c.fill;
-    rec.OutlineColor = c.outline;
-    rec.FontStyle = c.fontStyle;
-    rec.FontSize = c.fontSize;
-    data_.classes.push_back(rec);
-    data_.names.push_back(Utf8ToCp1251(c.name));
-    // ".atr": the class key, then the attributes its objects may carry (255 = none).
-    std::array<std::uint8_t, 25> atr{};
-    atr.fill(255);
-    std::memcpy(atr.data(), c.code.data(), 8);
-    atr[8] = c.kind;
-    std::size_t k = 9;
-    const int nameAttr = style.FindAttribute("09");
-    if (!c.nameFields.empty()) atr[k++] = attrIndex_[std::size_t(nameAttr)];
+    // The attributes its objects may carry: the name first.
+    std::vector<std::uint8_t> attrs;
+    if (!c.nameFields.empty()) attrs.push_back(attrIndex_[std::size_t(style.FindAttribute("09"))]);
     for (const AttrMapping& m : c.attributes)
-      if (k < atr.size()) atr[k++] = attrIndex_[std::size_t(style.FindAttribute(m.code))];
-    data_.classAttrs.push_back(atr);
-    std::array<std::uint8_t, 8> can{};
-    std::memcpy(can.data(), c.code.data(), 8);
-    data_.cans.push_back(can);
+      attrs.push_back(attrIndex_[std::size_t(style.FindAttribute(m.code))]);
+    data_.AddClass({c.code, c.kind, c.name, c.minScale, c.maxScale, c.thinScale, c.color, c.symbol, c.pen,
+                    c.width, c.fill, c.outline, c.fontStyle, c.fontSize},
+                   std::uint8_t(std::min<std::size_t>(order[pos], 255)), attrs);
   }
   for (const StyleSymbol& s : style.symbols) {
     TSymbolRecord r;
@@ -76,10 +53,11 @@ ClassifierPlan::ClassifierPlan(const Style& style) {
     r.Rows = s.rows;
     data_.symbols.push_back(r);
   }
-  for (int j = 0; j < 5; ++j)
+  for (std::size_t j = 0; j < kSettlementClassKeys.size(); ++j)
     for (std::size_t i = 0; i < n; ++i)
-      if (style.classes[i].code == kSettlementCodes[j] && style.classes[i].kind == 3)
-        settlement_[std::size_t(j)] = int(i);
+      if (style.classes[i].code == kSettlementClassKeys[j].code &&
+          style.classes[i].kind == kSettlementClassKeys[j].kind)
+        settlement_[j] = int(i);
 }
 
 bool ClassifierPlan::IsSettlement(int styleClass) const {

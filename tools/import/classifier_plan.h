@@ -9,15 +9,12 @@
 #include <vector>
 
 #include "classifier/classify_writer.h"
+#include "classifier/product_classes.h"
 #include "tools/import/features.h"
 #include "tools/import/names.h"
 #include "tools/import/style.h"
 
 namespace qx::import {
-
-// The settlement classes the viewer captions and lists, largest first.
-inline constexpr const char* kSettlementCodes[5] = {"41000000", "41100000", "41200000", "42100000",
-                                                    "42200000"};
 
 class ClassifierPlan {
 public:

@@ -14,8 +14,8 @@
 #include "classifier/binary_io.h"
 #include "classifier/cp1251.h"
 #include "mapdata/city_index_file.h"
+#include "mapdata/data_set.h"
 #include "mapdata/map_writer.h"
-#include "tools/city_names.h"
 #include "tools/import/errors.h"
 #include "tools/import/projection.h"
 
@@ -38,8 +38,9 @@ public:
     fs::create_directories(out_.parent_path(), ec);
     temp_ = out_.parent_path() / ("." + out_.filename().string() + ".qximport-" + std::to_string(getpid()));
     fs::remove_all(temp_, ec);
-    if (!fs::create_directories(temp_ / "class", ec) || !fs::create_directories(temp_ / "data", ec))
-      throw FileError(temp_.string(), "cannot create the work folder: " + ec.message());
+    for (const std::string& sub : DataSetFolders())
+      if (!fs::create_directories(temp_ / sub, ec))
+        throw FileError(temp_.string(), "cannot create the work folder: " + ec.message());
   }
   ~OutputDir() {
     std::error_code ec;
@@ -58,8 +59,8 @@ public:
       return;
     }
     // OUTDIR exists: swap its class and data folders; other files in it stay.
-    for (const char* sub : {"class", "data"}) {
-      const fs::path target = out_ / sub, old = temp_ / (std::string("old-") + sub);
+    for (const std::string& sub : DataSetFolders()) {
+      const fs::path target = out_ / sub, old = temp_ / ("old-" + sub);
       if (fs::exists(target, ec)) {
         fs::rename(target, old, ec);
         if (ec) throw FileError(target.string(), "cannot be replaced: " + ec.message());
@@ -106,11 +107,11 @@ std::vector<int> WriteSheet(const std::string& base, const std::string& code, co
 }
 
 // Every settlement object linked to its name.
-gen::CityIndexData BuildCityIndex(const BuiltSheet& sheet, const std::vector<int>& finalIndex) {
+CityIndexData BuildCityIndex(const BuiltSheet& sheet, const std::vector<int>& finalIndex) {
   std::vector<std::string> names;
   for (const std::string& n : sheet.settlementName)
     if (!n.empty()) names.push_back(n);
-  return gen::MakeCityIndex(std::move(names), sheet.settlementName, finalIndex);
+  return MakeCityIndex(std::move(names), sheet.settlementName, finalIndex);
 }
 
 double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
@@ -202,12 +203,12 @@ ImportSummary RunImport(const ImportOptions& o) {
   // Writing.
   t = Clock::now();
   progress.Begin("writing", "objects");
-  const std::string base = out.Temp() + "/data/qx";
-  const std::vector<int> indexes = WriteSheet(base, "()", o.name, s.grid, plan, main);
-  WriteSheet(base, "vv", o.name, s.grid, plan, overview);
-  const gen::CityIndexData city = BuildCityIndex(main, indexes);
+  const std::string base = out.Temp() + "/" + kDataBase;
+  const std::vector<int> indexes = WriteSheet(base, kMainMapCode, o.name, s.grid, plan, main);
+  WriteSheet(base, kOverviewMapCode, o.name, s.grid, plan, overview);
+  const CityIndexData city = BuildCityIndex(main, indexes);
   WriteCityIndex(base, city.first, city.entries, city.names);
-  WriteClassifier(out.Temp() + "/class/qx", plan.Data());
+  WriteClassifier(out.Temp() + "/" + kClassifierBase, plan.Data());
   std::error_code ec;
   fs::remove(out.Temp() + "/osmconf.ini", ec);
   // The last point at which Ctrl+C still leaves OUTDIR as it was.

@@ -10,13 +10,15 @@
 
 #include "classifier/binary_io.h"
 #include "classifier/class_records.h"
+#include "classifier/classifier_files.h"
 #include "classifier/classify.h"
 #include "classifier/cp1251.h"
+#include "classifier/product_classes.h"
 #include "mapdata/city_index_file.h"
+#include "mapdata/data_set.h"
 #include "mapdata/fast_model.h"
 #include "mapdata/load_check.h"
 #include "mapdata/map_header.h"
-#include "tools/city_names.h"
 
 namespace qx::info {
 namespace {
@@ -35,35 +37,27 @@ std::string Format(const char* fmt, ...) {
   return buf;
 }
 
+const std::string& Rel(DataSetFile f) { return DataSetFileName(f); }
+// The last part of a relative path, for summaries that name the second file of a pair
+// short.
+std::string FileName(const std::string& rel) { return rel.substr(rel.rfind('/') + 1); }
+
 std::string Printable(std::string_view cp1251) {
   std::string s;
   for (char c : cp1251) s += (std::uint8_t(c) < 32) ? '?' : c;
   return Cp1251ToUtf8(s);
 }
 
-struct ProductKey {
-  const char* code;
-  std::uint8_t kind;
+// The class keys the viewer resolves at start-up, with what each is needed for.
+struct ProductKeys {
+  const ProductClassKey* keys;
+  std::size_t count;
   const char* use;
 };
-// The class keys the viewer resolves at start-up.
-const ProductKey kProductKeys[] = {{"41000000", 3, "подписей населённых пунктов"},
-                                   {"41100000", 3, "подписей населённых пунктов"},
-                                   {"41200000", 3, "подписей населённых пунктов"},
-                                   {"42100000", 3, "подписей населённых пунктов"},
-                                   {"42200000", 3, "подписей населённых пунктов"},
-                                   {"31120000", 3, "подписей по собственным названиям"},
-                                   {"31131000", 3, "подписей по собственным названиям"},
-                                   {"71111110", 3, "исключения из поиска объектов"},
-                                   {"31432000", 2, "исключения из поиска объектов"},
-                                   {"31432000", 3, "исключения из поиска объектов"},
-                                   {"31132000", 3, "исключения из поиска объектов"},
-                                   {"71111120", 3, "исключения из поиска объектов"},
-                                   {"71111210", 3, "исключения из поиска объектов"},
-                                   {"71113000", 3, "исключения из поиска объектов"},
-                                   {"71123000", 3, "исключения из поиска объектов"},
-                                   {"71211200", 3, "исключения из поиска объектов"},
-                                   {"72310000", 3, "исключения из поиска объектов"}};
+const ProductKeys kProductKeys[] = {
+    {kSettlementClassKeys.data(), kSettlementClassKeys.size(), "подписей населённых пунктов"},
+    {kSelfNamedClassKeys.data(), kSelfNamedClassKeys.size(), "подписей по собственным названиям"},
+    {kNotLocatedClassKeys.data(), kNotLocatedClassKeys.size(), "исключения из поиска объектов"}};
 
 // What the checks of the maps need to know of the classifier, decoded from raw bytes.
 struct ClassInfo {
@@ -95,8 +89,8 @@ public:
     ViewerCheck();
     Classifier();
     LoadClassifierAsViewer();
-    Map("()", true);
-    Map("vv", false);
+    Map(kMainMapCode, true);
+    Map(kOverviewMapCode, false);
     CityIndex();
     return std::move(out_);
   }
@@ -153,73 +147,75 @@ private:
   }
 
   // ------------------------------------------------------------------ classifier
-  bool Table(const std::string& ext, std::size_t, std::vector<std::uint8_t>& bytes) {
-    return Read("class/qx" + ext, bytes, TClassify::kMaxTableBytes);
+  bool Table(const char* ext, std::size_t, std::vector<std::uint8_t>& bytes) {
+    return Read(kClassifierBase + std::string(ext), bytes, TClassify::kMaxTableBytes);
   }
 
   void Classifier() {
     std::vector<std::uint8_t> dat, atr, acd, can, ras, atn, txt;
-    const bool haveDat = Table(".dat", TClassRecord::kSize, dat);
-    Table(".atr", 25, atr);
-    const bool havePool = Table(".acd", 1, acd);
-    Table(".can", 8, can);
-    const bool haveRas = Table(".ras", TSymbolRecord::kSize, ras);
-    const bool haveAtn = Table(".atn", TAttrRecord::kSize, atn);
+    const bool haveDat = Table(kClassTableExt, TClassRecord::kSize, dat);
+    Table(kClassAttrsExt, 25, atr);
+    const bool havePool = Table(kValueTextsExt, 1, acd);
+    Table(kClassCansExt, 8, can);
+    const bool haveRas = Table(kSymbolTableExt, TSymbolRecord::kSize, ras);
+    const bool haveAtn = Table(kAttrTableExt, TAttrRecord::kSize, atn);
     if (havePool) {
       ci_.pool = acd;
       if (!acd.empty() && acd.back() != 0)
-        Problem("class/qx.acd", "", "у последнего текста значения нет завершающего NUL");
+        Problem(Rel(DataSetFile::ValueTexts), "", "у последнего текста значения нет завершающего NUL");
     }
     if (haveRas) {
-      ByteCursor cur(ras, "class/qx.ras");
+      ByteCursor cur(ras, Rel(DataSetFile::SymbolTable));
       for (int i = 0; cur.has(TSymbolRecord::kSize); ++i) {
         const TSymbolRecord s =
             TSymbolRecord::Decode(cur.bytes(TSymbolRecord::kSize, "symbol record").data());
         if (s.AnchorX > 15 || s.AnchorY > 15)
-          Problem("class/qx.ras", Format("знак %d", i),
+          Problem(Rel(DataSetFile::SymbolTable), Format("знак %d", i),
                   Format("точка привязки (%d, %d) вне растра 16 x 16", s.AnchorX, s.AnchorY));
         ++ci_.symbolCount;
       }
     }
     if (haveAtn) Attributes(atn);
     if (haveDat) Classes(dat, haveRas);
-    if (Read("class/qx.txt", txt, TClassify::kMaxNamesFileBytes)) ClassNames(txt);
+    if (Read(Rel(DataSetFile::ClassNames), txt, TClassify::kMaxNamesFileBytes)) ClassNames(txt);
     int kinds[5] = {};
     for (const TClassRecord& c : ci_.classes) kinds[c.Kind <= 4 ? c.Kind : 0]++;
     Say(
-        Format("Классификатор class/qx: классов %zu (точечных %d, линейных %d, площадных %d, текстовых %d), "
+        Format("Классификатор %s: классов %zu (точечных %d, линейных %d, площадных %d, текстовых %d), "
                "атрибутов %zu, "
                "знаков %d, байт текстов значений %zu",
-               ci_.classes.size(), kinds[1], kinds[2], kinds[3], kinds[4], ci_.attrs.size(), ci_.symbolCount,
-               ci_.pool.size()));
+               kClassifierBase, ci_.classes.size(), kinds[1], kinds[2], kinds[3], kinds[4], ci_.attrs.size(),
+               ci_.symbolCount, ci_.pool.size()));
   }
 
   void Attributes(const std::vector<std::uint8_t>& atn) {
-    ByteCursor cur(atn, "class/qx.atn");
+    ByteCursor cur(atn, Rel(DataSetFile::AttrTable));
     for (int i = 0; cur.has(TAttrRecord::kSize); ++i) {
       const std::uint8_t* p = cur.bytes(TAttrRecord::kSize, "attribute record").data();
       TAttrRecord a = TAttrRecord::Decode(p);
       const std::string where = Format("атрибут %d (%s)", i, Printable(a.Code()).c_str());
-      if (!std::memchr(p + 2, 0, 31)) Problem("class/qx.atn", where, "в 31 байте названия нет NUL");
+      if (!std::memchr(p + 2, 0, 31))
+        Problem(Rel(DataSetFile::AttrTable), where, "в 31 байте названия нет NUL");
       if (a.AttrType != 'N' && a.AttrType != 'T' && a.AttrType != 'C') {
-        Problem("class/qx.atn", where,
+        Problem(Rel(DataSetFile::AttrTable), where,
                 Format("буква типа 0x%02X не 'N', не 'T' и не 'C'", std::uint8_t(a.AttrType)));
         a.AttrType = 0;
       }
       if (i > 0 && std::memcmp(ci_.attrs.back().AttrCode.data(), a.AttrCode.data(), 2) >= 0)
-        Problem("class/qx.atn", where, "нарушен порядок: коды должны возрастать (поиск двоичный)");
+        Problem(Rel(DataSetFile::AttrTable), where,
+                "нарушен порядок: коды должны возрастать (поиск двоичный)");
       if (a.Code() == "09") {
         ci_.nameAttr = i;
         if (a.AttrType != 'T')
-          Problem("class/qx.atn", where, "у атрибута названия \"09\" должен быть тип 'T'");
+          Problem(Rel(DataSetFile::AttrTable), where, "у атрибута названия \"09\" должен быть тип 'T'");
       }
       ci_.attrs.push_back(a);
     }
-    if (ci_.nameAttr < 0) Problem("class/qx.atn", "", "нет атрибута названия \"09\"");
+    if (ci_.nameAttr < 0) Problem(Rel(DataSetFile::AttrTable), "", "нет атрибута названия \"09\"");
   }
 
   void Classes(const std::vector<std::uint8_t>& dat, bool haveSymbols) {
-    ByteCursor cur(dat, "class/qx.dat");
+    ByteCursor cur(dat, Rel(DataSetFile::ClassTable));
     for (int i = 0; cur.has(TClassRecord::kSize); ++i) {
       const std::uint8_t* p = cur.bytes(TClassRecord::kSize, "class record").data();
       const TClassRecord c = TClassRecord::Decode(p);
@@ -227,30 +223,41 @@ private:
       const std::string where = ci_.Label(i);
       for (char d : c.ClassCode)
         if (d < '0' || d > '9') {
-          Problem("class/qx.dat", where, "код класса не из восьми десятичных цифр");
+          Problem(Rel(DataSetFile::ClassTable), where, "код класса не из восьми десятичных цифр");
           break;
         }
-      if (c.Kind < 1 || c.Kind > 4) Problem("class/qx.dat", where, Format("Kind %d вне 1..4", c.Kind));
+      if (c.Kind < 1 || c.Kind > 4)
+        Problem(Rel(DataSetFile::ClassTable), where, Format("Kind %d вне 1..4", c.Kind));
       if (i > 0 && std::memcmp(dat.data() + std::size_t(i - 1) * TClassRecord::kSize, p, 9) >= 0)
-        Problem("class/qx.dat", where, "нарушен порядок: ключи классов должны возрастать (поиск двоичный)");
-      if (c.Color > 31) Problem("class/qx.dat", where, Format("Color %d за 32 цветами палитры", c.Color));
-      if (c.PenStyle > 7) Problem("class/qx.dat", where, Format("PenStyle %d за 8 стилями пера", c.PenStyle));
+        Problem(Rel(DataSetFile::ClassTable), where,
+                "нарушен порядок: ключи классов должны возрастать (поиск двоичный)");
+      if (c.Color > 31)
+        Problem(Rel(DataSetFile::ClassTable), where, Format("Color %d за 32 цветами палитры", c.Color));
+      if (c.PenStyle > 7)
+        Problem(Rel(DataSetFile::ClassTable), where, Format("PenStyle %d за 8 стилями пера", c.PenStyle));
       if (c.Kind == 3 && c.Fill > 27)
-        Problem("class/qx.dat", where, Format("Fill %d за заливкой 27", c.Fill));
+        Problem(Rel(DataSetFile::ClassTable), where, Format("Fill %d за заливкой 27", c.Fill));
       if (c.Kind == 3 && c.OutlineColor > 31)
-        Problem("class/qx.dat", where, Format("OutlineColor %d за 32 цветами палитры", c.OutlineColor));
+        Problem(Rel(DataSetFile::ClassTable), where,
+                Format("OutlineColor %d за 32 цветами палитры", c.OutlineColor));
       if (c.Kind == 1 && haveSymbols && c.Symbol >= ci_.symbolCount)
-        Problem("class/qx.dat", where, Format("Symbol %d за %d записями знаков", c.Symbol, ci_.symbolCount));
+        Problem(Rel(DataSetFile::ClassTable), where,
+                Format("Symbol %d за %d записями знаков", c.Symbol, ci_.symbolCount));
       if (c.MinScale > c.MaxScale)
         Problem(
-            "class/qx.dat", where,
+            Rel(DataSetFile::ClassTable), where,
             Format("пустой диапазон масштабов: MinScale %u больше MaxScale %u, класс не показывается никогда",
                    c.MinScale, c.MaxScale));
     }
-    for (const ProductKey& k : kProductKeys)
-      if (ci_.Find(k.code, k.kind) < 0)
-        Problem("class/qx.dat", "", Format("нет класса %s/%d, нужного для %s", k.code, k.kind, k.use));
-    for (int j = 0; j < 5; ++j) ci_.settlementClasses[std::size_t(j)] = ci_.Find(kProductKeys[j].code, 3);
+    for (const ProductKeys& role : kProductKeys)
+      for (std::size_t i = 0; i < role.count; ++i) {
+        const ProductClassKey& k = role.keys[i];
+        if (ci_.Find(k.code, k.kind) < 0)
+          Problem(Rel(DataSetFile::ClassTable), "",
+                  Format("нет класса %s/%d, нужного для %s", k.code, k.kind, role.use));
+      }
+    for (std::size_t j = 0; j < kSettlementClassKeys.size(); ++j)
+      ci_.settlementClasses[j] = ci_.Find(kSettlementClassKeys[j].code, kSettlementClassKeys[j].kind);
   }
 
   void ClassNames(const std::vector<std::uint8_t>& txt) {
@@ -266,15 +273,16 @@ private:
       }
     }
     if (!cur.empty()) lines.push_back(cur);
-    if (lines.size() < ci_.classes.size() && !reported_.count("class/qx.txt"))
-      Problem("class/qx.txt", "",
+    if (lines.size() < ci_.classes.size() && !reported_.count(Rel(DataSetFile::ClassNames)))
+      Problem(Rel(DataSetFile::ClassNames), "",
               Format("%zu строк на %zu классов: у последних классов нет названия", lines.size(),
                      ci_.classes.size()));
     for (std::size_t i = 0; i < lines.size() && i < ci_.classes.size(); ++i) {
       if (lines[i].size() > kMaxClassName)
-        Problem("class/qx.txt", Format("строка %zu", i + 1),
+        Problem(Rel(DataSetFile::ClassNames), Format("строка %zu", i + 1),
                 Format("название из %zu байт урезается до 40", lines[i].size()));
-      if (lines[i].empty()) Problem("class/qx.txt", Format("строка %zu", i + 1), "у класса нет названия");
+      if (lines[i].empty())
+        Problem(Rel(DataSetFile::ClassNames), Format("строка %zu", i + 1), "у класса нет названия");
       ci_.names.push_back(lines[i].substr(0, kMaxClassName));
     }
   }
@@ -282,20 +290,21 @@ private:
   void LoadClassifierAsViewer() {
     TClassify c;
     try {
-      c.LoadClassify(Path("class/qx"));
+      c.LoadClassify(Path(kClassifierBase));
     } catch (const DataError&) {
       return;  // named by the viewer's check
     }
     if (c.ClassTableCount() != int(ci_.classes.size()) || c.AttrTableCount() != int(ci_.attrs.size()))
-      Problem("class/qx", "",
+      Problem(kClassifierBase, "",
               Format("программа просмотра видит классов %d и атрибутов %d, в файлах %zu и %zu",
                      c.ClassTableCount(), c.AttrTableCount(), ci_.classes.size(), ci_.attrs.size()));
     if (c.FindAttr("09") != ci_.nameAttr && ci_.nameAttr >= 0)
-      Problem("class/qx.atn", "", "поиск программы просмотра не находит атрибут названия \"09\"");
+      Problem(Rel(DataSetFile::AttrTable), "",
+              "поиск программы просмотра не находит атрибут названия \"09\"");
     for (std::size_t i = 0; i < ci_.classes.size(); ++i) {
       const auto key = MakeClassKey(ci_.classes[i].Code(), ci_.classes[i].Kind);
       if (c.FindClass(key.data()) != int(i) && !Duplicate(i)) {
-        Problem("class/qx.dat", ci_.Label(int(i)),
+        Problem(Rel(DataSetFile::ClassTable), ci_.Label(int(i)),
                 "двоичный поиск программы просмотра не находит этот класс");
         break;
       }
@@ -316,7 +325,7 @@ private:
   };
 
   void Map(const std::string& code, bool main) {
-    const std::string aRel = "data/qx.A" + code, bRel = "data/qx.B" + code;
+    const std::string aRel = ObjectFileName(kDataBase, code), bRel = DataFileName(kDataBase, code);
     std::vector<std::uint8_t> a, b;
     const bool haveA = Read(aRel, a, kMaxObjectFileBytes), haveB = Read(bRel, b, kMaxDataFileLimit);
     if (!haveA) return;
@@ -404,8 +413,8 @@ private:
     auto text = [](const std::array<char, 12>& t) {
       return Printable(std::string(t.data(), strnlen(t.data(), t.size())));
     };
-    Say(Format("Карта %s / qx.B%s: создатель \"%s\", карта \"%s\", классификатор \"%s\", %04u-%02u-%02u",
-               aRel.c_str(), code.c_str(), text(h.Creator).c_str(),
+    Say(Format("Карта %s / %s: создатель \"%s\", карта \"%s\", классификатор \"%s\", %04u-%02u-%02u",
+               aRel.c_str(), FileName(bRel).c_str(), text(h.Creator).c_str(),
                Printable(std::string(h.MapName.data(), strnlen(h.MapName.data(), 8))).c_str(),
                Printable(std::string(h.ClassifierName.data(), strnlen(h.ClassifierName.data(), 8))).c_str(),
                h.Year, h.Month, h.Day));
@@ -497,7 +506,7 @@ private:
   void LoadMapAsViewer(const std::string& code, const std::string& aRel, int n) {
     TFastModel m;
     m.SetMode(TFastModel::kMemoryMode);
-    m.SetFileName(Path("data/qx"), code);
+    m.SetFileName(Path(kDataBase), code);
     if (ci_.nameAttr >= 0) m.NameAttribute = std::uint8_t(ci_.nameAttr);
     try {
       m.SetActive(true);
@@ -527,8 +536,8 @@ private:
   // ------------------------------------------------------------------ city index
   void CityIndex() {
     std::vector<std::uint8_t> idx, txt;
-    const bool haveIdx = Read("data/qx.2", idx, kMaxCityIndexBytes),
-               haveTxt = Read("data/qx.3", txt, kMaxCityNamesBytes);
+    const bool haveIdx = Read(Rel(DataSetFile::CityIndex), idx, kMaxCityIndexBytes),
+               haveTxt = Read(Rel(DataSetFile::CityNames), txt, kMaxCityNamesBytes);
     std::vector<std::string> names;
     bool lf = false;
     if (haveTxt) {
@@ -546,23 +555,23 @@ private:
         }
       }
       if (!cur.empty()) names.push_back(cur);
-      if (lf) Problem("data/qx.3", "", "строки должны кончаться CR LF");
-      if (names.empty()) Problem("data/qx.3", "", "нет ни одного названия");
+      if (lf) Problem(Rel(DataSetFile::CityNames), "", "строки должны кончаться CR LF");
+      if (names.empty()) Problem(Rel(DataSetFile::CityNames), "", "нет ни одного названия");
     }
     // The list shows every line but the last.
     const int shown = std::max(0, int(names.size()) - 1);
     // The last line is the list's unshown closing line: it takes no part in the order.
     for (int k = 1; k < shown; ++k)
-      if (gen::CompareCityNames(names[std::size_t(k - 1)], names[std::size_t(k)]) > 0)
-        Problem("data/qx.3", Format("строка %d", k + 1),
+      if (CompareCityNames(names[std::size_t(k - 1)], names[std::size_t(k)]) > 0)
+        Problem(Rel(DataSetFile::CityNames), Format("строка %d", k + 1),
                 "нарушен порядок: поиску города нужны названия по возрастанию (без учёта регистра)");
     for (int k = 0; k < shown; ++k)
       if (names[std::size_t(k)].size() > kMaxCityName)
-        Problem("data/qx.3", Format("строка %d", k + 1),
+        Problem(Rel(DataSetFile::CityNames), Format("строка %d", k + 1),
                 Format("название из %zu байт урезается на карте до 30", names[std::size_t(k)].size()));
     if (!haveIdx) return;
     if (idx.size() < 16) return;  // named by the viewer's check
-    ByteCursor cur(idx, "data/qx.2");
+    ByteCursor cur(idx, Rel(DataSetFile::CityIndex));
     cur.seek(12, "header");
     const std::uint16_t first = cur.u16("first object"), end = cur.u16("end object");
     int count = int(end) - int(first);
@@ -579,30 +588,32 @@ private:
       const std::string where = Format("запись объекта %d", object);
       if (v >= shown && v < int(names.size()))
         Problem(
-            "data/qx.2", where,
+            Rel(DataSetFile::CityIndex), where,
             Format("название %d - последняя строка, которую список не показывает (показывает %d названий)", v,
                    shown));
       if (v < shown) uses[std::size_t(v)]++;
       if (mainHave_ && object >= mainObjects_)
-        Problem("data/qx.2", where, Format("в главной карте только %d объектов", mainObjects_));
+        Problem(Rel(DataSetFile::CityIndex), where,
+                Format("в главной карте только %d объектов", mainObjects_));
       else if (mainHave_ && !settlementObjects_.count(object))
-        Problem("data/qx.2", where, "объект не из пяти классов населённых пунктов");
+        Problem(Rel(DataSetFile::CityIndex), where, "объект не из пяти классов населённых пунктов");
       linked.insert(object);
     }
     for (int object : settlementObjects_)
       if (!linked.count(object))
-        Problem("data/qx.2", Format("объект %d", object),
+        Problem(Rel(DataSetFile::CityIndex), Format("объект %d", object),
                 "у объекта населённого пункта нет названия в указателе");
     for (int k = 0; k < shown; ++k)
       if (!uses[std::size_t(k)])
-        Problem("data/qx.3", Format("строка %d", k + 1),
+        Problem(Rel(DataSetFile::CityNames), Format("строка %d", k + 1),
                 "название без объектов: его выбор ничего не покажет");
     int multi = 0;
     for (int u : uses) multi += u > 1;
     Say(
-        Format("Указатель городов data/qx.2 / qx.3: объекты %u..%d, записей %d, связанных %d; показывается "
+        Format("Указатель городов %s / %s: объекты %u..%d, записей %d, связанных %d; показывается "
                "названий %d (+1 закрывающая строка), с несколькими объектами %d",
-               first, int(first) + count - 1, count, linkedEntries, shown, multi));
+               Rel(DataSetFile::CityIndex).c_str(), FileName(Rel(DataSetFile::CityNames)).c_str(), first,
+               int(first) + count - 1, count, linkedEntries, shown, multi));
   }
 
   std::string dir_;

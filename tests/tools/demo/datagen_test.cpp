@@ -10,7 +10,6 @@
 #include "mapdata/city_index_file.h"
 #include "mapdata/fast_model.h"
 #include "temp_dir.h"
-#include "tools/city_names.h"
 #include "tools/demo/demo_classifier.h"
 #include "tools/demo/generator.h"
 #include "tools/info/inspector.h"

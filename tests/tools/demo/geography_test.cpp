@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <set>
 
-#include "tools/city_names.h"
 #include "tools/demo/geography.h"
 #include "tools/demo/raster.h"
 
@@ -108,25 +107,6 @@ TEST(IsoLines, OpenLinesStopAtTheBorder) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].size(), 10u);
   for (Vec2 p : lines[0]) EXPECT_NEAR(p.x, 4.75, 1e-9);  // values i - 4.5 reach 0.25 at x = 4.75
-}
-
-TEST(CityNames, CompareFoldsLatinAndCyrillicSmallLetters) {
-  struct Case {
-    const char* a;
-    const char* b;
-    int sign;
-  } cases[] = {
-      {"\xE0\xE1\xE2", "\xC0\xC1\xC2", 0},  // абв / АБВ
-      {"abc", "ABC", 0},
-      {"\xC0\xE1", "\xC0\xE1\xE2", -1},             // a prefix first
-      {"\xA8\xEB\xEA\xE0", "\xC0", -1},             // Ёлка before А: Ё is not folded into the alphabet
-      {"\xB8\xEB\xEA\xE0", "\xA8\xEB\xEA\xE0", 1},  // ёлка and Ёлка stay different
-      {"\xFF", "\xDE", 1},                          // я after Ю
-  };
-  for (const Case& c : cases) {
-    const int r = CompareCityNames(c.a, c.b);
-    EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " / " << c.b;
-  }
 }
 
 class SmallWorld : public ::testing::Test {

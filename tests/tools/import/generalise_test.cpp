@@ -12,7 +12,6 @@
 
 #include "import_fixture.h"
 #include "mapdata/city_index_file.h"
-#include "tools/city_names.h"
 #include "tools/import/errors.h"
 #include "tools/import/geo_ops.h"
 #include "tools/import/source_reader.h"
@@ -228,7 +227,7 @@ TEST_F(GisImport, NamesAndValuesEnterCodePage1251AndTheCityIndexInSearchOrder) {
   const std::vector<std::string> want = {"Zurich-Lodz ??", "ёлкино", "Абакан", "абрамово", "Яр"};
   ASSERT_EQ(idx.Names.size(), want.size() + 1);
   for (std::size_t k = 0; k < want.size(); ++k) EXPECT_EQ(Cp1251ToUtf8(idx.Names[k]), want[k]) << k;
-  EXPECT_GE(gen::CompareCityNames(idx.Names.back(), idx.Names[want.size() - 1]),
+  EXPECT_GE(CompareCityNames(idx.Names.back(), idx.Names[want.size() - 1]),
             0);  // the closing line sorts last
   int yar = 0;
   for (const MapItem& i : m.items) {

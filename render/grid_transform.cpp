@@ -1,6 +1,8 @@
-#include "render/draw_view.h"
+#include "render/grid_transform.h"
 
 #include <algorithm>
+
+#include "platform/canvas.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
