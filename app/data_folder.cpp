@@ -42,17 +42,24 @@ bool HoldsDataSet(const std::string& dir) {
   return IsFile(d + kClassifierBase + kClassTableExt) && IsFile(ObjectFileName(d + kDataBase, kMainMapCode));
 }
 
-bool LooksLikeDataSet(const std::string& dir) {
+namespace {
+
+// How many of a data set's folders (class/, data/) dir holds.
+int DataSetFolderCount(const std::string& dir) {
   std::error_code ec;
   const std::string d = WithSlash(dir);
-  return std::filesystem::is_directory(d + "class", ec) && std::filesystem::is_directory(d + "data", ec);
+  int n = 0;
+  for (const std::string& folder : DataSetFolders()) n += std::filesystem::is_directory(d + folder, ec);
+  return n;
 }
 
-bool LacksDataSetFolders(const std::string& dir) {
-  std::error_code ec;
-  const std::string d = WithSlash(dir);
-  return !std::filesystem::is_directory(d + "class", ec) && !std::filesystem::is_directory(d + "data", ec);
+}  // namespace
+
+bool LooksLikeDataSet(const std::string& dir) {
+  return DataSetFolderCount(dir) == int(DataSetFolders().size());
 }
+
+bool LacksDataSetFolders(const std::string& dir) { return DataSetFolderCount(dir) == 0; }
 
 std::string NoDataSetMessage(const std::string& dir) {
   std::string d = dir;
