@@ -355,8 +355,8 @@ BuiltSheet BuildSheet(const Style& style, const ClassifierPlan& plan, const Prep
   return out;
 }
 
-BuiltSheet FitSheet(const Style& style, const ClassifierPlan& plan, const Prepared& prepared, const Grid& grid,
-                    AttributeEncoder& encoder, SheetParams& params, std::uint64_t dataLimit,
+BuiltSheet FitSheet(const Style& style, const ClassifierPlan& plan, const Prepared& prepared,
+                    const Grid& grid, AttributeEncoder& encoder, SheetParams& params, std::uint64_t dataLimit,
                     std::size_t maxObjects, Progress& progress, std::vector<std::string>* raises) {
   for (;;) {
     BuiltSheet sheet = BuildSheet(style, plan, prepared, grid, encoder, params, progress);
@@ -370,8 +370,8 @@ BuiltSheet FitSheet(const Style& style, const ClassifierPlan& plan, const Prepar
     }
     if (params.factor >= kMaxRaise)
       throw InputError("the data cannot fit the map format even with the tolerances raised 256-fold: " +
-                       std::to_string(sheet.dataBytes) + " bytes of data (at most " + std::to_string(dataLimit) +
-                       ")");
+                       std::to_string(sheet.dataBytes) + " bytes of data (at most " +
+                       std::to_string(dataLimit) + ")");
     params.factor *= 2;
   }
 }

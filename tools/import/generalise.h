@@ -51,15 +51,14 @@ BuiltSheet BuildSheet(const Style& style, const ClassifierPlan& plan, const Prep
                       const Grid& grid, AttributeEncoder& encoder, const SheetParams& params,
                       Progress& progress);
 
-
 // The one loop that fits a sheet (the main map and the overview alike): the sheet is
 // built, kept within maxObjects, and built again with every tolerance raised twofold
 // while its data pass dataLimit. Each raise adds a line to raises (when given). Throws
 // InputError when even kMaxRaise-fold tolerances leave too much data. params.factor
 // ends at the factor that fitted.
 inline constexpr double kMaxRaise = 256;
-BuiltSheet FitSheet(const Style& style, const ClassifierPlan& plan, const Prepared& prepared, const Grid& grid,
-                    AttributeEncoder& encoder, SheetParams& params, std::uint64_t dataLimit,
+BuiltSheet FitSheet(const Style& style, const ClassifierPlan& plan, const Prepared& prepared,
+                    const Grid& grid, AttributeEncoder& encoder, SheetParams& params, std::uint64_t dataLimit,
                     std::size_t maxObjects, Progress& progress, std::vector<std::string>* raises);
 
 // Pixels of the viewer's screen: metres of ground per pixel at a scale denominator.

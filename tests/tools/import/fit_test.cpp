@@ -77,8 +77,8 @@ TEST_F(SheetFit, BothSheetsRaiseTheTolerancesUntilTheyFitOrFailAt256Fold) {
     double share;  // of the data at the given tolerances; 0: a 100-byte file
   };
   const Case cases[] = {
-      {"main, room enough", false, 1},     {"main, a third", false, 1.0 / 3},
-      {"main, cannot fit", false, 0},      {"overview, room enough", true, 1},
+      {"main, room enough", false, 1},      {"main, a third", false, 1.0 / 3},
+      {"main, cannot fit", false, 0},       {"overview, room enough", true, 1},
       {"overview, a third", true, 1.0 / 3}, {"overview, cannot fit", true, 0},
   };
   for (const Case& c : cases) {
