@@ -60,29 +60,29 @@ private:
   // Spacing of settlements for the configured density.
   double Spacing() const { return std::sqrt(W * H * 0.62 / std::max(1, w_.cfg.settlements)); }
 
-  // ---------------------------------------------------------------- coast and sea
+  // ---------------------------------------------------------------- coast and sea (terrain.cpp)
   void Coast();
 
   static Grid<std::uint8_t> Invert(const Grid<std::uint8_t>& g);
 
   std::size_t NearestCoastIndex(Vec2 p) const;
 
-  // ---------------------------------------------------------------- state border
+  // ---------------------------------------------------------------- state border (terrain.cpp)
   void Border();
 
-  // ---------------------------------------------------------------- relief
+  // ---------------------------------------------------------------- relief (terrain.cpp)
   void Terrain();
 
   double HeightFn(Vec2 p) const;
 
-  // ---------------------------------------------------------------- drainage
+  // ---------------------------------------------------------------- drainage (terrain.cpp)
   void Drainage();
 
   int Idx(int i, int j) const { return j * w_.height.nx + i; }
   bool HasLandNeighbour(int i, int j) const;
   Vec2 CellPos(int k) const { return w_.height.Pos(k % w_.height.nx, k / w_.height.nx); }
 
-  // ---------------------------------------------------------------- lakes
+  // ---------------------------------------------------------------- lakes (water.cpp)
   void Lakes();
 
   void AddWater(const Polyline& ring, WaterKind kind, double depth, Rng& r);
@@ -90,7 +90,7 @@ private:
   // Densifies a ring or line and moves its points by a smooth noise of amplitude amp.
   Polyline Roughen(const Polyline& line, double step, double amp, int noise, bool closed = true) const;
 
-  // ---------------------------------------------------------------- rivers
+  // ---------------------------------------------------------------- rivers (water.cpp)
   int SizeOf(double acc) const;
 
   void Rivers();
@@ -99,7 +99,7 @@ private:
 
   void ReservoirOnMainRiver(Rng& r);
 
-  // ---------------------------------------------------------------- settlements
+  // ---------------------------------------------------------------- settlements (settlements.cpp)
   void Settlements();
 
   Polyline Blob(Vec2 c, double radius, double elongation, double angle, int vertices, int noiseIndex,
@@ -109,10 +109,10 @@ private:
 
   void Blocks(int si, Rng& r);
 
-  // ---------------------------------------------------------------- regions
+  // ---------------------------------------------------------------- regions (settlements.cpp)
   void Regions();
 
-  // ---------------------------------------------------------------- roads
+  // ---------------------------------------------------------------- roads (roads.cpp)
   struct Graph {
     std::vector<std::vector<std::pair<int, double>>> adj;
     explicit Graph(std::size_t n) : adj(n) {}
@@ -158,19 +158,19 @@ private:
 
   void BridgeCrossings();
 
-  // ---------------------------------------------------------------- railways
+  // ---------------------------------------------------------------- railways (roads.cpp)
   void Railways();
 
-  // ---------------------------------------------------------------- land cover
+  // ---------------------------------------------------------------- land cover (land_cover.cpp)
   void LandCover();
 
-  // ---------------------------------------------------------------- contours
+  // ---------------------------------------------------------------- contours (terrain.cpp)
   void Contours();
 
-  // ---------------------------------------------------------------- point features
+  // ---------------------------------------------------------------- point features (landmarks.cpp)
   void Features();
 
-  // ---------------------------------------------------------------- labels
+  // ---------------------------------------------------------------- labels (landmarks.cpp)
   void Labels();
 
   static Vec2 PointAt(const Polyline& l, double s);
