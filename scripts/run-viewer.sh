@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the viewer (the build writes the demo map) and
-# starts the viewer on the demo map. Extra arguments go to the viewer.
+# Installs what is missing, builds the viewer and the demo map (not the tests and
+# benchmarks: the test command builds those) and starts the viewer on the demo map.
+# Extra arguments go to the viewer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/deps.sh"
-bash "$root/scripts/build.sh"
+bash "$root/scripts/build.sh" --target qxview --target qxgen --target demo_data
 build=${QX_BUILD_DIR:-$root/build}
 demo=$build/share/qxview/demo
 if [ -x "$build/tools/qxgen" ] && [ ! -f "$demo/data/qx.A()" ]; then

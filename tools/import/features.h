@@ -64,6 +64,10 @@ inline Box BoxOf(const Path& p) {
   for (XY q : p) b.Add(q);
   return b;
 }
+// A line that ends where it starts (a ring drawn as a line).
+inline bool IsClosed(const Path& p) {
+  return p.size() >= 4 && p.front().x == p.back().x && p.front().y == p.back().y;
+}
 inline Box BoxOf(const Shape& s) {
   Box b;
   for (XY q : s.points) b.Add(q);

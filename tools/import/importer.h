@@ -1,6 +1,7 @@
-// qximport's work from sources to a data set: read, project, shape, generalise (the
-// main map until it fits its data file, then the overview), write the classifier, both
-// maps and the city index into a folder beside OUTDIR, and move them into place.
+// qximport's work from sources to a data set, the stages in order: read, project,
+// shape, generalise (the main map, then the overview, each until it fits its data
+// file), write the classifier, both maps and the city index into a folder beside
+// OUTDIR, and move them into place.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +10,7 @@
 #include <vector>
 
 #include "mapdata/map_header.h"
-#include "tools/import/map_builder.h"
-#include "tools/import/source_reader.h"
+#include "tools/import/summary.h"
 
 namespace qx::import {
 
@@ -25,39 +25,9 @@ struct ImportOptions {
   std::FILE* progress = nullptr;                      // progress bars, null for none
 };
 
-struct StageTime {
-  std::string stage;
-  double seconds = 0;
-};
-
-struct ClassLine {
-  std::string code, name;  // name UTF-8
-  int kind = 0;
-  ClassResult main, overview;
-};
-
-struct ImportSummary {
-  std::string styleFile, projection;
-  Grid grid;
-  ReadStats read;
-  long long unprojected = 0;
-  PrepareTally prepare;
-  AttrTally attrs;
-  std::vector<ClassLine> classes;  // style order
-  long long objects = 0, vertices = 0, overviewObjects = 0, overviewVertices = 0;
-  std::uint64_t dataBytes = 0, dataLimit = 0, overviewBytes = 0;
-  double factor = 1;                 // how far the tolerances were raised to fit
-  std::vector<std::string> fitting;  // one line per raise
-  int cityNames = 0, settlementObjects = 0;
-  std::vector<StageTime> times;
-  double seconds = 0;
-};
-
 // Throws InputError (the user can mend it: exit 2), Interrupted, or another
 // std::exception (an output that cannot be written). OUTDIR is left as it was on failure.
 ImportSummary RunImport(const ImportOptions& options);
-
-void PrintSummary(const ImportSummary& s, std::FILE* out);
 
 // The default style beside the program (or in ../share/qxview), empty when missing.
 std::string FindDefaultStyle(const std::string& programPath);

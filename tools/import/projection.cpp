@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tools/import/errors.h"
+#include "tools/import/source_reader.h"
 
 namespace qx::import {
 
@@ -171,6 +172,15 @@ long long ProjectFeatures(std::vector<Feature>& features,
   features.resize(kept);
   progress.End((long long)features.size());
   return dropped;
+}
+
+Projected ProjectStage(const std::string& option, const SourceReader& reader, std::vector<Feature>& features,
+                       Progress& progress) {
+  const Projection proj = ChooseProjection(option, features, reader.CoordinateSystems());
+  Projected out;
+  out.description = proj.description;
+  out.dropped = ProjectFeatures(features, reader.CoordinateSystems(), *proj.srs, progress);
+  return out;
 }
 
 }  // namespace qx::import

@@ -28,6 +28,18 @@ long long ProjectFeatures(std::vector<Feature>& features,
                           const std::vector<std::unique_ptr<OGRSpatialReference>>& sources,
                           const OGRSpatialReference& target, Progress& progress);
 
+class SourceReader;
+
+struct Projected {
+  std::string description;  // of the projection chosen
+  long long dropped = 0;    // features that could not be projected
+};
+
+// The projecting stage: chooses the projection for the features the reader read and
+// transforms them into it.
+Projected ProjectStage(const std::string& option, const SourceReader& reader, std::vector<Feature>& features,
+                       Progress& progress);
+
 // UTM zone EPSG code of a longitude and latitude (326zz north, 327zz south).
 int UtmEpsg(double lon, double lat);
 

@@ -1,7 +1,6 @@
-// From projected features to map objects: each class takes its shapes (settlement
-// points become areas, the sea comes from the coastline, everything is cut to the
-// country), then each map sheet generalises them for the scales its classes show at,
-// splits what passes the limits of one object and lays them on the 16-bit grid.
+// The generalising stage: each map sheet simplifies the shaped items for the scales its
+// classes show at, splits what passes the limits of one object and lays them on the
+// 16-bit grid; FitSheet raises the tolerances until the sheet fits its data file.
 #pragma once
 
 #include <cstdint>
@@ -10,54 +9,11 @@
 
 #include "mapdata/map_writer.h"
 #include "tools/import/classifier_plan.h"
-#include "tools/import/features.h"
 #include "tools/import/progress.h"
+#include "tools/import/shape.h"
 #include "tools/import/style.h"
 
 namespace qx::import {
-
-// The sheet's grid: one unit is `unit` whole metres on both axes.
-struct Grid {
-  double eastMin = 0, northMin = 0, unit = 1;
-  std::int16_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
-  double EastMax() const { return eastMin + (double(xMax) - xMin) * unit; }
-  double NorthMax() const { return northMin + (double(yMax) - yMin) * unit; }
-  TGridPoint ToGrid(XY p) const;
-};
-
-// The smallest whole-metre unit at which the box fits a grid of at most 65000 steps a side.
-Grid ChooseGrid(const Box& world);
-
-// One class's shape of one feature, in metres.
-struct Item {
-  int cls = 0;
-  const Hit* hit = nullptr;
-  std::vector<XY> points;  // point classes one, text classes one or two (the baseline)
-  Path line;
-  Polygon poly;
-};
-
-struct PrepareTally {
-  long long wrongShape = 0;       // a shape the class cannot take (a point for a line class ...)
-  long long unnamed = 0;          // settlement or text features without a name
-  long long pointsAsBuiltup = 0;  // place points drawn as the built-up area around them
-  long long pointsAsCircles = 0;  // place points drawn as round areas
-  long long pointsInAreas = 0;    // place points already drawn as their own area
-  long long clippedAway = 0;      // shapes wholly outside the country
-  long long seaFaces = 0;
-  long long linesJoined = 0;  // line pieces joined to the one they continue
-};
-
-struct Prepared {
-  std::vector<std::vector<Item>> byClass;  // per style class
-  Box extent;                              // of every item, metres
-  PrepareTally tally;
-};
-
-// Turns the features into items; features must be projected already. Throws
-// InputError when nothing is left to map.
-Prepared PrepareItems(const Style& style, const ClassifierPlan& plan, const std::vector<Feature>& features,
-                      Progress& progress);
 
 struct SheetParams {
   double factor = 1;           // raises every tolerance and size threshold
@@ -94,6 +50,16 @@ long long KeepWithinObjectLimit(const Style& style, const ClassifierPlan& plan, 
 BuiltSheet BuildSheet(const Style& style, const ClassifierPlan& plan, const Prepared& prepared,
                       const Grid& grid, AttributeEncoder& encoder, const SheetParams& params,
                       Progress& progress);
+
+// The one loop that fits a sheet (the main map and the overview alike): the sheet is
+// built, kept within maxObjects, and built again with every tolerance raised twofold
+// while its data pass dataLimit. Each raise adds a line to raises (when given). Throws
+// InputError when even kMaxRaise-fold tolerances leave too much data. params.factor
+// ends at the factor that fitted.
+inline constexpr double kMaxRaise = 256;
+BuiltSheet FitSheet(const Style& style, const ClassifierPlan& plan, const Prepared& prepared,
+                    const Grid& grid, AttributeEncoder& encoder, SheetParams& params, std::uint64_t dataLimit,
+                    std::size_t maxObjects, Progress& progress, std::vector<std::string>* raises);
 
 // Pixels of the viewer's screen: metres of ground per pixel at a scale denominator.
 inline double PixelMetres(double denominator) { return denominator * 0.0254 / 96.0; }
