@@ -7,8 +7,9 @@
 #include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPrinter>
+#include <QPdfWriter>
 
+#include "app/output_file.h"
 #include "control/map_control.h"
 #include "view/map_view.h"
 
@@ -84,16 +85,16 @@ void InstallSheetPrinting(TCustomMapControl& control) {
 }
 
 void PrintSheetToPdf(TCustomMapControl& control, const std::string& file, int dpi, const QString& title) {
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(QString::fromStdString(file));
-  printer.setResolution(dpi);
-  printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-  // A PDF has no unprintable margin: the sheet is measured from the paper's edges.
-  printer.setFullPage(true);
-  printer.setDocName(title);
-  printer.setCreator(QStringLiteral("qxview"));
-  control.PrintTo(printer);
+  WriteOutputFile(file, [&](QIODevice& out, std::string*) {
+    QPdfWriter pdf(&out);
+    pdf.setResolution(dpi);
+    // A PDF has no unprintable margin: the sheet is measured from the paper's edges.
+    pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    pdf.setTitle(title);
+    pdf.setCreator(QStringLiteral("qxview"));
+    control.PrintTo(pdf);
+    return true;
+  });
 }
 
 }  // namespace qx

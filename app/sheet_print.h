@@ -40,8 +40,8 @@ void DrawSheetDecoration(TCanvas& canvas, const TSheetLayout& sheet, const QStri
 void InstallSheetPrinting(TCustomMapControl& control);
 
 // Prints the control's current view as a framed sheet into a one-page A4 portrait PDF
-// at dpi dots per inch, with title as its job title. Throws std::runtime_error naming
-// the file when it cannot be written.
+// at dpi dots per inch, with title as its job title, whole or not at all
+// (WriteOutputFile). Throws std::runtime_error naming the file when it cannot be written.
 void PrintSheetToPdf(TCustomMapControl& control, const std::string& file, int dpi, const QString& title);
 
 }  // namespace qx

@@ -162,16 +162,30 @@ TEST_F(ViewerCli, FailuresGiveAStatusAndAMessage) {
 TEST_F(ViewerCli, CityTypesTheNameShowsTheSettlementAndPrintsItsName) {
   struct Case {
     const char* typed;
-    const char* chosen;
+    const char* chosen;  // nullptr: no name matches
   };
   const Case cases[] = {
-      {"бер", "Берёзовка"}, {"Щ", "Берёзовка"},  // no match: the first row, as the search gives
+      {"бер", "Берёзовка"}, {"БЕРЁ", "Берёзовка"}, {"берXYZ", "Берёзовка"},  // the longest agreeing prefix
+      {"Щ", nullptr},       {"日本語", nullptr},   {"\U0001F600", nullptr},  // an emoji
+      {"", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    const ViewerRun r = Viewer({"--data", Q(f.dir), "--city", QString::fromUtf8(c.typed)});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, std::string(c.chosen) + "\n");
+    const ViewerRun r = Viewer(
+        {"--data", Q(f.dir), "--city", QString::fromUtf8(c.typed), "--render", Q(dir.file("city.png"))});
+    if (c.chosen) {
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.out, std::string(c.chosen) + "\n");
+      EXPECT_TRUE(std::filesystem::exists(dir.file("city.png")));
+    } else {
+      // Nothing is shown, so nothing else is done either.
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_EQ(r.out, "");
+      EXPECT_NE(r.err.find("ни одно название не подходит"), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(std::string("«") + c.typed + "»"), std::string::npos) << r.err;
+      EXPECT_FALSE(std::filesystem::exists(dir.file("city.png")));
+    }
+    std::filesystem::remove(dir.file("city.png"));
   }
   // Then the other commands go on from the settlement's view.
   const ViewerRun r = Viewer({"--data", Q(f.dir), "--size", "400x300", "--city", "бер", "--identify",
