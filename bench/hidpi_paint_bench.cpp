@@ -16,7 +16,7 @@
 #include <string>
 
 #include "app/startup.h"
-#include "tools/generator.h"
+#include "tools/demo/generator.h"
 #include "view/map_view.h"
 
 namespace {

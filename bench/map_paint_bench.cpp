@@ -38,7 +38,7 @@
 #include "render/product_map.h"
 #include "render/styles.h"
 #include "render/text_rules.h"
-#include "tools/generator.h"
+#include "tools/demo/generator.h"
 #include "view/map_view.h"
 
 namespace {

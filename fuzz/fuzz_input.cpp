@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "classifier/binary_io.h"
-#include "tools/generator.h"
+#include "tools/demo/generator.h"
 
 namespace qx::fuzz {
 

@@ -23,7 +23,7 @@
 #include "mapdata/map_layer.h"
 #include "qt_app.h"
 #include "temp_dir.h"
-#include "tools/generator.h"
+#include "tools/demo/generator.h"
 #include "view/map_view.h"
 
 namespace qx {

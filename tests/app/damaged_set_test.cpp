@@ -26,7 +26,7 @@
 #include "mapdata/city_index_file.h"
 #include "mapdata/map_header.h"
 #include "temp_dir.h"
-#include "tools/generator.h"
+#include "tools/demo/generator.h"
 
 namespace qx {
 namespace {

@@ -9,7 +9,7 @@
 #include "control/map_control.h"
 #include "qt_app.h"
 #include "temp_dir.h"
-#include "tools/generator.h"
+#include "tools/demo/generator.h"
 #include "view/map_view.h"
 
 namespace qx {

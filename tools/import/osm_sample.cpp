@@ -4,10 +4,10 @@
 #include <cmath>
 #include <vector>
 
+#include "tools/demo/noise.h"
+#include "tools/demo/place_names.h"
+#include "tools/demo/prng.h"
 #include "tools/import/osm_xml_writer.h"
-#include "tools/noise.h"
-#include "tools/place_names.h"
-#include "tools/prng.h"
 
 namespace qx::import {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/demo_maps.h"
+#include "tools/demo/demo_maps.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,9 +8,9 @@
 #include "classifier/binary_io.h"
 #include "mapdata/map_header.h"
 #include "temp_dir.h"
-#include "tools/generator.h"
-#include "tools/inspector.h"
-#include "tools/prng.h"
+#include "tools/demo/generator.h"
+#include "tools/demo/prng.h"
+#include "tools/info/inspector.h"
 
 namespace qx::info {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/geometry.h"
-#include "tools/raster.h"
+#include "tools/demo/geometry.h"
+#include "tools/demo/raster.h"
 
 namespace qx::gen {
 

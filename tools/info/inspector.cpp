@@ -1,4 +1,4 @@
-#include "tools/inspector.h"
+#include "tools/info/inspector.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "tools/raster.h"
+#include "tools/demo/raster.h"
 
 #include <algorithm>
 #include <cmath>

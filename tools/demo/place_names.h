@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "tools/prng.h"
+#include "tools/demo/prng.h"
 
 namespace qx::gen {
 

@@ -6,8 +6,8 @@
 #include <set>
 
 #include "tools/city_names.h"
-#include "tools/geography.h"
-#include "tools/raster.h"
+#include "tools/demo/geography.h"
+#include "tools/demo/raster.h"
 
 namespace qx::gen {
 namespace {

@@ -16,7 +16,7 @@
 #include "tools/import/errors.h"
 #include "tools/import/geo_ops.h"
 #include "tools/import/source_reader.h"
-#include "tools/inspector.h"
+#include "tools/info/inspector.h"
 
 namespace qx::import::test {
 namespace {

@@ -11,7 +11,7 @@
 #include "import_fixture.h"
 #include "mapdata/city_index_file.h"
 #include "tools/import/errors.h"
-#include "tools/inspector.h"
+#include "tools/info/inspector.h"
 
 namespace qx::import::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "tools/prng.h"
+#include "tools/demo/prng.h"
 
 namespace qx::gen {
 

@@ -1,4 +1,4 @@
-#include "tools/generator.h"
+#include "tools/demo/generator.h"
 
 #include <cstring>
 #include <filesystem>
@@ -6,7 +6,7 @@
 
 #include "classifier/binary_io.h"
 #include "mapdata/city_index_file.h"
-#include "tools/demo_maps.h"
+#include "tools/demo/demo_maps.h"
 
 namespace qx::gen {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/geometry.h"
+#include "tools/demo/geometry.h"
 
 #include <algorithm>
 

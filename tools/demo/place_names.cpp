@@ -1,4 +1,4 @@
-#include "tools/place_names.h"
+#include "tools/demo/place_names.h"
 
 #include <array>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "tools/geography.h"
+#include "tools/demo/geography.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <numeric>
 #include <queue>
 
-#include "tools/noise.h"
-#include "tools/place_names.h"
+#include "tools/demo/noise.h"
+#include "tools/demo/place_names.h"
 
 namespace qx::gen {
 

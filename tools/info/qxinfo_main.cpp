@@ -2,7 +2,7 @@
 // 1 problems found, 2 a file could not be read.
 #include <cstdio>
 
-#include "tools/inspector.h"
+#include "tools/info/inspector.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -1,4 +1,4 @@
-#include "tools/demo_classifier.h"
+#include "tools/demo/demo_classifier.h"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/geometry.h"
+#include "tools/demo/geometry.h"
 
 namespace qx::gen {
 

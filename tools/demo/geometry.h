@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "tools/prng.h"
+#include "tools/demo/prng.h"
 
 namespace qx::gen {
 

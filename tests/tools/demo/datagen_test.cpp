@@ -11,9 +11,9 @@
 #include "mapdata/fast_model.h"
 #include "temp_dir.h"
 #include "tools/city_names.h"
-#include "tools/demo_classifier.h"
-#include "tools/generator.h"
-#include "tools/inspector.h"
+#include "tools/demo/demo_classifier.h"
+#include "tools/demo/generator.h"
+#include "tools/info/inspector.h"
 
 namespace qx::gen {
 namespace {

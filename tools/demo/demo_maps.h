@@ -8,8 +8,8 @@
 
 #include "mapdata/map_writer.h"
 #include "tools/city_names.h"
-#include "tools/demo_classifier.h"
-#include "tools/geography.h"
+#include "tools/demo/demo_classifier.h"
+#include "tools/demo/geography.h"
 
 namespace qx::gen {
 

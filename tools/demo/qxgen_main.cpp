@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-#include "tools/generator.h"
+#include "tools/demo/generator.h"
 
 namespace {
 
