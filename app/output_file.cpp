@@ -19,7 +19,8 @@ namespace {
 
 }  // namespace
 
-void WriteOutputFile(const std::string& file, const std::function<bool(QIODevice&, std::string* why)>& write) {
+void WriteOutputFile(const std::string& file,
+                     const std::function<bool(QIODevice&, std::string* why)>& write) {
   // Renaming over a pipe or a device would replace it with a plain file; writing into
   // it would block or vanish. Neither is what a user asking for a file means.
   struct stat st {};

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -88,14 +88,15 @@ TEST(OutputFile, FailuresNameTheFileAndLeaveNothingHalfWritten) {
     const char* what;
     std::string target;
     std::function<bool(QIODevice&, std::string*)> write;
-    const char* says;           // part of the message
+    const char* says;          // part of the message
     rlim_t fileSizeLimit = 0;  // a disk that is full past this many bytes
   };
   const Case cases[] = {
       {"a named pipe", fifo.string(), WriteText, "именованный канал"},
       {"a device", "/dev/full", bigWrite, "символьное устройство"},
       {"a folder", folder.string(), WriteText, "папка"},
-      {"a folder that is not there", (dir.path() / "no/such/x.pdf").string(), WriteText, "не удалось создать"},
+      {"a folder that is not there", (dir.path() / "no/such/x.pdf").string(), WriteText,
+       "не удалось создать"},
       {"a folder without write permission", (readOnly / "x.pdf").string(), WriteText, "не удалось создать"},
       {"a writer that gives up", existing.string(), fails, "кодировщик отказал"},
       {"a writer that throws", existing.string(), throws, "сбой посреди записи"},
