@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include <QApplication>
+#include <QFileDevice>
 #include <QImage>
 #include <QImageWriter>
 #include <QKeyEvent>
@@ -41,7 +42,11 @@ void SavePicture(TMapView& view, const std::string& file) {
     QImageWriter writer(&out, "PNG");
     writer.setQuality(kPngQuality);
     if (writer.write(picture)) return true;
-    *why = "не удалось записать рисунок: " + writer.errorString().toStdString();
+    // The file's own error says more than the encoder's ("File too large", not "Unknown error").
+    const auto* file = qobject_cast<QFileDevice*>(&out);
+    const QString reason =
+        file && file->error() != QFileDevice::NoError ? file->errorString() : writer.errorString();
+    *why = "не удалось записать рисунок: " + reason.toStdString();
     return false;
   });
 }
