@@ -149,15 +149,14 @@ void ReportObjects(TFastModel& model, const TClassify& classify, const std::vect
                std::to_string(need);
       });
     if (count > 0) {
+      // The points' box tells both faults: a min/max loop without a branch per point.
       std::int16_t x0 = 32767, y0 = 32767, x1 = -32768, y1 = -32768;
-      bool outside = false;
-      for (int i = 0; i < count; ++i) {
-        const std::int16_t x = GetI16(&points[std::size_t(i) * 4]),
-                           y = GetI16(&points[std::size_t(i) * 4 + 2]);
+      for (std::size_t i = 0; i < std::size_t(count) * 4; i += 4) {
+        const std::int16_t x = GetI16(&points[i]), y = GetI16(&points[i + 2]);
         x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-        outside = outside || x < h.GridXMin || x > h.GridXMax || y < h.GridYMin || y > h.GridYMax;
       }
-      if (outside) note(OffGrid, k, [] { return std::string("есть точки вне сетки карты"); });
+      if (x0 < h.GridXMin || x1 > h.GridXMax || y0 < h.GridYMin || y1 > h.GridYMax)
+        note(OffGrid, k, [] { return std::string("есть точки вне сетки карты"); });
       if (e.XMin != x0 || e.YMin != y0 || e.XMax != x1 || e.YMax != y1)
         note(WrongBounds, k, [&] {
           return "габариты не совпадают с габаритами точек (" + std::to_string(x0) + ", " +

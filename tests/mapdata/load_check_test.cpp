@@ -62,8 +62,11 @@ TEST(MapLoadReports, NameObjectsNotDrawnAsTheirEntriesSay) {
   };
   const Case cases[] = {
       {"a whole map", [](Map&) {}, {}},
-      {"no kind", [](Map& m) { m.objects[1].kind = 0; }, {{"KindAndAttrSize", "вид 0 вне 1..4", Loss::Object, false}}},
-      {"an area drawn as a line", [](Map& m) { m.objects[2].kind = 2; },
+      {"no kind",
+       [](Map& m) { m.objects[1].kind = 0; },
+       {{"KindAndAttrSize", "вид 0 вне 1..4", Loss::Object, false}}},
+      {"an area drawn as a line",
+       [](Map& m) { m.objects[2].kind = 2; },
        {{"KindAndAttrSize", "вид 2 не совпадает с видом 3", Loss::None, false}}},
       {"runs of the other class",
        [](Map& m) {
@@ -83,9 +86,11 @@ TEST(MapLoadReports, NameObjectsNotDrawnAsTheirEntriesSay) {
          m.objects[1].xMax = 500;
        },
        {{"точки", "вне сетки", Loss::None, true}}},
-      {"bounds that are not the points'", [](Map& m) { m.objects[2].yMax = 29; },
+      {"bounds that are not the points'",
+       [](Map& m) { m.objects[2].yMax = 29; },
        {{"XMin..YMax", "габариты не совпадают", Loss::None, false}}},
-      {"a text without a name", [](Map& m) { m.objects[0].kind = 4; },
+      {"a text without a name",
+       [](Map& m) { m.objects[0].kind = 4; },
        {{"KindAndAttrSize", "вид 4 не совпадает с видом 1", Loss::None, false},
         {"атрибуты", "без названия", Loss::None, true}}},
   };
