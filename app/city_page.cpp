@@ -127,9 +127,14 @@ void TCityPage::SelectRow(int row) {
   cityList_->scrollTo(at, QAbstractItemView::PositionAtTop);
 }
 
+int TCityPage::MatchedRow() const {
+  if (!index_) return -1;
+  return SearchCity(ToCp1251(cityName_->text()), index_->CityNames(), RowCount());
+}
+
 void TCityPage::CityNameChange() {
   if (!index_) return;
-  const int found = SearchCity(ToCp1251(cityName_->text()), index_->CityNames(), RowCount());
+  const int found = MatchedRow();
   SelectRow(found < 0 ? 0 : found);
 }
 

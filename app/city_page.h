@@ -57,6 +57,9 @@ public:
   int SelectedRow() const;
   // The name (CP1251) of a row; empty outside the list.
   std::string NameAt(int row) const;
+  // The row the name field's text matches, or -1 when it matches no name (the list
+  // then selects its first row all the same).
+  int MatchedRow() const;
 
   // ---- handlers
   // The edit field changed: the best match is selected and scrolled to the top.

@@ -7,9 +7,11 @@
 #include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QTime>
 
+#include "app/output_file.h"
 #include "control/map_control.h"
 #include "view/map_view.h"
 
@@ -120,9 +122,16 @@ std::unique_ptr<QPrinter> SheetPdfPrinter(const std::string& file, int dpi, cons
 }
 
 void PrintSheetToPdf(TCustomMapControl& control, const std::string& file, int dpi, const QString& title) {
-  const std::unique_ptr<QPrinter> printer = SheetPdfPrinter(file, dpi, title);
-  if (control.OnPreparePrinter) control.OnPreparePrinter(*printer);
-  control.PrintTo(*printer);
+  WriteOutputFile(file, [&](QIODevice& out, std::string*) {
+    QPdfWriter pdf(&out);
+    pdf.setResolution(dpi);
+    // A PDF has no unprintable margin: the sheet is measured from the paper's edges.
+    pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    pdf.setTitle(title);
+    pdf.setCreator(QStringLiteral("qxview"));
+    control.PrintTo(pdf);
+    return true;
+  });
 }
 
 QString SafeFileName(const QString& name) {

@@ -55,8 +55,9 @@ void SetUpSheetPrinter(QPrinter& printer, int dpi = kSheetDpi);
 // title as its job title: the settings of the window's printer printing into file.
 std::unique_ptr<QPrinter> SheetPdfPrinter(const std::string& file, int dpi, const QString& title);
 
-// Prints the control's current view as a framed sheet into file (SheetPdfPrinter).
-// Throws std::runtime_error naming the file when it cannot be written.
+// Prints the control's current view as a framed sheet into a one-page A4 portrait PDF
+// at dpi dots per inch, with title as its job title, whole or not at all
+// (WriteOutputFile). Throws std::runtime_error naming the file when it cannot be written.
 void PrintSheetToPdf(TCustomMapControl& control, const std::string& file, int dpi, const QString& title);
 
 // A file name (without folder) that every file system takes: folder separators and

@@ -6,7 +6,9 @@
 #include <stdexcept>
 
 #include <QApplication>
+#include <QFileDevice>
 #include <QImage>
+#include <QImageWriter>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -17,6 +19,7 @@
 #include "app/city_page.h"
 #include "app/data_folder.h"
 #include "app/main_window.h"
+#include "app/output_file.h"
 #include "app/sheet_print.h"
 #include "app/viewer_settings.h"
 #include "classifier/cp1251.h"
@@ -35,8 +38,17 @@ constexpr int kPngQuality = 80;
 void SavePicture(TMapView& view, const std::string& file) {
   const QImage& picture = view.Surface().Image();
   if (picture.isNull()) throw std::runtime_error(file + ": у окна карты нет рисунка для сохранения");
-  if (!picture.save(QString::fromStdString(file), "PNG", kPngQuality))
-    throw std::runtime_error(file + ": не удалось записать рисунок");
+  WriteOutputFile(file, [&picture](QIODevice& out, std::string* why) {
+    QImageWriter writer(&out, "PNG");
+    writer.setQuality(kPngQuality);
+    if (writer.write(picture)) return true;
+    // The file's own error says more than the encoder's ("File too large", not "Unknown error").
+    const auto* file = qobject_cast<QFileDevice*>(&out);
+    const QString reason =
+        file && file->error() != QFileDevice::NoError ? file->errorString() : writer.errorString();
+    *why = "не удалось записать рисунок: " + reason.toStdString();
+    return false;
+  });
 }
 
 }  // namespace
@@ -62,7 +74,7 @@ std::vector<std::vector<std::string>> IdentifyAt(TQXForm& form, int column, int 
   return objects;
 }
 
-std::string ShowCity(TQXForm& form, const std::string& text) {
+std::optional<std::string> ShowCity(TQXForm& form, const std::string& text) {
   TVornTabbedNotebook& book = *form.Notebook1();
   book.SetPageIndex(1);
   TCityPage& page = *form.CityPage1();
@@ -75,6 +87,7 @@ std::string ShowCity(TQXForm& form, const std::string& text) {
     QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
     QCoreApplication::sendEvent(edit, &release);
   }
+  if (page.MatchedRow() < 0) return std::nullopt;
   const std::string chosen = page.NameAt(page.SelectedRow());
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
   QCoreApplication::sendEvent(edit, &enter);
@@ -115,7 +128,12 @@ void ComplainAboutSkipped(const TStartup& startup) {
 int RunHeadless(TQXForm& form, const TCommandLine& line) {
   ComplainAboutSkipped(form.Startup());
   if (line.City) {
-    const std::string name = ShowCity(form, *line.City) + "\n";
+    const std::optional<std::string> chosen = ShowCity(form, *line.City);
+    if (!chosen) {
+      Complain("--city «" + *line.City + "»: нет такого населённого пункта, ни одно название не подходит");
+      return kExitFailure;
+    }
+    const std::string name = *chosen + "\n";
     std::fwrite(name.data(), 1, name.size(), stdout);
     std::fflush(stdout);
   }
@@ -150,7 +168,11 @@ int RunViewer(const TCommandLine& line, const char* argv0) {
   // A headless command gives the same picture every time: it neither reads nor
   // writes what the window remembers.
   std::unique_ptr<TViewerSettings> settings;
-  if (!headless) settings = std::make_unique<TViewerSettings>();
+  if (!headless) {
+    settings = std::make_unique<TViewerSettings>();
+    if (!settings->Problem().empty())
+      Complain("настройки не прочитаны и не будут сохранены: " + settings->Problem());
+  }
   TStartupOptions options;
   options.ProgramDir =
       !line.DataDir.empty()

@@ -3,6 +3,7 @@
 // pixel of it). A QApplication must exist.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,10 @@ void RenderMainView(TQXForm& form, const std::string& file);
 std::vector<std::vector<std::string>> IdentifyAt(TQXForm& form, int column, int row);
 
 // Types text (UTF-8) into the city page's name field key by key and presses Enter, as
-// a user would: the best-matching settlement is shown. Answers the chosen name (UTF-8).
-std::string ShowCity(TQXForm& form, const std::string& text);
+// a user would: the best-matching settlement is shown. Answers the chosen name (UTF-8),
+// or nullopt when the text matches no name (the page has then selected its first row,
+// and nothing is shown).
+std::optional<std::string> ShowCity(TQXForm& form, const std::string& text);
 
 // The descriptions in UTF-8, one line each, an empty line between two objects.
 std::string FormatDescriptions(const std::vector<std::vector<std::string>>& objects);

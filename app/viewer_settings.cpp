@@ -5,9 +5,12 @@
 #include <filesystem>
 
 #include <QSettings>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+
+#include "classifier/binary_io.h"
 
 namespace qx {
 namespace {
@@ -28,33 +31,49 @@ bool Usable(const TWorldArea& a) {
   return a.North1 != a.North2 && a.East1 != a.East2;
 }
 
+// Empty when iniFile can be read as settings or is not there yet; else why not. QSettings
+// itself would wait for ever on a named pipe and read a device without end.
+std::string FileProblem(const std::string& iniFile) {
+  try {
+    InputFile(iniFile).CheckLimit(TViewerSettings::kMaxFileBytes);
+  } catch (const DataError& e) {
+    if (e.damage() != Damage::NotFound) return e.what();
+  }
+  return {};
+}
+
 }  // namespace
 
-TViewerSettings::TViewerSettings()
-    : store_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                         QStringLiteral("qxview"), QStringLiteral("qxview"))) {}
+TViewerSettings::TViewerSettings() : TViewerSettings(UserSettingsFile()) {}
 
-TViewerSettings::TViewerSettings(const std::string& iniFile)
-    : store_(std::make_unique<QSettings>(QString::fromStdString(iniFile), QSettings::IniFormat)) {}
+TViewerSettings::TViewerSettings(const std::string& iniFile) : problem_(FileProblem(iniFile)) {
+  if (problem_.empty())
+    store_ = std::make_unique<QSettings>(QString::fromStdString(iniFile), QSettings::IniFormat);
+}
 
-TViewerSettings::~TViewerSettings() { store_->sync(); }
+TViewerSettings::~TViewerSettings() {
+  if (store_) store_->sync();
+}
 
 std::string TViewerSettings::PrintFolder() const {
-  return store_->value(kPrintFolderKey).toString().toStdString();
+  return store_ ? store_->value(kPrintFolderKey).toString().toStdString() : std::string();
 }
 
 void TViewerSettings::SetPrintFolder(const std::string& folder) {
-  if (!folder.empty()) store_->setValue(kPrintFolderKey, QString::fromStdString(NormalFolder(folder)));
+  if (store_ && !folder.empty()) store_->setValue(kPrintFolderKey, QString::fromStdString(NormalFolder(folder)));
 }
 
-QByteArray TViewerSettings::WindowGeometry() const { return store_->value(kGeometryKey).toByteArray(); }
+QByteArray TViewerSettings::WindowGeometry() const {
+  return store_ ? store_->value(kGeometryKey).toByteArray() : QByteArray();
+}
 
 void TViewerSettings::SetWindowGeometry(const QByteArray& geometry) {
-  store_->setValue(kGeometryKey, geometry);
+  if (store_) store_->setValue(kGeometryKey, geometry);
 }
 
 std::vector<std::string> TViewerSettings::RecentFolders() const {
   std::vector<std::string> folders;
+  if (!store_) return folders;
   for (const QString& f : store_->value(kRecentKey).toStringList()) {
     if (f.isEmpty()) continue;
     const std::string folder = NormalFolder(f.toStdString());
@@ -72,7 +91,7 @@ std::string TViewerSettings::LastFolder() const {
 }
 
 void TViewerSettings::AddRecentFolder(const std::string& folder) {
-  if (folder.empty()) return;
+  if (folder.empty() || !store_) return;
   const std::string normal = NormalFolder(folder);
   QStringList list{QString::fromStdString(normal)};
   for (const std::string& f : RecentFolders())
@@ -81,6 +100,7 @@ void TViewerSettings::AddRecentFolder(const std::string& folder) {
 }
 
 void TViewerSettings::RemoveRecentFolder(const std::string& folder) {
+  if (!store_) return;
   const std::string normal = NormalFolder(folder);
   QStringList list;
   for (const std::string& f : RecentFolders())
@@ -89,6 +109,7 @@ void TViewerSettings::RemoveRecentFolder(const std::string& folder) {
 }
 
 std::optional<TWorldArea> TViewerSettings::SavedArea(const std::string& folder) const {
+  if (!store_) return std::nullopt;
   const QList<QVariant> values = store_->value(kAreasGroup + '/' + FolderKey(folder)).toList();
   if (values.size() != 4) return std::nullopt;
   double v[4];
@@ -103,12 +124,20 @@ std::optional<TWorldArea> TViewerSettings::SavedArea(const std::string& folder) 
 }
 
 void TViewerSettings::SetSavedArea(const std::string& folder, const TWorldArea& area) {
-  if (!Usable(area)) return;
+  if (!Usable(area) || !store_) return;
   store_->setValue(kAreasGroup + '/' + FolderKey(folder),
                    QList<QVariant>{area.North1, area.East1, area.North2, area.East2});
 }
 
-void TViewerSettings::Sync() { store_->sync(); }
+void TViewerSettings::Sync() {
+  if (store_) store_->sync();
+}
+
+std::string UserSettingsFile() {
+  // Where Qt's own per-user store for this organisation and application lies.
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString() +
+         "/qxview/qxview.conf";
+}
 
 std::string NormalFolder(const std::string& folder) {
   namespace fs = std::filesystem;

@@ -3,6 +3,7 @@
 // area shown when the viewer was left. Headless commands neither read nor write it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,9 +21,15 @@ class TViewerSettings {
 public:
   static constexpr int kMaxRecentFolders = 5;
 
-  // The per-user store of this program (organisation and application name "qxview").
+  // The largest settings file read: what the viewer writes stays far below it.
+  static constexpr std::uint64_t kMaxFileBytes = 1 << 20;
+
+  // The per-user store of this program, UserSettingsFile().
   TViewerSettings();
-  // A store in one INI file (tests, or a portable set-up).
+  // A store in one INI file (tests, or a portable set-up). A file that is there but is
+  // no regular file (a named pipe, a device, a folder), cannot be read or is over
+  // kMaxFileBytes is neither read nor written: the store then starts empty, keeps
+  // nothing and Problem() says why.
   explicit TViewerSettings(const std::string& iniFile);
   ~TViewerSettings();
   TViewerSettings(const TViewerSettings&) = delete;
@@ -53,9 +60,18 @@ public:
   // Writes pending changes to the store now.
   void Sync();
 
+  // Why the file was not used (UTF-8, naming it); empty when it was, or when it does not
+  // exist yet.
+  const std::string& Problem() const { return problem_; }
+
 private:
-  std::unique_ptr<QSettings> store_;
+  std::unique_ptr<QSettings> store_;  // nullptr when the file is not used
+  std::string problem_;
 };
+
+// The per-user settings file: qxview/qxview.conf in the user's configuration folder
+// ($XDG_CONFIG_HOME, else ~/.config).
+std::string UserSettingsFile();
 
 // The absolute folder path without a trailing '/' (the root stays "/"), with "." and
 // ".." resolved; the same folder always gives the same text.

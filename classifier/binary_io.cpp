@@ -18,15 +18,6 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// What a file that is not a regular one is, for the message.
-const char* KindOf(mode_t mode) {
-  if (S_ISFIFO(mode)) return "именованный канал";
-  if (S_ISCHR(mode)) return "символьное устройство";
-  if (S_ISBLK(mode)) return "блочное устройство";
-  if (S_ISSOCK(mode)) return "сокет";
-  return "особый файл";
-}
-
 DataError OpenFailure(const std::string& path, int err) {
   switch (err) {
     case ENOENT:
@@ -39,11 +30,19 @@ DataError OpenFailure(const std::string& path, int err) {
   // A socket, or a device without its driver, cannot even be opened: say what it is.
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-    return DataError(path, Damage::NotRegular, KindOf(st.st_mode));
+    return DataError(path, Damage::NotRegular, SpecialFileKind(st.st_mode));
   return DataError(path, Damage::ReadError, std::strerror(err));
 }
 
 }  // namespace
+
+const char* SpecialFileKind(unsigned mode) {
+  if (S_ISFIFO(mode)) return "именованный канал";
+  if (S_ISCHR(mode)) return "символьное устройство";
+  if (S_ISBLK(mode)) return "блочное устройство";
+  if (S_ISSOCK(mode)) return "сокет";
+  return "особый файл";
+}
 
 InputFile::InputFile(const std::string& path) : path_(path) {
   // O_NONBLOCK: opening a named pipe with no writer returns at once instead of waiting.
@@ -58,7 +57,7 @@ InputFile::InputFile(const std::string& path) : path_(path) {
   }
   if (!S_ISREG(st.st_mode)) {
     const bool dir = S_ISDIR(st.st_mode);
-    const char* kind = KindOf(st.st_mode);
+    const char* kind = SpecialFileKind(st.st_mode);
     ::close(fd_);
     fd_ = -1;
     if (dir) throw DataError(path, Damage::IsDirectory);

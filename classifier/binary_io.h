@@ -104,6 +104,10 @@ private:
   std::vector<std::uint8_t> buf_;
 };
 
+// What a file that is not a regular one is, for messages ("именованный канал"), from
+// its st_mode.
+const char* SpecialFileKind(unsigned mode);
+
 // Input files. Every data file is opened without blocking (a named pipe cannot hold
 // the open), checked on the open descriptor to be a regular file, and refused before
 // anything is allocated when it is larger than its format can address.

@@ -109,18 +109,57 @@ void TClassify::FreeTables() {
   ClassCount = SymbolCount = AttrCount = -1;
 }
 
+namespace {
+
+// Classes whose scale range is empty: no view ever draws them.
+void ReportUndrawableClasses(const TClassify& classify, const std::string& datPath,
+                             std::vector<DamageReport>& reports) {
+  int count = 0, first = -1;
+  TClassRecord firstRec;
+  for (int i = 0; i < classify.ClassTableCount(); ++i) {
+    TClassRecord c;
+    classify.GetClass(i, c);
+    if (c.MinScale <= c.MaxScale) continue;
+    if (count++ == 0) {
+      first = i;
+      firstRec = c;
+    }
+  }
+  if (!count) return;
+  std::string detail = "MinScale " + std::to_string(firstRec.MinScale) + " больше MaxScale " +
+                       std::to_string(firstRec.MaxScale) + ": класс не рисуется ни в каком масштабе";
+  if (count == classify.ClassTableCount())
+    detail += "; так у всех " + std::to_string(count) + " классов, карта пуста";
+  else if (count > 1)
+    detail += "; таких классов " + std::to_string(count);
+  reports.push_back({datPath, "класс " + std::to_string(first), "MinScale..MaxScale", Damage::EmptyRange,
+                     std::move(detail), Loss::Record, count});
+}
+
+}  // namespace
+
 void TClassify::LoadClassify(const std::string& basePath) {
   FreeTables();
   LoadReports.clear();
   auto& r = LoadReports;
   ClassCount = LoadTable(basePath + kClassTableExt, Classes, TClassRecord::kSize, r, nullptr);
-  LoadTable(basePath + kClassAttrsExt, ClassAttrs, 25, r, nullptr);
+  // No drawing or description reads the class attribute lists and class cans, but a set
+  // without them is not whole: most likely copied in part.
+  constexpr const char* kUnread = "набор данных неполон (на карте и в описаниях это не сказывается)";
+  LoadTable(basePath + kClassAttrsExt, ClassAttrs, 25, r, kUnread);
   LoadTable(basePath + kValueTextsExt, ValueTexts, 1, r, "тексты значений атрибутов не показываются");
-  LoadTable(basePath + kClassCansExt, ClassCans, 8, r, nullptr);
-  SymbolCount =
-      LoadTable(basePath + kSymbolTableExt, Symbols, TSymbolRecord::kSize, r, "точечные знаки не рисуются");
-  AttrCount = LoadTable(basePath + kAttrTableExt, Attributes, TAttrRecord::kSize, r,
-                        "атрибуты объектов не показываются");
+  if (!ValueTexts.empty() && ValueTexts.back() != 0)
+    r.push_back({basePath + kValueTextsExt,
+                 {},
+                 {},
+                 Damage::Truncated,
+                 "у последнего текста значения нет завершающего NUL",
+                 Loss::Record,
+                 1});
+  LoadTable(basePath + kClassCansExt, ClassCans, 8, r, kUnread);
+  SymbolCount = LoadTable(basePath + kSymbolTableExt, Symbols, TSymbolRecord::kSize, r, "точечные знаки не рисуются");
+  AttrCount =
+      LoadTable(basePath + kAttrTableExt, Attributes, TAttrRecord::kSize, r, "атрибуты объектов не показываются");
   const std::string txt = basePath + kClassNamesExt;
   int lines = 0;
   Names = ParseNames(ReadWholeFile(txt, kMaxNamesFileBytes), ClassCount, lines);
@@ -151,6 +190,7 @@ void TClassify::LoadClassify(const std::string& basePath) {
                        (count > 1 ? "; таких классов " + std::to_string(count) : ""),
                    Loss::Record, count});
   }
+  ReportUndrawableClasses(*this, basePath + ".dat", r);
   FilterSet = CreateSet(ClassCount);
   SetAll(*FilterSet);
 }

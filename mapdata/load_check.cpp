@@ -1,5 +1,6 @@
 #include "mapdata/load_check.h"
 
+#include <algorithm>
 #include <new>
 
 #include "classifier/binary_io.h"
@@ -88,6 +89,96 @@ void ReportAttributes(TFastModel& model, const TClassify& classify, const std::s
   }
 }
 
+// Objects that are whole and inside their files but cannot be drawn or found as their
+// entries say: one report per cause, naming the first object and counting the rest.
+// runs: the class runs as drawn (empty when the map is not drawn class by class).
+void ReportObjects(TFastModel& model, const TClassify& classify, const std::vector<TClassRange>& runs,
+                   std::vector<DamageReport>& out) {
+  enum Cause { NoKind, KindOfOtherClass, OtherRun, FewPoints, OffGrid, WrongBounds, Unnamed, kCauses };
+  struct Tally {
+    const char* field;
+    Loss loss;
+    bool inDataFile;
+    int first = -1, count = 0;
+    std::string detail = {};
+  } tallies[kCauses] = {{"KindAndAttrSize", Loss::Object, false},
+                        {"KindAndAttrSize", Loss::None, false},
+                        {"ClassIndex", Loss::None, false},
+                        {"GeometrySize", Loss::None, false},
+                        {"точки", Loss::None, true},
+                        {"XMin..YMax", Loss::None, false},
+                        {"атрибуты", Loss::None, true}};
+  auto note = [&](Cause cause, int k, auto&& detail) {
+    Tally& t = tallies[cause];
+    if (t.count++ == 0) {
+      t.first = k;
+      t.detail = detail();
+    }
+  };
+  const int n = model.ObjectCount();
+  std::vector<int> runOf(std::size_t(std::max(n, 0)), -1);
+  for (const TClassRange& r : runs)
+    for (int k = r.First; k <= r.Last && k < n; ++k)
+      if (k >= 0 && runOf[std::size_t(k)] < 0) runOf[std::size_t(k)] = r.ClassIndex;
+  const TMapHeader& h = model.Header();
+  std::vector<std::uint8_t> points(kGeometryBufferSize);
+  std::string name;
+  for (int k = 0; k < n; ++k) {
+    if (!model.ReadEntry(k)) continue;
+    const TObjectEntry& e = model.CurEntry();
+    const int kind = e.Kind();
+    TClassRecord c;
+    const bool haveClass = classify.GetClass(e.ClassIndex, c);
+    if (kind < 1 || kind > 4) {
+      note(NoKind, k, [&] { return "вид " + std::to_string(kind) + " вне 1..4: объект не рисуется"; });
+      continue;
+    }
+    if (haveClass && c.Kind != kind)
+      note(KindOfOtherClass, k, [&] {
+        return "вид " + std::to_string(kind) + " не совпадает с видом " + std::to_string(c.Kind) +
+               " класса " + std::to_string(e.ClassIndex) + ": объект рисуется не так, как его класс";
+      });
+    if (runOf[std::size_t(k)] >= 0 && runOf[std::size_t(k)] != e.ClassIndex)
+      note(OtherRun, k, [&] {
+        return "класс " + std::to_string(e.ClassIndex) + ", а объект в серии класса " +
+               std::to_string(runOf[std::size_t(k)]) + ": рисуется и описывается как чужой";
+      });
+    const int count = model.ReadGeometryTo(points.data());
+    const int need = kind == 2 ? 2 : kind == 3 ? 3 : 1;
+    if (count < need)
+      note(FewPoints, k, [&] {
+        return "точек " + std::to_string(count) + ", а объекту вида " + std::to_string(kind) + " нужно " +
+               std::to_string(need);
+      });
+    if (count > 0) {
+      // The points' box tells both faults: a min/max loop without a branch per point.
+      std::int16_t x0 = 32767, y0 = 32767, x1 = -32768, y1 = -32768;
+      for (std::size_t i = 0; i < std::size_t(count) * 4; i += 4) {
+        const std::int16_t x = GetI16(&points[i]), y = GetI16(&points[i + 2]);
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+      if (x0 < h.GridXMin || x1 > h.GridXMax || y0 < h.GridYMin || y1 > h.GridYMax)
+        note(OffGrid, k, [] { return std::string("есть точки вне сетки карты"); });
+      if (e.XMin != x0 || e.YMin != y0 || e.XMax != x1 || e.YMax != y1)
+        note(WrongBounds, k, [&] {
+          return "габариты не совпадают с габаритами точек (" + std::to_string(x0) + ", " +
+                 std::to_string(y0) + ")..(" + std::to_string(x1) + ", " + std::to_string(y1) +
+                 "): объект теряется при рисовании и поиске";
+        });
+    }
+    if (kind == 4 && model.GetObjectName(name) < 0)
+      note(Unnamed, k, [] { return std::string("текстовый объект без названия ничего не рисует"); });
+  }
+  model.ReadEntry(-1);
+  for (const Tally& t : tallies) {
+    if (!t.count) continue;
+    std::string detail = t.detail;
+    if (t.count > 1) detail += "; таких объектов " + std::to_string(t.count);
+    out.push_back({t.inDataFile ? model.DataPath() : model.ObjectPath(), "объект " + std::to_string(t.first),
+                   t.field, Damage::OutOfRange, std::move(detail), t.loss, t.count});
+  }
+}
+
 }  // namespace
 
 std::vector<DamageReport> MapLoadReports(TFastModel& model, const TClassify* classify,
@@ -96,14 +187,16 @@ std::vector<DamageReport> MapLoadReports(TFastModel& model, const TClassify* cla
   if (!classify) return out;
   const int classCount = classify->ClassTableCount();
   const std::size_t classReports = out.size();
+  std::vector<TClassRange> runs;
   if (classOrdered)
-    ValidateClassRuns(model.Header(), classCount, model.ObjectCount(), model.ObjectPath(), &out, true);
+    runs = ValidateClassRuns(model.Header(), classCount, model.ObjectCount(), model.ObjectPath(), &out, true);
   for (DamageReport& r : ReportObjectsWithoutClass(model, classCount)) out.push_back(std::move(r));
   // A class past the table may as well be a table cut short: name the table too.
   for (std::size_t i = classReports; i < out.size(); ++i)
     if (out[i].damage == Damage::NoSuchClass)
       out[i].detail += " (таблица классов " + classifierPath + ".dat)";
   ReportAttributes(model, *classify, classifierPath, out);
+  ReportObjects(model, *classify, runs, out);
   return out;
 }
 

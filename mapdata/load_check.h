@@ -18,9 +18,12 @@ void RequireClassTable(const std::string& classifierPath);
 
 // What an open map store lost: its own reports (refused entries, counts cut), the
 // changes to its class runs when the map is drawn class by class (the main map), its
-// objects whose class lies past the classifier's classes, and objects whose attributes
+// objects whose class lies past the classifier's classes, objects whose attributes
 // cannot be listed to the end (an attribute or value text the classifier lacks, a value
-// cut off). Without a classifier only the store's own reports.
+// cut off), and objects that are not drawn or found as their entries say (no kind, the
+// kind of another class, in the run of another class, too few points, points off the
+// grid, bounds that are not their points', a text without a name). Without a
+// classifier only the store's own reports.
 std::vector<DamageReport> MapLoadReports(TFastModel& model, const TClassify* classify,
                                          const std::string& classifierPath, bool classOrdered);
 

@@ -257,6 +257,25 @@ void ValidateHeaderBounds(const TMapHeader& h, const std::string& file) {
   ascending("EastMin..EastMax", h.EastMin, h.EastMax);
   ascending("GridXMin..GridXMax", h.GridXMin, h.GridXMax);
   ascending("GridYMin..GridYMax", h.GridYMin, h.GridYMax);
+  // Finite is not enough: a view turns world metres into 16-bit pixels through doubles,
+  // and beyond these a map is drawn blank or as one dot without a word.
+  for (const auto& b : bounds) {
+    if (std::fabs(b.value) > kMaxWorldCoordinate) {
+      char text[96];
+      std::snprintf(text, sizeof text, "%g м, дальше ±%g м", b.value, kMaxWorldCoordinate);
+      fail(b.name, Damage::OutOfRange, text);
+    }
+  }
+  auto unit = [&](const char* field, double lo, double hi, int gridLo, int gridHi) {
+    const double step = (hi - lo) / (double(gridHi) - double(gridLo));
+    if (step < kMinGridUnit) {
+      char text[96];
+      std::snprintf(text, sizeof text, "шаг сетки %g м, меньше %g м", step, kMinGridUnit);
+      fail(field, Damage::OutOfRange, text);
+    }
+  };
+  unit("NorthMin..NorthMax", h.NorthMin, h.NorthMax, h.GridYMin, h.GridYMax);
+  unit("EastMin..EastMax", h.EastMin, h.EastMax, h.GridXMin, h.GridXMax);
 }
 
 }  // namespace qx

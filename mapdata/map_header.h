@@ -124,8 +124,14 @@ std::vector<TClassRange> ValidateClassRuns(const TMapHeader& header, int classCo
                                            const std::string& file, std::vector<DamageReport>* reports,
                                            bool reportUnnamed);
 
+// The world bounds a map may have, in metres from the projection's origin, and the
+// smallest world step of one grid unit: a map beyond them cannot be turned into pixels.
+inline constexpr double kMaxWorldCoordinate = 1e9;
+inline constexpr double kMinGridUnit = 0.001;
+
 // Throws DataError naming the file and the field when the header's world bounds are
-// not finite or not ascending, or its grid has no width or height (or is reversed).
+// not finite, not ascending or beyond kMaxWorldCoordinate, its grid has no width or
+// height (or is reversed), or one grid unit is less than kMinGridUnit of the world.
 void ValidateHeaderBounds(const TMapHeader& header, const std::string& file);
 
 }  // namespace qx

@@ -4,9 +4,11 @@
 //   F  the viewer refuses to start: exit 1, the error names the file;
 //   N  the viewer starts and does its job (exit 0) but prints the start-up notice,
 //      which names the file;
-//   C  nothing the viewer uses is lost: exit 0 and no notice.
-// qxinfo's status: 0 clean, 1 damage the viewer goes on without, 2 a file it cannot
-// read or a set the viewer refuses; whenever it is not 0 its report names the file.
+//   C  nothing the viewer uses is lost: exit 0, no notice, and the same picture and
+//      identification as the undamaged set.
+// qxinfo agrees with the viewer on every case: 2 where it refuses (F), 1 where it gives
+// the notice (N), 0 where it has nothing to say (C); whenever it is not 0 its report
+// names the file.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -43,18 +46,31 @@ enum class Hurt {
   NoPermission,
   Oversized,
   CountsPastData,
-  OverlappingRuns
+  OverlappingRuns,
+  HugeBounds,    // finite world bounds of ±1e300 m
+  TinyGridUnit,  // a grid unit of a tenth of a millimetre
+  NoScaleRange,  // every class's scale range empty
+  // Every object entry of a map file: whole and inside its file, but wrong.
+  KindZero,       // no kind
+  KindSwapped,    // lines as areas and areas as lines
+  BoundsMoved,    // bounds shrunk to the grid's corner
+  RunsRenamed,    // each class run names the next class
+  PointsOffGrid,  // (the data file) every object's first point far outside the grid
 };
-const char* const kHurtNames[] = {"Zero", "Half",         "MinusOne",  "Missing",        "Folder",
-                                  "Fifo", "NoPermission", "Oversized", "CountsPastData", "OverlappingRuns"};
+const char* const kHurtNames[] = {
+    "Zero",         "Half",      "MinusOne",       "Missing",         "Folder",      "Fifo",
+    "NoPermission", "Oversized", "CountsPastData", "OverlappingRuns", "HugeBounds",  "TinyGridUnit",
+    "NoScaleRange", "KindZero",  "KindSwapped",    "BoundsMoved",     "RunsRenamed", "PointsOffGrid"};
 
 struct Case {
   std::string file;  // relative to the data set
   Hurt hurt;
-  char viewer;  // 'F', 'N' or 'C'
-  int qxinfo;
+  char viewer;          // 'F', 'N' or 'C'
   std::uint64_t limit;  // the largest size the viewer reads
 };
+
+// qxinfo's status for what the viewer does.
+int QxinfoStatus(char viewer) { return viewer == 'F' ? 2 : viewer == 'N' ? 1 : 0; }
 
 // One row per file: the outcome of Zero, Half, MinusOne, Missing, Folder, Fifo,
 // NoPermission and Oversized, in that order. The small demo set's files are whole
@@ -63,42 +79,76 @@ struct Row {
   const char* file;
   std::uint64_t limit;
   const char* viewer;
-  const char* qxinfo;
 };
 const Row kRows[] = {
     // The class table: nothing can be drawn without it; half of it loses the objects of the other classes.
-    {"class/qx.dat", TClassify::kMaxTableBytes, "FNNFFFFF", "21122222"},
-    // Records no drawing reads: only a cut record is worth a word.
-    {"class/qx.atr", TClassify::kMaxTableBytes, "CCNCFFFF", "00122222"},
-    {"class/qx.can", TClassify::kMaxTableBytes, "CCNCFFFF", "00122222"},
-    // Value texts, symbols and attributes: descriptions and symbols go missing.
-    // (The last text's NUL, cut off, ends a text no object uses: only qxinfo says so.)
-    {"class/qx.acd", TClassify::kMaxTableBytes, "NNCNFFFF", "11122222"},
-    {"class/qx.ras", TClassify::kMaxTableBytes, "NNNNFFFF", "11122222"},
-    {"class/qx.atn", TClassify::kMaxTableBytes, "NNNNFFFF", "11122222"},
+    {"class/qx.dat", TClassify::kMaxTableBytes, "FNNFFFFF"},
+    // Records no drawing reads: an empty file loses nothing; a cut record or a missing
+    // file (a set copied in part) is worth a word.
+    {"class/qx.atr", TClassify::kMaxTableBytes, "CCNNFFFF"},
+    {"class/qx.can", TClassify::kMaxTableBytes, "CCNNFFFF"},
+    // Value texts, symbols and attributes: descriptions and symbols go missing. (The
+    // last byte is the last text's NUL: the pool ends inside a text.)
+    {"class/qx.acd", TClassify::kMaxTableBytes, "NNNNFFFF"},
+    {"class/qx.ras", TClassify::kMaxTableBytes, "NNNNFFFF"},
+    {"class/qx.atn", TClassify::kMaxTableBytes, "NNNNFFFF"},
     // Class names: the last byte is the last line's line feed, which loses nothing.
-    {"class/qx.txt", TClassify::kMaxNamesFileBytes, "NNCFFFFF", "11022222"},
-    {"data/qx.A()", kMaxObjectFileBytes, "FNNFFFFF", "21122222"},
-    {"data/qx.B()", kMaxDataFileLimit, "NNNFFFFF", "11122222"},
+    {"class/qx.txt", TClassify::kMaxNamesFileBytes, "NNCFFFFF"},
+    {"data/qx.A()", kMaxObjectFileBytes, "FNNFFFFF"},
+    // An empty or cut data file leaves objects whose data lie past its end: each is
+    // refused, all of them with an empty data file.
+    {"data/qx.B()", kMaxDataFileLimit, "NNNFFFFF"},
     // The overview and the city index: the viewer goes on without them.
-    {"data/qx.Avv", kMaxObjectFileBytes, "NNNNNNNN", "11122222"},
-    {"data/qx.Bvv", kMaxDataFileLimit, "NNNNNNNN", "11122222"},
-    {"data/qx.2", kMaxCityIndexBytes, "NNNNNNNN", "11122222"},
-    {"data/qx.3", kMaxCityNamesBytes, "NNCFFFFF", "11022222"},
+    {"data/qx.Avv", kMaxObjectFileBytes, "NNNNNNNN"},
+    {"data/qx.Bvv", kMaxDataFileLimit, "NNNNNNNN"},
+    {"data/qx.2", kMaxCityIndexBytes, "NNNNNNNN"},
+    {"data/qx.3", kMaxCityNamesBytes, "NNCFFFFF"},
 };
 
 std::vector<Case> AllCases() {
   std::vector<Case> out;
   for (const Row& r : kRows)
-    for (int h = 0; h < 8; ++h) out.push_back({r.file, Hurt(h), r.viewer[h], r.qxinfo[h] - '0', r.limit});
-  out.push_back({"data/qx.A()", Hurt::CountsPastData, 'N', 1, 0});
-  out.push_back({"data/qx.A()", Hurt::OverlappingRuns, 'N', 1, 0});
-  out.push_back({"data/qx.Avv", Hurt::CountsPastData, 'N', 1, 0});
-  out.push_back({"data/qx.2", Hurt::CountsPastData, 'N', 1, 0});
+    for (int h = 0; h < 8; ++h) out.push_back({r.file, Hurt(h), r.viewer[h], r.limit});
+  const Case more[] = {
+      {"data/qx.A()", Hurt::CountsPastData, 'N', 0},
+      {"data/qx.A()", Hurt::OverlappingRuns, 'N', 0},
+      {"data/qx.Avv", Hurt::CountsPastData, 'N', 0},
+      {"data/qx.2", Hurt::CountsPastData, 'N', 0},
+      // Bounds no view can turn into pixels: the main map is refused, the overview left out.
+      {"data/qx.A()", Hurt::HugeBounds, 'F', 0},
+      {"data/qx.A()", Hurt::TinyGridUnit, 'F', 0},
+      {"data/qx.Avv", Hurt::HugeBounds, 'N', 0},
+      // A classifier that draws nothing at any scale.
+      {"class/qx.dat", Hurt::NoScaleRange, 'N', 0},
+      {"data/qx.A()", Hurt::KindZero, 'N', 0},
+      {"data/qx.A()", Hurt::KindSwapped, 'N', 0},
+      {"data/qx.A()", Hurt::BoundsMoved, 'N', 0},
+      {"data/qx.A()", Hurt::RunsRenamed, 'N', 0},
+      {"data/qx.B()", Hurt::PointsOffGrid, 'N', 0},
+  };
+  out.insert(out.end(), std::begin(more), std::end(more));
   return out;
 }
 
+void PutDouble(std::uint8_t* p, double v) { std::memcpy(p, &v, sizeof v); }
+
+// Calls edit with each object entry of an object file's bytes.
+template <class Edit>
+void EachEntry(std::vector<std::uint8_t>& objectFile, Edit edit) {
+  const std::size_t count = GetU16(&objectFile[12]);
+  for (std::size_t k = 0; k < count && TMapHeader::kSize + (k + 1) * TObjectEntry::kSize <= objectFile.size();
+       ++k)
+    edit(&objectFile[TMapHeader::kSize + k * TObjectEntry::kSize]);
+}
+
 void PrintTo(const Case& c, std::ostream* os) { *os << c.file << " " << kHurtNames[int(c.hurt)]; }
+
+std::string Contents(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
 
 struct ToolRun {
   int status = -1;
@@ -110,10 +160,7 @@ ToolRun RunCommand(const std::string& command, const std::string& outputFile) {
   const int raw = std::system(("timeout 60 " + command + " >" + outputFile + " 2>&1").c_str());
   ToolRun r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  std::ifstream in(outputFile);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  r.output = ss.str();
+  r.output = Contents(outputFile);
   return r;
 }
 
@@ -121,7 +168,15 @@ class DamagedSet : public ::testing::TestWithParam<Case> {
 protected:
   static void SetUpTestSuite() {
     pristine_ = new test::TempDir;
-    gen::Generate(pristine_->path().string(), {1, gen::DataSize::Small});
+    const fs::path set = pristine_->path() / "set", out = pristine_->path() / "out";
+    fs::create_directories(out);
+    gen::Generate(set.string(), {1, gen::DataSize::Small});
+    // What the viewer shows and finds on the set as it was made.
+    const ToolRun r = RunCommand(ViewerCommand(set, out / "map.png"), (out / "output.txt").string());
+    ASSERT_EQ(r.status, 0) << r.output;
+    pristineOutput_ = r.output;
+    pristinePicture_ = Contents(out / "map.png");
+    ASSERT_FALSE(pristinePicture_.empty());
   }
   static void TearDownTestSuite() {
     delete pristine_;
@@ -165,6 +220,52 @@ protected:
           PutU16(r + 3, 65535);
         }
         break;
+      case Hurt::HugeBounds:
+        PutDouble(&bytes[32], -1e300);  // NorthMin
+        PutDouble(&bytes[48], 1e300);   // NorthMax
+        break;
+      case Hurt::TinyGridUnit: {
+        const int width = GetI16(&bytes[20]) - GetI16(&bytes[16]);  // GridXMax - GridXMin
+        double eastMin = 0;
+        std::memcpy(&eastMin, &bytes[40], sizeof eastMin);
+        PutDouble(&bytes[56], eastMin + width * 1e-4);  // EastMax
+        break;
+      }
+      case Hurt::KindZero:
+      case Hurt::KindSwapped:
+      case Hurt::BoundsMoved:
+        EachEntry(bytes, [&](std::uint8_t* e) {
+          const int kind = e[15] >> 5;
+          if (c.hurt == Hurt::KindZero) e[15] &= 0x1F;
+          if (c.hurt == Hurt::KindSwapped && (kind == 2 || kind == 3))
+            e[15] = std::uint8_t((e[15] & 0x1F) | ((5 - kind) << 5));
+          if (c.hurt == Hurt::BoundsMoved)
+            for (int at : {3, 7}) PutU16(e + at, GetU16(&bytes[16])), PutU16(e + at + 2, GetU16(&bytes[18]));
+        });
+        break;
+      case Hurt::RunsRenamed: {
+        const std::size_t classes = fs::file_size(Path("class/qx.dat")) / TClassRecord::kSize;
+        for (std::size_t i = 0; i < classes; ++i) {
+          std::uint8_t& index = bytes[TMapHeader::kClassTableOffset + i * TClassRange::kSize];
+          index = std::uint8_t((index + 1) % classes);
+        }
+        break;
+      }
+      case Hurt::PointsOffGrid: {
+        std::vector<std::uint8_t> a = ReadWholeFile(Path("data/qx.A()"));
+        const std::int16_t farX = std::int16_t(std::min(GetI16(&a[20]) + 10000, 32767));
+        EachEntry(a, [&](std::uint8_t* e) {
+          const TObjectEntry entry = TObjectEntry::Decode(e);
+          if (entry.GeometrySize >= 4) PutI16(&bytes[entry.DataOffset], farX);
+        });
+        break;
+      }
+      case Hurt::NoScaleRange:
+        for (std::size_t at = 0; at + TClassRecord::kSize <= bytes.size(); at += TClassRecord::kSize) {
+          PutU16(&bytes[at + 10], 2);  // MinScale
+          PutU16(&bytes[at + 12], 1);  // MaxScale
+        }
+        break;
     }
     WriteWholeFile(path, bytes);
   }
@@ -181,7 +282,7 @@ protected:
   void SetUp() override {
     set_ = dir_.path() / "set";
     out_ = dir_.path() / "out";
-    fs::copy(pristine_->path(), set_, fs::copy_options::recursive);
+    fs::copy(pristine_->path() / "set", set_, fs::copy_options::recursive);
     fs::create_directories(out_);
     // The other user must reach the set and write the picture.
     for (const fs::path& p : {dir_.path(), set_, set_ / "class", set_ / "data", out_})
@@ -190,12 +291,20 @@ protected:
 
   void CheckViewer(const Case& c, const ToolRun& v);
 
+  static std::string ViewerCommand(const fs::path& set, const fs::path& picture) {
+    // A pixel where the small set has objects of several classes to find.
+    return std::string(QXVIEW_BINARY) + " --data " + set.string() +
+           " --size 160x120 --identify 80,60 --render " + picture.string();
+  }
+
   static test::TempDir* pristine_;
+  static std::string pristineOutput_, pristinePicture_;
   test::TempDir dir_;
   fs::path set_, out_;
 };
 
 test::TempDir* DamagedSet::pristine_ = nullptr;
+std::string DamagedSet::pristineOutput_, DamagedSet::pristinePicture_;
 
 TEST_P(DamagedSet, EndsWithTheDocumentedStatusAndNamesTheFile) {
   const Case& c = GetParam();
@@ -203,8 +312,7 @@ TEST_P(DamagedSet, EndsWithTheDocumentedStatusAndNamesTheFile) {
     GTEST_SKIP() << "running as root without setpriv: no file is unreadable";
   Damage(c);
 
-  const std::string viewer = std::string(QXVIEW_BINARY) + " --data " + set_.string() +
-                             " --size 160x120 --identify 80,60 --render " + (out_ / "map.png").string();
+  const std::string viewer = ViewerCommand(set_, out_ / "map.png");
   // The map files are read in both store modes: in memory (the default) and on demand (-N).
   const bool mapFile = c.file.rfind("data/qx.A", 0) == 0 || c.file.rfind("data/qx.B", 0) == 0;
   for (const char* mode : {"", " -N"}) {
@@ -216,8 +324,8 @@ TEST_P(DamagedSet, EndsWithTheDocumentedStatusAndNamesTheFile) {
 
   const ToolRun q = Tool(std::string(QXINFO_BINARY) + " " + set_.string(), c);
   SCOPED_TRACE("qxinfo said:\n" + q.output);
-  EXPECT_EQ(q.status, c.qxinfo);
-  if (c.qxinfo != 0) {
+  EXPECT_EQ(q.status, QxinfoStatus(c.viewer)) << "qxinfo and the viewer disagree";
+  if (q.status != 0) {
     EXPECT_NE(q.output.find(c.file), std::string::npos);
   }
 }
@@ -240,6 +348,8 @@ void DamagedSet::CheckViewer(const Case& c, const ToolRun& v) {
     default:
       EXPECT_EQ(v.status, 0);
       EXPECT_EQ(v.output.find("qxinfo"), std::string::npos) << "no notice when nothing is lost";
+      EXPECT_EQ(v.output, pristineOutput_) << "the identification changed without a word";
+      EXPECT_TRUE(Contents(out_ / "map.png") == pristinePicture_) << "the picture changed without a word";
       break;
   }
 }

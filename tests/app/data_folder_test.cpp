@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -141,13 +143,18 @@ TEST_F(OpenFolderTest, SavePictureWritesTheMainViewAtItsPixelSizeAndNamesAFileIt
   ASSERT_FALSE(saved.isNull());
   EXPECT_EQ(saved.size(), QSize(300, 300));
   EXPECT_TRUE(saved.convertToFormat(QImage::Format_RGB32) == form->MainMapView().Surface().Image());
-  const std::string bad = (dir.path() / "no-such-folder" / "view.png").string();
-  try {
-    form->SaveMainViewPicture(bad);
-    ADD_FAILURE() << "no error";
-  } catch (const std::exception& e) {
-    EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
+  const std::string pipe = (dir.path() / "pipe.png").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  for (const std::string& bad : {(dir.path() / "no-such-folder" / "view.png").string(), pipe}) {
+    SCOPED_TRACE(bad);
+    try {
+      form->SaveMainViewPicture(bad);
+      ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
+    }
   }
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe)) << "a pipe is neither written nor replaced";
 }
 
 TEST_F(OpenFolderTest, TheFileMenuStandsBeforeTheMapMenuAndOpensTheLastFolders) {

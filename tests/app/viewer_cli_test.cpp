@@ -1,7 +1,15 @@
 // The built viewer run as a user or a script runs it, on a machine without a display.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <iterator>
 
 #include <QImage>
 #include <QProcess>
@@ -12,6 +20,7 @@
 #include "app_fixture.h"
 #include "qt_app.h"
 #include "temp_dir.h"
+#include "tools/demo/generator.h"
 #include "view/map_view.h"
 
 namespace qx {
@@ -22,13 +31,19 @@ struct ViewerRun {
   std::string out, err;
 };
 
-ViewerRun Viewer(const QStringList& args) {
-  test::App();
-  QProcess p;
+// The environment of a run on a machine without a display.
+QProcessEnvironment NoDisplay() {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
+  return env;
+}
+
+ViewerRun RunProgram(const QString& program, const QStringList& args,
+                     const QProcessEnvironment& env = NoDisplay()) {
+  test::App();
+  QProcess p;
   p.setProcessEnvironment(env);
-  p.start(QString::fromUtf8(QXVIEW_BINARY), args);
+  p.start(program, args);
   ViewerRun r;
   if (!p.waitForFinished(60000)) {
     p.kill();
@@ -41,6 +56,8 @@ ViewerRun Viewer(const QStringList& args) {
   r.err = p.readAllStandardError().toStdString();
   return r;
 }
+
+ViewerRun Viewer(const QStringList& args) { return RunProgram(QString::fromUtf8(QXVIEW_BINARY), args); }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -167,16 +184,30 @@ TEST_F(ViewerCli, FailuresGiveAStatusAndAMessage) {
 TEST_F(ViewerCli, CityTypesTheNameShowsTheSettlementAndPrintsItsName) {
   struct Case {
     const char* typed;
-    const char* chosen;
+    const char* chosen;  // nullptr: no name matches
   };
   const Case cases[] = {
-      {"бер", "Берёзовка"}, {"Щ", "Берёзовка"},  // no match: the first row, as the search gives
+      {"бер", "Берёзовка"}, {"БЕРЁ", "Берёзовка"}, {"берXYZ", "Берёзовка"},  // the longest agreeing prefix
+      {"Щ", nullptr},       {"日本語", nullptr},   {"\U0001F600", nullptr},  // an emoji
+      {"", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    const ViewerRun r = Viewer({"--data", Q(f.dir), "--city", QString::fromUtf8(c.typed)});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, std::string(c.chosen) + "\n");
+    const ViewerRun r = Viewer(
+        {"--data", Q(f.dir), "--city", QString::fromUtf8(c.typed), "--render", Q(dir.file("city.png"))});
+    if (c.chosen) {
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.out, std::string(c.chosen) + "\n");
+      EXPECT_TRUE(std::filesystem::exists(dir.file("city.png")));
+    } else {
+      // Nothing is shown, so nothing else is done either.
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_EQ(r.out, "");
+      EXPECT_NE(r.err.find("ни одно название не подходит"), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(std::string("«") + c.typed + "»"), std::string::npos) << r.err;
+      EXPECT_FALSE(std::filesystem::exists(dir.file("city.png")));
+    }
+    std::filesystem::remove(dir.file("city.png"));
   }
   // Then the other commands go on from the settlement's view.
   const ViewerRun r = Viewer({"--data", Q(f.dir), "--size", "400x300", "--city", "бер", "--identify",
@@ -202,6 +233,108 @@ TEST_F(ViewerCli, MissingMapFileIsNamed) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("data/qx.B()"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir.file("x.png")));
+}
+
+// What a user can name as the picture or the printed sheet, and what the viewer makes of it.
+TEST_F(ViewerCli, OutputFilesAreWrittenWholeOrNotAtAll) {
+  namespace fs = std::filesystem;
+  const fs::path out = dir.path() / "out", readOnly = dir.path() / "read-only";
+  fs::create_directories(out);
+  fs::create_directories(readOnly);
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const std::string fifo = (out / "pipe").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string kept = (out / "kept").string();
+  const std::string demo = (dir.path() / "demo").string();
+  gen::Generate(demo, {1, gen::DataSize::Small});
+  const bool root = ::geteuid() == 0;
+  const bool setpriv = std::system("command -v setpriv >/dev/null") == 0;
+  struct Case {
+    const char* what;
+    std::string target;
+    const char* says;
+    const char* shellPrefix = "";  // run through sh with this before the viewer's command
+  };
+  const Case cases[] = {
+      {"a named pipe", fifo, "именованный канал"},
+      {"a device", "/dev/full", "символьное устройство"},
+      {"a folder", out.string(), "папка"},
+      {"a folder without write permission", (readOnly / "x").string(), "не удалось создать",
+       root ? "exec setpriv --reuid=65534 --regid=65534 --clear-groups " : ""},
+      // Past a block every write fails, as on a full disk.
+      {"a full disk", kept, "не удалось записать", "trap '' XFSZ; ulimit -f 1; exec "},
+  };
+  for (const char* option : {"--render", "--print-pdf"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(option) + " into " + c.what);
+      if (root && std::string(c.shellPrefix).find("setpriv") != std::string::npos && !setpriv) {
+        std::cout << "skipped (root without setpriv writes anywhere): " << c.what << "\n";
+        continue;
+      }
+      std::ofstream(kept) << "the earlier file";
+      // A set whose picture does not pack into a block.
+      const QStringList args{"--data", Q(demo), "--size", "400x300", option, Q(c.target)};
+      ViewerRun r;
+      if (*c.shellPrefix) {
+        QString script = QString::fromUtf8(c.shellPrefix) + "\"$0\"";
+        for (int i = 0; i < args.size(); ++i) script += QString(" \"$%1\"").arg(i + 1);
+        r = RunProgram("/bin/sh", QStringList{"-c", script, QString::fromUtf8(QXVIEW_BINARY)} + args);
+      } else {
+        r = Viewer(args);
+      }
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_NE(r.err.find(c.target), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+      // No half file, no temporary file left, the earlier file as it was, the pipe a pipe.
+      std::vector<std::string> names;
+      for (const auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename().string());
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(names, (std::vector<std::string>{"kept", "pipe"}));
+      EXPECT_TRUE(fs::is_empty(readOnly));
+      std::ifstream in(kept);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(text, "the earlier file");
+      EXPECT_TRUE(fs::is_fifo(fifo));
+    }
+  }
+  // Without the limit the same file is replaced whole.
+  ASSERT_EQ(Viewer({"--data", Q(f.dir), "--print-pdf", Q(kept)}).status, 0);
+  std::ifstream in(kept, std::ios::binary);
+  std::string head(5, '\0');
+  in.read(head.data(), 5);
+  EXPECT_EQ(head, "%PDF-");
+}
+
+// A settings file that is a named pipe would hold the start for ever: it is passed over
+// with a word, and the window comes up.
+TEST_F(ViewerCli, TheWindowStartsPastASettingsFileThatIsAPipe) {
+  namespace fs = std::filesystem;
+  const fs::path config = dir.path() / "config";
+  fs::create_directories(config / "qxview");
+  const std::string fifo = (config / "qxview" / "qxview.conf").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  test::App();
+  QProcess p;
+  QProcessEnvironment env = NoDisplay();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("XDG_CONFIG_HOME", Q(config.string()));
+  p.setProcessEnvironment(env);
+  p.start(QString::fromUtf8(QXVIEW_BINARY), {"--data", Q(f.dir)});
+  std::string err;
+  // The word comes before the window; then the window waits for its user, and is closed here.
+  for (int i = 0; i < 600 && err.find(fifo) == std::string::npos && p.state() != QProcess::NotRunning; ++i) {
+    p.waitForReadyRead(100);
+    err += p.readAllStandardError().toStdString();
+  }
+  const bool running = p.state() == QProcess::Running;
+  p.kill();
+  p.waitForFinished();
+  EXPECT_TRUE(running) << "the window did not stay up";
+  EXPECT_NE(err.find("настройки не прочитаны"), std::string::npos) << err;
+  EXPECT_NE(err.find(fifo), std::string::npos) << err;
+  EXPECT_NE(err.find("именованный канал"), std::string::npos) << err;
+  EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 }  // namespace

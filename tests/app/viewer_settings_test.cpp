@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <limits>
 
 #include "app/main_window.h"
@@ -132,6 +137,60 @@ TEST(ViewerSettings, TheWindowReturnsToTheViewItWasLeftAt) {
   const double northMin = v.NorthMin;
   EXPECT_FALSE(form.ShowSavedArea());
   EXPECT_EQ(v.NorthMin, northMin);
+}
+
+TEST(ViewerSettings, OnlyARegularFileIsReadOrWritten) {
+  test::TempDir dir;
+  const std::string fifo = dir.file("pipe.conf"), folder = dir.file("folder.conf"),
+                    big = dir.file("big.conf"), locked = dir.file("locked.conf");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  fs::create_directory(folder);
+  std::ofstream(big) << "[window]\n";
+  fs::resize_file(big, TViewerSettings::kMaxFileBytes + 1);
+  std::ofstream(locked) << "[folders]\nrecent=/x\n";
+  fs::permissions(locked, fs::perms::none);
+  struct Case {
+    std::string file;
+    const char* says;  // nullptr: the file is used
+  };
+  const Case cases[] = {
+      {dir.file("new.conf"), nullptr},         // not there yet: made on the first write
+      {fifo, "именованный канал"},             // would wait for a writer for ever
+      {"/dev/zero", "символьное устройство"},  // would be read without end
+      {folder, "папка"},
+      {big, "слишком велик"},
+      {locked, "нет прав"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    if (c.file == locked && ::geteuid() == 0) {
+      std::cout << "skipped (root reads anything): " << c.file << "\n";
+      continue;
+    }
+    {
+      TViewerSettings s(c.file);
+      if (!c.says) {
+        EXPECT_EQ(s.Problem(), "");
+      } else {
+        EXPECT_NE(s.Problem().find(c.file), std::string::npos) << s.Problem();
+        EXPECT_NE(s.Problem().find(c.says), std::string::npos) << s.Problem();
+        EXPECT_TRUE(s.RecentFolders().empty());
+        EXPECT_TRUE(s.WindowGeometry().isEmpty());
+      }
+      // Nothing is kept in a file that is not used, and leaving writes nothing to it.
+      s.AddRecentFolder(dir.file("maps"));
+      s.SetWindowGeometry(QByteArray("geometry"));
+      s.Sync();
+      EXPECT_EQ(s.LastFolder(), c.says ? "" : dir.file("maps"));
+    }
+    if (!c.says) {
+      EXPECT_TRUE(fs::is_regular_file(c.file));
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_TRUE(fs::is_empty(folder));
+  EXPECT_EQ(fs::file_size(big), TViewerSettings::kMaxFileBytes + 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,69 @@ TEST_F(HandBuiltClassifier, MissingBinaryFilesGiveCountMinusOneAndFindNothing) {
   EXPECT_EQ(c.ValueText(0), std::nullopt);
   ASSERT_TRUE(c.FilterSet);  // a set for no classes still has its one byte
   EXPECT_EQ(c.FilterSet->ByteCount(), 1);
+}
+
+TEST_F(HandBuiltClassifier, LoadReportsNameWhatIsLostOrIncomplete) {
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    const char* file;    // extension of the one report; nullptr: none
+    const char* detail;  // part of its detail
+    Loss loss;
+    int count;
+  };
+  auto classes = [&](std::initializer_list<std::pair<int, int>> scales) {
+    ByteWriter dat;
+    const char* codes[] = {"31432000", "31432001", "41200000"};
+    int i = 0;
+    for (auto [lo, hi] : scales) PutClass(dat, codes[i++], 2, 0, std::uint16_t(lo), std::uint16_t(hi));
+    Put(base + ".dat", dat);
+  };
+  const Case cases[] = {
+      {"the whole set", [] {}, nullptr, "", Loss::None, 0},
+      {"no .atr", [&] { std::remove((base + ".atr").c_str()); }, ".atr", "неполон", Loss::File, 1},
+      {"no .can", [&] { std::remove((base + ".can").c_str()); }, ".can", "неполон", Loss::File, 1},
+      {"an empty .atr loses nothing", [&] { Put(base + ".atr", ""); }, nullptr, "", Loss::None, 0},
+      {"a pool cut inside its last text", [&] { Put(base + ".acd", std::string_view("one\0tw", 6)); }, ".acd",
+       "NUL", Loss::Record, 1},
+      {"one class never drawn",
+       [&] {
+         classes({{0, 100}, {5, 4}, {0, 100}});
+       },
+       ".dat", "MinScale 5 больше MaxScale 4", Loss::Record, 1},
+      {"two classes never drawn",
+       [&] {
+         classes({{9, 1}, {5, 4}, {0, 100}});
+       },
+       ".dat", "таких классов 2", Loss::Record, 2},
+      {"no class ever drawn",
+       [&] {
+         classes({{9, 1}, {5, 4}, {2, 1}});
+       },
+       ".dat", "у всех 3 классов, карта пуста", Loss::Record, 3},
+      {"a single scale is a range",
+       [&] {
+         classes({{7, 7}, {0, 0}, {65535, 65535}});
+       },
+       nullptr, "", Loss::None, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    c.damage();
+    TClassify classify;
+    classify.LoadClassify(base);
+    if (!c.file) {
+      EXPECT_TRUE(classify.LoadReports.empty()) << DescribeDamage(classify.LoadReports.front());
+      continue;
+    }
+    ASSERT_EQ(classify.LoadReports.size(), 1u);
+    const DamageReport& r = classify.LoadReports[0];
+    EXPECT_EQ(r.file, base + c.file);
+    EXPECT_NE(r.detail.find(c.detail), std::string::npos) << r.detail;
+    EXPECT_EQ(r.loss, c.loss);
+    EXPECT_EQ(r.count, c.count);
+  }
 }
 
 TEST_F(HandBuiltClassifier, EmptyDatGivesCountZero) {

@@ -233,11 +233,23 @@ TEST(MapHeader, BoundsThatTheViewsCannotUseNameTheirField) {
        Damage::EmptyRange},
       {"zero-height grid", [](TMapHeader& h) { h.GridYMin = h.GridYMax; }, "GridYMin..GridYMax",
        Damage::EmptyRange},
+      // Finite, ascending, but no view can turn them into pixels.
+      {"bounds of 1e300", [](TMapHeader& h) { h.NorthMin = -1e300, h.NorthMax = 1e300; }, "NorthMin",
+       Damage::OutOfRange},
+      {"east just past 1e9", [](TMapHeader& h) { h.EastMax = 1.0000001e9; }, "EastMax", Damage::OutOfRange},
+      {"grid unit under 1 mm", [](TMapHeader& h) { h.EastMax = h.EastMin + 0.0099; }, "EastMin..EastMax",
+       Damage::OutOfRange},
+      {"north grid unit under 1 mm", [](TMapHeader& h) { h.GridYMin = -32768, h.GridYMax = 32767; },
+       "NorthMin..NorthMax", Damage::OutOfRange},
   };
   TMapHeader good = DefaultHeader();
   good.NorthMin = 0, good.NorthMax = 10, good.EastMin = 0, good.EastMax = 10;
   good.GridXMin = -5, good.GridXMax = 5, good.GridYMin = 0, good.GridYMax = 10;
   EXPECT_NO_THROW(ValidateHeaderBounds(good, "qx.A()"));
+  // At the limits it is still a map: ±1e9 m, and just over 1 mm per grid unit.
+  TMapHeader edge = good;
+  edge.NorthMin = -1e9, edge.NorthMax = 1e9, edge.EastMax = edge.EastMin + 0.0101;
+  EXPECT_NO_THROW(ValidateHeaderBounds(edge, "qx.A()"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TMapHeader h = good;

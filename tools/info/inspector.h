@@ -21,9 +21,9 @@ struct Inspection {
   std::vector<std::string> unreadable;  // files that could not be read at all
   bool refused = false;                 // the viewer would not start on this data set
 
-  // 0 clean, 1 problems found (the viewer starts and goes on without what is damaged),
-  // 2 a file could not be read or the viewer would not start.
-  int ExitStatus() const { return !unreadable.empty() || refused ? 2 : (problems.empty() ? 0 : 1); }
+  // As the viewer takes the set: 0 clean, 1 problems found or files that could not be
+  // read (the viewer starts and goes on without them), 2 the viewer would not start.
+  int ExitStatus() const { return refused ? 2 : (problems.empty() && unreadable.empty() ? 0 : 1); }
   // Problems of one file, for tests and callers that want a part.
   std::vector<Problem> ProblemsOf(const std::string& file) const;
 };

@@ -1,5 +1,6 @@
 // qxinfo DIR: summary and consistency check of a data set. Exit status 0 clean,
-// 1 problems found, 2 a file could not be read.
+// 1 problems found (the viewer goes on without what is damaged or missing), 2 the viewer
+// would not start on the set, or the command was used wrongly.
 #include <cstdio>
 
 #include "tools/info/inspector.h"

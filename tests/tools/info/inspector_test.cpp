@@ -179,16 +179,23 @@ TEST_F(DamagedCopy, EveryFileCutToAFewBytesIsReportedWithoutCrashing) {
   EXPECT_FALSE(r.ProblemsOf("class/qx.dat").empty());
 }
 
-TEST_F(DamagedCopy, MissingFilesGiveStatusTwo) {
-  for (const char* f : {"data/qx.3", "class/qx.can", "data/qx.Bvv"}) {
-    SCOPED_TRACE(f);
+TEST_F(DamagedCopy, MissingFilesGiveTheStatusOfWhatTheViewerDoes) {
+  struct Case {
+    const char* file;
+    int status;  // 2: the viewer will not start without it; 1: it goes on with a notice
+  };
+  for (const Case& c :
+       {Case{"data/qx.3", 2}, Case{"class/qx.can", 1}, Case{"class/qx.atr", 1}, Case{"data/qx.Bvv", 1}}) {
+    SCOPED_TRACE(c.file);
     std::filesystem::remove_all(dir_.path());
     std::filesystem::copy(pristine_->path(), dir_.path(), std::filesystem::copy_options::recursive);
-    std::filesystem::remove(File(f));
+    std::filesystem::remove(File(c.file));
     const Inspection r = InspectDataSet(dir_.path().string());
-    EXPECT_EQ(r.ExitStatus(), 2);
+    EXPECT_EQ(r.ExitStatus(), c.status);
+    EXPECT_EQ(r.refused, c.status == 2);
     ASSERT_EQ(r.unreadable.size(), 1u);
-    EXPECT_EQ(r.unreadable[0], f);
+    EXPECT_EQ(r.unreadable[0], c.file);
+    EXPECT_FALSE(r.ProblemsOf(c.file).empty()) << "the missing file is named";
   }
 }
 
