@@ -293,8 +293,8 @@ void TBandReplay::Draw(const TPaintBatch& batch, const TPaintCommand& c) {
     case TPaintOp::DrawImage: canvas_.DrawImage(c.a, c.b, batch.images[c.first]); break;
     case TPaintOp::StretchImage: canvas_.DrawImage(TRect{c.a, c.b, c.c, c.d}, batch.images[c.first]); break;
   }
-  // Text drawing turns the canvas's text colour to the font's; a later command of the
-  // same state must restore it again.
+  // Drawing a text changes the canvas behind the recorded state (the text colour, the
+  // painter's pen): a later command of the same state restores it afresh.
   if (c.op == TPaintOp::TextOut) state_ = nullptr;
 }
 

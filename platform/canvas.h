@@ -199,9 +199,11 @@ public:
   virtual void StretchImage(const TRect& dest, const QImage& image) = 0;
 };
 
-// Drawing state and primitives on one paint device. State setters are cheap: the
-// QPainter is changed only at the next primitive and only when the state differs
-// from what the painter has. Antialiasing is always off.
+// Drawing state and primitives on one paint device. The canvas holds the state and
+// hands each primitive to its target: the painter target (painter_target.h) paints it,
+// the record target of a recording (paint_record.h) keeps it for the bands. State
+// setters are cheap: the QPainter is changed only at the next primitive and only when
+// the state differs from what the painter has. Antialiasing is always off.
 //
 // Coordinates are logical pixels: device pixels shifted by SetOrigin. Clipping is
 // given and reported in logical pixels.
