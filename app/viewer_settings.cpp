@@ -60,7 +60,8 @@ std::string TViewerSettings::PrintFolder() const {
 }
 
 void TViewerSettings::SetPrintFolder(const std::string& folder) {
-  if (store_ && !folder.empty()) store_->setValue(kPrintFolderKey, QString::fromStdString(NormalFolder(folder)));
+  if (store_ && !folder.empty())
+    store_->setValue(kPrintFolderKey, QString::fromStdString(NormalFolder(folder)));
 }
 
 QByteArray TViewerSettings::WindowGeometry() const {

@@ -157,9 +157,10 @@ void TClassify::LoadClassify(const std::string& basePath) {
                  Loss::Record,
                  1});
   LoadTable(basePath + kClassCansExt, ClassCans, 8, r, kUnread);
-  SymbolCount = LoadTable(basePath + kSymbolTableExt, Symbols, TSymbolRecord::kSize, r, "точечные знаки не рисуются");
-  AttrCount =
-      LoadTable(basePath + kAttrTableExt, Attributes, TAttrRecord::kSize, r, "атрибуты объектов не показываются");
+  SymbolCount =
+      LoadTable(basePath + kSymbolTableExt, Symbols, TSymbolRecord::kSize, r, "точечные знаки не рисуются");
+  AttrCount = LoadTable(basePath + kAttrTableExt, Attributes, TAttrRecord::kSize, r,
+                        "атрибуты объектов не показываются");
   const std::string txt = basePath + kClassNamesExt;
   int lines = 0;
   Names = ParseNames(ReadWholeFile(txt, kMaxNamesFileBytes), ClassCount, lines);

@@ -14,6 +14,7 @@
 #include "control/map_messages.h"
 #include "control/object_location.h"
 #include "platform/canvas.h"
+#include "platform/input.h"
 #include "platform/surface.h"
 
 #include <QElapsedTimer>
@@ -261,16 +262,5 @@ public:
   using TCustomMapControl::TCustomMapControl;
   void LocateObjects() override;
 };
-
-// ---- Qt input in the terms of the messages
-TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = {});
-// The Windows virtual key code of a key event (letters and digits as their
-// capitals, VK_BACK 8, VK_TAB 9, VK_RETURN 13, VK_ESCAPE 27, arrows 37-40, ...);
-// 0 for a key without one.
-std::uint16_t VirtualKeyOf(const QKeyEvent& e);
-// The character a key press types, as CP1251: Ctrl with a letter gives the
-// control character (Ctrl+B 2 ... Ctrl+Z 26), Backspace 8, Tab 9, Enter 13,
-// Escape 27; 0 when the key types nothing.
-char KeyCharOf(const QKeyEvent& e);
 
 }  // namespace qx

@@ -41,7 +41,7 @@ constexpr bool IsMouseMessage(std::uint16_t number) {
 }
 
 // TShiftState (ssShift ... ssDouble) and TMouseButton (mbLeft, mbRight, mbMiddle)
-// come with the view, whose mouse events carry them.
+// come from platform/input.h, which translates Qt's events into them.
 
 // The description lines of the current found object (CP1251).
 using TStrings = std::vector<std::string>;

@@ -1,5 +1,6 @@
 #include "platform/band_paint.h"
 
+#include <QPaintEngine>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
@@ -139,7 +140,7 @@ bool TBandPainter::Paint(TCanvas& canvas, const std::function<void()>& draw,
     pool->start([this, band, first, &done] {
       const double start = ThreadMilliseconds();
       band->canvas.Begin(&band->view);
-      band->canvas.SetBand(band->rows);
+      TBandReplay replay(band->canvas, band->rows);
       for (TPaintBatch* batch = first; batch;) {
         batch->published.wait(0, std::memory_order_acquire);
         if (cancel_.load(std::memory_order_relaxed)) break;
@@ -148,7 +149,7 @@ bool TBandPainter::Paint(TCanvas& canvas, const std::function<void()>& draw,
           const TPaintCommand& cmd = batch->commands[k];
           if (IntersectRect(cmd.bounds, band->rows).IsEmpty()) continue;
           if ((k & 31) == 0 && cancel_.load(std::memory_order_relaxed)) break;
-          band->canvas.Replay(*batch, cmd);
+          replay.Draw(*batch, cmd);
         }
         batch = batch->last ? nullptr : batch->next;
       }
@@ -184,7 +185,7 @@ bool TBandPainter::Paint(TCanvas& canvas, const std::function<void()>& draw,
   }
   canvas.EndRecording();
   // Whatever was drawn while the bands finished comes last, as it was drawn.
-  if (finished) canvas.ReplayAll(recorder_.Late());
+  if (finished) TBandReplay::DrawAll(canvas, recorder_.Late());
   return finished;
 }
 
@@ -192,6 +193,109 @@ void TBandPainter::Stop() {
   cancel_.store(true, std::memory_order_relaxed);
   // Bands waiting for the next batch wake up to the last one and see the cancel.
   recorder_.Finish();
+}
+
+// ---------------------------------------------------------------- replay
+
+void TBandReplay::Restore(const TCanvas::State& s) {
+  canvas_.RestoreStyle(s);
+  TRect clip = s.clipped ? s.clipDevice : TRect{0, 0, canvas_.DeviceWidth(), canvas_.DeviceHeight()};
+  if (!band_.IsEmpty()) clip = IntersectRect(clip, band_);
+  if (clipValid_ && clip == clip_ && s.origin == origin_) return;
+  // The clip is recorded in device pixels; the canvas takes it after the origin has moved.
+  canvas_.SetOrigin(s.origin.x(), s.origin.y());
+  canvas_.SetClipRect(TRect{clip.Left - s.origin.x(), clip.Top - s.origin.y(), clip.Right - s.origin.x(),
+                            clip.Bottom - s.origin.y()});
+  origin_ = s.origin;
+  clip_ = clip;
+  clipValid_ = true;
+}
+
+void TBandReplay::DrawAll(TCanvas& canvas, const TPaintBatch& batch) {
+  if (batch.commands.empty() || !canvas.IsActive() || canvas.Recording()) return;
+  const TCanvas::State saved = canvas.Snapshot();
+  TBandReplay replay(canvas, TRect{});
+  for (const TPaintCommand& c : batch.commands) replay.Draw(batch, c);
+  canvas.RestoreStyle(saved);
+  canvas.SetOrigin(saved.origin.x(), saved.origin.y());
+  if (saved.clipped) {
+    canvas.SetClipRect(
+        TRect{saved.clipDevice.Left - saved.origin.x(), saved.clipDevice.Top - saved.origin.y(),
+              saved.clipDevice.Right - saved.origin.x(), saved.clipDevice.Bottom - saved.origin.y()});
+  } else {
+    canvas.ResetClip();
+  }
+  canvas.InvalidateState();
+}
+
+// A band leaves out the end of a wide broken line past the last segment that can reach its
+// rows. Qt dashes a line from its start, and how it moves the pattern along segments
+// outside the device does not add up to their length, so the line is kept from its start:
+// every dash up to the cut is the whole line's. Two more segments are kept past that last
+// one, so that its joins and edges are stroked as in the whole line; the cut vertex lies
+// beyond a segment that misses the band. Lines that paint their gaps keep the whole line.
+bool TBandReplay::CutsBrokenLine() const {
+  const TCanvas::State& s = canvas_.Snapshot();
+  if (band_.IsEmpty() || !IsBroken(s.pen.style) || s.pen.width <= 1 || s.penMode != pmCopy || s.PaintsGaps())
+    return false;
+  const QPaintEngine* engine = canvas_.Painter().paintEngine();
+  return engine && engine->type() == QPaintEngine::Raster;
+}
+
+void TBandReplay::BrokenLineUpToBand(const TPoint* points, int count) {
+  if (!points || count < 2) return;
+  const int reach = canvas_.Scaled(canvas_.PenWidth()) + 2;
+  const QPoint o = canvas_.Origin();
+  const TRect& clip = clip_;
+  auto touches = [&](int i) {  // segment i runs from points[i] to points[i + 1]
+    const TPoint& p = points[i];
+    const TPoint& q = points[i + 1];
+    const int left = std::min(p.x, q.x) + o.x() - reach, right = std::max(p.x, q.x) + o.x() + reach;
+    const int top = std::min(p.y, q.y) + o.y() - reach, bottom = std::max(p.y, q.y) + o.y() + reach;
+    return right >= clip.Left && left < clip.Right && bottom >= clip.Top && top < clip.Bottom;
+  };
+  constexpr int kSpare = 2;
+  int last = count - 2;
+  while (last >= 0 && !touches(last)) --last;
+  if (last < 0) return;  // no segment comes near the band
+  canvas_.Polyline(points, std::min(count, last + kSpare + 2));
+}
+
+void TBandReplay::Draw(const TPaintBatch& batch, const TPaintCommand& c) {
+  if (!canvas_.IsActive() || canvas_.Recording()) return;
+  const TCanvas::State& s = batch.states[c.state];
+  if (state_ != &s) {
+    Restore(s);
+    state_ = &s;
+  }
+  switch (c.op) {
+    case TPaintOp::SetPixel: canvas_.SetPixel(c.a, c.b, TColor(c.c)); break;
+    case TPaintOp::Polyline:
+      if (CutsBrokenLine())
+        BrokenLineUpToBand(batch.points.data() + c.first, int(c.count));
+      else
+        canvas_.Polyline(batch.points.data() + c.first, int(c.count));
+      break;
+    case TPaintOp::Polygon: canvas_.Polygon(batch.points.data() + c.first, int(c.count)); break;
+    case TPaintOp::Rectangle: canvas_.Rectangle(c.a, c.b, c.c, c.d); break;
+    case TPaintOp::Ellipse: canvas_.Ellipse(c.a, c.b, c.c, c.d); break;
+    case TPaintOp::FillRect: canvas_.FillRect(TRect{c.a, c.b, c.c, c.d}); break;
+    case TPaintOp::LineTo:
+      canvas_.MoveTo(c.a, c.b);
+      canvas_.LineTo(c.c, c.d);
+      break;
+    case TPaintOp::TextOut: canvas_.TextOut(c.a, c.b, batch.texts[c.first]); break;
+    case TPaintOp::CopyRect: {
+      const QImage& image = batch.images[c.first];
+      canvas_.CopyRect(TRect{c.a, c.b, c.c, c.d}, image, TRect{0, 0, image.width(), image.height()});
+      break;
+    }
+    case TPaintOp::DrawImage: canvas_.DrawImage(c.a, c.b, batch.images[c.first]); break;
+    case TPaintOp::StretchImage: canvas_.DrawImage(TRect{c.a, c.b, c.c, c.d}, batch.images[c.first]); break;
+  }
+  // Drawing a text changes the canvas behind the recorded state (the text colour, the
+  // painter's pen): a later command of the same state restores it afresh.
+  if (c.op == TPaintOp::TextOut) state_ = nullptr;
 }
 
 }  // namespace qx

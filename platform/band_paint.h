@@ -20,6 +20,30 @@
 
 namespace qx {
 
+// Draws recorded primitives onto a canvas with the state each was recorded with, every
+// recorded clip cut to a band of device pixels (an empty band: the whole device). The
+// canvas is the replay's alone while it runs: the replay keeps what it last gave it.
+class TBandReplay {
+public:
+  TBandReplay(TCanvas& canvas, const TRect& band) : canvas_(canvas), band_(band) {}
+  void Draw(const TPaintBatch& batch, const TPaintCommand& command);
+  // Replays a whole batch onto `canvas` and then gives it back its own state.
+  static void DrawAll(TCanvas& canvas, const TPaintBatch& batch);
+
+private:
+  void Restore(const TCanvas::State& s);
+  // Whether a recorded polyline is drawn only up to where it leaves the band.
+  bool CutsBrokenLine() const;
+  void BrokenLineUpToBand(const TPoint* points, int count);
+
+  TCanvas& canvas_;
+  TRect band_;              // device pixels; empty: none
+  bool clipValid_ = false;  // the canvas holds origin_ and clip_
+  QPoint origin_;
+  TRect clip_;                             // the recorded clip cut to the band
+  const TCanvas::State* state_ = nullptr;  // the state last restored
+};
+
 class TBandPainter {
 public:
   TBandPainter();

@@ -32,8 +32,8 @@ class QPaintDevice;
 namespace qx {
 
 class TPaintRecorder;
-struct TPaintBatch;
-struct TPaintCommand;
+class TPainterTarget;
+class TRecordTarget;
 
 // ---------------------------------------------------------------- colours
 
@@ -121,6 +121,11 @@ enum TBrushStyle : std::uint8_t {
   bsPattern,  // set by SetBrushPattern, not by SetBrushStyle
 };
 
+// Dashed and dotted styles: the ones drawn with gaps.
+constexpr bool IsBroken(TPenStyle s) {
+  return s == psDash || s == psDot || s == psDashDot || s == psDashDotDot;
+}
+
 // Font style bits.
 using TFontStyles = std::uint8_t;
 constexpr TFontStyles fsBold = 1;
@@ -168,9 +173,37 @@ QString ResolveFontFamily(std::string_view name);
 
 // ---------------------------------------------------------------- canvas
 
-// Drawing state and primitives on one paint device. State setters are cheap: the
-// QPainter is changed only at the next primitive and only when the state differs
-// from what the painter has. Antialiasing is always off.
+// Where a canvas's primitives go: the canvas checks that there is something to draw and
+// hands each one over, with its state (TCanvas::Snapshot) as it stands, to a target that
+// paints it or records it.
+class TCanvasTarget {
+public:
+  virtual ~TCanvasTarget() = default;
+  virtual void SetPixel(int x, int y, TColor c) = 0;
+  // At least 2 points; the pen is not clear.
+  virtual void Polyline(const TPoint* points, int count) = 0;
+  // At least 2 points.
+  virtual void Polygon(const TPoint* points, int count) = 0;
+  // Corners as the caller gave them, in any order.
+  virtual void Rectangle(int x1, int y1, int x2, int y2) = 0;
+  virtual void Ellipse(int x1, int y1, int x2, int y2) = 0;
+  // A rectangle that is not empty.
+  virtual void FillRect(const TRect& r) = 0;
+  // From one pen position to another, different one; the pen is not clear.
+  virtual void Line(QPoint from, QPoint to) = 0;
+  // Text that is not empty, in a font of positive size.
+  virtual void Text(int x, int y, const QString& text) = 0;
+  // Non-empty rectangles and images.
+  virtual void CopyRect(const TRect& dest, const QImage& src, const TRect& srcRect) = 0;
+  virtual void DrawImage(int x, int y, const QImage& image) = 0;
+  virtual void StretchImage(const TRect& dest, const QImage& image) = 0;
+};
+
+// Drawing state and primitives on one paint device. The canvas holds the state and
+// hands each primitive to its target: the painter target (painter_target.h) paints it,
+// the record target of a recording (paint_record.h) keeps it for the bands. State
+// setters are cheap: the QPainter is changed only at the next primitive and only when
+// the state differs from what the painter has. Antialiasing is always off.
 //
 // Coordinates are logical pixels: device pixels shifted by SetOrigin. Clipping is
 // given and reported in logical pixels.
@@ -195,7 +228,7 @@ public:
   // The underlying painter (for drawing the canvas does not offer). Call Sync()
   // before using it so that pending pen/brush changes are applied, and call
   // InvalidateState() afterwards when its state was changed behind the canvas.
-  QPainter& Painter() { return painter_; }
+  QPainter& Painter();
   void Sync();
   void InvalidateState();
 
@@ -217,15 +250,15 @@ public:
   int Scaled(int v) const { return deviceScale_ == 1 ? v : int(std::lround(v * deviceScale_)); }
 
   // ---- pen
-  void SetPenColor(TColor c) { pen_.color = c; }
-  void SetPenStyle(TPenStyle s) { pen_.style = s; }
+  void SetPenColor(TColor c) { state_.pen.color = c; }
+  void SetPenStyle(TPenStyle s) { state_.pen.style = s; }
   // 0 and 1 both give the thinnest (one pixel) line; negative counts as 0.
-  void SetPenWidth(int w) { pen_.width = w < 0 ? 0 : w; }
-  void SetPenMode(TPenMode m) { penMode_ = m; }
-  TColor PenColor() const { return pen_.color; }
-  TPenStyle PenStyle() const { return pen_.style; }
-  int PenWidth() const { return pen_.width; }
-  TPenMode PenMode() const { return penMode_; }
+  void SetPenWidth(int w) { state_.pen.width = w < 0 ? 0 : w; }
+  void SetPenMode(TPenMode m) { state_.penMode = m; }
+  TColor PenColor() const { return state_.pen.color; }
+  TPenStyle PenStyle() const { return state_.pen.style; }
+  int PenWidth() const { return state_.pen.width; }
+  TPenMode PenMode() const { return state_.penMode; }
 
   // ---- brush
   // Setting a colour removes a pattern; a pattern or clear style becomes bsSolid.
@@ -235,52 +268,66 @@ public:
   // Selects a pattern; the brush colour becomes white and the style bsPattern.
   // The pattern must outlive its use on the canvas. nullptr selects a solid brush.
   void SetBrushPattern(const TPatternBrush* pattern);
-  TColor BrushColor() const { return brush_.color; }
-  TBrushStyle BrushStyle() const { return brush_.style; }
-  const TPatternBrush* BrushPattern() const { return brush_.pattern; }
+  TColor BrushColor() const { return state_.brush.color; }
+  TBrushStyle BrushStyle() const { return state_.brush.style; }
+  const TPatternBrush* BrushPattern() const { return state_.brush.pattern; }
   // Colour of a pattern brush's 0 bits. TextOut sets it to the font colour.
-  void SetTextColor(TColor c) { textColor_ = c; }
-  TColor TextColor() const { return textColor_; }
+  void SetTextColor(TColor c) { state_.textColor = c; }
+  TColor TextColor() const { return state_.textColor; }
 
   // ---- font
   // `name` as the data spells it (ASCII); see ResolveFontFamily.
   void SetFontName(std::string_view name);
   // Points; the pixel height follows from PixelsPerInch. Non-positive sizes give no text.
-  void SetFontSize(int points) { font_.size = points; }
-  void SetFontStyle(TFontStyles s) { font_.style = s; }
-  void SetFontColor(TColor c) { fontColor_ = c; }
+  void SetFontSize(int points) { state_.font.size = points; }
+  void SetFontStyle(TFontStyles s) { state_.font.style = s; }
+  void SetFontColor(TColor c) { state_.fontColor = c; }
   // TA_ flags.
-  void SetTextAlign(unsigned flags) { font_.align = flags; }
+  void SetTextAlign(unsigned flags) { state_.font.align = flags; }
   // Tenths of a degree, counter-clockwise about the text's reference point.
-  void SetEscapement(int tenths) { font_.escapement = tenths; }
-  const std::string& FontName() const { return font_.name; }
-  int FontSize() const { return font_.size; }
-  TFontStyles FontStyle() const { return font_.style; }
-  TColor FontColor() const { return fontColor_; }
-  unsigned TextAlign() const { return font_.align; }
-  int Escapement() const { return font_.escapement; }
+  void SetEscapement(int tenths) { state_.font.escapement = tenths; }
+  const std::string& FontName() const { return state_.font.name; }
+  int FontSize() const { return state_.font.size; }
+  TFontStyles FontStyle() const { return state_.font.style; }
+  TColor FontColor() const { return state_.fontColor; }
+  unsigned TextAlign() const { return state_.font.align; }
+  int Escapement() const { return state_.font.escapement; }
   // The QFont the current settings give on this canvas's device (resolved family,
   // pixel size from PixelsPerInch).
   QFont CurrentFont();
+  // That font's metrics on the device.
+  const QFontMetrics& FontMetrics();
 
   // ---- primitives (all use the current pen mode)
-  void SetPixel(int x, int y, TColor c);
+  void SetPixel(int x, int y, TColor c) {
+    if (device_) target_->SetPixel(x, y, c);
+  }
   // The pixel's colour on an image device; clWhite elsewhere or outside the image.
   TColor GetPixel(int x, int y) const;
   // Nothing is drawn for fewer than 2 points.
-  void Polyline(const TPoint* points, int count);
+  void Polyline(const TPoint* points, int count) {
+    if (device_ && points && count >= 2 && state_.pen.style != psClear) target_->Polyline(points, count);
+  }
   // Filled by the even-odd rule with the brush, outlined with the pen; the
   // closing edge is implied. Nothing is drawn for fewer than 2 points.
-  void Polygon(const TPoint* points, int count);
+  void Polygon(const TPoint* points, int count) {
+    if (device_ && points && count >= 2) target_->Polygon(points, count);
+  }
   // Outline with the pen, inside with the brush; covers x1..x2-1, y1..y2-1.
-  void Rectangle(int x1, int y1, int x2, int y2);
+  void Rectangle(int x1, int y1, int x2, int y2) {
+    if (device_) target_->Rectangle(x1, y1, x2, y2);
+  }
   void Rectangle(const TRect& r) { Rectangle(r.Left, r.Top, r.Right, r.Bottom); }
   // The ellipse inscribed in the rectangle x1..x2-1, y1..y2-1.
-  void Ellipse(int x1, int y1, int x2, int y2);
+  void Ellipse(int x1, int y1, int x2, int y2) {
+    if (device_) target_->Ellipse(x1, y1, x2, y2);
+  }
   // Fills with the brush only, no outline.
-  void FillRect(const TRect& r);
+  void FillRect(const TRect& r) {
+    if (device_ && !r.IsEmpty()) target_->FillRect(r);
+  }
   // Pen position for LineTo; LineTo draws to (x, y) without its end pixel.
-  void MoveTo(int x, int y);
+  void MoveTo(int x, int y) { penPos_ = QPoint(x, y); }
   void LineTo(int x, int y);
   QPoint PenPos() const { return penPos_; }
 
@@ -311,25 +358,15 @@ public:
   void ResetClip();
   // Logical (0, 0) is drawn at device pixel (x, y). Resets to (0, 0) in Begin.
   void SetOrigin(int x, int y);
-  QPoint Origin() const { return origin_; }
+  QPoint Origin() const { return state_.origin; }
 
-  // ---- recording and replay (drawing a picture on several threads)
+  // ---- recording (drawing a picture on several threads, see band_paint.h)
   // While a recorder is set, the primitives do not paint: each one is handed to the
   // recorder with the state it is drawn with. State setters, clipping, the origin and
   // the text metrics work as usual, so the code drawing cannot tell the difference.
-  void BeginRecording(TPaintRecorder* recorder) { recorder_ = recorder; }
-  void EndRecording() { recorder_ = nullptr; }
-  bool Recording() const { return recorder_ != nullptr; }
-  // Limits replay to the device rows (or any device rectangle) `band`: every recorded
-  // clip is cut to it. An empty band lifts the limit.
-  void SetBand(const TRect& band) {
-    band_ = band;
-    replayValid_ = false;
-  }
-  // Draws one recorded primitive with the state it was recorded with, cut to the band.
-  void Replay(const TPaintBatch& batch, const TPaintCommand& command);
-  // Replays a whole batch here and then returns to the canvas's own state.
-  void ReplayAll(const TPaintBatch& batch);
+  void BeginRecording(TPaintRecorder* recorder);
+  void EndRecording() { BeginRecording(nullptr); }
+  bool Recording() const { return recording_; }
 
   struct PenState {
     TColor color = clBlack;
@@ -361,107 +398,36 @@ public:
     TColor fontColor = clBlack;
     QPoint origin;
     bool clipped = false;
-    TRect clipDevice;
+    TRect clipDevice;  // device pixels, so that moving the origin keeps it in place
     friend bool operator==(const State&, const State&) = default;
+    // A broken pen over a brush that is not clear paints its gaps in the brush colour.
+    bool PaintsGaps() const { return IsBroken(pen.style) && brush.style != bsClear && penMode == pmCopy; }
   };
   bool SameState(const State& s) const {
-    return pen_ == s.pen && penMode_ == s.penMode && brush_ == s.brush && textColor_ == s.textColor &&
-           fontColor_ == s.fontColor && origin_ == s.origin && clipped_ == s.clipped &&
-           clipDevice_ == s.clipDevice && font_ == s.font;
+    // The font's name last: the other fields tell most states apart more cheaply.
+    return state_.pen == s.pen && state_.penMode == s.penMode && state_.brush == s.brush &&
+           state_.textColor == s.textColor && state_.fontColor == s.fontColor && state_.origin == s.origin &&
+           state_.clipped == s.clipped && state_.clipDevice == s.clipDevice && state_.font == s.font;
   }
-  State Snapshot() const {
-    return State{pen_, penMode_, brush_, textColor_, font_, fontColor_, origin_, clipped_, clipDevice_};
-  }
+  const State& Snapshot() const { return state_; }
+  // Takes the pen, brush, font and colours of a snapshot; the origin and the clip stay.
+  void RestoreStyle(const State& s);
 
 private:
-  void RestoreForReplay(const State& s);
-  // The device rectangle a primitive can touch, for skipping it in bands it misses.
-  TRect TextBounds(int x, int y, const QString& text);
-
-  struct FontKey {
-    std::string name;
-    int pixelSize = 0;
-    TFontStyles style = 0;
-    friend bool operator==(const FontKey&, const FontKey&) = default;
-  };
-  struct CachedFont {
-    int serial = 0;
-    FontKey key;
-    QFont font;
-    QFontMetrics metrics;
-  };
-
-  void ApplyPen();
-  void ApplyBrush();
-  // A hatch brush as a texture of its ratio-1 pixels (kept per style and colour).
-  QBrush HatchTexture(const QBrush& hatch);
-  bool Broken() const;
-  bool PaintsGaps() const;
-  template <class Draw>
-  void StrokeWithGaps(Draw draw);
-  // Before the dashes of a stroked pen are drawn: leaves Qt's stroker as a solid `open`
-  // line (or a closed figure) leaves it, so that the dashes do not depend on what was
-  // stroked before them.
-  void SettleDashStroker(bool open);
-  // In a band: whether a recorded polyline is drawn only up to where it leaves the band.
-  bool CutsBrokenLineToBand() const;
-  void BrokenLineUpToBand(const TPoint* points, int count);
-  // Orders the corners of a figure and applies the state it is drawn with; false when
-  // there is nothing to draw.
-  bool BeginFigure(int& x1, int& y1, int& x2, int& y2);
-  void ApplyMode(TPenMode mode);
-  const CachedFont& SelectFont();
-  void ResetPainterState();
-  void DrawTextAt(int x, int y, const QString& text);
   const QString& Decode(std::string_view cp1251);
 
   QPaintDevice* device_ = nullptr;
   QImage* image_ = nullptr;
-  QPainter painter_;
   int ppiOverride_ = 0;
   double deviceScale_ = 1;
-
-  PenState pen_;
-  TPenMode penMode_ = pmCopy;
-  BrushState brush_;
-  TColor textColor_ = clBlack;
-  FontState font_;
-  TColor fontColor_ = clBlack;
-
-  // What the painter currently has; `*Valid_` false forces the next apply.
-  PenState appliedPen_;
-  QPen appliedQPen_;  // the pen ApplyPen gave the painter
-  bool appliedPenValid_ = false;
-  BrushState appliedBrush_;
-  TColor appliedBrushTextColor_ = 0;
-  bool appliedBrushValid_ = false;
-  TPenMode appliedMode_ = pmCopy;
-  bool appliedModeValid_ = false;
-  int appliedFontSerial_ = 0;  // 0: none
-  int nextFontSerial_ = 1;
-
-  struct HatchTile {
-    Qt::BrushStyle style;
-    QRgb color;
-    QBrush brush;
-  };
-  std::vector<HatchTile> hatchTiles_;
-
-  std::vector<std::unique_ptr<CachedFont>> fontCache_;
-  std::size_t fontCacheNext_ = 0;
-  std::vector<QPoint> points_;  // reused conversion buffer for point arrays
-  QString textBuffer_;          // reused decoding buffer
+  State state_;
   QPoint penPos_;
-  QPoint origin_;
-  bool clipped_ = false;
-  TRect clipDevice_;  // device pixels, so that moving the origin keeps it in place
+  QString textBuffer_;  // reused decoding buffer
 
-  TPaintRecorder* recorder_ = nullptr;
-  TRect band_;                // replay limit in device pixels; empty: none
-  bool replayValid_ = false;  // the painter holds replayOrigin_/replayClip_
-  QPoint replayOrigin_;
-  TRect replayClip_;
-  const State* replayState_ = nullptr;  // the state last restored by Replay
+  std::unique_ptr<TPainterTarget> painter_;  // always there; draws unless recording
+  std::unique_ptr<TRecordTarget> record_;    // made at the first recording
+  TCanvasTarget* target_ = nullptr;          // the one the primitives go to
+  bool recording_ = false;
 };
 
 }  // namespace qx

@@ -1,5 +1,7 @@
 #include "platform/paint_record.h"
 
+#include <algorithm>
+
 namespace qx {
 
 namespace {
@@ -117,6 +119,93 @@ void TPaintRecorder::Finish() {
   if (finished_) return;
   Publish(true);
   finished_ = true;
+}
+
+// ---- record target
+
+TRect TRecordTarget::Around(int left, int top, int right, int bottom, int margin) const {
+  const QPoint o = canvas_.Origin();
+  return TRect{left + o.x() - margin, top + o.y() - margin, right + o.x() + margin + 1,
+               bottom + o.y() + margin + 1};
+}
+
+TRect TRecordTarget::AroundCorners(int x1, int y1, int x2, int y2, int margin) const {
+  return Around(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), margin);
+}
+
+void TRecordTarget::SetPixel(int x, int y, TColor c) {
+  recorder_->Add(TPaintOp::SetPixel, canvas_, x, y, int(c), 0, Around(x, y, x, y, 0));
+}
+
+namespace {
+// The logical pixels the vertices span.
+TRect VertexSpan(const TPoint* points, int count) {
+  int left = points[0].x, right = left, top = points[0].y, bottom = top;
+  for (int i = 1; i < count; ++i) {
+    left = std::min<int>(left, points[i].x);
+    right = std::max<int>(right, points[i].x);
+    top = std::min<int>(top, points[i].y);
+    bottom = std::max<int>(bottom, points[i].y);
+  }
+  return TRect{left, top, right, bottom};
+}
+}  // namespace
+
+void TRecordTarget::Polyline(const TPoint* points, int count) {
+  const TRect v = VertexSpan(points, count);
+  recorder_->AddPoints(TPaintOp::Polyline, canvas_, points, count,
+                       Around(v.Left, v.Top, v.Right, v.Bottom, PenReach()));
+}
+
+void TRecordTarget::Polygon(const TPoint* points, int count) {
+  const TRect v = VertexSpan(points, count);
+  const int reach = canvas_.PenStyle() == psClear ? kSlack : PenReach();
+  recorder_->AddPoints(TPaintOp::Polygon, canvas_, points, count,
+                       Around(v.Left, v.Top, v.Right, v.Bottom, reach));
+}
+
+void TRecordTarget::Rectangle(int x1, int y1, int x2, int y2) {
+  recorder_->Add(TPaintOp::Rectangle, canvas_, x1, y1, x2, y2, AroundCorners(x1, y1, x2, y2, PenReach()));
+}
+
+void TRecordTarget::Ellipse(int x1, int y1, int x2, int y2) {
+  recorder_->Add(TPaintOp::Ellipse, canvas_, x1, y1, x2, y2, AroundCorners(x1, y1, x2, y2, PenReach()));
+}
+
+void TRecordTarget::FillRect(const TRect& r) {
+  recorder_->Add(TPaintOp::FillRect, canvas_, r.Left, r.Top, r.Right, r.Bottom,
+                 Around(r.Left, r.Top, r.Right, r.Bottom, kSlack));
+}
+
+void TRecordTarget::Line(QPoint from, QPoint to) {
+  recorder_->Add(TPaintOp::LineTo, canvas_, from.x(), from.y(), to.x(), to.y(),
+                 AroundCorners(from.x(), from.y(), to.x(), to.y(), PenReach()));
+}
+
+void TRecordTarget::Text(int x, int y, const QString& text) {
+  const QFontMetrics& metrics = canvas_.FontMetrics();
+  // Whatever the alignment and the turn, the text stays within its length of the
+  // reference point; underline and strike-out lie inside the line height. The widest
+  // character stands for each, which needs no layout of the text.
+  const int reach = int(text.size()) * metrics.maxWidth() + metrics.height() + 4;
+  recorder_->AddText(canvas_, x, y, text, Around(x, y, x, y, reach));
+}
+
+void TRecordTarget::CopyRect(const TRect& dest, const QImage& src, const TRect& srcRect) {
+  // The part copied is taken now: the source may change before the copy is drawn.
+  recorder_->AddImage(TPaintOp::CopyRect, canvas_, dest.Left, dest.Top, dest.Right, dest.Bottom,
+                      src.copy(srcRect.ToQRect()),
+                      Around(dest.Left, dest.Top, dest.Right, dest.Bottom, kSlack));
+}
+
+void TRecordTarget::DrawImage(int x, int y, const QImage& image) {
+  recorder_->AddImage(TPaintOp::DrawImage, canvas_, x, y, 0, 0, image,
+                      Around(x, y, x + image.width() - 1, y + image.height() - 1, 0));
+}
+
+void TRecordTarget::StretchImage(const TRect& dest, const QImage& image) {
+  recorder_->AddImage(TPaintOp::StretchImage, canvas_, dest.Left, dest.Top, dest.Right, dest.Bottom, image,
+                      Around(dest.Left, dest.Top, dest.Right - 1, dest.Bottom - 1, kSlack));
 }
 
 }  // namespace qx

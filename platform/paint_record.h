@@ -93,4 +93,38 @@ private:
   bool finished_ = true;
 };
 
+// The target of a recording canvas: hands each primitive to a recorder with the canvas's
+// state and the device pixels the primitive can touch, which the bands test it against.
+class TRecordTarget final : public TCanvasTarget {
+public:
+  explicit TRecordTarget(TCanvas& canvas) : canvas_(canvas) {}
+  void SetRecorder(TPaintRecorder* recorder) { recorder_ = recorder; }
+
+  void SetPixel(int x, int y, TColor c) override;
+  void Polyline(const TPoint* points, int count) override;
+  void Polygon(const TPoint* points, int count) override;
+  void Rectangle(int x1, int y1, int x2, int y2) override;
+  void Ellipse(int x1, int y1, int x2, int y2) override;
+  void FillRect(const TRect& r) override;
+  void Line(QPoint from, QPoint to) override;
+  void Text(int x, int y, const QString& text) override;
+  void CopyRect(const TRect& dest, const QImage& src, const TRect& srcRect) override;
+  void DrawImage(int x, int y, const QImage& image) override;
+  void StretchImage(const TRect& dest, const QImage& image) override;
+
+private:
+  // The device pixels within `margin` of the logical pixels left..right, top..bottom
+  // (both inclusive): the one rule every primitive's bounds come from.
+  TRect Around(int left, int top, int right, int bottom, int margin) const;
+  // The same around a figure with these corners in any order.
+  TRect AroundCorners(int x1, int y1, int x2, int y2, int margin) const;
+  // How far beyond its geometry the current pen can reach.
+  int PenReach() const { return canvas_.Scaled(canvas_.PenWidth()) + kSlack; }
+  // Pixels beyond what a primitive covers that rounding may still touch.
+  static constexpr int kSlack = 2;
+
+  TCanvas& canvas_;
+  TPaintRecorder* recorder_ = nullptr;
+};
+
 }  // namespace qx

@@ -23,14 +23,6 @@ constexpr int kInitialSize = 100;
 
 std::int16_t ToPixels(int v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); }
 
-TMouseButton ButtonOf(const QMouseEvent& e) {
-  switch (e.button()) {
-    case Qt::RightButton: return mbRight;
-    case Qt::MiddleButton: return mbMiddle;
-    default: return mbLeft;
-  }
-}
-
 // Symbol enlargement for the printer, switched off again however the sheet's drawing ends.
 class TSymbolScalingScope {
 public:
@@ -64,20 +56,6 @@ private:
 };
 
 }  // namespace
-
-TShiftState ShiftStateOf(const QMouseEvent& e) {
-  TShiftState s = 0;
-  const auto mods = e.modifiers();
-  if (mods & Qt::ShiftModifier) s |= ssShift;
-  if (mods & Qt::AltModifier) s |= ssAlt;
-  if (mods & Qt::ControlModifier) s |= ssCtrl;
-  const auto buttons = e.buttons();
-  if (buttons & Qt::LeftButton) s |= ssLeft;
-  if (buttons & Qt::RightButton) s |= ssRight;
-  if (buttons & Qt::MiddleButton) s |= ssMiddle;
-  if (e.type() == QEvent::MouseButtonDblClick) s |= ssDouble;
-  return s;
-}
 
 TCustomMapView::TCustomMapView(int pixelsPerInch)
     : pixelsPerInch_(pixelsPerInch > 0 ? pixelsPerInch : 96),
@@ -148,17 +126,17 @@ void TCustomMapView::HookWidget(TSurfaceWidget& w) {
   w.OnPaint = [this](TCanvas& canvas, const TRect&) { RunPaint(canvas, true); };
   w.OnResized = [this](QSize size) { Resized(size.width(), size.height()); };
   w.OnMousePress = [this](QMouseEvent& e) {
-    const QPoint p = widget_->ToDevice(e.position());
-    if (OnMouseDown) OnMouseDown(ButtonOf(e), ShiftStateOf(e), p.x(), p.y());
+    const TMouseInput in = MouseInputOf(e, widget_.data());
+    if (OnMouseDown) OnMouseDown(in.button, in.shift, in.at.x(), in.at.y());
   };
   w.OnMouseDoubleClick = w.OnMousePress;
   w.OnMouseRelease = [this](QMouseEvent& e) {
-    const QPoint p = widget_->ToDevice(e.position());
-    if (OnMouseUp) OnMouseUp(ButtonOf(e), ShiftStateOf(e), p.x(), p.y());
+    const TMouseInput in = MouseInputOf(e, widget_.data());
+    if (OnMouseUp) OnMouseUp(in.button, in.shift, in.at.x(), in.at.y());
   };
   w.OnMouseMove = [this](QMouseEvent& e) {
-    const QPoint p = widget_->ToDevice(e.position());
-    if (OnMouseMove) OnMouseMove(ShiftStateOf(e), p.x(), p.y());
+    const TMouseInput in = MouseInputOf(e, widget_.data());
+    if (OnMouseMove) OnMouseMove(in.shift, in.at.x(), in.at.y());
   };
   w.OnMouseLeave = [this] {
     if (OnMouseLeave) OnMouseLeave(*this);

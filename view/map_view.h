@@ -18,12 +18,12 @@
 
 #include "platform/band_paint.h"
 #include "platform/canvas.h"
+#include "platform/input.h"
 #include "platform/surface.h"
 #include "render/draw_view.h"
 #include "view/view_geometry.h"
 
 class QMenu;
-class QMouseEvent;
 class QWidget;
 
 namespace qx {
@@ -35,21 +35,6 @@ using TViewState = std::uint8_t;
 constexpr TViewState vsPrinting = 1;  // drawing onto the printer; Escape does not stop it
 constexpr TViewState vsPainting = 2;  // a paint runs; Escape clears it to stop the paint
 constexpr TViewState vsUpdating = 4;  // repaints are locked (BeginUpdate)
-
-// Mouse buttons with the numbers the linked controls' messages carry.
-enum TMouseButton : std::uint8_t { mbLeft = 0, mbRight = 1, mbMiddle = 2 };
-
-// Keys and buttons held during an input event.
-using TShiftState = std::uint8_t;
-constexpr TShiftState ssShift = 1;
-constexpr TShiftState ssAlt = 2;
-constexpr TShiftState ssCtrl = 4;
-constexpr TShiftState ssLeft = 8;
-constexpr TShiftState ssRight = 16;
-constexpr TShiftState ssMiddle = 32;
-constexpr TShiftState ssDouble = 64;
-
-TShiftState ShiftStateOf(const QMouseEvent& e);
 
 class TCustomMapView : public TViewGeometry, public TDrawView {
 public:
