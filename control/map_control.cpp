@@ -4,7 +4,6 @@
 #include "mapdata/map_container.h"
 #include "mapdata/map_layer.h"
 #include "platform/printer_job.h"
-#include "platform/text.h"
 #include "view/map_view.h"
 
 #include <QEvent>
