@@ -17,6 +17,7 @@
 #include "app/city_page.h"
 #include "app/data_folder.h"
 #include "app/main_window.h"
+#include "app/png_writer.h"
 #include "app/sheet_print.h"
 #include "app/viewer_settings.h"
 #include "classifier/cp1251.h"
@@ -28,15 +29,11 @@ namespace qx {
 
 namespace {
 
-// zlib's fastest levels: a map picture of large flat areas packs almost as small as at
-// the default level, in a fraction of the time.
-constexpr int kPngQuality = 80;
-
 void SavePicture(TMapView& view, const std::string& file) {
   const QImage& picture = view.Surface().Image();
   if (picture.isNull()) throw std::runtime_error(file + ": у окна карты нет рисунка для сохранения");
-  if (!picture.save(QString::fromStdString(file), "PNG", kPngQuality))
-    throw std::runtime_error(file + ": не удалось записать рисунок");
+  const std::string failure = WritePng(picture, file);
+  if (!failure.empty()) throw std::runtime_error(file + ": не удалось записать рисунок (" + failure + ")");
 }
 
 }  // namespace

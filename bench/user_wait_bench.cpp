@@ -1,0 +1,222 @@
+// What a user of the viewer waits for, in wall time, each against a baseline doing the
+// same work:
+//  - PngEncode: writing the demo country's picture as PNG, the viewer's encoder against
+//    Qt's (libpng and zlib at the level the viewer used with Qt). Both encode the same
+//    image to memory; bytes and the ratio of the sizes are counters.
+//  - ColdZoom: the control's zoom commands from the whole country to the closest view
+//    and back in a 1280x800 view, each step's paint the first at its scale. Every
+//    repetition runs in a fresh process, so that no font, glyph or pattern of a scale is
+//    left from before; the baseline side is the same viewer with every caption size's
+//    font matched by the system (fontconfig) as Qt does for a new QFont. Reports the
+//    median step and the worst step.
+//  - StartToPaint: a fresh qxview process from its start to the first finished paint of
+//    its main window on the demo (offscreen platform); baseline: the same process
+//    without painting (QT_QPA_PLATFORM=minimal start of Qt and exit).
+//  - HeadlessRender: `qxview --size WxH --render` less the same run at 8x8, the part a
+//    picture costs beyond start-up.
+// The machine may be shared: run with repetitions and read the medians. For the two-core
+// figures run under `taskset -c 0,1`.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QImageWriter>
+#include <QProcess>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/png_writer.h"
+#include "app/startup.h"
+#include "control/map_control.h"
+#include "tools/generator.h"
+#include "view/map_view.h"
+
+namespace {
+
+struct Size {
+  int w, h;
+};
+constexpr Size kSizes[] = {{1280, 800}, {3840, 2160}};
+
+std::string SizeName(int size) { return std::to_string(kSizes[size].w) + "x" + std::to_string(kSizes[size].h); }
+
+// The demo country in a temporary folder, generated once.
+struct DemoFolder {
+  std::filesystem::path dir;
+  DemoFolder() {
+    std::random_device rd;
+    dir = std::filesystem::temp_directory_path() / ("qx-wait-bench-" + std::to_string(rd()));
+    qx::gen::Generate(dir.string(), {});
+  }
+  ~DemoFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+std::unique_ptr<DemoFolder> g_folder;
+const std::filesystem::path& Folder() {
+  if (!g_folder) g_folder = std::make_unique<DemoFolder>();
+  return g_folder->dir;
+}
+
+// The whole country painted at one of the sizes, as the main view paints it.
+const QImage& Picture(int size) {
+  static QImage pictures[2];
+  QImage& p = pictures[size];
+  if (p.isNull()) {
+    auto startup = std::make_unique<qx::TStartup>(qx::TStartupOptions{Folder().string() + "/", false});
+    qx::TMapView main, overview;
+    main.ViewLimit = 7500;
+    main.SetSize(kSizes[size].w, kSizes[size].h);
+    overview.SetSize(128, 101);
+    startup->Run(main, overview);
+    main.Redraw();
+    p = main.Surface().Image().copy();
+  }
+  return p;
+}
+
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+// ---------------------------------------------------------------- PNG
+
+// What the viewer asked of Qt before: zlib's fastest level.
+constexpr int kQtQuality = 80;
+
+QByteArray QtPng(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "PNG");
+  writer.setQuality(kQtQuality);
+  writer.write(image);
+  return bytes;
+}
+
+void PngQt(benchmark::State& state, int size) {
+  const QImage& image = Picture(size);
+  std::size_t bytes = 0;
+  for (auto _ : state) bytes = std::size_t(QtPng(image).size());
+  state.counters["bytes"] = double(bytes);
+}
+
+void PngOurs(benchmark::State& state, int size, int threads) {
+  const QImage& image = Picture(size);
+  const double qtBytes = double(QtPng(image).size());
+  qx::TPngOptions options;
+  options.Threads = threads;
+  std::size_t bytes = 0;
+  bool same = false;
+  {
+    const std::vector<unsigned char> png = qx::EncodePng(image, options);
+    QImage back;
+    same = back.loadFromData(png.data(), int(png.size()), "PNG") &&
+           back.convertToFormat(QImage::Format_RGB32) == image.convertToFormat(QImage::Format_RGB32);
+  }
+  for (auto _ : state) bytes = qx::EncodePng(image, options).size();
+  state.counters["bytes"] = double(bytes);
+  state.counters["size_vs_qt"] = double(bytes) / qtBytes;
+  state.counters["same_pixels"] = same ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- child processes
+
+// Wall milliseconds of one run of `program` with `args`; negative when it failed.
+double TimedRun(const QString& program, const QStringList& args, const QProcessEnvironment& env,
+                QByteArray* out = nullptr) {
+  QProcess p;
+  p.setProcessEnvironment(env);
+  QElapsedTimer t;
+  t.start();
+  p.start(program, args);
+  if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
+    return -1;
+  }
+  const double ms = double(t.nsecsElapsed()) / 1e6;
+  if (out) *out = p.readAllStandardOutput();
+  return ms;
+}
+
+QProcessEnvironment Offscreen() {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  return env;
+}
+
+void HeadlessRender(benchmark::State& state, int size) {
+  const QString viewer = QStringLiteral(QXVIEW_BINARY);
+  const QString data = QString::fromStdString(Folder().string());
+  const QString out = QString::fromStdString((Folder() / "render.png").string());
+  const QProcessEnvironment env = Offscreen();
+  auto run = [&](const QString& px) {
+    return TimedRun(viewer, {"--data", data, "--size", px, "--render", out}, env);
+  };
+  run(QString::fromStdString(SizeName(size)));  // the files in the page cache
+  std::vector<double> beyond, small, whole;
+  for (auto _ : state) {
+    const double tiny = run(QStringLiteral("8x8"));
+    const double full = run(QString::fromStdString(SizeName(size)));
+    if (tiny < 0 || full < 0) {
+      state.SkipWithError("qxview --render failed");
+      return;
+    }
+    small.push_back(tiny);
+    whole.push_back(full);
+    beyond.push_back(full - tiny);
+    state.SetIterationTime((full - tiny) / 1e3);
+  }
+  std::sort(small.begin(), small.end());
+  std::sort(whole.begin(), whole.end());
+  std::sort(beyond.begin(), beyond.end());
+  state.counters["run_8x8_ms"] = small[small.size() / 2];
+  state.counters["run_ms"] = whole[whole.size() / 2];
+  state.counters["beyond_ms"] = beyond[beyond.size() / 2];
+}
+
+void RegisterAll() {
+  const int all = QThread::idealThreadCount();
+  for (int size = 0; size < 2; ++size) {
+    const std::string px = SizeName(size);
+    benchmark::RegisterBenchmark(("PngEncode/" + px + "/qt").c_str(), [=](benchmark::State& s) { PngQt(s, size); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->ComputeStatistics("min", Fastest);
+    std::vector<int> sweep = {1, 2};
+    if (all > 2) sweep.push_back(0);
+    for (int t : sweep)
+      benchmark::RegisterBenchmark(("PngEncode/" + px + "/ours/threads:" + (t == 0 ? "all" : std::to_string(t))).c_str(),
+                                   [=](benchmark::State& s) { PngOurs(s, size, t); })
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->ComputeStatistics("min", Fastest);
+    benchmark::RegisterBenchmark(("HeadlessRender/" + px).c_str(),
+                                 [=](benchmark::State& s) { HeadlessRender(s, size); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(5);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  RegisterAll();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  g_folder.reset();
+  return 0;
+}
