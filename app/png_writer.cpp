@@ -28,7 +28,8 @@ void PutU32(std::vector<unsigned char>& out, std::uint32_t v) {
   out.push_back(static_cast<unsigned char>(v));
 }
 
-void PutChunk(std::vector<unsigned char>& out, const char type[4], const unsigned char* data, std::size_t length) {
+void PutChunk(std::vector<unsigned char>& out, const char type[4], const unsigned char* data,
+              std::size_t length) {
   PutU32(out, std::uint32_t(length));
   const std::size_t start = out.size();
   out.insert(out.end(), type, type + 4);

@@ -35,11 +35,27 @@
 #include <string>
 #include <vector>
 
+#include "app/app_icon.h"
+#include "app/command_line.h"
+#include "app/main_window.h"
 #include "app/png_writer.h"
 #include "app/startup.h"
+#include "app/viewer.h"
 #include "control/map_control.h"
+#include "platform/canvas.h"
+#include "platform/font_faces.h"
+#include "platform/surface.h"
 #include "tools/generator.h"
 #include "view/map_view.h"
+
+#include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTimer>
+#include <QTranslator>
+#include <QWidget>
+
+#include <time.h>
 
 namespace {
 
@@ -48,7 +64,9 @@ struct Size {
 };
 constexpr Size kSizes[] = {{1280, 800}, {3840, 2160}};
 
-std::string SizeName(int size) { return std::to_string(kSizes[size].w) + "x" + std::to_string(kSizes[size].h); }
+std::string SizeName(int size) {
+  return std::to_string(kSizes[size].w) + "x" + std::to_string(kSizes[size].h);
+}
 
 // The demo country in a temporary folder, generated once.
 struct DemoFolder {
@@ -184,19 +202,165 @@ void HeadlessRender(benchmark::State& state, int size) {
   state.counters["beyond_ms"] = beyond[beyond.size() / 2];
 }
 
+// ---------------------------------------------------------------- cold zoom
+
+double MonotonicMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// In a fresh process: the demo at 1280x800, then the zoom commands in to the closest view
+// and out again; prints each step's milliseconds on one line.
+int ColdZoomChild(const std::string& folder, bool faces, int threads) {
+  qx::TFontFaces::SetEnabled(faces);
+  qx::TStartup startup(qx::TStartupOptions{folder + "/", false});
+  qx::TMapView main, overview;
+  main.ViewLimit = 7500;
+  main.SetSize(kSizes[0].w, kSizes[0].h);
+  overview.SetSize(128, 101);
+  main.SetPaintThreads(threads);
+  startup.Run(main, overview);
+  main.Redraw();  // the start-up's paint of the whole country
+  qx::TMapControl control;
+  control.SetMapView(&main);
+  std::vector<double> steps;
+  constexpr int kMostSteps = 60;
+  int in = 0;
+  while (in < kMostSteps && main.NorthExtent > main.ViewLimit && main.EastExtent > main.ViewLimit) {
+    const double t = MonotonicMs();
+    control.ZoomIn();
+    steps.push_back(MonotonicMs() - t);
+    ++in;
+  }
+  for (int i = 0; i < in; ++i) {
+    const double t = MonotonicMs();
+    control.ZoomOut();
+    steps.push_back(MonotonicMs() - t);
+  }
+  for (double ms : steps) std::printf("%.3f ", ms);
+  std::printf("\n");
+  return 0;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void ColdZoom(benchmark::State& state, bool faces, int threads) {
+  const QString self = QCoreApplication::applicationFilePath();
+  const QStringList args = {"--child-cold-zoom", QString::fromStdString(Folder().string()),
+                            faces ? "faces" : "match", QString::number(threads)};
+  std::vector<double> medians, worst;
+  int steps = 0;
+  for (auto _ : state) {
+    QByteArray out;
+    if (TimedRun(self, args, Offscreen(), &out) < 0) {
+      state.SkipWithError("the zoom sequence failed");
+      return;
+    }
+    std::vector<double> times;
+    for (const QByteArray& field : out.simplified().split(' '))
+      if (!field.isEmpty()) times.push_back(field.toDouble());
+    if (times.empty()) {
+      state.SkipWithError("no steps");
+      return;
+    }
+    steps = int(times.size());
+    medians.push_back(Median(times));
+    worst.push_back(*std::max_element(times.begin(), times.end()));
+    state.SetIterationTime(medians.back() / 1e3);
+  }
+  state.counters["median_step_ms"] = Median(medians);
+  state.counters["worst_step_ms"] = Median(worst);
+  state.counters["steps"] = steps;
+}
+
+// ---------------------------------------------------------------- start to first paint
+
+// In a fresh process, as qxview starts on the demo with its window: prints the monotonic
+// milliseconds at which the main view's first paint has reached the window. With
+// `bare`, only Qt's start and one paint of an empty window of the same size.
+int StartChild(const std::string& folder, bool bare) {
+  // As the viewer's main() prepares Qt.
+  QCoreApplication::setOrganizationName(QStringLiteral("qxview"));
+  QCoreApplication::setApplicationName(QStringLiteral("qxview"));
+  QApplication::setWindowIcon(qx::AppIcon());
+  QTranslator qtTexts;
+  if (qtTexts.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                   QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(&qtTexts);
+  QApplication::setFont(QFont(qx::ResolveFontFamily("MS Sans Serif"), 8));
+  if (bare) {
+    QWidget w;
+    w.resize(1280 + 129, 800);
+    w.show();
+    while (!w.isVisible()) QCoreApplication::processEvents();
+    w.repaint();
+    std::printf("%.3f\n", MonotonicMs());
+    return 0;
+  }
+  qx::TCommandLine line;
+  line.DataDir = folder;
+  line.Size = qx::TViewSize{kSizes[0].w, kSizes[0].h};
+  QTimer poll;
+  poll.setInterval(0);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* form = qobject_cast<qx::TQXForm*>(w);
+      if (!form || !form->isVisible()) continue;
+      qx::TSurfaceWidget* view = form->MainMapView().Widget();
+      if (!view || view->Surface().HasInvalid() || view->IsPainting()) continue;
+      std::printf("%.3f\n", MonotonicMs());
+      std::fflush(stdout);
+      std::_Exit(0);
+    }
+  });
+  poll.start();
+  return qx::RunViewer(line, "qxview");
+}
+
+void StartToPaint(benchmark::State& state, bool bare) {
+  const QString self = QCoreApplication::applicationFilePath();
+  const QStringList args = {"--child-start", QString::fromStdString(Folder().string()),
+                            bare ? "bare" : "viewer"};
+  // What the window remembers goes to a folder of its own, not the user's.
+  QProcessEnvironment env = Offscreen();
+  const QString home = QString::fromStdString((Folder() / "home").string());
+  env.insert("XDG_CONFIG_HOME", home);
+  env.insert("HOME", home);
+  std::vector<double> times;
+  for (auto _ : state) {
+    QByteArray out;
+    const double started = MonotonicMs();
+    if (TimedRun(self, args, env, &out) < 0) {
+      state.SkipWithError("the start failed");
+      return;
+    }
+    const double ms = out.trimmed().toDouble() - started;
+    times.push_back(ms);
+    state.SetIterationTime(ms / 1e3);
+  }
+  state.counters["median_ms"] = Median(times);
+}
+
 void RegisterAll() {
   const int all = QThread::idealThreadCount();
   for (int size = 0; size < 2; ++size) {
     const std::string px = SizeName(size);
-    benchmark::RegisterBenchmark(("PngEncode/" + px + "/qt").c_str(), [=](benchmark::State& s) { PngQt(s, size); })
+    benchmark::RegisterBenchmark(("PngEncode/" + px + "/qt").c_str(),
+                                 [=](benchmark::State& s) { PngQt(s, size); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->ComputeStatistics("min", Fastest);
     std::vector<int> sweep = {1, 2};
     if (all > 2) sweep.push_back(0);
     for (int t : sweep)
-      benchmark::RegisterBenchmark(("PngEncode/" + px + "/ours/threads:" + (t == 0 ? "all" : std::to_string(t))).c_str(),
-                                   [=](benchmark::State& s) { PngOurs(s, size, t); })
+      benchmark::RegisterBenchmark(
+          ("PngEncode/" + px + "/ours/threads:" + (t == 0 ? "all" : std::to_string(t))).c_str(),
+          [=](benchmark::State& s) { PngOurs(s, size, t); })
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime()
           ->ComputeStatistics("min", Fastest);
@@ -206,12 +370,38 @@ void RegisterAll() {
         ->UseManualTime()
         ->Iterations(5);
   }
+  for (int t : {0, 1})
+    for (bool faces : {true, false})
+      benchmark::RegisterBenchmark(("ColdZoom/1280x800/" + std::string(faces ? "faces" : "match_every_size") +
+                                    "/threads:" + (t == 0 ? "default" : "1"))
+                                       .c_str(),
+                                   [=](benchmark::State& s) { ColdZoom(s, faces, t); })
+          ->Unit(benchmark::kMillisecond)
+          ->UseManualTime()
+          ->Iterations(5);
+  for (bool bare : {false, true})
+    benchmark::RegisterBenchmark(
+        (std::string("StartToPaint/") + (bare ? "qt_window_only" : "viewer")).c_str(),
+        [=](benchmark::State& s) { StartToPaint(s, bare); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(7);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "--child-cold-zoom" && argc == 5) {
+    QApplication app(argc, argv);
+    return ColdZoomChild(argv[2], std::string(argv[3]) == "faces", std::atoi(argv[4]));
+  }
+  if (mode == "--child-start" && argc == 4) {
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    return StartChild(argv[2], std::string(argv[3]) == "bare");
+  }
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   RegisterAll();

@@ -1,5 +1,6 @@
 #include "platform/canvas.h"
 
+#include "platform/font_faces.h"
 #include "platform/paint_record.h"
 #include "platform/text.h"
 
@@ -579,9 +580,13 @@ void TCanvas::DrawTextAt(int x, int y, const QString& text) {
     return;
   }
   const CachedFont& f = SelectFont();
-  const int width = f.metrics.horizontalAdvance(text);
-  const int ascent = f.metrics.ascent();
-  const int descent = f.metrics.descent();
+  // Drawn from the face loaded once for every size where it can be.
+  const QRawFont* face = TFontFaces::At(f.font);
+  TFaceText laid;
+  const bool fromFace = face && TFontFaces::Layout(*face, text, f.font.underline(), f.font.strikeOut(), laid);
+  const int width = fromFace ? qRound(laid.width) : f.metrics.horizontalAdvance(text);
+  const int ascent = fromFace ? qRound(face->ascent()) : f.metrics.ascent();
+  const int descent = fromFace ? qRound(face->descent()) : f.metrics.descent();
 
   int dx = 0;
   switch (font_.align & 6) {
@@ -613,7 +618,10 @@ void TCanvas::DrawTextAt(int x, int y, const QString& text) {
   }
   painter_.setPen(ToQColor(fontColor_));
   appliedPenValid_ = false;
-  painter_.drawText(QPoint(ox + dx, oy + baseline), text);
+  if (fromFace && TFontFaces::DrawsAsQFont(laid, painter_.transform()))
+    TFontFaces::Draw(painter_, QPointF(ox + dx, oy + baseline), laid);
+  else
+    painter_.drawText(QPoint(ox + dx, oy + baseline), text);
   if (turn != 0) painter_.setTransform(saved);
 }
 
@@ -622,23 +630,26 @@ TRect TCanvas::TextBounds(int x, int y, const QString& text) {
   // Whatever the alignment and the turn, the text stays within its length of the
   // reference point; underline and strike-out lie inside the line height. The widest
   // character stands for each, which needs no layout of the text.
-  const int reach = int(text.size()) * f.metrics.maxWidth() + f.metrics.height() + 4;
+  const int reach =
+      int(text.size()) * TFontFaces::MaxWidth(f.font, f.metrics) + TFontFaces::Height(f.font, f.metrics) + 4;
   const int cx = x + origin_.x(), cy = y + origin_.y();
   return TRect{cx - reach, cy - reach, cx + reach + 1, cy + reach + 1};
 }
 
 int TCanvas::TextWidth(std::string_view cp1251) {
-  return SelectFont().metrics.horizontalAdvance(Decode(cp1251));
+  const CachedFont& f = SelectFont();
+  return TFontFaces::Advance(f.font, f.metrics, Decode(cp1251));
 }
 
 int TCanvas::TextHeight(std::string_view cp1251) {
   (void)cp1251;
-  return SelectFont().metrics.height();
+  const CachedFont& f = SelectFont();
+  return TFontFaces::Height(f.font, f.metrics);
 }
 
 QSize TCanvas::TextExtent(std::string_view cp1251) {
   const CachedFont& f = SelectFont();
-  return QSize(f.metrics.horizontalAdvance(Decode(cp1251)), f.metrics.height());
+  return QSize(TFontFaces::Advance(f.font, f.metrics, Decode(cp1251)), TFontFaces::Height(f.font, f.metrics));
 }
 
 // ---- images

@@ -28,7 +28,8 @@ QImage Picture(int w, int h, QImage::Format format) {
   for (int y = 0; y < h; y += 3)
     for (int x = 0; x < w; x += 7) {
       seed = seed * 1103515245u + 12345u;
-      image.setPixel(x, y, qRgba(seed >> 24, seed >> 16, seed >> 8, format == QImage::Format_RGB32 ? 255 : seed));
+      image.setPixel(x, y,
+                     qRgba(seed >> 24, seed >> 16, seed >> 8, format == QImage::Format_RGB32 ? 255 : seed));
     }
   return image;
 }
@@ -46,16 +47,17 @@ TEST(PngWriter, DecodesToTheSamePixelsWhateverTheSizeAndTheThreads) {
     QImage::Format format;
     int threads;
   } cases[] = {
-      {1, 1, QImage::Format_RGB32, 0},                 // one pixel, one share
-      {7, 31, QImage::Format_RGB32, 8},                // fewer rows than a share needs
-      {333, 257, QImage::Format_RGB32, 5},             // rows not divisible by the shares
-      {1280, 800, QImage::Format_RGB32, 16},           // many shares
-      {129, 200, QImage::Format_ARGB32, 3},            // alpha kept
+      {1, 1, QImage::Format_RGB32, 0},                   // one pixel, one share
+      {7, 31, QImage::Format_RGB32, 8},                  // fewer rows than a share needs
+      {333, 257, QImage::Format_RGB32, 5},               // rows not divisible by the shares
+      {1280, 800, QImage::Format_RGB32, 16},             // many shares
+      {129, 200, QImage::Format_ARGB32, 3},              // alpha kept
       {64, 96, QImage::Format_ARGB32_Premultiplied, 2},  // converted before writing
-      {50, 70, QImage::Format_RGB16, 2},               // another depth, converted
+      {50, 70, QImage::Format_RGB16, 2},                 // another depth, converted
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " format " << c.format << " threads " << c.threads);
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " format " << c.format << " threads "
+                                    << c.threads);
     const QImage image = Picture(c.w, c.h, c.format);
     TPngOptions options;
     options.Threads = c.threads;
