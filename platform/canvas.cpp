@@ -630,10 +630,19 @@ TRect TCanvas::TextBounds(int x, int y, const QString& text) {
   // Whatever the alignment and the turn, the text stays within its length of the
   // reference point; underline and strike-out lie inside the line height. The widest
   // character stands for each, which needs no layout of the text.
-  const int reach =
-      int(text.size()) * TFontFaces::MaxWidth(f.font, f.metrics) + TFontFaces::Height(f.font, f.metrics) + 4;
+  const int height = TFontFaces::Height(f.font, f.metrics);
+  const int reach = int(text.size()) * TFontFaces::MaxWidth(f.font, f.metrics) + height + 4;
   const int cx = x + origin_.x(), cy = y + origin_.y();
-  return TRect{cx - reach, cy - reach, cx + reach + 1, cy + reach + 1};
+  if (font_.escapement % 3600 != 0) return TRect{cx - reach, cy - reach, cx + reach + 1, cy + reach + 1};
+  // Unturned, it keeps to the rows of its line, so that it is drawn only in the bands it
+  // crosses: a line height more above and below holds marks that rise past the ascent.
+  int top = cy;
+  switch (font_.align & 24) {
+    case TA_BASELINE: top = cy - TFontFaces::Ascent(f.font, f.metrics); break;
+    case TA_BOTTOM: top = cy - height; break;
+    default: break;
+  }
+  return TRect{cx - reach, top - height - 2, cx + reach + 1, top + 2 * height + 3};
 }
 
 int TCanvas::TextWidth(std::string_view cp1251) {

@@ -92,7 +92,8 @@ ThreadFaces& Faces() {
   thread_local std::unique_ptr<ThreadFaces> faces;
   if (!faces) {
     faces = std::make_unique<ThreadFaces>();
-    if (QCoreApplication* app = QCoreApplication::instance(); app && app->thread() == QThread::currentThread()) {
+    if (QCoreApplication* app = QCoreApplication::instance();
+        app && app->thread() == QThread::currentThread()) {
       static ThreadFaces* interfaceFaces = nullptr;
       interfaceFaces = faces.get();
       qAddPostRoutine([] {
@@ -179,7 +180,8 @@ void TFontFaces::Draw(QPainter& painter, const QPointF& at, const TFaceText& tex
 }
 
 bool TFontFaces::DrawsAsQFont(const TFaceText& text, const QTransform& transform) {
-  const bool square = (transform.m12() == 0 && transform.m21() == 0) || (transform.m11() == 0 && transform.m22() == 0);
+  const bool square =
+      (transform.m12() == 0 && transform.m21() == 0) || (transform.m11() == 0 && transform.m22() == 0);
   if (square) return true;
   constexpr qreal kLargestCachedGlyph = 64;
   return !text.underline && !text.strikeOut && text.run.rawFont().pixelSize() <= kLargestCachedGlyph;

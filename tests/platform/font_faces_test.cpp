@@ -100,7 +100,7 @@ TEST(FontFaces, TextsAFaceCannotDrawGlyphForGlyphAreLeftToQFont) {
   EXPECT_FALSE(TFontFaces::Layout(*face, QString(), false, false, laid));
   EXPECT_FALSE(TFontFaces::Layout(*face, QStringLiteral("a\u00ADb"), false, false, laid));  // soft hyphen
   EXPECT_FALSE(TFontFaces::Layout(*face, QStringLiteral("a\tb"), false, false, laid));
-  EXPECT_FALSE(TFontFaces::Layout(*face, QStringLiteral("\uFFFD"), false, false, laid));  // no such glyph
+  EXPECT_FALSE(TFontFaces::Layout(*face, QStringLiteral("\uFFFD"), false, false, laid));   // no such glyph
   EXPECT_FALSE(TFontFaces::Layout(*face, QStringLiteral("e\u0301"), false, false, laid));  // a mark
   EXPECT_TRUE(TFontFaces::Layout(*face, QStringLiteral("Abc"), false, false, laid));
   EXPECT_EQ(TFontFaces::At(MapFont("Liberation Sans", 0, false, false, false)), nullptr);
