@@ -239,10 +239,18 @@ void TQXForm::WireComponents() {
 }
 
 void TQXForm::FormCreate(bool splash) {
+  // Not yet on the screen, the window paints its map once, when it is shown at its size
+  // with its first area: the whole country that start-up shows, a saved or a requested
+  // area would each be painted over before anyone saw them.
+  if (splash && !isVisible() && !paintHeld_) {
+    paintHeld_ = true;
+    mainMapView_->BeginUpdate();
+  }
   if (splash) aboutBox_->BeginSplash();
   try {
     startup_->Run(*mainMapView_, *mapView2_);
   } catch (...) {
+    ReleaseHeldPaint();
     // The error box that follows must not hide behind the splash.
     if (splash) aboutBox_->EndSplash();
     throw;
@@ -286,6 +294,13 @@ void TQXForm::FitViewsToWindow() {
     main.SetArea(main.FullNorthMin, main.FullEastMin, main.FullNorthMax, main.FullEastMax);
   }
   mainMapControl_->ViewChanged();
+  ReleaseHeldPaint();
+}
+
+void TQXForm::ReleaseHeldPaint() {
+  if (!paintHeld_) return;
+  paintHeld_ = false;
+  mainMapView_->EndUpdate();
 }
 
 void TQXForm::showEvent(QShowEvent* e) {

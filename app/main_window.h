@@ -141,6 +141,8 @@ private:
   // Fits both views to the sizes the shown window gave them: the overview to its whole
   // map, the main view to the start area.
   void FitViewsToWindow();
+  // Lets the main view paint what start-up held back.
+  void ReleaseHeldPaint();
   void WireComponents();
   bool InThisWindow(QObject* o) const;
   void CentreOnScreen();
@@ -176,6 +178,8 @@ private:
   bool redispatching_ = false;
   bool loaded_ = false;
   bool fittedShown_ = false;
+  // The main view's repaints are held from the start-up until the window is first shown.
+  bool paintHeld_ = false;
   std::optional<std::array<double, 4>> startArea_;
 };
 
