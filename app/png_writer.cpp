@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 namespace qx {
@@ -79,7 +80,10 @@ struct Share {
   int first = 0;
   int last = 0;
   bool final = false;
-  std::vector<unsigned char> data;
+  // Room for the worst case, left uninitialised: only the pages deflate writes are
+  // touched, a small part of it for a map picture.
+  std::unique_ptr<unsigned char[]> data;
+  std::size_t size = 0;
   uLong adler = 1;
   std::size_t rawLength = 0;
   bool ok = true;
@@ -94,9 +98,10 @@ void CompressShare(const QImage& image, bool alpha, int level, Share& share) {
     share.ok = false;
     return;
   }
-  share.data.resize(deflateBound(&z, uLong(share.rawLength)) + 16);
-  z.next_out = share.data.data();
-  z.avail_out = uInt(share.data.size());
+  const std::size_t room = deflateBound(&z, uLong(share.rawLength)) + 16;
+  share.data.reset(new unsigned char[room]);
+  z.next_out = share.data.get();
+  z.avail_out = uInt(room);
 
   std::vector<unsigned char> previous(length), current(length);
   if (share.first > 0) RowBytes(image, share.first - 1, alpha, previous.data());
@@ -123,7 +128,7 @@ void CompressShare(const QImage& image, bool alpha, int level, Share& share) {
       break;
     }
   }
-  share.data.resize(share.data.size() - z.avail_out);
+  share.size = room - z.avail_out;
   share.adler = adler;
   deflateEnd(&z);
 }
@@ -159,7 +164,7 @@ std::vector<unsigned char> EncodePng(const QImage& source, const TPngOptions& op
 
   std::vector<unsigned char> out;
   std::size_t total = 64;
-  for (const Share& s : shares) total += s.data.size() + 12;
+  for (const Share& s : shares) total += s.size + 12;
   out.reserve(total);
   static constexpr unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   out.insert(out.end(), std::begin(kSignature), std::end(kSignature));
@@ -188,7 +193,7 @@ std::vector<unsigned char> EncodePng(const QImage& source, const TPngOptions& op
   uLong adler = adler32(0L, nullptr, 0);
   for (const Share& s : shares) {
     if (!s.ok) return {};
-    PutChunk(out, "IDAT", s.data.data(), s.data.size());
+    PutChunk(out, "IDAT", s.data.get(), s.size);
     adler = adler32_combine(adler, s.adler, z_off_t(s.rawLength));
   }
   std::vector<unsigned char> checksum;

@@ -157,9 +157,12 @@ int RunViewer(const TCommandLine& line, const char* argv0) {
 
   TQXForm form(options);
   if (headless) {
-    // Laid out and sized like a shown window, but never on a screen.
+    // Laid out and sized like a shown window, but never on a screen; nothing looks at
+    // its widgets, so they are not painted either (the map is drawn into its picture all
+    // the same).
     form.setAttribute(Qt::WA_DontShowOnScreen);
     form.show();
+    form.setUpdatesEnabled(false);
   }
   if (line.Size)
     form.SetMainViewSize(line.Size->Width, line.Size->Height, headless);

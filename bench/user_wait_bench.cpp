@@ -149,6 +149,12 @@ void PngOurs(benchmark::State& state, int size, int threads) {
 
 // ---------------------------------------------------------------- child processes
 
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 // Wall milliseconds of one run of `program` with `args`; negative when it failed.
 double TimedRun(const QString& program, const QStringList& args, const QProcessEnvironment& env,
                 QByteArray* out = nullptr) {
@@ -172,19 +178,24 @@ QProcessEnvironment Offscreen() {
   return env;
 }
 
+// `qxview --render` at a size less the same at 8x8, runs of the two interleaved. With
+// QXVIEW_BEFORE naming another build of qxview, that build's runs are interleaved with
+// them too and reported beside them (before and after a change, in one run).
 void HeadlessRender(benchmark::State& state, int size) {
   const QString viewer = QStringLiteral(QXVIEW_BINARY);
+  const QString before = qEnvironmentVariable("QXVIEW_BEFORE");
   const QString data = QString::fromStdString(Folder().string());
   const QString out = QString::fromStdString((Folder() / "render.png").string());
   const QProcessEnvironment env = Offscreen();
-  auto run = [&](const QString& px) {
-    return TimedRun(viewer, {"--data", data, "--size", px, "--render", out}, env);
+  auto run = [&](const QString& program, const QString& px) {
+    return TimedRun(program, {"--data", data, "--size", px, "--render", out}, env);
   };
-  run(QString::fromStdString(SizeName(size)));  // the files in the page cache
-  std::vector<double> beyond, small, whole;
+  const QString px = QString::fromStdString(SizeName(size));
+  run(viewer, px);  // the files in the page cache
+  std::vector<double> beyond, small, whole, beyondBefore;
   for (auto _ : state) {
-    const double tiny = run(QStringLiteral("8x8"));
-    const double full = run(QString::fromStdString(SizeName(size)));
+    const double tiny = run(viewer, QStringLiteral("8x8"));
+    const double full = run(viewer, px);
     if (tiny < 0 || full < 0) {
       state.SkipWithError("qxview --render failed");
       return;
@@ -192,14 +203,20 @@ void HeadlessRender(benchmark::State& state, int size) {
     small.push_back(tiny);
     whole.push_back(full);
     beyond.push_back(full - tiny);
+    if (!before.isEmpty()) {
+      const double t0 = run(before, QStringLiteral("8x8"));
+      const double t1 = run(before, px);
+      if (t0 >= 0 && t1 >= 0) beyondBefore.push_back(t1 - t0);
+    }
     state.SetIterationTime((full - tiny) / 1e3);
   }
-  std::sort(small.begin(), small.end());
-  std::sort(whole.begin(), whole.end());
-  std::sort(beyond.begin(), beyond.end());
-  state.counters["run_8x8_ms"] = small[small.size() / 2];
-  state.counters["run_ms"] = whole[whole.size() / 2];
-  state.counters["beyond_ms"] = beyond[beyond.size() / 2];
+  state.counters["run_8x8_ms"] = Median(small);
+  state.counters["run_ms"] = Median(whole);
+  state.counters["beyond_ms"] = Median(beyond);
+  if (!beyondBefore.empty()) {
+    state.counters["before_beyond_ms"] = Median(beyondBefore);
+    state.counters["after_vs_before"] = Median(beyond) / Median(beyondBefore);
+  }
 }
 
 // ---------------------------------------------------------------- cold zoom
@@ -241,12 +258,6 @@ int ColdZoomChild(const std::string& folder, bool faces, int threads) {
   for (double ms : steps) std::printf("%.3f ", ms);
   std::printf("\n");
   return 0;
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 void ColdZoom(benchmark::State& state, bool faces, int threads) {
@@ -368,7 +379,7 @@ void RegisterAll() {
                                  [=](benchmark::State& s) { HeadlessRender(s, size); })
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
-        ->Iterations(5);
+        ->Iterations(9);
   }
   for (int t : {0, 1})
     for (bool faces : {true, false})
