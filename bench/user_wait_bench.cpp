@@ -104,6 +104,24 @@ const QImage& Picture(int size) {
   return p;
 }
 
+// A real extract imported by qximport, when QX_EXTRACT names its OpenStreetMap file
+// (/work/shared/osm/liechtenstein-2013-08-03.osm.pbf, say); empty without one.
+std::string ExtractFolder() {
+  static std::string folder = [] {
+    const QString source = qEnvironmentVariable("QX_EXTRACT");
+    if (source.isEmpty()) return std::string();
+    const std::filesystem::path out = Folder().parent_path() / (Folder().filename().string() + "-extract");
+    QProcess p;
+    p.start(QStringLiteral(QXIMPORT_BINARY), {"-o", QString::fromStdString(out.string()), source});
+    if (!p.waitForFinished(300000) || p.exitCode() != 0) {
+      std::fprintf(stderr, "qximport failed: %s\n", p.readAllStandardError().constData());
+      return std::string();
+    }
+    return out.string();
+  }();
+  return folder;
+}
+
 double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 // ---------------------------------------------------------------- PNG
@@ -192,7 +210,7 @@ void HeadlessRender(benchmark::State& state, int size) {
   };
   const QString px = QString::fromStdString(SizeName(size));
   run(viewer, px);  // the files in the page cache
-  std::vector<double> beyond, small, whole, beyondBefore;
+  std::vector<double> beyond, small, whole, beyondBefore, smallBefore;
   for (auto _ : state) {
     const double tiny = run(viewer, QStringLiteral("8x8"));
     const double full = run(viewer, px);
@@ -206,7 +224,10 @@ void HeadlessRender(benchmark::State& state, int size) {
     if (!before.isEmpty()) {
       const double t0 = run(before, QStringLiteral("8x8"));
       const double t1 = run(before, px);
-      if (t0 >= 0 && t1 >= 0) beyondBefore.push_back(t1 - t0);
+      if (t0 >= 0 && t1 >= 0) {
+        beyondBefore.push_back(t1 - t0);
+        smallBefore.push_back(t0);
+      }
     }
     state.SetIterationTime((full - tiny) / 1e3);
   }
@@ -216,6 +237,7 @@ void HeadlessRender(benchmark::State& state, int size) {
   if (!beyondBefore.empty()) {
     state.counters["before_beyond_ms"] = Median(beyondBefore);
     state.counters["after_vs_before"] = Median(beyond) / Median(beyondBefore);
+    state.counters["before_run_8x8_ms"] = Median(smallBefore);
   }
 }
 
@@ -260,10 +282,15 @@ int ColdZoomChild(const std::string& folder, bool faces, int threads) {
   return 0;
 }
 
-void ColdZoom(benchmark::State& state, bool faces, int threads) {
+void ColdZoom(benchmark::State& state, bool extract, bool faces, int threads) {
   const QString self = QCoreApplication::applicationFilePath();
-  const QStringList args = {"--child-cold-zoom", QString::fromStdString(Folder().string()),
-                            faces ? "faces" : "match", QString::number(threads)};
+  const std::string folder = extract ? ExtractFolder() : Folder().string();
+  if (folder.empty()) {
+    state.SkipWithError("no extract");
+    return;
+  }
+  const QStringList args = {"--child-cold-zoom", QString::fromStdString(folder), faces ? "faces" : "match",
+                            QString::number(threads)};
   std::vector<double> medians, worst;
   int steps = 0;
   for (auto _ : state) {
@@ -381,15 +408,19 @@ void RegisterAll() {
         ->UseManualTime()
         ->Iterations(9);
   }
-  for (int t : {0, 1})
-    for (bool faces : {true, false})
-      benchmark::RegisterBenchmark(("ColdZoom/1280x800/" + std::string(faces ? "faces" : "match_every_size") +
-                                    "/threads:" + (t == 0 ? "default" : "1"))
-                                       .c_str(),
-                                   [=](benchmark::State& s) { ColdZoom(s, faces, t); })
-          ->Unit(benchmark::kMillisecond)
-          ->UseManualTime()
-          ->Iterations(5);
+  for (bool extract : {false, true}) {
+    if (extract && qEnvironmentVariable("QX_EXTRACT").isEmpty()) continue;
+    for (int t : {0, 1})
+      for (bool faces : {true, false})
+        benchmark::RegisterBenchmark(
+            ("ColdZoom/" + std::string(extract ? "extract" : "demo") + "/1280x800/" +
+             (faces ? "faces" : "match_every_size") + "/threads:" + (t == 0 ? "default" : "1"))
+                .c_str(),
+            [=](benchmark::State& s) { ColdZoom(s, extract, faces, t); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(5);
+  }
   for (bool bare : {false, true})
     benchmark::RegisterBenchmark(
         (std::string("StartToPaint/") + (bare ? "qt_window_only" : "viewer")).c_str(),
@@ -418,6 +449,10 @@ int main(int argc, char** argv) {
   RegisterAll();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (const std::string extract = ExtractFolder(); !extract.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(extract, ec);
+  }
   g_folder.reset();
   return 0;
 }
