@@ -15,7 +15,8 @@
 //  - HeadlessRender: `qxview --size WxH --render` less the same run at 8x8, the part a
 //    picture costs beyond start-up.
 // The machine may be shared: run with repetitions and read the medians. For the two-core
-// figures run under `taskset -c 0,1`.
+// figures run under `taskset -c 0,1`. USER_WAIT_BEFORE may name this benchmark built from an
+// earlier state of the program: its zoom sequences and starts run interleaved with these.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -38,12 +39,18 @@
 #include "app/app_icon.h"
 #include "app/command_line.h"
 #include "app/main_window.h"
+#if __has_include("app/png_writer.h")
 #include "app/png_writer.h"
+#define QX_HAS_PNG_WRITER 1
+#endif
 #include "app/startup.h"
 #include "app/viewer.h"
 #include "control/map_control.h"
 #include "platform/canvas.h"
+#if __has_include("platform/font_faces.h")
 #include "platform/font_faces.h"
+#define QX_HAS_FONT_FACES 1
+#endif
 #include "platform/surface.h"
 #include "tools/generator.h"
 #include "view/map_view.h"
@@ -146,6 +153,7 @@ void PngQt(benchmark::State& state, int size) {
   state.counters["bytes"] = double(bytes);
 }
 
+#ifdef QX_HAS_PNG_WRITER
 void PngOurs(benchmark::State& state, int size, int threads) {
   const QImage& image = Picture(size);
   const double qtBytes = double(QtPng(image).size());
@@ -164,6 +172,8 @@ void PngOurs(benchmark::State& state, int size, int threads) {
   state.counters["size_vs_qt"] = double(bytes) / qtBytes;
   state.counters["same_pixels"] = same ? 1 : 0;
 }
+
+#endif
 
 // ---------------------------------------------------------------- child processes
 
@@ -252,7 +262,11 @@ double MonotonicMs() {
 // In a fresh process: the demo at 1280x800, then the zoom commands in to the closest view
 // and out again; prints each step's milliseconds on one line.
 int ColdZoomChild(const std::string& folder, bool faces, int threads) {
+#ifdef QX_HAS_FONT_FACES
   qx::TFontFaces::SetEnabled(faces);
+#else
+  (void)faces;
+#endif
   qx::TStartup startup(qx::TStartupOptions{folder + "/", false});
   qx::TMapView main, overview;
   main.ViewLimit = 7500;
@@ -291,29 +305,37 @@ void ColdZoom(benchmark::State& state, bool extract, bool faces, int threads) {
   }
   const QStringList args = {"--child-cold-zoom", QString::fromStdString(folder), faces ? "faces" : "match",
                             QString::number(threads)};
-  std::vector<double> medians, worst;
-  int steps = 0;
-  for (auto _ : state) {
+  // The same sequence by another build of this benchmark, interleaved (before a change).
+  const QString before = qEnvironmentVariable("USER_WAIT_BEFORE");
+  auto sequence = [&](const QString& program, std::vector<double>& medians, std::vector<double>& worst) {
     QByteArray out;
-    if (TimedRun(self, args, Offscreen(), &out) < 0) {
-      state.SkipWithError("the zoom sequence failed");
-      return;
-    }
+    if (TimedRun(program, args, Offscreen(), &out) < 0) return 0;
     std::vector<double> times;
     for (const QByteArray& field : out.simplified().split(' '))
       if (!field.isEmpty()) times.push_back(field.toDouble());
-    if (times.empty()) {
-      state.SkipWithError("no steps");
-      return;
-    }
-    steps = int(times.size());
+    if (times.empty()) return 0;
     medians.push_back(Median(times));
     worst.push_back(*std::max_element(times.begin(), times.end()));
+    return int(times.size());
+  };
+  std::vector<double> medians, worst, beforeMedians, beforeWorst;
+  int steps = 0;
+  for (auto _ : state) {
+    steps = sequence(self, medians, worst);
+    if (steps == 0) {
+      state.SkipWithError("the zoom sequence failed");
+      return;
+    }
+    if (!before.isEmpty()) sequence(before, beforeMedians, beforeWorst);
     state.SetIterationTime(medians.back() / 1e3);
   }
   state.counters["median_step_ms"] = Median(medians);
   state.counters["worst_step_ms"] = Median(worst);
   state.counters["steps"] = steps;
+  if (!beforeMedians.empty()) {
+    state.counters["before_median_step_ms"] = Median(beforeMedians);
+    state.counters["before_worst_step_ms"] = Median(beforeWorst);
+  }
 }
 
 // ---------------------------------------------------------------- start to first paint
@@ -369,19 +391,27 @@ void StartToPaint(benchmark::State& state, bool bare) {
   const QString home = QString::fromStdString((Folder() / "home").string());
   env.insert("XDG_CONFIG_HOME", home);
   env.insert("HOME", home);
-  std::vector<double> times;
-  for (auto _ : state) {
+  const QString before = qEnvironmentVariable("USER_WAIT_BEFORE");
+  auto start = [&](const QString& program) {
     QByteArray out;
     const double started = MonotonicMs();
-    if (TimedRun(self, args, env, &out) < 0) {
+    if (TimedRun(program, args, env, &out) < 0) return -1.0;
+    return out.trimmed().toDouble() - started;
+  };
+  std::vector<double> times, beforeTimes;
+  for (auto _ : state) {
+    const double ms = start(self);
+    if (ms < 0) {
       state.SkipWithError("the start failed");
       return;
     }
-    const double ms = out.trimmed().toDouble() - started;
     times.push_back(ms);
+    if (!before.isEmpty())
+      if (const double b = start(before); b >= 0) beforeTimes.push_back(b);
     state.SetIterationTime(ms / 1e3);
   }
   state.counters["median_ms"] = Median(times);
+  if (!beforeTimes.empty()) state.counters["before_median_ms"] = Median(beforeTimes);
 }
 
 void RegisterAll() {
@@ -395,6 +425,7 @@ void RegisterAll() {
         ->ComputeStatistics("min", Fastest);
     std::vector<int> sweep = {1, 2};
     if (all > 2) sweep.push_back(0);
+#ifdef QX_HAS_PNG_WRITER
     for (int t : sweep)
       benchmark::RegisterBenchmark(
           ("PngEncode/" + px + "/ours/threads:" + (t == 0 ? "all" : std::to_string(t))).c_str(),
@@ -402,6 +433,7 @@ void RegisterAll() {
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime()
           ->ComputeStatistics("min", Fastest);
+#endif
     benchmark::RegisterBenchmark(("HeadlessRender/" + px).c_str(),
                                  [=](benchmark::State& s) { HeadlessRender(s, size); })
         ->Unit(benchmark::kMillisecond)

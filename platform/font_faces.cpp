@@ -86,19 +86,26 @@ struct ThreadFaces {
   }
 };
 
-// The faces die with their thread; the interface thread's go with the application, while
-// Qt's font machinery still stands.
+// The faces go while Qt's font machinery of their thread still stands: a thread's when it
+// finishes (before Qt lets go of its fonts), the interface thread's with the application.
 ThreadFaces& Faces() {
   thread_local std::unique_ptr<ThreadFaces> faces;
   if (!faces) {
     faces = std::make_unique<ThreadFaces>();
-    if (QCoreApplication* app = QCoreApplication::instance();
-        app && app->thread() == QThread::currentThread()) {
+    ThreadFaces* mine = faces.get();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && app->thread() == QThread::currentThread()) {
       static ThreadFaces* interfaceFaces = nullptr;
-      interfaceFaces = faces.get();
+      interfaceFaces = mine;
       qAddPostRoutine([] {
         if (interfaceFaces) interfaceFaces->Clear();
       });
+    } else if (QThread* thread = QThread::currentThread()) {
+      // Once: Qt's pool starts an expired thread object again, on a thread with faces of
+      // its own.
+      QObject::connect(
+          thread, &QThread::finished, thread, [mine] { mine->Clear(); },
+          Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
     }
   }
   return *faces;
