@@ -581,7 +581,7 @@ void TCanvas::DrawTextAt(int x, int y, const QString& text) {
   }
   const CachedFont& f = SelectFont();
   // Drawn from the face loaded once for every size where it can be.
-  const QRawFont* face = TFontFaces::At(f.font);
+  const QRawFont* face = TFontFaces::At(f.font, device_);
   TFaceText laid;
   const bool fromFace = face && TFontFaces::Layout(*face, text, f.font.underline(), f.font.strikeOut(), laid);
   const int width = fromFace ? qRound(laid.width) : f.metrics.horizontalAdvance(text);
@@ -630,15 +630,15 @@ TRect TCanvas::TextBounds(int x, int y, const QString& text) {
   // Whatever the alignment and the turn, the text stays within its length of the
   // reference point; underline and strike-out lie inside the line height. The widest
   // character stands for each, which needs no layout of the text.
-  const int height = TFontFaces::Height(f.font, f.metrics);
-  const int reach = int(text.size()) * TFontFaces::MaxWidth(f.font, f.metrics) + height + 4;
+  const int height = TFontFaces::Height(f.font, f.metrics, device_);
+  const int reach = int(text.size()) * TFontFaces::MaxWidth(f.font, f.metrics, device_) + height + 4;
   const int cx = x + origin_.x(), cy = y + origin_.y();
   if (font_.escapement % 3600 != 0) return TRect{cx - reach, cy - reach, cx + reach + 1, cy + reach + 1};
   // Unturned, it keeps to the rows of its line, so that it is drawn only in the bands it
   // crosses: a line height more above and below holds marks that rise past the ascent.
   int top = cy;
   switch (font_.align & 24) {
-    case TA_BASELINE: top = cy - TFontFaces::Ascent(f.font, f.metrics); break;
+    case TA_BASELINE: top = cy - TFontFaces::Ascent(f.font, f.metrics, device_); break;
     case TA_BOTTOM: top = cy - height; break;
     default: break;
   }
@@ -647,18 +647,19 @@ TRect TCanvas::TextBounds(int x, int y, const QString& text) {
 
 int TCanvas::TextWidth(std::string_view cp1251) {
   const CachedFont& f = SelectFont();
-  return TFontFaces::Advance(f.font, f.metrics, Decode(cp1251));
+  return TFontFaces::Advance(f.font, f.metrics, device_, Decode(cp1251));
 }
 
 int TCanvas::TextHeight(std::string_view cp1251) {
   (void)cp1251;
   const CachedFont& f = SelectFont();
-  return TFontFaces::Height(f.font, f.metrics);
+  return TFontFaces::Height(f.font, f.metrics, device_);
 }
 
 QSize TCanvas::TextExtent(std::string_view cp1251) {
   const CachedFont& f = SelectFont();
-  return QSize(TFontFaces::Advance(f.font, f.metrics, Decode(cp1251)), TFontFaces::Height(f.font, f.metrics));
+  return QSize(TFontFaces::Advance(f.font, f.metrics, device_, Decode(cp1251)),
+               TFontFaces::Height(f.font, f.metrics, device_));
 }
 
 // ---- images

@@ -124,8 +124,8 @@ bool Plain(char16_t c) {
 
 }  // namespace
 
-const QRawFont* TFontFaces::At(const QFont& font) {
-  if (!Enabled()) return nullptr;
+const QRawFont* TFontFaces::At(const QFont& font, const QPaintDevice* device) {
+  if (!Enabled() || (device && device->devType() != QInternal::Image)) return nullptr;
   return Faces().At(font);
 }
 
@@ -194,28 +194,29 @@ bool TFontFaces::DrawsAsQFont(const TFaceText& text, const QTransform& transform
   return !text.underline && !text.strikeOut && text.run.rawFont().pixelSize() <= kLargestCachedGlyph;
 }
 
-int TFontFaces::Ascent(const QFont& font, const QFontMetrics& metrics) {
-  const QRawFont* face = At(font);
+int TFontFaces::Ascent(const QFont& font, const QFontMetrics& metrics, const QPaintDevice* device) {
+  const QRawFont* face = At(font, device);
   return face ? qRound(face->ascent()) : metrics.ascent();
 }
 
-int TFontFaces::Descent(const QFont& font, const QFontMetrics& metrics) {
-  const QRawFont* face = At(font);
+int TFontFaces::Descent(const QFont& font, const QFontMetrics& metrics, const QPaintDevice* device) {
+  const QRawFont* face = At(font, device);
   return face ? qRound(face->descent()) : metrics.descent();
 }
 
-int TFontFaces::Height(const QFont& font, const QFontMetrics& metrics) {
-  const QRawFont* face = At(font);
+int TFontFaces::Height(const QFont& font, const QFontMetrics& metrics, const QPaintDevice* device) {
+  const QRawFont* face = At(font, device);
   return face ? qRound(face->ascent() + face->descent()) : metrics.height();
 }
 
-int TFontFaces::MaxWidth(const QFont& font, const QFontMetrics& metrics) {
-  const QRawFont* face = At(font);
+int TFontFaces::MaxWidth(const QFont& font, const QFontMetrics& metrics, const QPaintDevice* device) {
+  const QRawFont* face = At(font, device);
   return face ? qRound(face->maxCharWidth()) : metrics.maxWidth();
 }
 
-int TFontFaces::Advance(const QFont& font, const QFontMetrics& metrics, const QString& text) {
-  const QRawFont* face = At(font);
+int TFontFaces::Advance(const QFont& font, const QFontMetrics& metrics, const QPaintDevice* device,
+                        const QString& text) {
+  const QRawFont* face = At(font, device);
   TFaceText laid;
   if (face && Layout(*face, text, false, false, laid)) return qRound(laid.width);
   return metrics.horizontalAdvance(text);

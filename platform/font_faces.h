@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGlyphRun>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPointF>
 #include <QRawFont>
@@ -29,8 +30,10 @@ struct TFaceText {
 class TFontFaces {
 public:
   // The face of `font` (family, weight, slant, style strategy) at its pixel size, for
-  // this thread only; nullptr when it cannot be had (then QFont draws the text).
-  static const QRawFont* At(const QFont& font);
+  // this thread only; nullptr when it cannot be had (then QFont draws the text). Faces
+  // draw on images (and measure for them, or for no device); printers and PDF files
+  // keep the fonts the system matches for them, which they embed.
+  static const QRawFont* At(const QFont& font, const QPaintDevice* device = nullptr);
 
   // Lays `text` out in `face` as QPainter::drawText lays it out in the same font; false
   // when the text holds a character the face lacks or one that needs more than one
@@ -48,11 +51,12 @@ public:
 
   // A font's metrics as QFontMetrics gives them, from its face where it has one (which
   // spares loading the font at a new size).
-  static int Ascent(const QFont& font, const QFontMetrics& metrics);
-  static int Descent(const QFont& font, const QFontMetrics& metrics);
-  static int Height(const QFont& font, const QFontMetrics& metrics);
-  static int MaxWidth(const QFont& font, const QFontMetrics& metrics);
-  static int Advance(const QFont& font, const QFontMetrics& metrics, const QString& text);
+  static int Ascent(const QFont& font, const QFontMetrics& metrics, const QPaintDevice* device);
+  static int Descent(const QFont& font, const QFontMetrics& metrics, const QPaintDevice* device);
+  static int Height(const QFont& font, const QFontMetrics& metrics, const QPaintDevice* device);
+  static int MaxWidth(const QFont& font, const QFontMetrics& metrics, const QPaintDevice* device);
+  static int Advance(const QFont& font, const QFontMetrics& metrics, const QPaintDevice* device,
+                     const QString& text);
 
   // Whether faces are used at all (they are unless switched off, as a benchmark does to
   // compare with matching every size). Set before any text is drawn.

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QThread>
 
 #include <cmath>
@@ -104,6 +106,17 @@ TEST(FontFaces, TextsAFaceCannotDrawGlyphForGlyphAreLeftToQFont) {
   EXPECT_FALSE(TFontFaces::Layout(*face, QStringLiteral("e\u0301"), false, false, laid));  // a mark
   EXPECT_TRUE(TFontFaces::Layout(*face, QStringLiteral("Abc"), false, false, laid));
   EXPECT_EQ(TFontFaces::At(MapFont("Liberation Sans", 0, false, false, false)), nullptr);
+}
+
+TEST(FontFaces, ImagesAreDrawnFromFacesPrintersAndPdfFilesKeepTheSystemsFonts) {
+  test::App();
+  const QFont font = MapFont("Liberation Sans", 16, false, false, false);
+  QImage image(10, 10, QImage::Format_RGB32);
+  EXPECT_NE(TFontFaces::At(font, &image), nullptr);
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  QPdfWriter pdf(&buffer);
+  EXPECT_EQ(TFontFaces::At(font, &pdf), nullptr);
 }
 
 TEST(FontFaces, EachThreadHasFacesOfItsOwn) {
