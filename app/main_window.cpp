@@ -19,6 +19,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -48,15 +49,15 @@ TQXForm::TQXForm(TStartupOptions options, QWidget* parent)
       mapView2_(std::make_unique<TMapView>()),
       mainMapControl_(std::make_unique<TMapControl>()),
       aboutBox_(std::make_unique<TAboutBox>()),
-      printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)),
       dataFolder_(startup_->ProgramDir()) {
   setObjectName("QXForm");
   // The about box belongs to this window, so that it opens over it and stays in front
   // of it. (The member still deletes it, before this window's own teardown.)
   aboutBox_->setParent(this, aboutBox_->windowFlags() | Qt::Dialog);
   // Every print job carries the window's caption in its title.
-  connect(this, &QWidget::windowTitleChanged, this,
-          [this](const QString& title) { printer_->setDocName(QStringLiteral("VORN MAP: ") + title); });
+  connect(this, &QWidget::windowTitleChanged, this, [this](const QString& title) {
+    if (printer_) printer_->setDocName(QStringLiteral("VORN MAP: ") + title);
+  });
   UpdateTitle();
   BuildWidgets();
   WireComponents();
@@ -218,7 +219,6 @@ void TQXForm::WireComponents() {
   control.SetMapView(&main);
   control.OnViewChanged = [this](TCustomMapControl&) { MainMapControlViewChanged(); };
   control.OnFindGoto = [this](int dest) { MainMapControlFindGoto(dest); };
-  control.Printer = printer_.get();
   control.OnPrintError = [this](const std::string& message) { ShowError(QString::fromStdString(message)); };
   InstallSheetPrinting(control);
   // The filter works on the main map's classifier, also before the first paint.
@@ -308,17 +308,28 @@ void TQXForm::showEvent(QShowEvent* e) {
   // Loaded before it was shown, the views were fitted to the sizes the hidden window
   // promised; the shown window is the one that counts.
   if (loaded_ && !fittedShown_) FitViewsToWindow();
+  // Ready before the user can ask for a print.
+  if (!printer_) QTimer::singleShot(0, this, [this] { Printer(); });
+}
+
+QPrinter& TQXForm::Printer() {
+  if (!printer_) {
+    printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer_->setDocName(QStringLiteral("VORN MAP: ") + windowTitle());
+    mainMapControl_->Printer = printer_.get();
+  }
+  return *printer_;
 }
 
 void TQXForm::PrintSetupClick() {
-  QPrintDialog dialog(printer_.get(), this);
+  QPrintDialog dialog(&Printer(), this);
   dialog.setWindowTitle(QString::fromUtf8("Настройка принтера"));
   // Setting up prints nothing: the dialog's confirming button says so.
   const QString printText = QPrintDialog::tr("&Print").remove('&');
   for (QPushButton* b : dialog.findChildren<QPushButton*>())
     if (b->text().remove('&').compare(printText, Qt::CaseInsensitive) == 0) b->setText(QStringLiteral("OK"));
   dialog.exec();
-  printer_->setDocName(QStringLiteral("VORN MAP: ") + windowTitle());
+  Printer().setDocName(QStringLiteral("VORN MAP: ") + windowTitle());
 }
 
 void TQXForm::SetMainViewSize(int width, int height, bool exact) {

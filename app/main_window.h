@@ -78,8 +78,10 @@ public:
   void AboutBtnClick();
   // Opens the printer setup; the printer chosen there prints the next sheet.
   void PrintSetupClick();
-  // The printer the print command uses, with the job title of this window.
-  QPrinter& Printer() { return *printer_; }
+  // The printer the print command uses, with the job title of this window. Made on first
+  // use, or once the window is shown: Qt's printing support loads the system's printing
+  // library, which a start need not wait for.
+  QPrinter& Printer();
   // When loading went on without something, the notice saying what and where to look
   // (a box the user dismisses, not modal); nullptr when nothing was skipped.
   QMessageBox* ShowLoadNotice();

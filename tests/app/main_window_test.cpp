@@ -213,6 +213,17 @@ TEST_F(MainWindowTest, AStartAreaSurvivesTheFirstShow) {
   EXPECT_LT(std::abs(form->MainMapView().EastMin - east), form->MainMapView().EastExtent);
 }
 
+// The printer is made after the start, but before any print command can come: the
+// control prints on the window's printer, with the window's job title.
+TEST_F(MainWindowTest, OnceShownThePrintCommandUsesTheWindowsPrinter) {
+  Load();
+  QCoreApplication::processEvents();
+  QPrinter* printer = form->MainMapControl().Printer;
+  ASSERT_NE(printer, nullptr);
+  EXPECT_EQ(printer, &form->Printer());
+  EXPECT_EQ(printer->docName(), QStringLiteral("VORN MAP: ") + form->windowTitle());
+}
+
 TEST_F(MainWindowTest, APrinterThatCannotStartShowsAnErrorBox) {
   Load();
   form->Printer().setOutputFormat(QPrinter::PdfFormat);
