@@ -308,8 +308,10 @@ void TQXForm::showEvent(QShowEvent* e) {
   // Loaded before it was shown, the views were fitted to the sizes the hidden window
   // promised; the shown window is the one that counts.
   if (loaded_ && !fittedShown_) FitViewsToWindow();
-  // Ready before the user can ask for a print.
-  if (!printer_) QTimer::singleShot(0, this, [this] { Printer(); });
+  // Ready before the user can ask for a print; a window never on a screen (a headless
+  // command) makes it only when it prints.
+  if (!printer_ && !testAttribute(Qt::WA_DontShowOnScreen))
+    QTimer::singleShot(0, this, [this] { Printer(); });
 }
 
 QPrinter& TQXForm::Printer() {
