@@ -9,11 +9,14 @@
 //    left from before; the baseline side is the same viewer with every caption size's
 //    font matched by the system (fontconfig) as Qt does for a new QFont. Reports the
 //    median step and the worst step.
-//  - StartToPaint: a fresh qxview process from its start to the first finished paint of
-//    its main window on the demo (offscreen platform); baseline: the same process
-//    without painting (QT_QPA_PLATFORM=minimal start of Qt and exit).
+//  - StartToPaint: a fresh process, prepared as qxview's main() prepares Qt and started
+//    as qxview starts with its window on the demo (offscreen platform, the main view
+//    1280x800), from the process start to the first finished paint of the main view;
+//    the floor beside it: the same process showing and painting an empty window of the
+//    same size instead.
 //  - HeadlessRender: `qxview --size WxH --render` less the same run at 8x8, the part a
-//    picture costs beyond start-up.
+//    picture costs beyond start-up. QXVIEW_BEFORE may name another build of qxview,
+//    whose runs are interleaved with these.
 // The machine may be shared: run with repetitions and read the medians. For the two-core
 // figures run under `taskset -c 0,1`. USER_WAIT_BEFORE may name this benchmark built from an
 // earlier state of the program: its zoom sequences and starts run interleaved with these.
