@@ -26,6 +26,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -60,16 +61,15 @@ TQXForm::TQXForm(TStartupOptions options, QWidget* parent)
       mapView2_(std::make_unique<TMapView>()),
       mainMapControl_(std::make_unique<TMapControl>()),
       aboutBox_(std::make_unique<TAboutBox>()),
-      printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)),
       dataFolder_(startup_->ProgramDir()) {
   setObjectName("QXForm");
   // The about box belongs to this window, so that it opens over it and stays in front
   // of it. (The member still deletes it, before this window's own teardown.)
   aboutBox_->setParent(this, aboutBox_->windowFlags() | Qt::Dialog);
-  SetUpSheetPrinter(*printer_);
   // Every print job carries the window's caption in its title.
-  connect(this, &QWidget::windowTitleChanged, this,
-          [this](const QString& title) { printer_->setDocName(QStringLiteral("VORN MAP: ") + title); });
+  connect(this, &QWidget::windowTitleChanged, this, [this](const QString& title) {
+    if (printer_) printer_->setDocName(QStringLiteral("VORN MAP: ") + title);
+  });
   UpdateTitle();
   BuildWidgets();
   WireComponents();
@@ -238,7 +238,6 @@ void TQXForm::WireComponents() {
   control.OnFindGoto = [this](int dest) { MainMapControlFindGoto(dest); };
   // A resize that keeps the scale moves the area's edges: the overview's frame follows.
   main.OnResized = [this](TCustomMapView&) { OverviewFollowsResize(); };
-  control.Printer = printer_.get();
   control.OnPrintError = [this](const std::string& message) { ShowError(QString::fromStdString(message)); };
   InstallSheetPrinting(control);
   control.OnPrinted = [this](const QPrinter& job) { SheetPrinted(job); };
@@ -260,10 +259,18 @@ void TQXForm::WireComponents() {
 }
 
 void TQXForm::FormCreate(bool splash) {
+  // Not yet on the screen, the window paints its map once, when it is shown at its size
+  // with its first area: the whole country that start-up shows, a saved or a requested
+  // area would each be painted over before anyone saw them.
+  if (splash && !isVisible() && !paintHeld_) {
+    paintHeld_ = true;
+    mainMapView_->BeginUpdate();
+  }
   if (splash) aboutBox_->BeginSplash();
   try {
     startup_->Run(*mainMapView_, *mapView2_);
   } catch (...) {
+    ReleaseHeldPaint();
     // The error box that follows must not hide behind the splash.
     if (splash) aboutBox_->EndSplash();
     throw;
@@ -307,6 +314,13 @@ void TQXForm::FitViewsToWindow() {
     main.SetArea(main.FullNorthMin, main.FullEastMin, main.FullNorthMax, main.FullEastMax);
   }
   mainMapControl_->ViewChanged();
+  ReleaseHeldPaint();
+}
+
+void TQXForm::ReleaseHeldPaint() {
+  if (!paintHeld_) return;
+  paintHeld_ = false;
+  mainMapView_->EndUpdate();
 }
 
 void TQXForm::showEvent(QShowEvent* e) {
@@ -314,6 +328,20 @@ void TQXForm::showEvent(QShowEvent* e) {
   // Loaded before it was shown, the views were fitted to the sizes the hidden window
   // promised; the shown window is the one that counts.
   if (loaded_ && !fittedShown_) FitViewsToWindow();
+  // Ready before the user can ask for a print; a window never on a screen (a headless
+  // command) makes it only when it prints.
+  if (!printer_ && !testAttribute(Qt::WA_DontShowOnScreen))
+    QTimer::singleShot(0, this, [this] { Printer(); });
+}
+
+QPrinter& TQXForm::Printer() {
+  if (!printer_) {
+    printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    SetUpSheetPrinter(*printer_);
+    printer_->setDocName(QStringLiteral("VORN MAP: ") + windowTitle());
+    mainMapControl_->Printer = printer_.get();
+  }
+  return *printer_;
 }
 
 QString TQXForm::DefaultPrintFile() const {
@@ -346,7 +374,7 @@ void TQXForm::SheetPrinted(const QPrinter& job) {
 }
 
 void TQXForm::PrintSetupClick() {
-  QPrintDialog dialog(printer_.get(), this);
+  QPrintDialog dialog(&Printer(), this);
   dialog.setWindowTitle(QString::fromUtf8("Настройка принтера"));
   // Qt would offer the job title as the file name, with its colon and dash, in the
   // home folder; a PDF goes by the map's name into the folder used last.
@@ -358,7 +386,7 @@ void TQXForm::PrintSetupClick() {
   for (QPushButton* b : dialog.findChildren<QPushButton*>())
     if (b->text().remove('&').compare(printText, Qt::CaseInsensitive) == 0) b->setText(QStringLiteral("OK"));
   dialog.exec();
-  printer_->setDocName(QStringLiteral("VORN MAP: ") + windowTitle());
+  Printer().setDocName(QStringLiteral("VORN MAP: ") + windowTitle());
 }
 
 void TQXForm::SetMainViewSize(int width, int height, bool exact) {

@@ -84,8 +84,10 @@ public:
   void AboutBtnClick();
   // Opens the printer setup; the printer chosen there prints the next sheet.
   void PrintSetupClick();
-  // The printer the print command uses, with the job title of this window.
-  QPrinter& Printer() { return *printer_; }
+  // The printer the print command uses, with the job title of this window. Made on first
+  // use, or once the window is shown: Qt's printing support loads the system's printing
+  // library, which a start need not wait for.
+  QPrinter& Printer();
   // When loading went on without something, the notice saying what and where to look
   // (a box the user dismisses, not modal); nullptr when nothing was skipped.
   QMessageBox* ShowLoadNotice();
@@ -158,6 +160,8 @@ private:
   // Fits both views to the sizes the shown window gave them: the overview to its whole
   // map, the main view to the start area.
   void FitViewsToWindow();
+  // Lets the main view paint what start-up held back.
+  void ReleaseHeldPaint();
   void WireComponents();
   bool InThisWindow(QObject* o) const;
   void CentreOnScreen();
@@ -195,6 +199,8 @@ private:
   bool redispatching_ = false;
   bool loaded_ = false;
   bool fittedShown_ = false;
+  // The main view's repaints are held from the start-up until the window is first shown.
+  bool paintHeld_ = false;
   std::optional<std::array<double, 4>> startArea_;
 };
 

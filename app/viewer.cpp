@@ -20,6 +20,7 @@
 #include "app/data_folder.h"
 #include "app/main_window.h"
 #include "app/output_file.h"
+#include "app/png_writer.h"
 #include "app/sheet_print.h"
 #include "app/viewer_settings.h"
 #include "classifier/cp1251.h"
@@ -31,22 +32,14 @@ namespace qx {
 
 namespace {
 
-// zlib's fastest levels: a map picture of large flat areas packs almost as small as at
-// the default level, in a fraction of the time.
-constexpr int kPngQuality = 80;
-
 void SavePicture(TMapView& view, const std::string& file) {
   const QImage& picture = view.Surface().Image();
   if (picture.isNull()) throw std::runtime_error(file + ": у окна карты нет рисунка для сохранения");
-  WriteOutputFile(file, [&picture](QIODevice& out, std::string* why) {
-    QImageWriter writer(&out, "PNG");
-    writer.setQuality(kPngQuality);
-    if (writer.write(picture)) return true;
-    // The file's own error says more than the encoder's ("File too large", not "Unknown error").
-    const auto* file = qobject_cast<QFileDevice*>(&out);
-    const QString reason =
-        file && file->error() != QFileDevice::NoError ? file->errorString() : writer.errorString();
-    *why = "не удалось записать рисунок: " + reason.toStdString();
+  const std::vector<unsigned char> png = EncodePng(picture);
+  WriteOutputFile(file, [&png](QIODevice& out, std::string* why) {
+    if (out.write(reinterpret_cast<const char*>(png.data()), qint64(png.size())) == qint64(png.size()))
+      return true;
+    *why = "не удалось записать рисунок: " + out.errorString().toStdString();
     return false;
   });
 }
@@ -182,9 +175,12 @@ int RunViewer(const TCommandLine& line, const char* argv0) {
 
   TQXForm form(options);
   if (headless) {
-    // Laid out and sized like a shown window, but never on a screen.
+    // Laid out and sized like a shown window, but never on a screen; nothing looks at
+    // its widgets, so they are not painted either (the map is drawn into its picture all
+    // the same).
     form.setAttribute(Qt::WA_DontShowOnScreen);
     form.show();
+    form.setUpdatesEnabled(false);
   }
   if (line.Size)
     form.SetMainViewSize(line.Size->Width, line.Size->Height, headless);

@@ -1,5 +1,6 @@
 #include "platform/canvas.h"
 
+#include "platform/font_faces.h"
 #include "platform/paint_record.h"
 #include "platform/painter_target.h"
 #include "platform/text.h"
@@ -204,16 +205,20 @@ void TCanvas::TextOut(int x, int y, const QString& text) {
   if (device_ && !text.isEmpty() && state_.font.size > 0) target_->Text(x, y, text);
 }
 
-int TCanvas::TextWidth(std::string_view cp1251) { return FontMetrics().horizontalAdvance(Decode(cp1251)); }
+int TCanvas::TextWidth(std::string_view cp1251) {
+  return TFontFaces::Advance(CurrentFont(), FontMetrics(), device_, Decode(cp1251));
+}
 
 int TCanvas::TextHeight(std::string_view cp1251) {
   (void)cp1251;
-  return FontMetrics().height();
+  return TFontFaces::Height(CurrentFont(), FontMetrics(), device_);
 }
 
 QSize TCanvas::TextExtent(std::string_view cp1251) {
+  const QFont font = CurrentFont();
   const QFontMetrics& metrics = FontMetrics();
-  return QSize(metrics.horizontalAdvance(Decode(cp1251)), metrics.height());
+  return QSize(TFontFaces::Advance(font, metrics, device_, Decode(cp1251)),
+               TFontFaces::Height(font, metrics, device_));
 }
 
 // ---- images

@@ -1,5 +1,7 @@
 #include "platform/paint_record.h"
 
+#include "platform/font_faces.h"
+
 #include <algorithm>
 
 namespace qx {
@@ -184,11 +186,30 @@ void TRecordTarget::Line(QPoint from, QPoint to) {
 
 void TRecordTarget::Text(int x, int y, const QString& text) {
   const QFontMetrics& metrics = canvas_.FontMetrics();
+  const QFont font = canvas_.CurrentFont();
+  const QPaintDevice* device = canvas_.Device();
   // Whatever the alignment and the turn, the text stays within its length of the
   // reference point; underline and strike-out lie inside the line height. The widest
   // character stands for each, which needs no layout of the text.
-  const int reach = int(text.size()) * metrics.maxWidth() + metrics.height() + 4;
-  recorder_->AddText(canvas_, x, y, text, Around(x, y, x, y, reach));
+  const int height = TFontFaces::Height(font, metrics, device);
+  const int reach = int(text.size()) * TFontFaces::MaxWidth(font, metrics, device) + height + 4;
+  const TCanvas::State& s = canvas_.Snapshot();
+  if (s.font.escapement % 3600 != 0) {
+    recorder_->AddText(canvas_, x, y, text, Around(x, y, x, y, reach));
+    return;
+  }
+  // Unturned, it keeps to the rows of its line, so that it is drawn only in the bands it
+  // crosses: a line height more above and below holds marks that rise past the ascent.
+  int top = y;
+  switch (s.font.align & 24) {
+    case TA_BASELINE: top = y - TFontFaces::Ascent(font, metrics, device); break;
+    case TA_BOTTOM: top = y - height; break;
+    default: break;
+  }
+  const QPoint o = canvas_.Origin();
+  recorder_->AddText(canvas_, x, y, text,
+                     TRect{x + o.x() - reach, top + o.y() - height - 2, x + o.x() + reach + 1,
+                           top + o.y() + 2 * height + 3});
 }
 
 void TRecordTarget::CopyRect(const TRect& dest, const QImage& src, const TRect& srcRect) {

@@ -1,5 +1,7 @@
 #include "platform/painter_target.h"
 
+#include "platform/font_faces.h"
+
 #include <QPaintDevice>
 #include <QPaintEngine>
 
@@ -370,9 +372,13 @@ void TPainterTarget::Line(QPoint from, QPoint to) {
 
 void TPainterTarget::Text(int x, int y, const QString& text) {
   const CachedFont& f = SelectFont();
-  const int width = f.metrics.horizontalAdvance(text);
-  const int ascent = f.metrics.ascent();
-  const int descent = f.metrics.descent();
+  // Drawn from the face loaded once for every size where it can be.
+  const QRawFont* face = TFontFaces::At(f.font, canvas_.Device());
+  TFaceText laid;
+  const bool fromFace = face && TFontFaces::Layout(*face, text, f.font.underline(), f.font.strikeOut(), laid);
+  const int width = fromFace ? qRound(laid.width) : f.metrics.horizontalAdvance(text);
+  const int ascent = fromFace ? qRound(face->ascent()) : f.metrics.ascent();
+  const int descent = fromFace ? qRound(face->descent()) : f.metrics.descent();
 
   const unsigned align = s_.font.align;
   int dx = 0;
@@ -405,7 +411,10 @@ void TPainterTarget::Text(int x, int y, const QString& text) {
   }
   painter_.setPen(ToQColor(s_.fontColor));
   appliedPenValid_ = false;
-  painter_.drawText(QPoint(ox + dx, oy + baseline), text);
+  if (fromFace && TFontFaces::DrawsAsQFont(laid, painter_.transform()))
+    TFontFaces::Draw(painter_, QPointF(ox + dx, oy + baseline), laid);
+  else
+    painter_.drawText(QPoint(ox + dx, oy + baseline), text);
   if (turn != 0) painter_.setTransform(saved);
 }
 

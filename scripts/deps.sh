@@ -4,6 +4,8 @@ set -euo pipefail
 packages=(build-essential cmake qt6-base-dev libgtest-dev libbenchmark-dev fonts-liberation)
 # Qt's own buttons and dialogs in Russian, like the rest of the window.
 packages+=(qt6-translations-l10n)
+# The viewer writes its PNG pictures through zlib, several threads deflating at once.
+packages+=(zlib1g-dev)
 # The importer reads OpenStreetMap and GIS files through GDAL/OGR (with PROJ and GEOS);
 # osmium-tool turns the tests' .osm fixtures into .osm.pbf.
 packages+=(libgdal-dev osmium-tool)

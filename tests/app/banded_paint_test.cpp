@@ -21,6 +21,7 @@
 #include "control/map_control.h"
 #include "control/status_output.h"
 #include "mapdata/map_layer.h"
+#include "platform/font_faces.h"
 #include "qt_app.h"
 #include "temp_dir.h"
 #include "tools/demo/generator.h"
@@ -141,6 +142,48 @@ TEST_P(BandedPaint, SamePictureAsOneThreadOverRandomViews) {
 
 INSTANTIATE_TEST_SUITE_P(MemoryAndOnDemand, BandedPaint, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "OnDemand" : "InMemory"; });
+
+// Faces switched off for a scope: every text size is matched by the system as a new QFont.
+struct TSystemFonts {
+  TSystemFonts() { TFontFaces::SetEnabled(false); }
+  ~TSystemFonts() { TFontFaces::SetEnabled(true); }
+  TSystemFonts(const TSystemFonts&) = delete;
+  TSystemFonts& operator=(const TSystemFonts&) = delete;
+};
+
+// The zoom commands in to the closest view and out again: each step's first paint, by
+// bands at a scale none of them has drawn before, is the picture of a repaint on one
+// thread with every caption's font matched by the system for its size.
+TEST(ColdScalePaint, EachZoomStepsFirstPaintEqualsARepaintInSystemFonts) {
+  test::App();
+  TQXForm form(TStartupOptions{TheDemo().dir.path().string() + "/", false});
+  form.show();
+  form.SetMainViewSize(900, 700, true);
+  form.FormCreate(false);
+  TMapView& view = form.MainMapView();
+  TMapControl& control = form.MainMapControl();
+  // Small steps, so that the small demo passes through many caption sizes.
+  control.ZoomStep = 0.05;
+  auto check = [&](const std::string& step) {
+    const QImage first = view.Surface().Image().copy();
+    TSystemFonts system;
+    view.SetPaintThreads(1);
+    view.Redraw();
+    EXPECT_EQ(Differences(first, view.Surface().Image()), "") << step << ", scale " << view.ScaleNumber;
+    view.SetPaintThreads(0);
+  };
+  view.SetPaintThreads(0);
+  int in = 0;
+  for (; in < 40 && view.NorthExtent > view.ViewLimit && view.EastExtent > view.ViewLimit; ++in) {
+    control.ZoomIn();
+    check("zoom in " + std::to_string(in + 1));
+  }
+  EXPECT_GT(in, 10);
+  for (int out = 0; out < in; ++out) {
+    control.ZoomOut();
+    check("zoom out " + std::to_string(out + 1));
+  }
+}
 
 int EnvInt(const char* name, int fallback) {
   const char* v = std::getenv(name);

@@ -138,6 +138,27 @@ TEST_F(MainWindowTest, LoadedBeforeShownTheMapFitsTheShownWindow) {
   EXPECT_EQ(main.Surface().Size(), QSize(width, height));
 }
 
+// Started with the splash before the window is shown, the map is painted once, when the
+// window is shown, not for the areas start-up passes through on the way.
+TEST_F(MainWindowTest, LoadedWithTheSplashTheMapIsPaintedOnlyWhenShown) {
+  form->SetMainViewSize(300, 300, false);
+  form->FormCreate(true);
+  TMapView& main = form->MainMapView();
+  auto inked = [&] {
+    const QImage& image = main.Surface().Image();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    return n;
+  };
+  EXPECT_EQ(inked(), 0);
+  EXPECT_TRUE(main.RedrawPending);
+  form->show();
+  EXPECT_GT(inked(), 0);
+  EXPECT_FALSE(main.RedrawPending);
+  EXPECT_EQ(main.UpdateCount, 0);
+}
+
 TEST_F(MainWindowTest, LoadedBeforeShownTheOverviewFitsItsShownSize) {
   // An overview twice as wide as high: its width decides its scale.
   MapWriter wide;
@@ -190,6 +211,17 @@ TEST_F(MainWindowTest, AStartAreaSurvivesTheFirstShow) {
   form->show();
   EXPECT_NEAR(form->MainMapView().NorthMin + form->MainMapView().NorthExtent / 2, n1 + 1000, 1e-6);
   EXPECT_LT(std::abs(form->MainMapView().EastMin - east), form->MainMapView().EastExtent);
+}
+
+// The printer is made after the start, but before any print command can come: the
+// control prints on the window's printer, with the window's job title.
+TEST_F(MainWindowTest, OnceShownThePrintCommandUsesTheWindowsPrinter) {
+  Load();
+  QCoreApplication::processEvents();
+  QPrinter* printer = form->MainMapControl().Printer;
+  ASSERT_NE(printer, nullptr);
+  EXPECT_EQ(printer, &form->Printer());
+  EXPECT_EQ(printer->docName(), QStringLiteral("VORN MAP: ") + form->windowTitle());
 }
 
 TEST_F(MainWindowTest, APrinterThatCannotStartShowsAnErrorBox) {

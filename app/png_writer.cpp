@@ -1,0 +1,218 @@
+#include "app/png_writer.h"
+
+#include <zlib.h>
+
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace qx {
+
+namespace {
+
+// Fewer rows than this are not worth a thread of their own.
+constexpr int kMinShareRows = 32;
+// Rows are handed to zlib in batches of about this many bytes.
+constexpr std::size_t kBatchBytes = 64 * 1024;
+
+void PutU32(std::vector<unsigned char>& out, std::uint32_t v) {
+  out.push_back(static_cast<unsigned char>(v >> 24));
+  out.push_back(static_cast<unsigned char>(v >> 16));
+  out.push_back(static_cast<unsigned char>(v >> 8));
+  out.push_back(static_cast<unsigned char>(v));
+}
+
+void PutChunk(std::vector<unsigned char>& out, const char type[4], const unsigned char* data,
+              std::size_t length) {
+  PutU32(out, std::uint32_t(length));
+  const std::size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  if (length) out.insert(out.end(), data, data + length);
+  const uLong crc = crc32(0L, out.data() + start, uInt(out.size() - start));
+  PutU32(out, std::uint32_t(crc));
+}
+
+// One row's bytes in PNG order (R, G, B[, A]).
+void RowBytes(const QImage& image, int y, bool alpha, unsigned char* out) {
+  const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+  const int w = image.width();
+  if (alpha) {
+    for (int x = 0; x < w; ++x, out += 4) {
+      const QRgb v = line[x];
+      out[0] = static_cast<unsigned char>(qRed(v));
+      out[1] = static_cast<unsigned char>(qGreen(v));
+      out[2] = static_cast<unsigned char>(qBlue(v));
+      out[3] = static_cast<unsigned char>(qAlpha(v));
+    }
+  } else {
+    for (int x = 0; x < w; ++x, out += 3) {
+      const QRgb v = line[x];
+      out[0] = static_cast<unsigned char>(qRed(v));
+      out[1] = static_cast<unsigned char>(qGreen(v));
+      out[2] = static_cast<unsigned char>(qBlue(v));
+    }
+  }
+}
+
+// The filter byte and the row filtered by "Up" (each byte less the one above it): the
+// rows of a map picture repeat the one above them over most of their length, and zlib
+// packs the zeros that leaves about as small as libpng's adaptive choice of filters
+// does, at half the cost of trying the others.
+void FilterUp(const unsigned char* row, const unsigned char* above, std::size_t length, unsigned char* out) {
+  out[0] = 2;
+  if (!above) {
+    std::memcpy(out + 1, row, length);
+    return;
+  }
+  for (std::size_t i = 0; i < length; ++i) out[1 + i] = static_cast<unsigned char>(row[i] - above[i]);
+}
+
+// The rows first..last-1 as raw deflate data ending on a byte boundary; the last share
+// ends the stream.
+struct Share {
+  int first = 0;
+  int last = 0;
+  bool final = false;
+  // Room for the worst case, left uninitialised: only the pages deflate writes are
+  // touched, a small part of it for a map picture.
+  std::unique_ptr<unsigned char[]> data;
+  std::size_t size = 0;
+  uLong adler = 1;
+  std::size_t rawLength = 0;
+  bool ok = true;
+};
+
+void CompressShare(const QImage& image, bool alpha, int level, Share& share) {
+  const std::size_t length = std::size_t(image.width()) * (alpha ? 4u : 3u);
+  const int rows = share.last - share.first;
+  share.rawLength = std::size_t(rows) * (length + 1);
+  z_stream z{};
+  if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    share.ok = false;
+    return;
+  }
+  const std::size_t room = deflateBound(&z, uLong(share.rawLength)) + 16;
+  share.data.reset(new unsigned char[room]);
+  z.next_out = share.data.get();
+  z.avail_out = uInt(room);
+
+  std::vector<unsigned char> previous(length), current(length);
+  if (share.first > 0) RowBytes(image, share.first - 1, alpha, previous.data());
+  const int batchRows = std::max<int>(1, int(kBatchBytes / (length + 1)));
+  std::vector<unsigned char> batch(std::size_t(batchRows) * (length + 1));
+  uLong adler = adler32(0L, nullptr, 0);
+  for (int y = share.first; y < share.last;) {
+    const int n = std::min(batchRows, share.last - y);
+    for (int k = 0; k < n; ++k, ++y) {
+      RowBytes(image, y, alpha, current.data());
+      FilterUp(current.data(), y > 0 ? previous.data() : nullptr, length,
+               batch.data() + std::size_t(k) * (length + 1));
+      std::swap(previous, current);
+    }
+    const std::size_t bytes = std::size_t(n) * (length + 1);
+    adler = adler32(adler, batch.data(), uInt(bytes));
+    z.next_in = batch.data();
+    z.avail_in = uInt(bytes);
+    const bool end = y >= share.last;
+    const int flush = !end ? Z_NO_FLUSH : share.final ? Z_FINISH : Z_SYNC_FLUSH;
+    const int result = deflate(&z, flush);
+    if (result == Z_STREAM_ERROR || z.avail_in != 0 || (flush == Z_FINISH && result != Z_STREAM_END)) {
+      share.ok = false;
+      break;
+    }
+  }
+  share.size = room - z.avail_out;
+  share.adler = adler;
+  deflateEnd(&z);
+}
+
+int ThreadsFor(const TPngOptions& options) {
+  const int threads = options.Threads > 0 ? options.Threads : QThread::idealThreadCount();
+  return std::clamp(threads, 1, TPngOptions::kMostThreads);
+}
+
+}  // namespace
+
+std::vector<unsigned char> EncodePng(const QImage& source, const TPngOptions& options) {
+  if (source.isNull()) return {};
+  const bool alpha = source.hasAlphaChannel();
+  const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+  const QImage image = source.format() == format ? source : source.convertToFormat(format);
+  const int height = image.height();
+
+  const int count = std::max(1, std::min(ThreadsFor(options), height / kMinShareRows));
+  std::vector<Share> shares(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    Share& s = shares[std::size_t(i)];
+    s.first = int((long long)height * i / count);
+    s.last = int((long long)height * (i + 1) / count);
+    s.final = i == count - 1;
+  }
+  const int level = std::clamp(options.Level, 1, 9);
+  std::vector<std::thread> helpers;
+  for (int i = 1; i < count; ++i)
+    helpers.emplace_back([&, i] { CompressShare(image, alpha, level, shares[std::size_t(i)]); });
+  CompressShare(image, alpha, level, shares[0]);
+  for (std::thread& t : helpers) t.join();
+
+  std::vector<unsigned char> out;
+  std::size_t total = 64;
+  for (const Share& s : shares) total += s.size + 12;
+  out.reserve(total);
+  static constexpr unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  out.insert(out.end(), std::begin(kSignature), std::end(kSignature));
+
+  std::vector<unsigned char> header;
+  PutU32(header, std::uint32_t(image.width()));
+  PutU32(header, std::uint32_t(height));
+  header.push_back(8);              // bits per sample
+  header.push_back(alpha ? 6 : 2);  // RGBA or RGB
+  header.push_back(0);              // deflate
+  header.push_back(0);              // filter method 0 (five filters)
+  header.push_back(0);              // not interlaced
+  PutChunk(out, "IHDR", header.data(), header.size());
+  if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0) {
+    std::vector<unsigned char> phys;
+    PutU32(phys, std::uint32_t(image.dotsPerMeterX()));
+    PutU32(phys, std::uint32_t(image.dotsPerMeterY()));
+    phys.push_back(1);  // per metre
+    PutChunk(out, "pHYs", phys.data(), phys.size());
+  }
+
+  // The zlib stream: its header, the shares' deflate data in row order, the checksum of
+  // all filtered rows.
+  static constexpr unsigned char kZlibHeader[] = {0x78, 0x01};
+  PutChunk(out, "IDAT", kZlibHeader, sizeof kZlibHeader);
+  uLong adler = adler32(0L, nullptr, 0);
+  for (const Share& s : shares) {
+    if (!s.ok) return {};
+    PutChunk(out, "IDAT", s.data.get(), s.size);
+    adler = adler32_combine(adler, s.adler, z_off_t(s.rawLength));
+  }
+  std::vector<unsigned char> checksum;
+  PutU32(checksum, std::uint32_t(adler));
+  PutChunk(out, "IDAT", checksum.data(), checksum.size());
+  PutChunk(out, "IEND", nullptr, 0);
+  return out;
+}
+
+std::string WritePng(const QImage& image, const std::string& file, const TPngOptions& options) {
+  const std::vector<unsigned char> bytes = EncodePng(image, options);
+  if (bytes.empty()) return "no picture";
+  std::FILE* f = std::fopen(file.c_str(), "wb");
+  if (!f) return std::strerror(errno);
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  const int writeError = errno;
+  const bool closed = std::fclose(f) == 0;
+  if (!written || !closed) return std::strerror(written ? errno : writeError);
+  return {};
+}
+
+}  // namespace qx

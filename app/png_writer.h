@@ -1,0 +1,30 @@
+// Writes a picture as a PNG file with its rows compressed on several threads: each share
+// of rows is filtered and deflated on its own and ends on a byte boundary, so that the
+// shares join into the one zlib stream a PNG holds (one IDAT chunk per share). A map
+// picture of flat areas packs about as small as with one deflate over the whole image.
+#pragma once
+
+#include <QImage>
+
+#include <string>
+#include <vector>
+
+namespace qx {
+
+struct TPngOptions {
+  // Threads that compress: 0 takes every core (at most kMostThreads), 1 compresses here.
+  int Threads = 0;
+  // zlib's level: 1 is the fastest, which loses little on a map picture.
+  int Level = 1;
+  static constexpr int kMostThreads = 16;
+};
+
+// The PNG file of `image` as bytes: 8-bit RGB, or RGBA when the image has an alpha
+// channel; its dots per metre are kept. An empty vector for a null image.
+std::vector<unsigned char> EncodePng(const QImage& image, const TPngOptions& options = {});
+
+// Writes EncodePng's bytes to `file`. Answers an empty string, or the system's reason
+// why the file could not be written.
+std::string WritePng(const QImage& image, const std::string& file, const TPngOptions& options = {});
+
+}  // namespace qx

@@ -1,0 +1,67 @@
+// The map's faces, each made once per thread from the font the system matches for it,
+// and drawn at every pixel size from that one face: a caption size the map has not
+// shown before then costs a resize of the face, not another match and load of the font
+// through the system's font configuration. Texts a face cannot draw glyph for glyph
+// (characters it lacks, characters that take shaping) are left to QFont.
+#pragma once
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QGlyphRun>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPointF>
+#include <QRawFont>
+#include <QString>
+
+#include <vector>
+
+namespace qx {
+
+// One text laid out in a face: glyphs and their pen positions from the text's start on
+// its baseline, its advance and its decorations.
+struct TFaceText {
+  QGlyphRun run;
+  qreal width = 0;
+  bool underline = false;
+  bool strikeOut = false;
+};
+
+class TFontFaces {
+public:
+  // The face of `font` (family, weight, slant, style strategy) at its pixel size, for
+  // this thread only; nullptr when it cannot be had (then QFont draws the text). Faces
+  // draw on images (and measure for them, or for no device); printers and PDF files
+  // keep the fonts the system matches for them, which they embed.
+  static const QRawFont* At(const QFont& font, const QPaintDevice* device = nullptr);
+
+  // Lays `text` out in `face` as QPainter::drawText lays it out in the same font; false
+  // when the text holds a character the face lacks or one that needs more than one
+  // glyph per character, or is empty.
+  static bool Layout(const QRawFont& face, const QString& text, bool underline, bool strikeOut,
+                     TFaceText& out);
+  // Draws a laid-out text with the painter's pen colour, its baseline starting at `at`,
+  // with the underline and strike-out lines QPainter::drawText gives the font.
+  static void Draw(QPainter& painter, const QPointF& at, const TFaceText& text);
+  // Whether `text` drawn under `transform` comes out as QFont draws it. Under a turn that
+  // is not a multiple of a right angle it does not when it is underlined or struck out
+  // (QFont's lines are placed a little differently there), nor when its glyphs are too
+  // large for Qt's glyph cache (they are filled as outlines, placed differently too).
+  static bool DrawsAsQFont(const TFaceText& text, const QTransform& transform);
+
+  // A font's metrics as QFontMetrics gives them, from its face where it has one (which
+  // spares loading the font at a new size).
+  static int Ascent(const QFont& font, const QFontMetrics& metrics, const QPaintDevice* device);
+  static int Descent(const QFont& font, const QFontMetrics& metrics, const QPaintDevice* device);
+  static int Height(const QFont& font, const QFontMetrics& metrics, const QPaintDevice* device);
+  static int MaxWidth(const QFont& font, const QFontMetrics& metrics, const QPaintDevice* device);
+  static int Advance(const QFont& font, const QFontMetrics& metrics, const QPaintDevice* device,
+                     const QString& text);
+
+  // Whether faces are used at all (they are unless switched off, as a benchmark does to
+  // compare with matching every size). Set before any text is drawn.
+  static void SetEnabled(bool enabled);
+  static bool Enabled();
+};
+
+}  // namespace qx

@@ -1,0 +1,141 @@
+#include "platform/font_faces.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QThread>
+
+#include <cmath>
+
+#include "qt_app.h"
+
+namespace qx {
+namespace {
+
+// The font the canvas draws a map text with.
+QFont MapFont(const QString& family, int pixelSize, bool bold, bool italic, bool underline) {
+  QFont f(family);
+  f.setPixelSize(pixelSize);
+  f.setBold(bold);
+  f.setItalic(italic);
+  f.setUnderline(underline);
+  f.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::PreferMatch));
+  f.setKerning(false);
+  return f;
+}
+
+QImage Blank() {
+  QImage image(420, 260, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  return image;
+}
+
+void Prepare(QPainter& p, double turn) {
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setRenderHint(QPainter::TextAntialiasing, false);
+  p.setPen(Qt::black);
+  p.translate(200, 130);
+  if (turn != 0) p.rotate(-turn);
+}
+
+struct Style {
+  const char* family;
+  bool bold, italic, underline;
+};
+
+// A face drawn at a size it was not loaded at gives the picture and the metrics that a
+// font matched for that size gives.
+TEST(FontFaces, EverySizeDrawsAsTheFontMatchedForIt) {
+  test::App();
+  const Style styles[] = {{"Liberation Serif", true, false, true},
+                          {"Liberation Serif", false, true, true},
+                          {"Liberation Sans", false, false, false},
+                          {"Liberation Sans", true, true, false}};
+  const QString texts[] = {QStringLiteral("Вадуц"), QStringLiteral("Schaan fi ffl WAVAT"),
+                           QStringLiteral("Ёлки-Палки № 7, «мост» — 1…2"), QStringLiteral("ул. Щорса"),
+                           QStringLiteral("Ïëó ÆØ ß éçà")};
+  const int sizes[] = {5, 9, 13, 17, 24, 40, 63, 80};
+  const double turns[] = {0, 30, 90, 333.3};
+  for (const Style& s : styles)
+    for (int px : sizes)
+      for (const QString& text : texts)
+        for (double turn : turns) {
+          SCOPED_TRACE(testing::Message() << s.family << " bold " << s.bold << " italic " << s.italic << " "
+                                          << px << "px '" << text.toStdString() << "' at " << turn);
+          const QFont font = MapFont(QString::fromLatin1(s.family), px, s.bold, s.italic, s.underline);
+          const QRawFont* face = TFontFaces::At(font);
+          ASSERT_NE(face, nullptr);
+          TFaceText laid;
+          ASSERT_TRUE(TFontFaces::Layout(*face, text, s.underline, false, laid));
+          const QFontMetrics metrics(font);
+          EXPECT_EQ(qRound(laid.width), metrics.horizontalAdvance(text));
+          EXPECT_EQ(qRound(face->ascent()), metrics.ascent());
+          EXPECT_EQ(qRound(face->descent()), metrics.descent());
+          EXPECT_EQ(qRound(face->maxCharWidth()), metrics.maxWidth());
+
+          QImage expected = Blank(), drawn = Blank();
+          {
+            QPainter p(&expected);
+            Prepare(p, turn);
+            p.setFont(font);
+            p.drawText(QPoint(-60, 0), text);
+          }
+          {
+            QPainter p(&drawn);
+            Prepare(p, turn);
+            if (!TFontFaces::DrawsAsQFont(laid, p.transform())) continue;
+            TFontFaces::Draw(p, QPointF(-60, 0), laid);
+          }
+          EXPECT_TRUE(drawn == expected);
+        }
+}
+
+TEST(FontFaces, TextsAFaceCannotDrawGlyphForGlyphAreLeftToQFont) {
+  test::App();
+  const QRawFont* face = TFontFaces::At(MapFont("Liberation Sans", 16, false, false, false));
+  ASSERT_NE(face, nullptr);
+  TFaceText laid;
+  EXPECT_FALSE(TFontFaces::Layout(*face, QString(), false, false, laid));
+  EXPECT_FALSE(TFontFaces::Layout(*face, QStringLiteral("a\u00ADb"), false, false, laid));  // soft hyphen
+  EXPECT_FALSE(TFontFaces::Layout(*face, QStringLiteral("a\tb"), false, false, laid));
+  EXPECT_FALSE(TFontFaces::Layout(*face, QStringLiteral("\uFFFD"), false, false, laid));   // no such glyph
+  EXPECT_FALSE(TFontFaces::Layout(*face, QStringLiteral("e\u0301"), false, false, laid));  // a mark
+  EXPECT_TRUE(TFontFaces::Layout(*face, QStringLiteral("Abc"), false, false, laid));
+  EXPECT_EQ(TFontFaces::At(MapFont("Liberation Sans", 0, false, false, false)), nullptr);
+}
+
+TEST(FontFaces, ImagesAreDrawnFromFacesPrintersAndPdfFilesKeepTheSystemsFonts) {
+  test::App();
+  const QFont font = MapFont("Liberation Sans", 16, false, false, false);
+  QImage image(10, 10, QImage::Format_RGB32);
+  EXPECT_NE(TFontFaces::At(font, &image), nullptr);
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  QPdfWriter pdf(&buffer);
+  EXPECT_EQ(TFontFaces::At(font, &pdf), nullptr);
+}
+
+TEST(FontFaces, EachThreadHasFacesOfItsOwn) {
+  test::App();
+  const QFont font = MapFont("Liberation Serif", 21, true, false, false);
+  const QRawFont* here = TFontFaces::At(font);
+  const QRawFont* there = nullptr;
+  bool valid = false;
+  std::unique_ptr<QThread> t(QThread::create([&] {
+    there = TFontFaces::At(font);
+    valid = there && there->isValid() && there->pixelSize() == 21;
+  }));
+  t->start();
+  t->wait();
+  ASSERT_NE(here, nullptr);
+  EXPECT_EQ(here, TFontFaces::At(font));
+  EXPECT_NE(here, there);
+  EXPECT_TRUE(valid);
+}
+
+}  // namespace
+}  // namespace qx
