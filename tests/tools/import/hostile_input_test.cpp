@@ -109,7 +109,8 @@ const Case kCases[] = {
        ::mkfifo(t.file("pipe.osm").c_str(), 0600);
        return t.file("pipe.osm");
      },
-     2, "pipe.osm: is a named pipe, not a regular file; a source must be a file or a folder", Outdir::AsItWas},
+     2, "pipe.osm: is a named pipe, not a regular file; a source must be a file or a folder",
+     Outdir::AsItWas},
     {"a device as the source", [](const auto&) { return std::string("/dev/zero"); }, 2,
      "/dev/zero: is a character device, not a regular file", Outdir::AsItWas},
     {"a missing source", [](const auto& t) { return t.file("gone.osm"); }, 2,
@@ -162,7 +163,8 @@ protected:
   static void SetUpTestSuite() {
     temp_ = new qx::test::TempDir;
     WriteSampleRegion(temp_->file("good.osm"), {1, 0.3});
-    const Outcome o = Qximport("-o " + temp_->file("good") + " " + temp_->file("good.osm"), temp_->file("log"));
+    const Outcome o =
+        Qximport("-o " + temp_->file("good") + " " + temp_->file("good.osm"), temp_->file("log"));
     ASSERT_EQ(o.status, 0) << o.output;
     WriteText(temp_->file("good/notes.txt"), "mine");
   }
@@ -211,7 +213,8 @@ TEST(HostileInputPbf, APbfGdalGivesNothingFromIsNamedAsSuch) {
     GTEST_SKIP() << "needs osmium (osmium-tool) and " << kMonaco;
   qx::test::TempDir t;
   const std::string lz4 = t.file("lz4.osm.pbf");
-  if (std::system(("osmium cat -f pbf,pbf_compression=lz4 -o " + lz4 + " " + kMonaco + " 2>/dev/null").c_str()) != 0)
+  if (std::system(
+          ("osmium cat -f pbf,pbf_compression=lz4 -o " + lz4 + " " + kMonaco + " 2>/dev/null").c_str()) != 0)
     GTEST_SKIP() << "this osmium writes no lz4";
   const Outcome o = Qximport("-o " + t.file("map") + " " + lz4, t.file("log"));
   if (o.status == 0) GTEST_SKIP() << "this GDAL reads lz4 blocks";
