@@ -1,5 +1,7 @@
 // qximport -o OUTDIR [--style STYLE.json] [--crs auto|EPSG:N] [--name NAME] SOURCE...
 // Builds a data set for the viewer from OpenStreetMap extracts and other GIS files.
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -51,8 +53,7 @@ int Import(const qx::import::ImportOptions& o) {
     std::printf("Wrote %s\n", o.outDir.c_str());
     return 0;
   } catch (const qx::import::Interrupted&) {
-    std::fprintf(stderr, "\nqximport: interrupted; %s is left as it was\n", o.outDir.c_str());
-    return 130;
+    return 130;  // said by main, whichever thread notices first
   } catch (const qx::import::InputError& e) {
     std::fprintf(stderr, "\nqximport: %s\n", e.what());
     return 2;
@@ -104,6 +105,12 @@ int main(int argc, char** argv) {
   o.progress = stderr;
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
+  // Signals go to this thread only, so that none interrupts a system call of GDAL's.
+  sigset_t stops, before;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGINT);
+  sigaddset(&stops, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stops, &before);
   // The import runs on a thread of its own: GDAL may read for seconds between two
   // checks of the stop request, and Ctrl+C is answered here at once instead.
   std::mutex m;
@@ -117,14 +124,18 @@ int main(int argc, char** argv) {
     done = true;
     cv.notify_one();
   });
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  auto interrupted = [&] {
+    std::fprintf(stderr, "\nqximport: interrupted; %s is left as it was\n", o.outDir.c_str());
+    std::fflush(nullptr);
+  };
   std::unique_lock lock(m);
   while (!done) {
     cv.wait_for(lock, std::chrono::milliseconds(20));
     if (done || !qx::import::gStopRequested) continue;
     lock.unlock();
     if (qx::import::AbandonWorkFolder()) {
-      std::fprintf(stderr, "\nqximport: interrupted; %s is left as it was\n", o.outDir.c_str());
-      std::fflush(nullptr);
+      interrupted();
       ::_exit(130);  // the import thread may be inside GDAL: it is not waited for
     }
     lock.lock();  // the new set is in place already: let the import finish
@@ -132,5 +143,6 @@ int main(int argc, char** argv) {
   }
   lock.unlock();
   worker.join();
+  if (status == 130) interrupted();
   return status;
 }

@@ -115,8 +115,8 @@ void KillAtRandomMoments(int rounds, unsigned seed) {
     ::waitpid(pid, nullptr, 0);
     const auto now = SetOf(out);
     const bool isA = now == setA, isB = now == setB;
-    ASSERT_TRUE(isA || isB) << "round " << r << ", killed after " << at << " s: OUTDIR holds neither set whole ("
-                            << now.size() << " files)";
+    ASSERT_TRUE(isA || isB) << "round " << r << ", killed after " << at
+                            << " s: OUTDIR holds neither set whole (" << now.size() << " files)";
     changed += isA != holdsA;
     holdsA = isA;
     ASSERT_EQ(Slurp(out + "/notes.txt"), "mine") << "round " << r;
