@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -142,6 +143,13 @@ const Case kCases[] = {
        return "--style " + t.file("style.json") + " " + t.file("towns.geojson");
      },
      0, "1 features left out: a coordinate is infinite or no number", Outdir::Replaced},
+    {"one point past the pole",
+     [](const auto& t) {
+       WriteText(t.file("style.json"), kTownStyle);
+       WriteText(t.file("towns.geojson"), Towns("[9.51, 95.0]"));
+       return "--style " + t.file("style.json") + " " + t.file("towns.geojson");
+     },
+     0, "1 features left out: their points cannot be projected", Outdir::Replaced},
     {"a way over the OSM driver's node limit",
      [](const auto& t) {
        {
@@ -223,6 +231,30 @@ TEST(HostileInputPbf, APbfGdalGivesNothingFromIsNamedAsSuch) {
             std::string::npos)
       << o.output;
   EXPECT_FALSE(fs::exists(t.file("map")));
+}
+
+}  // namespace
+}  // namespace qx::import::test
+
+namespace qx::import::test {
+namespace {
+
+// Where the set goes: through a link to OUTDIR, beside the work folders of earlier runs.
+TEST(ImportOutdir, ALinkStaysALinkAndOnlyDeadRunsWorkFoldersAreRemoved) {
+  qx::test::TempDir t;
+  WriteSampleRegion(t.file("small.osm"), {1, 0.2});
+  fs::create_directory(t.file("real"));
+  fs::create_directory_symlink(t.file("real"), t.file("map"));
+  // A run killed long ago (no process has this number) and one still at work (this one's parent).
+  const std::string dead = t.file(".real.qximport-4194305"),
+                    live = t.file(".real.qximport-" + std::to_string(getppid()));
+  fs::create_directories(dead + "/data");
+  fs::create_directories(live + "/data");
+  RunImport(Options(t.file("map"), {t.file("small.osm")}));
+  EXPECT_TRUE(fs::is_symlink(t.file("map")));
+  EXPECT_TRUE(fs::exists(t.file("real/data/qx.A()")));
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::exists(live));
 }
 
 }  // namespace
