@@ -1,9 +1,15 @@
 #include "tools/import/output.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <system_error>
 
 #include "classifier/binary_io.h"
@@ -12,50 +18,139 @@
 #include "mapdata/data_set.h"
 #include "mapdata/map_writer.h"
 #include "tools/import/errors.h"
+#include "tools/import/progress.h"
 
 namespace fs = std::filesystem;
 
 namespace qx::import {
 
+namespace {
+
+// The running import's work folder, for AbandonWorkFolder on the command's main
+// thread; the mutex orders the abandoning against the commit.
+struct WorkFolderState {
+  std::mutex mutex;
+  fs::path active;
+  bool abandoned = false, committed = false;
+};
+WorkFolderState& Work() {
+  static WorkFolderState state;
+  return state;
+}
+
+std::string WorkPrefix(const fs::path& out) { return "." + out.filename().string() + ".qximport-"; }
+
+// Removes the work folders of runs on the same OUTDIR whose process is gone (killed,
+// or the machine went down); a live one is another import at work.
+void RemoveStaleWorkFolders(const fs::path& out) {
+  const std::string prefix = WorkPrefix(out);
+  std::error_code ec;
+  for (fs::directory_iterator it(out.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    const std::string rest = name.substr(prefix.size());
+    std::size_t digits = 0;
+    while (digits < rest.size() && digits < 9 && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+    if (digits == 0) continue;
+    const pid_t pid = pid_t(std::stol(rest.substr(0, digits)));
+    if (pid == getpid() || (::kill(pid, 0) == 0 || errno != ESRCH)) continue;
+    std::error_code rm;
+    fs::remove_all(it->path(), rm);
+  }
+}
+
+}  // namespace
+
 OutputDir::OutputDir(const std::string& out) : out_(fs::absolute(out).lexically_normal()) {
   if (!out_.has_filename()) out_ = out_.parent_path();  // "map/" or "."
   std::error_code ec;
+  // A link to the folder: the set goes where it points, and the link stays.
+  if (fs::is_symlink(out_, ec)) {
+    const fs::path target = fs::canonical(out_, ec);
+    if (ec) throw InputError(out_.string() + ": a link to nowhere: " + ec.message());
+    out_ = target;
+  }
   if (fs::exists(out_, ec) && !fs::is_directory(out_, ec))
     throw InputError(out_.string() + ": exists and is no folder");
   fs::create_directories(out_.parent_path(), ec);
-  temp_ = out_.parent_path() / ("." + out_.filename().string() + ".qximport-" + std::to_string(getpid()));
+  RemoveStaleWorkFolders(out_);
+  temp_ = out_.parent_path() / (WorkPrefix(out_) + std::to_string(getpid()));
   fs::remove_all(temp_, ec);
   for (const std::string& sub : DataSetFolders())
     if (!fs::create_directories(temp_ / sub, ec))
       throw FileError(temp_.string(), "cannot create the work folder: " + ec.message());
+  std::lock_guard lock(Work().mutex);
+  Work().active = temp_;
+  Work().abandoned = Work().committed = false;
 }
 
 OutputDir::~OutputDir() {
+  {
+    std::lock_guard lock(Work().mutex);
+    if (Work().active == temp_) Work().active.clear();
+  }
   std::error_code ec;
   fs::remove_all(temp_, ec);
 }
 
+void OutputDir::KeepOtherFiles() const {
+  const auto own = DataSetFolders();
+  std::error_code ec;
+  for (fs::directory_iterator it(out_, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (std::find(own.begin(), own.end(), name) != own.end()) continue;
+    const fs::path to = temp_ / name;
+    std::error_code linked;
+    fs::copy(
+        it->path(), to,
+        fs::copy_options::recursive | fs::copy_options::create_hard_links | fs::copy_options::copy_symlinks,
+        linked);
+    if (linked) {
+      // Another file system under a folder of OUTDIR, or links refused: copy instead.
+      std::error_code rm, copied;
+      fs::remove_all(to, rm);
+      fs::copy(it->path(), to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, copied);
+      if (copied)
+        throw FileError(it->path().string(), "cannot be kept in the new data set: " + copied.message());
+    }
+  }
+  if (ec) throw FileError(out_.string(), "cannot be listed: " + ec.message());
+}
+
 void OutputDir::Commit() {
+  std::lock_guard lock(Work().mutex);
+  if (Work().abandoned) throw Interrupted();
   std::error_code ec;
   if (!fs::exists(out_, ec)) {
     fs::rename(temp_, out_, ec);
     if (ec) throw FileError(out_.string(), "cannot move the data set into place: " + ec.message());
+    Work().committed = true;
     return;
   }
-  // OUTDIR exists: swap its class and data folders; other files in it stay.
-  for (const std::string& sub : DataSetFolders()) {
-    const fs::path target = out_ / sub, old = temp_ / ("old-" + sub);
-    if (fs::exists(target, ec)) {
-      fs::rename(target, old, ec);
-      if (ec) throw FileError(target.string(), "cannot be replaced: " + ec.message());
-    }
-    fs::rename(temp_ / sub, target, ec);
-    if (ec) {
-      std::error_code back;
-      fs::rename(old, target, back);
-      throw FileError(target.string(), "cannot move the new files into place: " + ec.message());
-    }
+  KeepOtherFiles();
+  // One rename: whenever the import is killed, OUTDIR holds the old set or the new one.
+  if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, out_.c_str(), RENAME_EXCHANGE) != 0)
+    throw FileError(out_.string(), std::string("cannot be exchanged with the new data set in ") +
+                                       temp_.string() + ": " + std::strerror(errno));
+  // The work folder holds the old set now; the destructor removes it.
+  Work().committed = true;
+}
+
+bool AbandonWorkFolder() {
+  std::lock_guard lock(Work().mutex);
+  if (Work().committed) return false;
+  Work().abandoned = true;
+  if (Work().active.empty()) return true;
+  // Renamed first, so that the import's next file cannot land in it; then removed.
+  const fs::path gone = Work().active.string() + "-gone";
+  std::error_code ec;
+  fs::rename(Work().active, gone, ec);
+  const fs::path target = ec ? Work().active : gone;
+  for (int i = 0; i < 3; ++i) {
+    fs::remove_all(target, ec);
+    if (!ec) break;
   }
+  return true;
 }
 
 namespace {

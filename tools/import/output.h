@@ -1,5 +1,6 @@
-// The output stage: the data set is written into a work folder beside OUTDIR and moved
-// into place at the end, so that a failed or interrupted import leaves OUTDIR as it was.
+// The output stage: the data set is written into a work folder beside OUTDIR and swapped
+// with OUTDIR in one rename at the end, so that a failed, interrupted or killed import
+// leaves OUTDIR as it was, and a finished one leaves the new set whole.
 #pragma once
 
 #include <filesystem>
@@ -14,7 +15,9 @@ namespace qx::import {
 
 class OutputDir {
 public:
-  // Creates the work folder; throws InputError when OUTDIR is a file.
+  // Creates the work folder (.NAME.qximport-PID beside OUTDIR), first removing those
+  // that killed runs on the same OUTDIR left behind; throws InputError when OUTDIR is
+  // a file.
   explicit OutputDir(const std::string& out);
   ~OutputDir();
   OutputDir(const OutputDir&) = delete;
@@ -22,13 +25,24 @@ public:
 
   std::string Temp() const { return temp_.string(); }
 
-  // Moves the new data set into OUTDIR: a new OUTDIR is the work folder renamed; in an
-  // existing one the class and data folders are swapped and other files stay.
+  // Puts the new data set in place: a new OUTDIR is the work folder renamed; an
+  // existing one is exchanged with the work folder in one step, after the files of
+  // OUTDIR that are no part of the set are hard-linked (or copied) into it, so they
+  // stay. Throws Interrupted when the work folder was abandoned.
   void Commit();
 
+  std::string Out() const { return out_.string(); }
+
 private:
+  void KeepOtherFiles() const;
+
   std::filesystem::path out_, temp_;
 };
+
+// For Ctrl+C while the import runs on another thread (it may sit inside GDAL for
+// seconds): removes the running import's work folder and keeps it from committing.
+// Returns false when the new set is in place already, and the import should finish.
+bool AbandonWorkFolder();
 
 // Writes both sheets, their city index and the classifier into the work folder.
 // Returns the number of names in the city index.

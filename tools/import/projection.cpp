@@ -111,29 +111,35 @@ void ProjectRange(std::vector<Feature>& features, std::size_t begin, std::size_t
     cts.emplace_back(OGRCreateCoordinateTransformation(src.get(), systems->target.get()));
   std::vector<double> xs, ys;
   std::vector<int> ok;
+  // False when a point cannot be projected: the feature is then left out whole, since
+  // a line or ring without that point would be another shape.
   auto run = [&](OGRCoordinateTransformation* ct, Path& path) {
-    if (!ct || path.empty()) {
-      path.clear();
-      return;
-    }
+    if (path.empty()) return true;
+    if (!ct) return false;
     xs.resize(path.size());
     ys.resize(path.size());
     ok.assign(path.size(), 0);
     for (std::size_t i = 0; i < path.size(); ++i) xs[i] = path[i].x, ys[i] = path[i].y;
     ct->Transform(int(path.size()), xs.data(), ys.data(), nullptr, ok.data());
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < path.size(); ++i)
-      if (ok[i] && std::isfinite(xs[i]) && std::isfinite(ys[i])) path[n++] = {xs[i], ys[i]};
-    path.resize(n);
+    for (std::size_t i = 0; i < path.size(); ++i) {
+      if (!ok[i] || !std::isfinite(xs[i]) || !std::isfinite(ys[i])) return false;
+      path[i] = {xs[i], ys[i]};
+    }
+    return true;
   };
   for (std::size_t k = begin; k < end; ++k) {
     Feature& f = features[k];
     OGRCoordinateTransformation* ct = cts[std::size_t(f.crs)].get();
-    run(ct, f.shape.points);
-    for (Path& l : f.shape.lines) run(ct, l);
+    bool whole = run(ct, f.shape.points);
+    for (Path& l : f.shape.lines) whole = whole && run(ct, l);
+    for (Polygon& poly : f.shape.polygons)
+      for (Path& r : poly) whole = whole && run(ct, r);
+    if (!whole) {
+      f.shape = {};
+      continue;
+    }
     std::erase_if(f.shape.lines, [](const Path& l) { return l.size() < 2; });
     for (Polygon& poly : f.shape.polygons) {
-      for (Path& r : poly) run(ct, r);
       if (!poly.empty() && poly[0].size() < 3) poly.clear();
       std::erase_if(poly, [](const Path& r) { return r.size() < 3; });
     }

@@ -1,12 +1,22 @@
 // qximport -o OUTDIR [--style STYLE.json] [--crs auto|EPSG:N] [--name NAME] SOURCE...
 // Builds a data set for the viewer from OpenStreetMap extracts and other GIS files.
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "tools/import/errors.h"
 #include "tools/import/importer.h"
+#include "tools/import/output.h"
 
 namespace {
 
@@ -23,7 +33,35 @@ int Usage() {
   return 2;
 }
 
-void OnSignal(int) { qx::import::gStopRequested = true; }
+std::atomic<int> gSignals{0};
+
+// The first Ctrl+C asks the import to stop; a second one ends the program at once
+// (a later run removes the work folder it leaves).
+void OnSignal(int) {
+  if (gSignals.fetch_add(1) >= 1) {
+    static const char kMsg[] = "\nqximport: stopped\n";
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, kMsg, sizeof kMsg - 1);
+    ::_exit(130);
+  }
+  qx::import::gStopRequested = true;
+}
+
+int Import(const qx::import::ImportOptions& o) {
+  try {
+    const qx::import::ImportSummary s = qx::import::RunImport(o);
+    qx::import::PrintSummary(s, stdout);
+    std::printf("Wrote %s\n", o.outDir.c_str());
+    return 0;
+  } catch (const qx::import::Interrupted&) {
+    return 130;  // said by main, whichever thread notices first
+  } catch (const qx::import::InputError& e) {
+    std::fprintf(stderr, "\nqximport: %s\n", e.what());
+    return 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "\nqximport: %s\n", e.what());
+    return 1;
+  }
+}
 
 }  // namespace
 
@@ -67,19 +105,44 @@ int main(int argc, char** argv) {
   o.progress = stderr;
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
-  try {
-    const qx::import::ImportSummary s = qx::import::RunImport(o);
-    qx::import::PrintSummary(s, stdout);
-    std::printf("Wrote %s\n", o.outDir.c_str());
-    return 0;
-  } catch (const qx::import::Interrupted&) {
+  // Signals go to this thread only, so that none interrupts a system call of GDAL's.
+  sigset_t stops, before;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGINT);
+  sigaddset(&stops, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stops, &before);
+  // The import runs on a thread of its own: GDAL may read for seconds between two
+  // checks of the stop request, and Ctrl+C is answered here at once instead.
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false;
+  int status = 1;
+  std::thread worker([&] {
+    const int st = Import(o);
+    std::lock_guard lock(m);
+    status = st;
+    done = true;
+    cv.notify_one();
+  });
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  auto interrupted = [&] {
     std::fprintf(stderr, "\nqximport: interrupted; %s is left as it was\n", o.outDir.c_str());
-    return 130;
-  } catch (const qx::import::InputError& e) {
-    std::fprintf(stderr, "\nqximport: %s\n", e.what());
-    return 2;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "\nqximport: %s\n", e.what());
-    return 1;
+    std::fflush(nullptr);
+  };
+  std::unique_lock lock(m);
+  while (!done) {
+    cv.wait_for(lock, std::chrono::milliseconds(20));
+    if (done || !qx::import::gStopRequested) continue;
+    lock.unlock();
+    if (qx::import::AbandonWorkFolder()) {
+      interrupted();
+      ::_exit(130);  // the import thread may be inside GDAL: it is not waited for
+    }
+    lock.lock();  // the new set is in place already: let the import finish
+    cv.wait(lock, [&] { return done; });
   }
+  lock.unlock();
+  worker.join();
+  if (status == 130) interrupted();
+  return status;
 }

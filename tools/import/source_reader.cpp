@@ -7,8 +7,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <mutex>
+
+#include "tools/import/input_check.h"
 
 namespace qx::import {
 
@@ -82,6 +86,33 @@ long long VertexCount(const Shape& s) {
   for (const Polygon& p : s.polygons)
     for (const Path& r : p) n += (long long)r.size();
   return n;
+}
+
+// Every coordinate finite: GeoJSON may carry -Infinity or NaN, and one such point would
+// spoil the extent and the projection of every other feature.
+bool Finite(const Path& p) {
+  return std::all_of(p.begin(), p.end(),
+                     [](const XY& q) { return std::isfinite(q.x) && std::isfinite(q.y); });
+}
+
+bool Finite(const Shape& s) {
+  if (!Finite(s.points)) return false;
+  for (const Path& l : s.lines)
+    if (!Finite(l)) return false;
+  for (const Polygon& poly : s.polygons)
+    for (const Path& r : poly)
+      if (!Finite(r)) return false;
+  return true;
+}
+
+// An OpenStreetMap PBF file begins with the length of its first blob header and that
+// header's type "OSMHeader"; a file that does is one, whatever GDAL makes of it.
+bool LooksLikePbf(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  char head[16] = {};
+  if (!f.read(head, sizeof head)) return false;
+  return head[0] == 0 && head[1] == 0 && head[4] == 0x0a && head[5] == 9 &&
+         std::string(head + 6, 9) == "OSMHeader";
 }
 
 bool IsOsm(const std::string& path) {
@@ -162,7 +193,11 @@ SourceReader::LayerPlan& SourceReader::PlanFor(void* layerHandle, const std::str
     if (!sel.where.empty()) {
       e.query = std::make_unique<OGRFeatureQuery>();
       CPLErrorReset();
-      if (e.query->Compile(defn, sel.where.c_str(), TRUE) != OGRERR_NONE) {
+      // A condition that does not fit a layer is the style's matter, not a reading error.
+      CPLPushErrorHandler(CPLQuietErrorHandler);
+      const OGRErr compiled = e.query->Compile(defn, sel.where.c_str(), TRUE);
+      CPLPopErrorHandler();
+      if (compiled != OGRERR_NONE) {
         const std::string why = CPLGetLastErrorMsg();
         if (!sel.layers.empty())
           throw SourceError(style_.file + ": " + entry + ": the condition \"" + sel.where +
@@ -187,14 +222,36 @@ SourceReader::LayerPlan& SourceReader::PlanFor(void* layerHandle, const std::str
 
 namespace {
 
-// GDAL's complaints while a source is read: kept for the summary (the first few of
-// each), because a driver may go on after dropping part of the data.
+// GDAL's errors while a source is read. A driver may go on after dropping part of the
+// data (a cut PBF block, an XML element cut short), so any error stops the import:
+// a map built from part of a download must not replace a good one.
+// Its warnings go into the summary, and so does the OSM driver's one error that
+// concerns a single feature: a way over its node limit, which it cuts there and
+// goes on.
 struct Complaints {
-  std::vector<std::string> messages;
-  long long count = 0;
+  std::vector<std::string> messages, warnings;
+  long long count = 0, warningCount = 0;
+  long long cutWays = 0;
+  std::string lastCut, firstCut;
   static void CPL_STDCALL Handler(CPLErr level, CPLErrorNum, const char* msg) {
     auto* self = static_cast<Complaints*>(CPLGetErrorHandlerUserData());
-    if (level < CE_Failure || !self) return;
+    if (!self || level < CE_Warning) return;
+    static const char kCutWay[] = "Too many nodes referenced in way";
+    if (std::strncmp(msg, kCutWay, sizeof kCutWay - 1) == 0) {
+      // Said once for every node past the limit: count the ways.
+      if (self->lastCut != msg) {
+        self->lastCut = msg;
+        if (self->cutWays++ == 0) self->firstCut = msg + sizeof kCutWay;
+      }
+      return;
+    }
+    if (level == CE_Warning) {
+      ++self->warningCount;
+      if (self->warnings.size() < 5 &&
+          std::find(self->warnings.begin(), self->warnings.end(), msg) == self->warnings.end())
+        self->warnings.push_back(msg);
+      return;
+    }
     ++self->count;
     if (self->messages.size() < 5 &&
         std::find(self->messages.begin(), self->messages.end(), msg) == self->messages.end())
@@ -210,8 +267,22 @@ public:
 
 }  // namespace
 
+namespace {
+
+std::string Joined(const std::vector<std::string>& messages) {
+  std::string out;
+  for (const std::string& m : messages) out += (out.empty() ? "" : "; ") + m;
+  return out;
+}
+
+}  // namespace
+
 void SourceReader::Read(const std::string& path, std::vector<Feature>& out, Progress& progress) {
   const auto stageStart = Clock::now();
+  CheckSourcePath(path);
+  const bool pbf = LooksLikePbf(path);
+  const std::string unreadable = pbf ? ": is an OpenStreetMap PBF file that GDAL's OSM driver cannot read"
+                                     : ": cannot be read as vector data";
   Complaints complaints;
   ComplaintScope scope(complaints);
   std::vector<std::string> openOptions;
@@ -225,9 +296,17 @@ void SourceReader::Read(const std::string& path, std::vector<Feature>& out, Prog
       GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, opts.data()));
   stats_.gdalSeconds += Since(t);
   if (!ds) {
-    const std::string why = CPLGetLastErrorMsg();
-    throw SourceError(path + ": cannot be read as vector data" + (why.empty() ? "" : ": " + why));
+    const std::string why = complaints.messages.empty() ? CPLGetLastErrorMsg() : Joined(complaints.messages);
+    throw SourceError(path + unreadable + (why.empty() ? "" : ": " + why));
   }
+  auto stopOnComplaint = [&] {
+    if (complaints.count == 0) return;
+    throw SourceError(path +
+                      (pbf ? ": is an OpenStreetMap PBF file that GDAL's OSM driver could not read whole"
+                           : ": GDAL could not read it whole, it may be cut or damaged") +
+                      ": " + Joined(complaints.messages));
+  };
+  stopOnComplaint();
   if (ds->GetLayerCount() == 0) throw SourceError(path + ": holds no vector layers");
   plans_.clear();
   progress.Begin("reading");
@@ -239,10 +318,11 @@ void SourceReader::Read(const std::string& path, std::vector<Feature>& out, Prog
     CPLErrorReset();
     std::unique_ptr<OGRFeature> f(ds->GetNextFeature(&layer, &fraction, nullptr, nullptr));
     stats_.gdalSeconds += Since(t);
+    stopOnComplaint();
     if (!f) {
       // The end of the data, or a read that failed: only the error tells them apart.
       if (CPLGetLastErrorType() == CE_Failure)
-        throw SourceError(path + ": reading stopped: " + std::string(CPLGetLastErrorMsg()));
+        throw SourceError(path + unreadable + ": " + std::string(CPLGetLastErrorMsg()));
       break;
     }
     ++read;
@@ -269,16 +349,32 @@ void SourceReader::Read(const std::string& path, std::vector<Feature>& out, Prog
     if (feat.hits.empty()) continue;
     AddGeometry(f->GetGeometryRef(), feat.shape);
     if (feat.shape.Empty()) continue;
+    if (!Finite(feat.shape)) {
+      ++stats_.notFinite;
+      continue;
+    }
     feat.crs = plan.crs;
     feat.fid = f->GetFID();
     stats_.vertices += VertexCount(feat.shape);
     ++stats_.selected;
     out.push_back(std::move(feat));
   }
+  // GDAL skips the blocks of a PBF it cannot unpack (lz4 or zstd in a GDAL built
+  // without them) without an error: an empty result is no empty extract.
+  if (pbf && read == 0)
+    throw SourceError(path +
+                      ": is an OpenStreetMap PBF file that GDAL's OSM driver cannot read: it gives no "
+                      "feature (its blocks may be compressed in a way this GDAL does not know, such as lz4 "
+                      "or zstd; osmium cat -f pbf,pbf_compression=zlib rewrites it)");
   stats_.features += read;
-  for (const std::string& m : complaints.messages) stats_.notes.push_back(path + ": GDAL: " + m);
-  if (complaints.count > (long long)complaints.messages.size())
-    stats_.notes.push_back(path + ": GDAL: " + std::to_string(complaints.count) + " complaints in all");
+  if (complaints.cutWays)
+    stats_.notes.push_back(
+        path + ": " + std::to_string(complaints.cutWays) +
+        " ways over the OSM driver's limit of nodes per way, cut there by GDAL (the first: way " +
+        complaints.firstCut + ")");
+  for (const std::string& m : complaints.warnings) stats_.notes.push_back(path + ": GDAL: " + m);
+  if (complaints.warningCount > (long long)complaints.warnings.size())
+    stats_.notes.push_back(path + ": GDAL: " + std::to_string(complaints.warningCount) + " warnings in all");
   plans_.clear();
   ds.reset();
   progress.End(stats_.features);

@@ -22,11 +22,12 @@ public:
 };
 
 struct ReadStats {
-  long long features = 0;  // read from the sources
-  long long selected = 0;  // taken by at least one class
-  long long vertices = 0;  // of the selected features
-  double gdalSeconds = 0;  // inside GDAL's reading
-  double seconds = 0;      // the whole stage
+  long long features = 0;   // read from the sources
+  long long selected = 0;   // taken by at least one class
+  long long vertices = 0;   // of the selected features
+  long long notFinite = 0;  // selected, left out: a coordinate is infinite or not a number
+  double gdalSeconds = 0;   // inside GDAL's reading
+  double seconds = 0;       // the whole stage
   std::vector<std::string> notes;
 };
 

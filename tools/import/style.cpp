@@ -1,7 +1,6 @@
 #include "tools/import/style.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,9 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <set>
 
 #include "classifier/cp1251.h"
+#include "tools/import/input_check.h"
 
 namespace qx::import {
 
@@ -46,12 +47,89 @@ const std::pair<const char*, std::uint8_t> kFontBits[] = {
     {"strike", 1}, {"underline", 2}, {"italic", 4}, {"bold", 8}};
 const char* const kKinds[] = {"point", "line", "area", "text"};
 
+// The keys each kind of object may hold; "about" is a comment anywhere. A misspelt
+// key would otherwise leave its field at the default without a word.
+const char* const kRootKeys[] = {"about", "attributes", "symbols", "classes", "builtup", "clip", "osm"};
+const char* const kAttributeKeys[] = {"about", "code", "name", "type", "thousands"};
+const char* const kSymbolKeys[] = {"about", "name", "anchor", "rows"};
+const char* const kOwnSymbolKeys[] = {"about", "anchor", "rows"};
+const char* const kSelectorKeys[] = {"about", "layers", "where"};
+const char* const kMappingKeys[] = {"about", "code", "field"};
+const char* const kClassKeys[] = {"about",     "code",       "kind",       "name",         "min_scale",
+                                  "max_scale", "thin_scale", "color",      "pen",          "width",
+                                  "fill",      "outline",    "symbol",     "font_style",   "font_size",
+                                  "select",    "name_field", "attributes", "point_radius", "label_spacing",
+                                  "derive",    "overview",   "clip"};
+
+// Edits that turn a into b (insert, delete, replace), for the hint at a misspelt key.
+std::size_t Distance(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diag = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diag = up;
+    }
+  }
+  return row[b.size()];
+}
+
+// The first control character of a text (line breaks, tabs, escapes, C1 codes), or 0.
+char16_t ControlIn(const QString& s) {
+  for (const QChar c : s)
+    if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F)) return c.unicode();
+  return 0;
+}
+
+std::string Hex(char16_t c) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "U+%04X", unsigned(c));
+  return buf;
+}
+
 class Parser {
 public:
   explicit Parser(std::string file) : file_(std::move(file)) {}
 
   [[noreturn]] void Fail(const std::string& entry, const std::string& what) const {
     throw StyleError(file_ + ": " + (entry.empty() ? "" : entry + ": ") + what);
+  }
+
+  template <std::size_t N>
+  void KnownKeys(const QJsonObject& o, const char* const (&keys)[N], const std::string& entry) const {
+    for (auto it = o.begin(); it != o.end(); ++it) {
+      const std::string key = it.key().toStdString();
+      if (std::find_if(std::begin(keys), std::end(keys), [&](const char* k) { return key == k; }) !=
+          std::end(keys))
+        continue;
+      std::string hint;
+      for (const char* k : keys)
+        if (Distance(key, k) <= 2 && key.size() > 2) {
+          hint = std::string(" (did you mean \"") + k + "\"?)";
+          break;
+        }
+      if (const char16_t c = ControlIn(it.key())) Fail(entry, "a key holds the control character " + Hex(c));
+      Fail(entry, "unknown key \"" + key + "\"" + hint);
+    }
+  }
+
+  // A text with no control character: a line break in a name would break the files
+  // the viewer reads and the lines it shows.
+  std::string CleanText(const QJsonValue& v, const std::string& entry, const char* key) const {
+    const QString s = v.toString();
+    if (const char16_t c = ControlIn(s))
+      Fail(entry, std::string("\"") + key + "\" holds the control character " + Hex(c));
+    return s.toStdString();
+  }
+
+  bool Flag(const QJsonObject& o, const char* key, const std::string& entry, bool fallback) const {
+    const QJsonValue v = o.value(key);
+    if (v.isUndefined() || v.isNull()) return fallback;
+    if (!v.isBool()) Fail(entry, std::string("\"") + key + "\" must be true or false");
+    return v.toBool();
   }
 
   std::string Text(const QJsonObject& o, const char* key, const std::string& entry, bool required = true,
@@ -62,19 +140,30 @@ public:
       return fallback;
     }
     if (!v.isString()) Fail(entry, std::string("\"") + key + "\" must be a text");
-    return v.toString().toStdString();
+    // An OGR SQL condition may run over several lines.
+    if (std::string(key) == "where") return v.toString().toStdString();
+    return CleanText(v, entry, key);
   }
 
+  // whole: the field is a count or an index, and 2.5 of one is a mistake, not a value.
   double Number(const QJsonObject& o, const char* key, const std::string& entry, double fallback, double lo,
-                double hi) const {
+                double hi, bool whole = true) const {
     const QJsonValue v = o.value(key);
     if (v.isUndefined() || v.isNull()) return fallback;
     if (!v.isDouble()) Fail(entry, std::string("\"") + key + "\" must be a number");
     const double d = v.toDouble();
     if (!(d >= lo && d <= hi))
-      Fail(entry, std::string("\"") + key + "\" is " + std::to_string(d) + ", outside " + std::to_string(lo) +
-                      " .. " + std::to_string(hi));
+      Fail(entry,
+           std::string("\"") + key + "\" is " + Format(d) + ", outside " + Format(lo) + " .. " + Format(hi));
+    if (whole && d != std::floor(d))
+      Fail(entry, std::string("\"") + key + "\" is " + Format(d) + ", not a whole number");
     return d;
+  }
+
+  static std::string Format(double d) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.10g", d);
+    return buf;
   }
 
   // A scale denominator, or "all" (no limit).
@@ -133,11 +222,11 @@ public:
   std::vector<std::string> TextList(const QJsonValue& v, const std::string& entry, const char* key) const {
     std::vector<std::string> out;
     if (v.isUndefined() || v.isNull()) return out;
-    if (v.isString()) return {v.toString().toStdString()};
+    if (v.isString()) return {CleanText(v, entry, key)};
     if (!v.isArray()) Fail(entry, std::string("\"") + key + "\" must be a text or a list of texts");
     for (const QJsonValue& e : v.toArray()) {
       if (!e.isString()) Fail(entry, std::string("\"") + key + "\" must hold texts only");
-      out.push_back(e.toString().toStdString());
+      out.push_back(CleanText(e, entry, key));
     }
     return out;
   }
@@ -145,6 +234,7 @@ public:
   Selector ParseSelector(const QJsonValue& v, const std::string& entry) const {
     if (!v.isObject()) Fail(entry, "a selection must be an object with \"layers\" and \"where\"");
     const QJsonObject o = v.toObject();
+    KnownKeys(o, kSelectorKeys, entry);
     Selector s;
     s.layers = TextList(o.value("layers"), entry, "layers");
     s.where = Text(o, "where", entry, false);
@@ -157,6 +247,7 @@ public:
       const std::string entry = "attribute " + std::to_string(i + 1);
       if (!arr[i].isObject()) Fail(entry, "must be an object");
       const QJsonObject o = arr[i].toObject();
+      KnownKeys(o, kAttributeKeys, entry);
       StyleAttribute a;
       a.code = Text(o, "code", entry);
       if (a.code.size() != 2 || a.code[0] < '0' || a.code[1] < '0' || a.code[0] > 'z' || a.code[1] > 'z')
@@ -212,6 +303,7 @@ public:
       std::string entry = "symbol " + std::to_string(i + 1);
       if (!arr[i].isObject()) Fail(entry, "must be an object");
       const QJsonObject o = arr[i].toObject();
+      KnownKeys(o, kSymbolKeys, entry);
       const std::string name = Text(o, "name", entry);
       entry = "symbol \"" + name + "\"";
       for (const StyleSymbol& other : st.symbols)
@@ -232,6 +324,7 @@ public:
       Fail(entry, "\"code\" must be eight digits");
     entry += " (" + c.code + ")";
     c.entry = entry;
+    KnownKeys(o, kClassKeys, entry);
     const std::string kind = Text(o, "kind", entry);
     for (std::size_t k = 0; k < 4; ++k)
       if (kind == kKinds[k]) c.kind = std::uint8_t(k + 1);
@@ -259,6 +352,7 @@ public:
       // A symbol of the class's own, drawn in its 16 rows right here.
       if (st.symbols.size() >= 255) Fail(entry, "the style has 255 symbols already");
       c.symbol = std::uint8_t(st.symbols.size());
+      KnownKeys(sym.toObject(), kOwnSymbolKeys, entry + ": \"symbol\"");
       st.symbols.push_back(Symbol(sym.toObject(), entry + ": \"symbol\""));
     } else if (c.kind == 1) {
       if (!sym.isString())
@@ -294,6 +388,7 @@ public:
     if (!attrs.isUndefined() && !attrs.isArray()) Fail(entry, "\"attributes\" must be a list");
     for (const QJsonValue& a : attrs.toArray()) {
       if (!a.isObject()) Fail(entry, "each attribute must be {\"code\": ..., \"field\": ...}");
+      KnownKeys(a.toObject(), kMappingKeys, entry + ": an attribute");
       AttrMapping m;
       m.code = Text(a.toObject(), "code", entry);
       m.field = Text(a.toObject(), "field", entry);
@@ -302,9 +397,9 @@ public:
       if (m.code == "09") Fail(entry, "the name \"09\" comes from \"name_field\", not from \"attributes\"");
       c.attributes.push_back(m);
     }
-    c.pointRadius = Number(o, "point_radius", entry, 0, 0, 100000);
+    c.pointRadius = Number(o, "point_radius", entry, 0, 0, 100000, false);
     if (c.pointRadius > 0 && c.kind != 3) Fail(entry, "\"point_radius\" is for area classes");
-    c.labelSpacing = Number(o, "label_spacing", entry, 20000, 0, 1e7);
+    c.labelSpacing = Number(o, "label_spacing", entry, 20000, 0, 1e7, false);
     const std::string derive = Text(o, "derive", entry, false);
     if (derive == "sea") {
       if (c.kind != 3) Fail(entry, "\"derive\": \"sea\" needs an area class");
@@ -312,8 +407,8 @@ public:
     } else if (!derive.empty()) {
       Fail(entry, "\"derive\": unknown value \"" + derive + "\" (only \"sea\")");
     }
-    c.overview = o.value("overview").toBool(false);
-    c.clip = o.value("clip").toBool(true);
+    c.overview = Flag(o, "overview", entry, false);
+    c.clip = Flag(o, "clip", entry, true);
     for (const StyleClass& other : st.classes)
       if (other.code == c.code && other.kind == c.kind)
         Fail(entry, "the same code and kind as " + other.entry);
@@ -361,6 +456,7 @@ Style ParseStyle(const std::string& json, const std::string& file) {
   if (!doc.isObject()) throw StyleError(file + ": the style must be a JSON object");
   const QJsonObject root = doc.object();
   Parser p(file);
+  p.KnownKeys(root, kRootKeys, "");
   Style st;
   st.file = file;
   if (!root.value("attributes").isArray()) p.Fail("", "\"attributes\" must be a list");
@@ -384,11 +480,15 @@ Style ParseStyle(const std::string& json, const std::string& file) {
 }
 
 Style LoadStyle(const std::string& path) {
-  QFile f(QString::fromStdString(path));
-  if (!f.open(QIODevice::ReadOnly))
-    throw StyleError(path + ": cannot be read: " + f.errorString().toStdString());
-  const QByteArray bytes = f.readAll();
-  return ParseStyle(bytes.toStdString(), path);
+  std::string text;
+  try {
+    text = ReadRegularFile(path, kMaxStyleBytes, "a style");
+  } catch (const StyleError&) {
+    throw;
+  } catch (const InputError& e) {
+    throw StyleError(e.what());
+  }
+  return ParseStyle(text, path);
 }
 
 }  // namespace qx::import

@@ -85,7 +85,10 @@ struct Style {
   int FindAttribute(const std::string& code) const;
 };
 
-// Throws StyleError.
+// A style is a few hundred classes at most; anything far larger is no style.
+inline constexpr std::uint64_t kMaxStyleBytes = 4u << 20;
+
+// Throws StyleError; the file must be a regular one of at most kMaxStyleBytes.
 Style LoadStyle(const std::string& path);
 Style ParseStyle(const std::string& json, const std::string& fileForMessages);
 

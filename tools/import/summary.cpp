@@ -62,6 +62,7 @@ void PrintSummary(const ImportSummary& s, std::FILE* out) {
   note(p.seaFaces, "sea areas built from the coastline");
   note(p.linesJoined, "line pieces joined to the piece they continue (same name and values)");
   note(s.unprojected, "features left out: their points cannot be projected");
+  note(s.read.notFinite, "features left out: a coordinate is infinite or no number");
   note(a.text.transliterated, "texts with letters outside code page 1251, transliterated");
   note(a.text.replaced, "texts with characters outside code page 1251, replaced by '?'");
   note(a.thousands, "numbers over 65535 written in thousands");

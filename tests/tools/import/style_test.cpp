@@ -1,9 +1,14 @@
-// Reading import styles: the fields a class carries into its record, and the errors a
-// broken style gives (each naming the file and the entry).
+// Reading import styles: the fields a class carries into its record, the errors a
+// broken style gives (each naming the file and the entry), and the files that are no
+// style at all.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cctype>
+#include <fstream>
 #include <string>
+
+#include "temp_dir.h"
 
 #include "tools/import/classifier_plan.h"
 #include "tools/import/style.h"
@@ -126,6 +131,47 @@ const BadStyle kBadStyles[] = {
      "\"point_radius\" is for area classes"},
     {"a class name over 40 characters", "\"Станции\"", "\"Железнодорожные станции и остановочные пункты\"",
      "\"name\" must have 1 to 40"},
+    // A misspelt key would leave its field at the default without a word.
+    {"colour spelt the British way", "\"color\": \"yellow\"", "\"colour\": \"yellow\"",
+     "class 1 (41000000): unknown key \"colour\" (did you mean \"color\"?)"},
+    {"fill cut short", "\"fill\": \"pattern 9\"", "\"fil\": \"pattern 9\"",
+     "class 1 (41000000): unknown key \"fil\" (did you mean \"fill\"?)"},
+    {"min_scale cut short", "\"min_scale\": 10000", "\"min_scal\": 10000",
+     "class 1 (41000000): unknown key \"min_scal\""},
+    {"a key no field resembles", "\"overview\": true", "\"shade\": true",
+     "class 1 (41000000): unknown key \"shade\""},
+    {"a misspelt key in a selection", "{\"layers\": [\"towns\"], \"where\"",
+     "{\"layers\": [\"towns\"], \"wher\"", "class 1 (41000000): unknown key \"wher\""},
+    {"a misspelt key in an attribute", "\"thousands\": \"04\"", "\"thousand\": \"04\"",
+     "attribute 2: unknown key \"thousand\""},
+    {"a misspelt key in an attribute mapping", "{\"code\": \"03\", \"field\": \"pop\"}",
+     "{\"code\": \"03\", \"fields\": \"pop\"}", "class 1 (41000000): an attribute: unknown key \"fields\""},
+    {"a misspelt key in a symbol", "{\"name\": \"dot\", \"anchor\"", "{\"name\": \"dot\", \"ancor\"",
+     "symbol 1: unknown key \"ancor\""},
+    {"a misspelt key of the style", "\"symbols\": [", "\"symbol\": [",
+     "unknown key \"symbol\" (did you mean"},
+    // Whole numbers where counts and indexes are meant.
+    {"a colour of 2.5", "\"color\": \"yellow\"", "\"color\": 2.5",
+     "class 1 (41000000): \"color\" is 2.5, not a whole number"},
+    {"a width of 1.5", "\"width\": 2", "\"width\": 1.5", "class 1 (41000000): \"width\" is 1.5, not a whole"},
+    {"a scale of a fraction", "\"min_scale\": 10000", "\"min_scale\": 10000.5",
+     "class 1 (41000000): \"min_scale\" is 10000.5, not a whole"},
+    {"a font size of a fraction", "\"font_size\": 9", "\"font_size\": 9.25", "\"font_size\" is 9.25"},
+    // Wrong types.
+    {"overview as a text", "\"overview\": true", "\"overview\": \"yes\"",
+     "class 1 (41000000): \"overview\" must be true or false"},
+    {"a width as a text", "\"width\": 2", "\"width\": \"2\"",
+     "class 1 (41000000): \"width\" must be a number"},
+    {"layers as a number", "[\"towns\"]", "7", "class 1 (41000000): \"layers\" must be a text or a list"},
+    // Control characters would break the files and the lines the viewer shows.
+    {"a raw line break in a class name", "\"Крупные города\"", "\"Крупные\nгорода\"",
+     "class 1 (41000000): \"name\" holds the control character U+000A"},
+    {"an escaped bell in a class name", "\"Крупные города\"", "\"Крупные\\u0007города\"",
+     "\"name\" holds the control character U+0007"},
+    {"a C1 control in an attribute name", "\"Население\"", "\"Насе\\u0085ление\"",
+     "attribute 03: \"name\" holds the control character U+0085"},
+    {"a tab in a layer name", "[\"towns\"]", "[\"to\\twns\"]",
+     "\"layers\" holds the control character U+0009"},
 };
 
 class StyleErrors : public ::testing::TestWithParam<BadStyle> {};
@@ -153,7 +199,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, StyleErrors, ::testing::ValuesIn(kBadStyles), []
   return name;
 });
 
-TEST(Style, MissingFileIsAnError) { EXPECT_THROW(LoadStyle("/nonexistent/style.json"), StyleError); }
+TEST(Style, AConditionMayRunOverSeveralLines) {
+  std::string text = StyleText();
+  const std::string from = "kind = 'city'";
+  text.replace(text.find(from), from.size(), "kind = 'city'\\n  OR kind = 'town'");
+  EXPECT_EQ(ParseStyle(text, "s.json").classes[0].select[0].where, "kind = 'city'\n  OR kind = 'town'");
+}
+
+TEST(Style, OnlyARegularFileOfAFewMegabytesIsRead) {
+  qx::test::TempDir t;
+  const std::string fifo = t.file("pipe.json"), big = t.file("big.json");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  {
+    std::ofstream f(big);
+    f << "{\"about\": \"" << std::string(kMaxStyleBytes, 'x') << "\"}";
+  }
+  const std::pair<std::string, const char*> cases[] = {
+      {"/nonexistent/style.json", "/nonexistent/style.json: cannot be opened: No such file"},
+      {fifo, "pipe.json: is a named pipe, not a regular file; a style must be a file"},
+      {"/dev/zero", "/dev/zero: is a character device, not a regular file"},
+      {t.path().string(), ": is a folder, not a regular file"},
+      {big, "big.json: 4194317 bytes; a style may have at most 4194304"},
+  };
+  for (const auto& [path, message] : cases) {
+    try {
+      LoadStyle(path);
+      ADD_FAILURE() << path << ": accepted";
+    } catch (const StyleError& e) {
+      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+    }
+  }
+}
 
 TEST(Style, TheDefaultStyleHasEveryClassTheViewerResolves) {
   const Style st = LoadStyle(QX_DEFAULT_STYLE);
