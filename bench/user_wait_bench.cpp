@@ -55,7 +55,7 @@
 #define QX_HAS_FONT_FACES 1
 #endif
 #include "platform/surface.h"
-#include "tools/generator.h"
+#include "tools/demo/generator.h"
 #include "view/map_view.h"
 
 #include <QFont>
