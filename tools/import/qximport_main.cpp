@@ -1,5 +1,6 @@
 // qximport -o OUTDIR [--style STYLE.json] [--crs auto|EPSG:N] [--name NAME] SOURCE...
 // Builds a data set for the viewer from OpenStreetMap extracts and other GIS files.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -7,6 +8,7 @@
 
 #include "tools/import/errors.h"
 #include "tools/import/importer.h"
+#include "tools/import/source_reader.h"
 
 namespace {
 
@@ -17,7 +19,8 @@ int Usage() {
       "  SOURCE: anything GDAL reads as vector data (.osm.pbf, .osm, GeoPackage, Shapefile, GeoJSON,\n"
       "          FlatGeobuf); several are merged into one data set.\n"
       "  --style  the JSON file that maps source features to classes (default: the OpenStreetMap\n"
-      "           style installed beside the program)\n"
+      "           style installed beside the program for OpenStreetMap sources; for others one\n"
+      "           class per layer and kind of geometry)\n"
       "  --crs    auto (the UTM zone of the data's centre) or a projected system, such as EPSG:32637\n"
       "  --name   the map's name in its header (8 characters)\n");
   return 2;
@@ -55,7 +58,8 @@ int main(int argc, char** argv) {
     }
   }
   if (o.outDir.empty() || o.sources.empty()) return Usage();
-  if (o.stylePath.empty()) {
+  const bool osm = std::any_of(o.sources.begin(), o.sources.end(), qx::import::IsOsmSource);
+  if (o.stylePath.empty() && osm) {
     o.stylePath = qx::import::FindDefaultStyle(argv[0]);
     if (o.stylePath.empty()) {
       std::fprintf(stderr,
