@@ -81,9 +81,10 @@ std::vector<LayerKinds> ScanLayers(const std::string& path) {
   return out;
 }
 
-const char* const kColours[] = {"red",      "blue",       "green",    "purple",       "olive",     "teal",
-                                "maroon",   "navy",       "fuchsia",  "dark-red",     "dark-green", "dark-blue",
-                                "dark-aqua", "dark-yellow", "dark-grey", "dark-fuchsia", "black"};
+const char* const kColours[] = {"red",          "blue",      "green",     "purple",      "olive",
+                                "teal",         "maroon",    "navy",      "fuchsia",     "dark-red",
+                                "dark-green",   "dark-blue", "dark-aqua", "dark-yellow", "dark-grey",
+                                "dark-fuchsia", "black"};
 const char* const kHatches[] = {"fdiagonal", "bdiagonal", "cross", "diagcross", "horizontal", "vertical"};
 
 QJsonArray Rows(std::initializer_list<const char*> rows) {
@@ -95,8 +96,8 @@ QJsonArray Rows(std::initializer_list<const char*> rows) {
 }  // namespace
 
 std::string NameLikeField(const std::vector<std::string>& fields) {
-  static const char* const kNames[] = {"name", "nom", "nombre", "nome", "naam", "navn", "namn", "nazwa",
-                                       "name_en", "name_int", "label", "title"};
+  static const char* const kNames[] = {"name", "nom",   "nombre",  "nome",     "naam",  "navn",
+                                       "namn", "nazwa", "name_en", "name_int", "label", "title"};
   for (const char* want : kNames)
     for (const std::string& f : fields)
       if (Lower(f) == want) return f;
@@ -109,17 +110,19 @@ std::string AutoStyleJson(const std::vector<std::string>& sources) {
   std::vector<LayerKinds> layers;
   for (const std::string& src : sources)
     for (LayerKinds& k : ScanLayers(src)) layers.push_back(std::move(k));
-  if (layers.empty()) throw InputError("the sources hold no layer with points, lines or areas, so there is nothing to map");
+  if (layers.empty())
+    throw InputError("the sources hold no layer with points, lines or areas, so there is nothing to map");
 
   QJsonObject root;
   root["about"] = "Made by qximport from the sources' layers, as no style was given.";
   root["attributes"] = QJsonArray{QJsonObject{{"code", "09"}, {"name", "Название"}, {"type", "T"}}};
-  QJsonObject dot{{"name", "dot"},
-                  {"anchor", QJsonArray{7, 7}},
-                  {"rows", Rows({"................", "................", "................", "................",
-                                 "................", "......####......", ".....######.....", ".....######.....",
-                                 ".....######.....", ".....######.....", "......####......", "................",
-                                 "................", "................", "................", "................"})}};
+  QJsonObject dot{
+      {"name", "dot"},
+      {"anchor", QJsonArray{7, 7}},
+      {"rows", Rows({"................", "................", "................", "................",
+                     "................", "......####......", ".....######.....", ".....######.....",
+                     ".....######.....", ".....######.....", "......####......", "................",
+                     "................", "................", "................", "................"})}};
   root["symbols"] = QJsonArray{dot};
 
   // Areas under lines under points; within each, the layers in source order.
@@ -171,6 +174,8 @@ std::string AutoStyleJson(const std::vector<std::string>& sources) {
   return QJsonDocument(root).toJson().toStdString();
 }
 
-Style AutoStyle(const std::vector<std::string>& sources) { return ParseStyle(AutoStyleJson(sources), kAutoStyleFile); }
+Style AutoStyle(const std::vector<std::string>& sources) {
+  return ParseStyle(AutoStyleJson(sources), kAutoStyleFile);
+}
 
 }  // namespace qx::import
