@@ -29,13 +29,17 @@ const CountryCase kCountryCases[] = {
     {"an open national boundary beside a closed land area",
      [](OsmXmlWriter& w) {
        // Three sides of the square: the fourth lies outside the extract.
-       const long long open = w.Way(Nodes(w, {{-10000, -10000}, {10000, -10000}, {10000, 10000}, {-10000, 10000}}), {});
-       w.Relation({{"way", open, "outer"}}, {{"type", "boundary"}, {"boundary", "administrative"}, {"admin_level", "2"}});
+       const long long open =
+           w.Way(Nodes(w, {{-10000, -10000}, {10000, -10000}, {10000, 10000}, {-10000, 10000}}), {});
+       w.Relation({{"way", open, "outer"}},
+                  {{"type", "boundary"}, {"boundary", "administrative"}, {"admin_level", "2"}});
        w.Ring(Square(w, 0, 0, 10000), {{"boundary", "land_area"}, {"admin_level", "2"}});
      },
      "the areas of \"boundary = 'land_area'", false},
     {"border lines that the extract's box cuts",
-     [](OsmXmlWriter& w) { w.Way(Nodes(w, {{12000, -30000}, {12500, 0}, {12000, 30000}}), kNational); },
+     [](OsmXmlWriter& w) {
+       w.Way(Nodes(w, {{12000, -30000}, {12500, 0}, {12000, 30000}}), kNational);
+     },
      "closed along the data's box", false},
     {"no border at all", [](OsmXmlWriter&) {}, "the data's extent", true},
 };
@@ -106,7 +110,12 @@ struct OldStyleCase {
 };
 
 const OldStyleCase kOldStyle[] = {
-    {"a relation with a dropped note", {{"type", "multipolygon"}, {"FIXME", "what is this?"}}, {{"landuse", "forest"}}, 1, 1, 0},
+    {"a relation with a dropped note",
+     {{"type", "multipolygon"}, {"FIXME", "what is this?"}},
+     {{"landuse", "forest"}},
+     1,
+     1,
+     0},
     {"a relation with its type only", {{"type", "multipolygon"}}, {{"landuse", "forest"}}, 1, -1, 0},
     {"no tags anywhere", {{"type", "multipolygon"}, {"note", "x"}}, {}, 0, 0, 1},
 };
@@ -142,9 +151,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, OldStyle, ::testing::ValuesIn(kOldStyle), [](con
 // Damaged extracts, written by hand: each is left out or mended, and the import goes on.
 struct DamagedCase {
   const char* what;
-  const char* body;            // between the road and </osm>
-  long long degenerate;        // rings without area counted
-  std::size_t buildings;       // kept
+  const char* body;       // between the road and </osm>
+  long long degenerate;   // rings without area counted
+  std::size_t buildings;  // kept
 };
 
 const DamagedCase kDamaged[] = {
@@ -214,8 +223,8 @@ TEST(AutoStyle, NameLikeFields) {
     std::vector<std::string> fields;
     const char* want;
   } cases[] = {
-      {{"id", "NAME", "type"}, "NAME"},       {{"nom", "name_fr"}, "nom"},  {{"Name"}, "Name"},
-      {{"gid", "name_de"}, "name_de"},        {{"id", "population"}, ""},   {{"NOMBRE", "name"}, "name"},
+      {{"id", "NAME", "type"}, "NAME"}, {{"nom", "name_fr"}, "nom"}, {{"Name"}, "Name"},
+      {{"gid", "name_de"}, "name_de"},  {{"id", "population"}, ""},  {{"NOMBRE", "name"}, "name"},
   };
   for (const Case& c : cases) EXPECT_EQ(NameLikeField(c.fields), c.want) << c.fields.front();
 }
