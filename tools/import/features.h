@@ -24,6 +24,7 @@ struct Shape {
 
 // Pseudo classes for the selections that are no class of their own.
 inline constexpr int kBuiltupClass = -1;
+// The country's outline candidates: kClipClass - k for candidate k.
 inline constexpr int kClipClass = -2;
 
 // One source feature that one class (or a pseudo class) selected.

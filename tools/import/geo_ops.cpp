@@ -136,10 +136,13 @@ ClipRegion::ClipRegion(const std::vector<Polygon>& polygons) {
 
 ClipRegion::~ClipRegion() = default;
 
-bool ClipRegion::Contains(XY p) const {
-  if (!geom_ || !box_.Contains(p)) return false;
+bool ClipRegion::Contains(XY p, double edge) const {
+  if (!geom_) return false;
+  const Box near{box_.x0 - edge, box_.y0 - edge, box_.x1 + edge, box_.y1 + edge};
+  if (!near.Contains(p)) return false;
   OGRPoint pt(p.x, p.y);
-  return OGRPreparedGeometryContains(geom_->prepared, OGRGeometry::ToHandle(&pt));
+  if (OGRPreparedGeometryIntersects(geom_->prepared, OGRGeometry::ToHandle(&pt))) return true;
+  return edge > 0 && geom_->geom->Distance(&pt) <= edge;
 }
 
 std::vector<Path> ClipRegion::ClipLine(const Path& line) const {
@@ -323,6 +326,107 @@ Polygon Circle(XY c, double r) {
     ring.push_back({c.x + r * std::cos(t), c.y + r * std::sin(t)});
   }
   return {ring};
+}
+
+}  // namespace qx::import
+
+namespace qx::import {
+namespace {
+
+bool Same(XY a, XY b) { return a.x == b.x && a.y == b.y; }
+
+// Joins lines that meet end to end, either way round, into as few chains as it can.
+std::vector<Path> Chains(std::vector<Path> lines) {
+  std::vector<Path> out;
+  std::erase_if(lines, [](const Path& l) { return l.size() < 2; });
+  while (!lines.empty()) {
+    Path chain = std::move(lines.back());
+    lines.pop_back();
+    for (bool grown = true; grown && !Same(chain.front(), chain.back());) {
+      grown = false;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        Path& l = lines[i];
+        if (Same(l.front(), chain.back())) {
+          chain.insert(chain.end(), l.begin() + 1, l.end());
+        } else if (Same(l.back(), chain.back())) {
+          chain.insert(chain.end(), l.rbegin() + 1, l.rend());
+        } else if (Same(l.back(), chain.front())) {
+          chain.insert(chain.begin(), l.begin(), l.end() - 1);
+        } else if (Same(l.front(), chain.front())) {
+          chain.insert(chain.begin(), l.rbegin(), l.rend() - 1);
+        } else {
+          continue;
+        }
+        lines.erase(lines.begin() + long(i));
+        grown = true;
+        break;
+      }
+    }
+    out.push_back(std::move(chain));
+  }
+  return out;
+}
+
+// The place of p on the box's edge, counted anticlockwise from the south-west corner,
+// with p moved onto the nearest side.
+double EdgeParameter(const Box& b, XY p) {
+  const double w = b.Width(), h = b.Height();
+  const double dSouth = p.y - b.y0, dEast = b.x1 - p.x, dNorth = b.y1 - p.y, dWest = p.x - b.x0;
+  const double m = std::min({dSouth, dEast, dNorth, dWest});
+  if (m == dSouth) return std::clamp(p.x - b.x0, 0.0, w);
+  if (m == dEast) return w + std::clamp(p.y - b.y0, 0.0, h);
+  if (m == dNorth) return w + h + std::clamp(b.x1 - p.x, 0.0, w);
+  return 2 * w + h + std::clamp(b.y1 - p.y, 0.0, h);
+}
+
+XY EdgePoint(const Box& b, double t) {
+  const double w = b.Width(), h = b.Height();
+  if (t <= w) return {b.x0 + t, b.y0};
+  if (t <= w + h) return {b.x1, b.y0 + (t - w)};
+  if (t <= 2 * w + h) return {b.x1 - (t - w - h), b.y1};
+  return {b.x0, b.y1 - (t - 2 * w - h)};
+}
+
+// The chain closed from its end back to its start along the box's edge, one way round.
+Path CloseOneWay(const Path& chain, const Box& b, bool anticlockwise) {
+  const double w = b.Width(), h = b.Height(), round = 2 * (w + h);
+  const double corners[] = {0, w, w + h, 2 * w + h};
+  const double from = EdgeParameter(b, chain.back()), to = EdgeParameter(b, chain.front());
+  Path ring = chain;
+  ring.push_back(EdgePoint(b, from));
+  // Corners passed on the way, in walking order.
+  double span = anticlockwise ? to - from : from - to;
+  if (span < 0) span += round;
+  std::vector<std::pair<double, XY>> passed;
+  for (double c : corners) {
+    double d = anticlockwise ? c - from : from - c;
+    if (d < 0) d += round;
+    if (d > 0 && d < span) passed.push_back({d, EdgePoint(b, c)});
+  }
+  std::sort(passed.begin(), passed.end(), [](const auto& a, const auto& c) { return a.first < c.first; });
+  for (const auto& [d, corner] : passed) ring.push_back(corner);
+  ring.push_back(EdgePoint(b, to));
+  return ring;
+}
+
+}  // namespace
+
+std::vector<Polygon> CloseAlongBox(const std::vector<Path>& lines, const Box& box) {
+  std::vector<Polygon> out;
+  if (!box.Valid() || box.Width() <= 0 || box.Height() <= 0) return out;
+  for (Path& chain : Chains(lines)) {
+    if (chain.size() >= 4 && Same(chain.front(), chain.back())) {
+      chain.pop_back();
+      out.push_back({std::move(chain)});
+      continue;
+    }
+    // Of the two ways round, the country is taken to be the larger side: an extract is
+    // cut around the country, so most of its box is the country.
+    Path a = CloseOneWay(chain, box, true), b = CloseOneWay(chain, box, false);
+    Path& ring = std::abs(SignedArea(a)) >= std::abs(SignedArea(b)) ? a : b;
+    if (std::abs(SignedArea(ring)) > 0) out.push_back({std::move(ring)});
+  }
+  return out;
 }
 
 }  // namespace qx::import

@@ -24,7 +24,8 @@ public:
   ClipRegion& operator=(const ClipRegion&) = delete;
 
   bool Empty() const { return !geom_; }
-  bool Contains(XY p) const;
+  // A point on the edge, or at most `edge` metres outside it, is inside.
+  bool Contains(XY p, double edge = 0) const;
   // The parts of a line or a polygon inside the region.
   std::vector<Path> ClipLine(const Path& line) const;
   std::vector<Polygon> ClipPolygon(const Polygon& poly) const;
@@ -35,6 +36,10 @@ private:
   std::unique_ptr<Impl> geom_;
   Box box_;
 };
+
+// The lines joined end to end into rings; a chain left open (a border the extract's
+// box cuts) is closed along the box's edge on the side that holds more of the box.
+std::vector<Polygon> CloseAlongBox(const std::vector<Path>& lines, const Box& box);
 
 // The parts of a polygon inside a box.
 std::vector<Polygon> ClipPolygonToBox(const Polygon& poly, const Box& box);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tools/import/auto_style.h"
 #include "tools/import/errors.h"
 #include "tools/import/generalise.h"
 #include "tools/import/output.h"
@@ -37,7 +38,7 @@ ImportSummary RunImport(const ImportOptions& o) {
   const auto start = Clock::now();
   ImportSummary s;
   if (o.sources.empty()) throw InputError("no source given");
-  const Style style = LoadStyle(o.stylePath);
+  const Style style = o.stylePath.empty() ? AutoStyle(o.sources) : LoadStyle(o.stylePath);
   s.styleFile = style.file;
   ClassifierPlan plan(style);
   Progress progress(o.progress);
@@ -59,6 +60,7 @@ ImportSummary RunImport(const ImportOptions& o) {
   t = Clock::now();
   const Prepared prepared = PrepareItems(style, plan, features, progress);
   s.prepare = prepared.tally;
+  s.country = prepared.country;
   s.grid = ChooseGrid(prepared.extent);
   s.times.push_back({"shaping", Since(t)});
 

@@ -16,7 +16,9 @@ namespace qx::import {
 
 struct ImportOptions {
   std::string outDir;
-  std::string stylePath;  // the style to use (the command passes the default one when none is given)
+  // The style to use; empty: one made from the sources' layers (the command passes the
+  // default style when an OpenStreetMap source is among them).
+  std::string stylePath;
   std::string crs = "auto";
   std::string name;  // the map's name in its header
   std::vector<std::string> sources;

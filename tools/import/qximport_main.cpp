@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -16,7 +17,9 @@
 
 #include "tools/import/errors.h"
 #include "tools/import/importer.h"
+#include "tools/import/input_check.h"
 #include "tools/import/output.h"
+#include "tools/import/source_reader.h"
 
 namespace {
 
@@ -27,7 +30,8 @@ int Usage() {
       "  SOURCE: anything GDAL reads as vector data (.osm.pbf, .osm, GeoPackage, Shapefile, GeoJSON,\n"
       "          FlatGeobuf); several are merged into one data set.\n"
       "  --style  the JSON file that maps source features to classes (default: the OpenStreetMap\n"
-      "           style installed beside the program)\n"
+      "           style installed beside the program for OpenStreetMap sources; for others one\n"
+      "           class per layer and kind of geometry)\n"
       "  --crs    auto (the UTM zone of the data's centre) or a projected system, such as EPSG:32637\n"
       "  --name   the map's name in its header (8 characters)\n");
   return 2;
@@ -93,7 +97,15 @@ int main(int argc, char** argv) {
     }
   }
   if (o.outDir.empty() || o.sources.empty()) return Usage();
-  if (o.stylePath.empty()) {
+  // A named pipe or a device is refused before GDAL looks into it to choose the style.
+  try {
+    for (const std::string& source : o.sources) qx::import::CheckSourcePath(source);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "qximport: %s\n", e.what());
+    return 2;
+  }
+  const bool osm = std::any_of(o.sources.begin(), o.sources.end(), qx::import::IsOsmSource);
+  if (o.stylePath.empty() && osm) {
     o.stylePath = qx::import::FindDefaultStyle(argv[0]);
     if (o.stylePath.empty()) {
       std::fprintf(stderr,

@@ -35,6 +35,8 @@ Grid ChooseGrid(const Box& world) {
 
 namespace {
 
+constexpr double kBorderPointMetres = 10;
+
 Path Closed(const Path& ring) {
   Path p = ring;
   if (!p.empty() && (p.front().x != p.back().x || p.front().y != p.back().y)) p.push_back(p.front());
@@ -101,6 +103,8 @@ public:
       : style_(style), plan_(plan), out_(out) {
     out_.byClass.resize(style.classes.size());
     coast_.resize(style.classes.size());
+    clipAreas_.resize(style.clip.size());
+    clipLines_.resize(style.clip.size());
   }
 
   void Take(const Feature& f, const Hit& h) {
@@ -108,8 +112,10 @@ public:
       for (const Polygon& p : f.shape.polygons) builtup_.push_back({p, BoxOf(p[0]), false});
       return;
     }
-    if (h.cls == kClipClass) {
-      for (const Polygon& p : f.shape.polygons) clip_.push_back(p);
+    if (h.cls <= kClipClass) {
+      const std::size_t k = std::size_t(kClipClass - h.cls);
+      for (const Polygon& p : f.shape.polygons) clipAreas_[k].push_back(p);
+      for (const Path& l : f.shape.lines) clipLines_[k].push_back(l);
       return;
     }
     const StyleClass& c = style_.classes[std::size_t(h.cls)];
@@ -210,6 +216,7 @@ public:
   void Finish() {
     PlacePoints();
     Sea();
+    ChooseCountry();
     Clip();
     for (std::size_t c = 0; c < out_.byClass.size(); ++c)
       if (style_.classes[c].kind == 2) MergeLines(out_.byClass[c]);
@@ -310,6 +317,55 @@ private:
     }
   }
 
+  // The first candidate of the style's "clip" that the sources hold: its areas, or its
+  // lines closed along the data's box; none: the data's extent, uncut.
+  void ChooseCountry() {
+    Box box = extent_;
+    for (const auto& lines : clipLines_)
+      for (const Path& l : lines) box.Add(BoxOf(l));
+    std::string& says = out_.country;
+    for (std::size_t k = 0; k < style_.clip.size() && clip_.empty(); ++k) {
+      const std::string what = "\"" + style_.clip[k].where + "\"";
+      const std::string earlier = k == 0 ? "" : " (no closed outline of the earlier choices of \"clip\")";
+      if (!clipAreas_[k].empty()) {
+        clip_ = clipAreas_[k];
+        says = "the areas of " + what + earlier;
+      } else if (!clipLines_[k].empty()) {
+        clip_ = CloseAlongBox(clipLines_[k], box);
+        if (!clip_.empty()) says = "the lines of " + what + " closed along the data's box" + earlier;
+      }
+    }
+    if (clip_.empty())
+      says = style_.clip.empty() ? "the data's extent (the style gives no \"clip\")"
+                                 : "the data's extent (no choice of \"clip\" found in the sources)";
+    static const Hit kNoName{};
+    for (std::size_t c = 0; c < style_.classes.size(); ++c) {
+      const StyleClass& cls = style_.classes[c];
+      if (cls.derive != Derive::Country) continue;
+      std::vector<Polygon> country = clip_;
+      if (country.empty()) {
+        // The data's extent: its frame.
+        const Box& b = extent_;
+        if (b.Valid()) country.push_back({{{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}}});
+      }
+      for (const Polygon& p : country) {
+        Item it;
+        it.cls = int(c);
+        it.hit = &kNoName;
+        if (cls.kind == 3) {
+          it.poly = p;
+          Add(std::move(it));
+          continue;
+        }
+        for (const Path& r : p) {
+          Item ring = it;
+          ring.line = Closed(r);
+          Add(std::move(ring));
+        }
+      }
+    }
+  }
+
   void Clip() {
     if (clip_.empty()) {
       out_.extent = extent_;
@@ -328,7 +384,9 @@ private:
       std::vector<Item> kept;
       for (Item& it : items) {
         if (!it.points.empty()) {
-          if (region.Contains(it.points[0]))
+          // Summits and bridges on the border are mapped on it, give or take a few
+          // metres to either side: they belong to the country.
+          if (region.Contains(it.points[0], kBorderPointMetres))
             kept.push_back(std::move(it));
           else
             ++out_.tally.clippedAway;
@@ -429,7 +487,9 @@ private:
   Prepared& out_;
   Box extent_;
   std::vector<Builtup> builtup_;
-  std::vector<Polygon> clip_;
+  std::vector<Polygon> clip_;  // the country chosen
+  std::vector<std::vector<Polygon>> clipAreas_;
+  std::vector<std::vector<Path>> clipLines_;
   std::vector<std::vector<Path>> coast_;
   std::vector<std::pair<XY, const Hit*>> placePoints_;
   struct PlaceArea {

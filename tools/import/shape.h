@@ -50,6 +50,7 @@ struct PrepareTally {
 struct Prepared {
   std::vector<std::vector<Item>> byClass;  // per style class
   Box extent;                              // of every item, metres
+  std::string country;                     // where the country's outline came from
   PrepareTally tally;
 };
 

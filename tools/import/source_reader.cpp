@@ -6,11 +6,14 @@
 #include <ogrsf_frmts.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "tools/import/input_check.h"
 
@@ -49,7 +52,21 @@ Path ToPath(const OGRSimpleCurve* c) {
   return p;
 }
 
-void AddGeometry(const OGRGeometry* g, Shape& s) {
+// Twice the ring's area: zero for a ring that encloses nothing.
+double RingArea2(const Path& r) {
+  double a = 0;
+  for (std::size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) a += (r[j].x + r[i].x) * (r[j].y - r[i].y);
+  return std::abs(a);
+}
+
+bool Degenerate(const Path& ring) {
+  // A ring needs three points apart from its closing one, and some area.
+  return ring.size() < 3 || RingArea2(ring) <= 0;
+}
+
+// Takes the geometry's points, lines and polygons; rings without area and lines of a
+// single point are left out and counted.
+void AddGeometry(const OGRGeometry* g, Shape& s, long long& degenerate) {
   if (!g || g->IsEmpty()) return;
   switch (wkbFlatten(g->getGeometryType())) {
     case wkbPoint: {
@@ -58,27 +75,96 @@ void AddGeometry(const OGRGeometry* g, Shape& s) {
       break;
     }
     case wkbLineString:
-    case wkbLinearRing: s.lines.push_back(ToPath(g->toLineString())); break;
+    case wkbLinearRing: {
+      Path l = ToPath(g->toLineString());
+      if (l.size() < 2) {
+        ++degenerate;
+        break;
+      }
+      s.lines.push_back(std::move(l));
+      break;
+    }
     case wkbPolygon: {
       Polygon poly;
-      for (const OGRLinearRing* r : *g->toPolygon()) poly.push_back(ToPath(r));
-      if (!poly.empty() && poly[0].size() >= 3) s.polygons.push_back(std::move(poly));
+      for (const OGRLinearRing* r : *g->toPolygon()) {
+        Path ring = ToPath(r);
+        if (Degenerate(ring)) {
+          ++degenerate;
+          if (poly.empty()) return;  // without its outer ring the polygon is nothing
+          continue;
+        }
+        poly.push_back(std::move(ring));
+      }
+      if (!poly.empty()) s.polygons.push_back(std::move(poly));
       break;
     }
     case wkbMultiPoint:
     case wkbMultiLineString:
     case wkbMultiPolygon:
     case wkbGeometryCollection:
-      for (const OGRGeometry* part : *g->toGeometryCollection()) AddGeometry(part, s);
+      for (const OGRGeometry* part : *g->toGeometryCollection()) AddGeometry(part, s, degenerate);
       break;
     default:
       if (g->hasCurveGeometry()) {
         std::unique_ptr<OGRGeometry> linear(g->getLinearGeometry());
-        AddGeometry(linear.get(), s);
+        AddGeometry(linear.get(), s, degenerate);
       }
       break;
   }
 }
+
+// A multipolygon relation that carries no tag of its own but its type: mapped the old
+// way, with the tags on its outer way.
+bool IsUntaggedRelationArea(const OGRFeature& f, const char* layerName) {
+  if (std::string(layerName) != "multipolygons") return false;
+  const OGRFeatureDefn* defn = f.GetDefnRef();
+  const int way = defn->GetFieldIndex("osm_way_id"), id = defn->GetFieldIndex("osm_id");
+  if (id < 0 || !f.IsFieldSetAndNotNull(id) || (way >= 0 && f.IsFieldSetAndNotNull(way))) return false;
+  for (int i = 0; i < defn->GetFieldCount(); ++i) {
+    if (i == way || i == id || !f.IsFieldSetAndNotNull(i)) continue;
+    const std::string name = defn->GetFieldDefn(i)->GetNameRef();
+    const std::string value = f.GetFieldAsString(i);
+    if (name == "type" && value == "multipolygon") continue;
+    if (name == "other_tags" && (value.empty() || value == "\"type\"=>\"multipolygon\"")) continue;
+    return false;
+  }
+  return true;
+}
+
+// The driver's other_tags: "key"=>"value","key"=>"value", with \" and \\ escaped.
+std::vector<std::pair<std::string, std::string>> ParseOtherTags(const std::string& s) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::size_t i = 0;
+  auto quoted = [&](std::string& into) {
+    while (i < s.size() && s[i] != '"') ++i;
+    if (i >= s.size()) return false;
+    for (++i; i < s.size() && s[i] != '"'; ++i) {
+      if (s[i] == '\\' && i + 1 < s.size()) ++i;
+      into += s[i];
+    }
+    if (i >= s.size()) return false;
+    ++i;
+    return true;
+  };
+  for (;;) {
+    std::string k, v;
+    if (!quoted(k)) break;
+    if (s.compare(i, 2, "=>") != 0) break;
+    i += 2;
+    if (!quoted(v)) break;
+    out.push_back({std::move(k), std::move(v)});
+  }
+  return out;
+}
+
+using SegmentKey = std::array<double, 4>;
+struct SegmentHash {
+  std::size_t operator()(const SegmentKey& k) const {
+    std::size_t h = 0;
+    for (double d : k) h = h * 1000003u ^ std::hash<double>()(d);
+    return h;
+  }
+};
 
 long long VertexCount(const Shape& s) {
   long long n = (long long)s.points.size();
@@ -115,12 +201,13 @@ bool LooksLikePbf(const std::string& path) {
          std::string(head + 6, 9) == "OSMHeader";
 }
 
-bool IsOsm(const std::string& path) {
+}  // namespace
+
+bool IsOsmSource(const std::string& path) {
+  InitGdal();
   GDALDriverH d = GDALIdentifyDriverEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr);
   return d && std::string(GDALGetDriverShortName(d)) == "OSM";
 }
-
-}  // namespace
 
 SourceReader::SourceReader(const Style& style, std::string tempDir)
     : style_(style), tempDir_(std::move(tempDir)) {
@@ -215,7 +302,8 @@ SourceReader::LayerPlan& SourceReader::PlanFor(void* layerHandle, const std::str
     for (const Selector& sel : cls.select) add(int(c), sel, cls.entry, cls.nameFields, cls.attributes);
   }
   if (style_.builtup) add(kBuiltupClass, *style_.builtup, "builtup", {}, {});
-  if (style_.clip) add(kClipClass, *style_.clip, "clip", {}, {});
+  for (std::size_t k = 0; k < style_.clip.size(); ++k)
+    add(kClipClass - int(k), style_.clip[k], "clip " + std::to_string(k + 1), {}, {});
   plans_.push_back(std::move(plan));
   return *plans_.back();
 }
@@ -232,6 +320,7 @@ struct Complaints {
   std::vector<std::string> messages, warnings;
   long long count = 0, warningCount = 0;
   long long cutWays = 0;
+  long long duplicateIds = 0;  // elements given twice, the first kept
   std::string lastCut, firstCut;
   static void CPL_STDCALL Handler(CPLErr level, CPLErrorNum, const char* msg) {
     auto* self = static_cast<Complaints*>(CPLGetErrorHandlerUserData());
@@ -243,6 +332,14 @@ struct Complaints {
         self->lastCut = msg;
         if (self->cutWays++ == 0) self->firstCut = msg + sizeof kCutWay;
       }
+      return;
+    }
+    // GDAL's general node index refuses an element whose id it holds already, keeps the
+    // first and reads on.
+    static const char kInserting[] = "Failed inserting ";
+    if (std::strncmp(msg, kInserting, sizeof kInserting - 1) == 0 &&
+        std::strstr(msg, "UNIQUE constraint failed") != nullptr) {
+      ++self->duplicateIds;
       return;
     }
     if (level == CE_Warning) {
@@ -277,7 +374,160 @@ std::string Joined(const std::vector<std::string>& messages) {
 
 }  // namespace
 
+bool SourceReader::Take(void* feature, LayerPlan& plan, std::vector<Feature>& out) {
+  auto* f = static_cast<OGRFeature*>(feature);
+  Feature feat;
+  for (LayerPlan::Entry& e : plan.entries) {
+    if (e.query && !e.query->Evaluate(f)) continue;
+    Hit h;
+    h.cls = e.cls;
+    for (int idx : e.nameFields)
+      if (idx >= 0 && f->IsFieldSetAndNotNull(idx) && *f->GetFieldAsString(idx)) {
+        h.name = f->GetFieldAsString(idx);
+        break;
+      }
+    h.values.resize(e.attrFields.size());
+    for (std::size_t k = 0; k < e.attrFields.size(); ++k) {
+      const int idx = e.attrFields[k];
+      if (idx >= 0 && f->IsFieldSetAndNotNull(idx)) h.values[k] = f->GetFieldAsString(idx);
+    }
+    feat.hits.push_back(std::move(h));
+  }
+  if (feat.hits.empty()) return false;
+  AddGeometry(f->GetGeometryRef(), feat.shape, stats_.degenerate);
+  if (feat.shape.Empty()) return false;
+  if (!Finite(feat.shape)) {
+    ++stats_.notFinite;
+    return false;
+  }
+  feat.crs = plan.crs;
+  feat.fid = f->GetFID();
+  stats_.vertices += VertexCount(feat.shape);
+  ++stats_.selected;
+  out.push_back(std::move(feat));
+  return true;
+}
+
+// GDAL hands old-style multipolygons over without tags and their outer ways not at all.
+// A second pass, in which no closed way is an area, finds the outer ways among the
+// lines by a segment they share with the relation's outer ring, and their tags go to
+// the relation.
+void SourceReader::AdoptOuterWayTags(const std::string& path,
+                                     std::vector<std::unique_ptr<OGRFeature>>& areas) {
+  auto outerRing = [](const OGRFeature& f) -> const OGRLinearRing* {
+    const OGRGeometry* g = f.GetGeometryRef();
+    if (!g) return nullptr;
+    if (wkbFlatten(g->getGeometryType()) == wkbMultiPolygon) {
+      const OGRMultiPolygon* m = g->toMultiPolygon();
+      if (m->getNumGeometries() == 0) return nullptr;
+      g = m->getGeometryRef(0);
+    }
+    if (wkbFlatten(g->getGeometryType()) != wkbPolygon) return nullptr;
+    return g->toPolygon()->getExteriorRing();
+  };
+  std::unordered_set<SegmentKey, SegmentHash> wanted;
+  for (const auto& f : areas)
+    if (const OGRLinearRing* r = outerRing(*f))
+      for (int i = 1; i < r->getNumPoints(); ++i) {
+        wanted.insert({r->getX(i - 1), r->getY(i - 1), r->getX(i), r->getY(i)});
+        wanted.insert({r->getX(i), r->getY(i), r->getX(i - 1), r->getY(i - 1)});
+      }
+
+  const std::string config = tempDir_ + "/osmconf-ways.ini";
+  {
+    std::ofstream c(config);
+    c << "closed_ways_are_polygons=qximport-none\n[lines]\nosm_id=yes\nattributes=name\n";
+    c.close();
+    if (!c) throw SourceError(config + ": cannot write the OSM driver's configuration");
+  }
+  const std::string option = "CONFIG_FILE=" + config;
+  const char* opts[] = {option.c_str(), nullptr};
+  auto t = Clock::now();
+  GDALDatasetUniquePtr ds(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, opts));
+  std::unordered_map<SegmentKey, std::vector<std::pair<std::string, std::string>>, SegmentHash> ways;
+  if (ds) {
+    for (;;) {
+      OGRLayer* layer = nullptr;
+      std::unique_ptr<OGRFeature> f(ds->GetNextFeature(&layer, nullptr, nullptr, nullptr));
+      if (!f) break;
+      if (!layer || std::string(layer->GetName()) != "lines") continue;
+      const OGRGeometry* g = f->GetGeometryRef();
+      if (!g || wkbFlatten(g->getGeometryType()) != wkbLineString) continue;
+      const OGRLineString* l = g->toLineString();
+      if (l->getNumPoints() < 2) continue;
+      const SegmentKey first{l->getX(0), l->getY(0), l->getX(1), l->getY(1)};
+      if (!wanted.count(first)) continue;
+      auto tags = ParseOtherTags(f->GetFieldAsString("other_tags"));
+      const int name = f->GetFieldIndex("name");
+      if (name >= 0 && f->IsFieldSetAndNotNull(name)) tags.push_back({"name", f->GetFieldAsString(name)});
+      if (!tags.empty()) ways.emplace(first, std::move(tags));
+    }
+  }
+  stats_.gdalSeconds += Since(t);
+
+  for (auto& f : areas) {
+    const OGRLinearRing* r = outerRing(*f);
+    const std::vector<std::pair<std::string, std::string>>* tags = nullptr;
+    for (int i = 1; r && !tags && i < r->getNumPoints(); ++i) {
+      auto it = ways.find({r->getX(i - 1), r->getY(i - 1), r->getX(i), r->getY(i)});
+      if (it == ways.end()) it = ways.find({r->getX(i), r->getY(i), r->getX(i - 1), r->getY(i - 1)});
+      if (it != ways.end()) tags = &it->second;
+    }
+    if (!tags) {
+      ++stats_.untaggedAreas;
+      continue;
+    }
+    std::string rest;
+    for (const auto& [k, v] : *tags) {
+      const int idx = f->GetFieldIndex(k.c_str());
+      if (idx >= 0) {
+        f->SetField(idx, v.c_str());
+        continue;
+      }
+      auto quote = [](const std::string& x) {
+        std::string q = "\"";
+        for (char ch : x) {
+          if (ch == '"' || ch == '\\') q += '\\';
+          q += ch;
+        }
+        return q + "\"";
+      };
+      rest += (rest.empty() ? "" : ",") + quote(k) + "=>" + quote(v);
+    }
+    const int other = f->GetFieldIndex("other_tags");
+    if (other >= 0 && !rest.empty()) f->SetField(other, rest.c_str());
+    ++stats_.oldStyleAreas;
+  }
+}
+
+namespace {
+
+// GDAL's fast node index of OpenStreetMap files wants node ids in increasing order and
+// stops at the first that is not (an id given twice, a hand-edited extract).
+struct UnorderedNodeIds {};
+
+}  // namespace
+
 void SourceReader::Read(const std::string& path, std::vector<Feature>& out, Progress& progress) {
+  const std::size_t before = out.size();
+  const ReadStats saved = stats_;
+  try {
+    ReadOnce(path, out, progress, true);
+  } catch (const UnorderedNodeIds&) {
+    // Read again with GDAL's general index, which takes ids in any order (the first of
+    // an id given twice wins).
+    out.resize(before);
+    stats_ = saved;
+    CPLConfigOptionSetter general("OSM_USE_CUSTOM_INDEXING", "NO", false);
+    ReadOnce(path, out, progress, false);
+    stats_.notes.push_back(path +
+                           ": node ids not in increasing order (an id given twice?): read with GDAL's "
+                           "general node index");
+  }
+}
+
+void SourceReader::ReadOnce(const std::string& path, std::vector<Feature>& out, Progress& progress,
+                            bool fastIndex) {
   const auto stageStart = Clock::now();
   CheckSourcePath(path);
   const bool pbf = LooksLikePbf(path);
@@ -286,7 +536,9 @@ void SourceReader::Read(const std::string& path, std::vector<Feature>& out, Prog
   Complaints complaints;
   ComplaintScope scope(complaints);
   std::vector<std::string> openOptions;
-  if (IsOsm(path) && !OsmConfig().empty()) openOptions.push_back("CONFIG_FILE=" + OsmConfig());
+  const bool osm = IsOsmSource(path);
+  std::vector<std::unique_ptr<OGRFeature>> oldStyle;
+  if (osm && !OsmConfig().empty()) openOptions.push_back("CONFIG_FILE=" + OsmConfig());
   std::vector<const char*> opts;
   for (const std::string& o : openOptions) opts.push_back(o.c_str());
   opts.push_back(nullptr);
@@ -301,6 +553,9 @@ void SourceReader::Read(const std::string& path, std::vector<Feature>& out, Prog
   }
   auto stopOnComplaint = [&] {
     if (complaints.count == 0) return;
+    if (osm && fastIndex)
+      for (const std::string& m : complaints.messages)
+        if (m.find("Non increasing node id") != std::string::npos) throw UnorderedNodeIds{};
     throw SourceError(path +
                       (pbf ? ": is an OpenStreetMap PBF file that GDAL's OSM driver could not read whole"
                            : ": GDAL could not read it whole, it may be cut or damaged") +
@@ -329,35 +584,18 @@ void SourceReader::Read(const std::string& path, std::vector<Feature>& out, Prog
     if ((read & 1023) == 0) progress.Update(fraction, stats_.features + read);
     if (!layer) continue;
     LayerPlan& plan = PlanFor(layer, path);
-    Feature feat;
-    for (LayerPlan::Entry& e : plan.entries) {
-      if (e.query && !e.query->Evaluate(f.get())) continue;
-      Hit h;
-      h.cls = e.cls;
-      for (int idx : e.nameFields)
-        if (idx >= 0 && f->IsFieldSetAndNotNull(idx) && *f->GetFieldAsString(idx)) {
-          h.name = f->GetFieldAsString(idx);
-          break;
-        }
-      h.values.resize(e.attrFields.size());
-      for (std::size_t k = 0; k < e.attrFields.size(); ++k) {
-        const int idx = e.attrFields[k];
-        if (idx >= 0 && f->IsFieldSetAndNotNull(idx)) h.values[k] = f->GetFieldAsString(idx);
-      }
-      feat.hits.push_back(std::move(h));
-    }
-    if (feat.hits.empty()) continue;
-    AddGeometry(f->GetGeometryRef(), feat.shape);
-    if (feat.shape.Empty()) continue;
-    if (!Finite(feat.shape)) {
-      ++stats_.notFinite;
+    if (osm && IsUntaggedRelationArea(*f, layer->GetName())) {
+      oldStyle.push_back(std::move(f));
       continue;
     }
-    feat.crs = plan.crs;
-    feat.fid = f->GetFID();
-    stats_.vertices += VertexCount(feat.shape);
-    ++stats_.selected;
-    out.push_back(std::move(feat));
+    Take(f.get(), plan, out);
+  }
+  if (!oldStyle.empty()) {
+    AdoptOuterWayTags(path, oldStyle);
+    for (auto& f : oldStyle) {
+      OGRLayer* layer = ds->GetLayerByName("multipolygons");
+      if (layer) Take(f.get(), PlanFor(layer, path), out);
+    }
   }
   // GDAL skips the blocks of a PBF it cannot unpack (lz4 or zstd in a GDAL built
   // without them) without an error: an empty result is no empty extract.
@@ -372,6 +610,9 @@ void SourceReader::Read(const std::string& path, std::vector<Feature>& out, Prog
         path + ": " + std::to_string(complaints.cutWays) +
         " ways over the OSM driver's limit of nodes per way, cut there by GDAL (the first: way " +
         complaints.firstCut + ")");
+  if (complaints.duplicateIds)
+    stats_.notes.push_back(path + ": " + std::to_string(complaints.duplicateIds) +
+                           " elements whose id was given before, left out (the first kept)");
   for (const std::string& m : complaints.warnings) stats_.notes.push_back(path + ": GDAL: " + m);
   if (complaints.warningCount > (long long)complaints.warnings.size())
     stats_.notes.push_back(path + ": GDAL: " + std::to_string(complaints.warningCount) + " warnings in all");

@@ -12,6 +12,7 @@
 #include "tools/import/style.h"
 
 class OGRSpatialReference;
+class OGRFeature;
 
 namespace qx::import {
 
@@ -22,12 +23,15 @@ public:
 };
 
 struct ReadStats {
-  long long features = 0;   // read from the sources
-  long long selected = 0;   // taken by at least one class
-  long long vertices = 0;   // of the selected features
-  long long notFinite = 0;  // selected, left out: a coordinate is infinite or not a number
-  double gdalSeconds = 0;   // inside GDAL's reading
-  double seconds = 0;       // the whole stage
+  long long features = 0;       // read from the sources
+  long long selected = 0;       // taken by at least one class
+  long long vertices = 0;       // of the selected features
+  long long notFinite = 0;      // selected, left out: a coordinate is infinite or not a number
+  long long oldStyleAreas = 0;  // untagged multipolygon relations read with their outer way's tags
+  long long untaggedAreas = 0;  // untagged multipolygon relations whose outer way was not found
+  long long degenerate = 0;     // rings of fewer than three points or without area, left out
+  double gdalSeconds = 0;       // inside GDAL's reading
+  double seconds = 0;           // the whole stage
   std::vector<std::string> notes;
 };
 
@@ -47,10 +51,14 @@ public:
   const ReadStats& Stats() const { return stats_; }
 
 private:
+  // One reading of path; fastIndex: with GDAL's index for ids in increasing order.
+  void ReadOnce(const std::string& path, std::vector<Feature>& out, Progress& progress, bool fastIndex);
   struct LayerPlan;
   LayerPlan& PlanFor(void* layer, const std::string& path);
   std::string OsmConfig();
   int CrsIndex(const OGRSpatialReference* srs);
+  bool Take(void* feature, LayerPlan& plan, std::vector<Feature>& out);
+  void AdoptOuterWayTags(const std::string& path, std::vector<std::unique_ptr<OGRFeature>>& areas);
 
   const Style& style_;
   std::string tempDir_, osmConfig_;
@@ -58,6 +66,9 @@ private:
   std::vector<std::unique_ptr<OGRSpatialReference>> crs_;
   ReadStats stats_;
 };
+
+// An OpenStreetMap file (.osm, .osm.pbf), as GDAL identifies it.
+bool IsOsmSource(const std::string& path);
 
 // Registers GDAL's drivers once and keeps its messages off the terminal.
 void InitGdal();

@@ -373,15 +373,27 @@ public:
     }
     c.fontSize = std::uint8_t(Number(o, "font_size", entry, 0, 0, 255));
 
+    const std::string derive = Text(o, "derive", entry, false);
+    if (derive == "sea") {
+      if (c.kind != 3) Fail(entry, "\"derive\": \"sea\" needs an area class");
+      c.derive = Derive::Sea;
+    } else if (derive == "country") {
+      if (c.kind != 2 && c.kind != 3) Fail(entry, "\"derive\": \"country\" needs a line or an area class");
+      c.derive = Derive::Country;
+    } else if (!derive.empty()) {
+      Fail(entry, "\"derive\": unknown value \"" + derive + "\" (\"sea\" or \"country\")");
+    }
     const QJsonValue sel = o.value("select");
     if (sel.isObject()) {
       c.select.push_back(ParseSelector(sel, entry));
     } else if (sel.isArray()) {
       for (const QJsonValue& s : sel.toArray()) c.select.push_back(ParseSelector(s, entry));
-    } else {
+    } else if (c.derive != Derive::Country || !sel.isUndefined()) {
       Fail(entry, "\"select\" must be a selection or a list of them");
     }
-    if (c.select.empty()) Fail(entry, "\"select\" is empty: the class would take nothing");
+    // The country's own classes take the outline "clip" found and need no selection.
+    if (c.select.empty() && c.derive != Derive::Country)
+      Fail(entry, "\"select\" is empty: the class would take nothing");
     c.nameFields = TextList(o.value("name_field"), entry, "name_field");
     if (!o.contains("name_field")) c.nameFields = {"name"};
     const QJsonValue attrs = o.value("attributes");
@@ -400,13 +412,6 @@ public:
     c.pointRadius = Number(o, "point_radius", entry, 0, 0, 100000, false);
     if (c.pointRadius > 0 && c.kind != 3) Fail(entry, "\"point_radius\" is for area classes");
     c.labelSpacing = Number(o, "label_spacing", entry, 20000, 0, 1e7, false);
-    const std::string derive = Text(o, "derive", entry, false);
-    if (derive == "sea") {
-      if (c.kind != 3) Fail(entry, "\"derive\": \"sea\" needs an area class");
-      c.derive = Derive::Sea;
-    } else if (!derive.empty()) {
-      Fail(entry, "\"derive\": unknown value \"" + derive + "\" (only \"sea\")");
-    }
     c.overview = Flag(o, "overview", entry, false);
     c.clip = Flag(o, "clip", entry, true);
     for (const StyleClass& other : st.classes)
@@ -471,7 +476,16 @@ Style ParseStyle(const std::string& json, const std::string& file) {
   if (classes.size() > 255) p.Fail("", std::to_string(classes.size()) + " classes: a map holds at most 255");
   for (int i = 0; i < classes.size(); ++i) p.Class(classes[i], i, st);
   if (root.contains("builtup")) st.builtup = p.ParseSelector(root.value("builtup"), "builtup");
-  if (root.contains("clip")) st.clip = p.ParseSelector(root.value("clip"), "clip");
+  if (root.contains("clip")) {
+    const QJsonValue clip = root.value("clip");
+    if (clip.isArray()) {
+      const QJsonArray list = clip.toArray();
+      for (int i = 0; i < list.size(); ++i)
+        st.clip.push_back(p.ParseSelector(list[i], "clip " + std::to_string(i + 1)));
+    } else {
+      st.clip.push_back(p.ParseSelector(clip, "clip"));
+    }
+  }
   if (root.contains("osm")) {
     if (!root.value("osm").isObject()) p.Fail("osm", "must be an object");
     p.Osm(root.value("osm").toObject(), st);

@@ -48,7 +48,8 @@ struct StyleSymbol {
   std::array<std::uint16_t, 16> rows{};  // bit j = column j
 };
 
-enum class Derive { None, Sea };
+// Sea: the water side of coastlines; Country: the outline that "clip" found.
+enum class Derive { None, Sea, Country };
 
 struct StyleClass {
   std::string code;       // eight digits
@@ -76,7 +77,10 @@ struct Style {
   std::vector<StyleSymbol> symbols;
   std::vector<StyleClass> classes;  // in drawing order
   std::optional<Selector> builtup;  // areas around place points
-  std::optional<Selector> clip;     // the country: every class is cut to it
+  // The country, every class is cut to it: candidates in order of preference. The
+  // first whose areas are found is taken; a candidate of lines is closed along the
+  // data's box. None found: the data's extent.
+  std::vector<Selector> clip;
   // OGR OSM driver set-up: tags that become fields per layer, and the tags whose
   // closed ways are areas. Empty: GDAL's own configuration.
   std::vector<std::pair<std::string, std::vector<std::string>>> osmLayers;

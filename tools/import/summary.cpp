@@ -26,6 +26,7 @@ void PrintSummary(const ImportSummary& s, std::FILE* out) {
       s.read.selected, s.read.vertices);
   say("Projection %s; grid unit %.0f m, x %d..%d, y %d..%d\n", s.projection.c_str(), s.grid.unit, s.grid.xMin,
       s.grid.xMax, s.grid.yMin, s.grid.yMax);
+  say("Country: %s\n", s.country.c_str());
   say("Main map: %lld objects, %lld vertices; data file %llu bytes of %llu (%.1f%%)\n", s.objects, s.vertices,
       (unsigned long long)s.dataBytes, (unsigned long long)s.dataLimit,
       100.0 * double(s.dataBytes) / double(s.dataLimit));
@@ -53,6 +54,9 @@ void PrintSummary(const ImportSummary& s, std::FILE* out) {
     if (n) say("  %lld %s\n", n, what);
   };
   std::fputs("\n", out);
+  note(s.read.oldStyleAreas, "old-style multipolygons (tags on the outer way) read as areas");
+  note(s.read.untaggedAreas, "multipolygons left out: no tags, and no tagged outer way found");
+  note(s.read.degenerate, "rings or lines left out: fewer than three points or no area");
   note(p.pointsAsBuiltup, "place points drawn as the built-up area around them");
   note(p.pointsAsCircles, "place points drawn as round areas by their rank");
   note(p.pointsInAreas, "place points left out: their own area is drawn");

@@ -28,6 +28,7 @@ struct ClassLine {
 
 struct ImportSummary {
   std::string styleFile, projection;
+  std::string country;  // where the country's outline came from
   Grid grid;
   ReadStats read;
   long long unprojected = 0;

@@ -48,16 +48,9 @@ std::string Printable(std::string_view cp1251) {
   return Cp1251ToUtf8(s);
 }
 
-// The class keys the viewer resolves at start-up, with what each is needed for.
-struct ProductKeys {
-  const ProductClassKey* keys;
-  std::size_t count;
-  const char* use;
-};
-const ProductKeys kProductKeys[] = {
-    {kSettlementClassKeys.data(), kSettlementClassKeys.size(), "подписей населённых пунктов"},
-    {kSelfNamedClassKeys.data(), kSelfNamedClassKeys.size(), "подписей по собственным названиям"},
-    {kNotLocatedClassKeys.data(), kNotLocatedClassKeys.size(), "исключения из поиска объектов"}};
+// The product classes the viewer resolves at start-up (settlements, self-named
+// classes, classes left out of the object search) are optional: a data set made from
+// other GIS data has none of them, and the viewer then does without captions from them.
 
 // What the checks of the maps need to know of the classifier, decoded from raw bytes.
 struct ClassInfo {
@@ -249,13 +242,6 @@ private:
             Format("пустой диапазон масштабов: MinScale %u больше MaxScale %u, класс не показывается никогда",
                    c.MinScale, c.MaxScale));
     }
-    for (const ProductKeys& role : kProductKeys)
-      for (std::size_t i = 0; i < role.count; ++i) {
-        const ProductClassKey& k = role.keys[i];
-        if (ci_.Find(k.code, k.kind) < 0)
-          Problem(Rel(DataSetFile::ClassTable), "",
-                  Format("нет класса %s/%d, нужного для %s", k.code, k.kind, role.use));
-      }
     for (std::size_t j = 0; j < kSettlementClassKeys.size(); ++j)
       ci_.settlementClasses[j] = ci_.Find(kSettlementClassKeys[j].code, kSettlementClassKeys[j].kind);
   }

@@ -129,6 +129,10 @@ const BadStyle kBadStyles[] = {
      "\"code\": \"51300000\", \"kind\": \"point\", \"symbol\": \"dot\"", "the same code and kind as class 2"},
     {"a point radius on a point class", "\"symbol\": \"dot\",", "\"symbol\": \"dot\", \"point_radius\": 10,",
      "\"point_radius\" is for area classes"},
+    {"a country drawn as points", "\"symbol\": \"dot\",", "\"symbol\": \"dot\", \"derive\": \"country\",",
+     "class 2 (51300000): \"derive\": \"country\" needs a line or an area class"},
+    {"an unknown derivation", "\"symbol\": \"dot\",", "\"symbol\": \"dot\", \"derive\": \"moon\",",
+     "\"derive\": unknown value \"moon\""},
     {"a class name over 40 characters", "\"Станции\"", "\"Железнодорожные станции и остановочные пункты\"",
      "\"name\" must have 1 to 40"},
     // A misspelt key would leave its field at the default without a word.
