@@ -9,6 +9,7 @@
 
 #include "app/city_index.h"
 #include "control/map_control.h"
+#include "mapdata/transliterate.h"
 #include "platform/text.h"
 
 namespace qx {
@@ -142,7 +143,9 @@ void TCityPage::SelectRow(int row) {
 
 void TCityPage::CityNameChange() {
   if (!index_) return;
-  const int found = SearchCity(ToCp1251(cityName_->text()), index_->CityNames(), RowCount());
+  // Typed letters the code page lacks are spelt as the importer spelt them in the names.
+  const std::string typed = TransliterateToCp1251(cityName_->text().toStdString()).Text;
+  const int found = SearchCity(typed, index_->CityNames(), RowCount());
   SelectRow(found < 0 ? 0 : found);
 }
 

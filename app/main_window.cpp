@@ -27,6 +27,7 @@
 #include "app/data_folder.h"
 #include "app/file_menu.h"
 #include "app/help_window.h"
+#include "app/map_credit.h"
 #include "app/sheet_print.h"
 #include "app/viewer.h"
 #include "app/viewer_settings.h"
@@ -35,6 +36,8 @@
 #include "control/map_control.h"
 #include "control/object_container.h"
 #include "control/status_output.h"
+#include "mapdata/credit_file.h"
+#include "platform/text.h"
 #include "render/overview_map.h"
 #include "tabs/tab_book.h"
 #include "view/map_view.h"
@@ -101,6 +104,7 @@ void TQXForm::BuildWidgets() {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   row->addWidget(BorderedView(*mainMapView_, central), 1);
+  creditLine_ = new TCreditLine(mainMapView_->Widget());
 
   panel1_ = new QFrame(central);
   panel1_->setObjectName("Panel1");
@@ -220,7 +224,7 @@ void TQXForm::WireComponents() {
   control.OnFindGoto = [this](int dest) { MainMapControlFindGoto(dest); };
   control.Printer = printer_.get();
   control.OnPrintError = [this](const std::string& message) { ShowError(QString::fromStdString(message)); };
-  InstallSheetPrinting(control);
+  InstallSheetPrinting(control, [this] { return DataCredit(); });
   // The filter works on the main map's classifier, also before the first paint.
   control.OnGetFilterClassify = [this](TClassify*& classify) {
     if (!classify) classify = startup_->Classify();
@@ -249,6 +253,7 @@ void TQXForm::FormCreate(bool splash) {
   }
   loaded_ = true;
   cityPage1_->SetIndex(CityIndex());
+  ShowDataCredit();
   if (isVisible()) {
     FitViewsToWindow();
   } else {
@@ -407,6 +412,7 @@ bool TQXForm::OpenDataFolder(const std::string& folder) {
     return false;
   }
   dataFolder_ = startup_->ProgramDir();
+  ShowDataCredit();
   // An area asked for at start-up belongs to the old data set.
   startArea_.reset();
   UpdateTitle();
@@ -454,6 +460,16 @@ void TQXForm::closeEvent(QCloseEvent* e) {
 void TQXForm::MainMapControlFindGoto(int) { notebook1_->SetPageIndex(0); }
 
 void TQXForm::AboutBtnClick() { aboutBox_->exec(); }
+
+QString TQXForm::DataCredit() const {
+  return startup_ ? FromCp1251(qx::CreditLine(startup_->Credits())) : QString();
+}
+
+void TQXForm::ShowDataCredit() {
+  const QString text = DataCreditText(DataCredit());
+  creditLine_->SetText(text);
+  aboutBox_->SetDataCredit(text);
+}
 
 bool TQXForm::InThisWindow(QObject* o) const {
   return o && o->isWidgetType() && static_cast<QWidget*>(o)->window() == this;

@@ -28,8 +28,10 @@ TSheetLayout SheetLayout(int dotsPerCm, int pageWidth, int pageHeight) {
   return s;
 }
 
-QString SheetCreditLine() {
-  return QString::fromUtf8("Карта QX — напечатано программой просмотра карты qxview");
+QString SheetCreditLine(const QString& dataCredit) {
+  QString line = QString::fromUtf8("Карта QX — напечатано программой просмотра карты qxview");
+  if (!dataCredit.isEmpty()) line += QString::fromUtf8(". Данные: ") + dataCredit;
+  return line;
 }
 
 QString SheetDateTime(const QDateTime& when) {
@@ -38,7 +40,8 @@ QString SheetDateTime(const QDateTime& when) {
          locale.toString(when.time(), QLocale::LongFormat);
 }
 
-void DrawSheetDecoration(TCanvas& canvas, const TSheetLayout& sheet, const QString& dateTime) {
+void DrawSheetDecoration(TCanvas& canvas, const TSheetLayout& sheet, const QString& dateTime,
+                         const QString& dataCredit) {
   canvas.SetPenMode(pmCopy);
   canvas.SetPenColor(clBlack);
   canvas.SetPenStyle(psSolid);
@@ -54,7 +57,7 @@ void DrawSheetDecoration(TCanvas& canvas, const TSheetLayout& sheet, const QStri
   canvas.SetFontStyle(0);
   canvas.SetEscapement(0);
   canvas.SetTextAlign(TA_LEFT | TA_TOP);
-  canvas.TextOut(sheet.CreditAt.x, sheet.CreditAt.y, SheetCreditLine());
+  canvas.TextOut(sheet.CreditAt.x, sheet.CreditAt.y, SheetCreditLine(dataCredit));
   canvas.SetFontSize(8);
   canvas.TextOut(sheet.DateAt.x, sheet.DateAt.y, dateTime);
 }
@@ -68,18 +71,19 @@ TSheetLayout LayoutOfJob(TCustomMapControl& control, TCanvas& canvas) {
 
 }  // namespace
 
-void InstallSheetPrinting(TCustomMapControl& control) {
+void InstallSheetPrinting(TCustomMapControl& control, std::function<QString()> dataCredit) {
   // The job hands over the printable page as the rectangle to narrow.
   control.OnGetPrintRect = [&control](TRect& r) {
     const TSheetLayout sheet = SheetLayout(control.PrintDotsPerCm, r.Width(), r.Height());
     r = TRect{r.Left + sheet.MapArea.Left, r.Top + sheet.MapArea.Top, r.Left + sheet.MapArea.Right,
               r.Top + sheet.MapArea.Bottom};
   };
-  control.OnPrint = [&control] {
+  control.OnPrint = [&control, dataCredit = std::move(dataCredit)] {
     TMapView* view = control.MapView();
     if (!view) return;
     TCanvas& canvas = *view->Canvas();
-    DrawSheetDecoration(canvas, LayoutOfJob(control, canvas), SheetDateTime(QDateTime::currentDateTime()));
+    DrawSheetDecoration(canvas, LayoutOfJob(control, canvas), SheetDateTime(QDateTime::currentDateTime()),
+                        dataCredit ? dataCredit() : QString());
   };
 }
 

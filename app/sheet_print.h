@@ -4,6 +4,7 @@
 // printer's dots per centimetre.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <QString>
@@ -27,17 +28,20 @@ struct TSheetLayout {
 
 TSheetLayout SheetLayout(int dotsPerCm, int pageWidth, int pageHeight);
 
-// The one line printed under the frame.
-QString SheetCreditLine();
+// The one line printed under the frame; dataCredit (the credit of the map's sources,
+// "© OpenStreetMap contributors") follows the program's line when given.
+QString SheetCreditLine(const QString& dataCredit = {});
 // The date and time as the sheet shows them: the short date, then the long time.
 QString SheetDateTime(const QDateTime& when);
 
 // Draws the frames, the credit line and the date on the page (page coordinates).
-void DrawSheetDecoration(TCanvas& canvas, const TSheetLayout& sheet, const QString& dateTime);
+void DrawSheetDecoration(TCanvas& canvas, const TSheetLayout& sheet, const QString& dateTime,
+                         const QString& dataCredit = {});
 
 // Makes control print framed sheets: the map goes into the sheet's map area and the
-// decoration follows it on every print job.
-void InstallSheetPrinting(TCustomMapControl& control);
+// decoration follows it on every print job, its credit line naming dataCredit() (the
+// sources of the map printed) when given.
+void InstallSheetPrinting(TCustomMapControl& control, std::function<QString()> dataCredit = {});
 
 // Prints the control's current view as a framed sheet into a one-page A4 portrait PDF
 // at dpi dots per inch, with title as its job title. Throws std::runtime_error naming

@@ -17,6 +17,7 @@
 #include "app/city_page.h"
 #include "app/data_folder.h"
 #include "app/main_window.h"
+#include "app/map_credit.h"
 #include "app/sheet_print.h"
 #include "app/viewer_settings.h"
 #include "classifier/cp1251.h"
@@ -32,9 +33,11 @@ namespace {
 // the default level, in a fraction of the time.
 constexpr int kPngQuality = 80;
 
-void SavePicture(TMapView& view, const std::string& file) {
-  const QImage& picture = view.Surface().Image();
+// The view's picture with the credit line of its corner, as the window shows it.
+void SavePicture(TMapView& view, const QString& credit, const std::string& file) {
+  QImage picture = view.Surface().Image();
   if (picture.isNull()) throw std::runtime_error(file + ": у окна карты нет рисунка для сохранения");
+  PaintCornerCredit(picture, credit);
   if (!picture.save(QString::fromStdString(file), "PNG", kPngQuality))
     throw std::runtime_error(file + ": не удалось записать рисунок");
 }
@@ -44,7 +47,7 @@ void SavePicture(TMapView& view, const std::string& file) {
 void RenderMainView(TQXForm& form, const std::string& file) {
   TMapView& view = form.MainMapView();
   view.Redraw();
-  SavePicture(view, file);
+  SavePicture(view, form.CreditLine() ? form.CreditLine()->Text() : QString(), file);
 }
 
 std::vector<std::vector<std::string>> IdentifyAt(TQXForm& form, int column, int row) {
@@ -131,7 +134,7 @@ int RunHeadless(TQXForm& form, const TCommandLine& line) {
     const bool pending = view.RedrawPending;
     view.EndUpdate();
     if (!pending) view.Redraw();
-    SavePicture(view, line.RenderFile);
+    SavePicture(view, form.CreditLine() ? form.CreditLine()->Text() : QString(), line.RenderFile);
   }
   if (line.Identify) {
     const std::string text = FormatDescriptions(IdentifyAt(form, line.Identify->Column, line.Identify->Row));

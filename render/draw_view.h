@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/canvas.h"
+#include "render/caption_list.h"
 
 namespace qx {
 
@@ -51,6 +52,10 @@ public:
   // Polls the keyboard for Escape during a screen paint. Answers whether painting goes on
   // (false once the user has cancelled this paint).
   virtual bool ContinuePainting() = 0;
+  // Where the layers put the captions of a paint that draws several sheets, to be drawn
+  // after the last of them; nullptr when each layer draws its own captions at the end
+  // of its drawing.
+  virtual TCaptionList* PaintCaptions() { return nullptr; }
 };
 
 }  // namespace qx

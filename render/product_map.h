@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "render/caption_list.h"
 #include "render/city_names.h"
 #include "render/drawing_map.h"
 
@@ -26,8 +27,14 @@ protected:
   // The view's state while DrawMap runs; the view's current state otherwise.
   TDrawState CurrentState() const;
 
+  // The list a caption of the object drawn now goes to: the paint's, the walk's own
+  // (drawn when the walk ends), or nullptr outside a walk, where it is drawn at once.
+  TCaptionList* Captions() const { return captions_; }
+
 private:
   std::optional<TDrawState> drawing_;
+  TCaptionList* captions_ = nullptr;
+  TCaptionList ownCaptions_;
 };
 
 // Class indexes of the product classes; 255 where the classifier lacks the class.

@@ -340,6 +340,8 @@ void TCustomMapView::PaintSheets(const TRect& clip) {
   const double east = ColumnToEast(clip.Right);
   TCanvas& canvas = *Canvas();
   const bool toWindow = widget_ && &canvas == &widget_->Canvas();
+  captions_.Clear();
+  TRestore<TCaptionList*> collecting(paintCaptions_, &captions_);
   TMapInfo info;
   for (int i = 0; i < MapContainer->MapCount(); ++i) {
     CheckCancel();
@@ -379,6 +381,17 @@ void TCustomMapView::PaintSheets(const TRect& clip) {
     // Let the user see the map grow sheet by sheet.
     if (toWindow) widget_->Flush();
   }
+  // Names over every object of every sheet, in the order their objects were drawn.
+  if (!captions_.Empty() && (ViewState & (vsPrinting | vsPainting))) {
+    if (ViewState & vsPrinting) {
+      captions_.DrawAll(canvas);
+    } else {
+      bands_.Paint(
+          canvas, [this, &canvas] { captions_.DrawAll(canvas); }, [this] { return ContinuePainting(); });
+    }
+    if (toWindow) widget_->Flush();
+  }
+  captions_.Clear();
 }
 
 void TCustomMapView::SetPaintThreads(int threads) {

@@ -219,13 +219,14 @@ TEST_F(GisImport, NamesAndValuesEnterCodePage1251AndTheCityIndexInSearchOrder) {
   EXPECT_EQ(m.Named("ёлкино")[0]->Attr("03"), "");  // no number: left out, counted
   EXPECT_EQ(s.attrs.notNumbers, 1);
   EXPECT_EQ(s.attrs.clamped, 1);  // 70 million people: 70 000 thousand passes 65535
-  // Accents go, a letter without a base is spelt out, a character with no likeness is '?'.
-  ASSERT_EQ(m.Named("Zurich-Lodz ??").size(), 1u);
+  // An umlaut is written as its residents write it without one, other accents go, a
+  // letter without a base is spelt out, a character with no likeness is '?'.
+  ASSERT_EQ(m.Named("Zuerich-Lodz ??").size(), 1u);
   EXPECT_GE(s.attrs.text.transliterated, 1);
   EXPECT_GE(s.attrs.text.replaced, 1);
 
   const CityIndexFile idx = ReadCityIndex(t_.file("out/data/qx"));
-  const std::vector<std::string> want = {"Zurich-Lodz ??", "ёлкино", "Абакан", "абрамово", "Яр"};
+  const std::vector<std::string> want = {"Zuerich-Lodz ??", "ёлкино", "Абакан", "абрамово", "Яр"};
   ASSERT_EQ(idx.Names.size(), want.size() + 1);
   for (std::size_t k = 0; k < want.size(); ++k) EXPECT_EQ(Cp1251ToUtf8(idx.Names[k]), want[k]) << k;
   EXPECT_GE(gen::CompareCityNames(idx.Names.back(), idx.Names[want.size() - 1]),

@@ -183,9 +183,12 @@ TEST_F(ProductMap, SettlementCaptionSizeFollowsItsSlotAndTheScale) {
     int size;
     TFontStyles style;
   } cases[] = {
-      {0, 100, 60, fsBold | fsUnderline},  // first slot: n + 10 with n = 50
-      {1, 100, 50, fsBold},                // later slots: n
-      {0, 125, 50, fsBold | fsUnderline},  // 5000 / 125 = 40
+      {0, 125, 50, fsBold | fsUnderline},  // first slot: n + 10 with n = 5000 / 125 = 40
+      {1, 125, 40, fsBold},                // later slots: n
+      {0, 200, 35, fsBold | fsUnderline},  // 25 + 10
+      {0, 122, 51, fsBold | fsUnderline},  // 40.98 rounds to 41
+      {0, 50, 51, fsBold | fsUnderline},   // closer than scale number 122: no larger
+      {1, 1, 41, fsBold},
   };
   for (const auto& c : cases) {
     view_->state.ScaleNumber = c.scale;
@@ -248,11 +251,11 @@ TEST_F(ProductMap, CaptionOfASettlementAtNegativeGridCoordinatesStaysOnIt) {
 TEST_F(ProductMap, SelfNamedClassCaptionComesFromItsOwnName) {
   AddBox(kSelfNamed, 10, 10, 190, 90, "Lake");
   Open();
-  view_->state.ScaleNumber = 100;
+  view_->state.ScaleNumber = 125;
   map_->DrawMap();
   EXPECT_EQ(names_.asked, 0);  // not a settlement
   TCanvas& canvas = *map_->DrawView->DrawCanvas();
-  EXPECT_EQ(canvas.FontSize(), 60);
+  EXPECT_EQ(canvas.FontSize(), 48);
   EXPECT_EQ(canvas.FontStyle(), fsItalic | fsUnderline);
   EXPECT_GT(picture_->Count(RGB(192, 192, 192)), 0);
 }
