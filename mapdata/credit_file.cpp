@@ -15,7 +15,8 @@ std::vector<std::string> ReadCreditFile(const std::string& path) {
   auto finish = [&] {
     while (!line.empty() && line.back() == ' ') line.pop_back();
     const auto start = line.find_first_not_of(' ');
-    if (start != std::string::npos && std::find(credits.begin(), credits.end(), line.substr(start)) == credits.end())
+    if (start != std::string::npos &&
+        std::find(credits.begin(), credits.end(), line.substr(start)) == credits.end())
       credits.push_back(line.substr(start));
     line.clear();
   };
@@ -39,7 +40,8 @@ std::string CreditLine(const std::vector<std::string>& credits) {
 void WriteCreditFile(const std::string& path, const std::vector<std::string>& credits) {
   std::string text;
   for (const std::string& c : credits) text += c + "\r\n";
-  WriteWholeFile(path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  WriteWholeFile(
+      path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace qx

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "classifier/binary_io.h"
 #include "classifier/cp1251.h"
 #include "mapdata/city_index_file.h"
+#include "mapdata/credit_file.h"
 #include "mapdata/map_writer.h"
 #include "tools/city_names.h"
 #include "tools/import/errors.h"
@@ -77,8 +79,9 @@ private:
   fs::path out_, temp_;
 };
 
-TMapHeader Header(const std::string& name) {
+TMapHeader Header(const std::string& name, std::uint32_t closestScale) {
   TMapHeader h = DefaultHeader();
+  SetClosestScale(h, closestScale);
   h.Creator = {};
   std::memcpy(h.Creator.data(), "qximport", 8);
   h.ClassifierName = {};
@@ -96,8 +99,9 @@ TMapHeader Header(const std::string& name) {
 }
 
 std::vector<int> WriteSheet(const std::string& base, const std::string& code, const std::string& name,
-                            const Grid& g, const ClassifierPlan& plan, const BuiltSheet& sheet) {
-  MapWriter w(Header(name));
+                            std::uint32_t closestScale, const Grid& g, const ClassifierPlan& plan,
+                            const BuiltSheet& sheet) {
+  MapWriter w(Header(name, closestScale));
   w.SetWorldBounds(g.northMin, g.eastMin, g.NorthMax(), g.EastMax());
   w.SetGridBounds(g.xMin, g.yMin, g.xMax, g.yMax);
   w.SetClassOrder(plan.DrawOrder());
@@ -111,6 +115,23 @@ gen::CityIndexData BuildCityIndex(const BuiltSheet& sheet, const std::vector<int
   for (const std::string& n : sheet.settlementName)
     if (!n.empty()) names.push_back(n);
   return gen::MakeCityIndex(std::move(names), sheet.settlementName, finalIndex);
+}
+
+// The credits the style gives its sources; OpenStreetMap data without one carry the
+// credit their licence asks for.
+std::vector<std::string> SourceCredits(const Style& style, const std::vector<std::string>& sources) {
+  if (!style.credits.empty()) return style.credits;
+  bool osm = !style.osmLayers.empty() || !style.osmClosedWaysArePolygons.empty();
+  for (const std::string& src : sources) {
+    std::string lower = src;
+    for (char& ch : lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    for (const char* ending : {".osm", ".pbf", ".osm.bz2", ".osm.gz"})
+      if (lower.size() >= std::strlen(ending) &&
+          lower.compare(lower.size() - std::strlen(ending), std::string::npos, ending) == 0)
+        osm = true;
+  }
+  if (osm) return {kOsmCredit};
+  return {};
 }
 
 double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
@@ -163,6 +184,7 @@ ImportSummary RunImport(const ImportOptions& o) {
   t = Clock::now();
   AttributeEncoder encoder(style, plan);
   SheetParams params;
+  params.finestDenominator = FinestDenominator(style);
   const double across = std::max(prepared.extent.Width(), prepared.extent.Height());
   params.viewDenominator = across / PixelMetres(1.0) / 1000.0;
   BuiltSheet main;
@@ -203,8 +225,17 @@ ImportSummary RunImport(const ImportOptions& o) {
   t = Clock::now();
   progress.Begin("writing", "objects");
   const std::string base = out.Temp() + "/data/qx";
-  const std::vector<int> indexes = WriteSheet(base, "()", o.name, s.grid, plan, main);
-  WriteSheet(base, "vv", o.name, s.grid, plan, overview);
+  // The viewer goes as close as the detail was kept for: coarser when the tolerances
+  // had to be raised to fit.
+  s.closestScale = std::uint32_t(std::lround(params.finestDenominator * params.factor));
+  const std::vector<int> indexes = WriteSheet(base, "()", o.name, s.closestScale, s.grid, plan, main);
+  WriteSheet(base, "vv", o.name, 0, s.grid, plan, overview);
+  s.credits = SourceCredits(style, o.sources);
+  if (!s.credits.empty()) {
+    std::vector<std::string> cp1251;
+    for (const std::string& c : s.credits) cp1251.push_back(ToCp1251(c));
+    WriteCreditFile(base + kCreditFileExtension, cp1251);
+  }
   const gen::CityIndexData city = BuildCityIndex(main, indexes);
   WriteCityIndex(base, city.first, city.entries, city.names);
   WriteClassifier(out.Temp() + "/class/qx", plan.Data());
@@ -245,6 +276,8 @@ void PrintSummary(const ImportSummary& s, std::FILE* out) {
   say("Overview: %lld objects, %lld vertices, %llu bytes\n", s.overviewObjects, s.overviewVertices,
       (unsigned long long)s.overviewBytes);
   say("City index: %d settlement objects, %d names\n", s.settlementObjects, s.cityNames);
+  say("Closest view: 1:%u; credit: %s\n", s.closestScale,
+      s.credits.empty() ? "none" : qx::CreditLine(s.credits).c_str());
   say("\n  %-8s %-4s %8s %10s %10s %6s %6s %6s %8s  %s\n", "code", "kind", "objects", "vertices", "from",
       "split", "small", "empty", "tol. m", "class");
   static const char* const kKinds[] = {"", "pt", "line", "area", "text"};

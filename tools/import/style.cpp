@@ -376,6 +376,14 @@ Style ParseStyle(const std::string& json, const std::string& file) {
   for (int i = 0; i < classes.size(); ++i) p.Class(classes[i], i, st);
   if (root.contains("builtup")) st.builtup = p.ParseSelector(root.value("builtup"), "builtup");
   if (root.contains("clip")) st.clip = p.ParseSelector(root.value("clip"), "clip");
+  if (root.contains("credit")) {
+    const QJsonValue credit = root.value("credit");
+    if (credit.isString())
+      st.credits = {credit.toString().trimmed().toStdString()};
+    else
+      st.credits = p.TextList(credit, "credit", "credit");
+    std::erase_if(st.credits, [](const std::string& c) { return c.empty(); });
+  }
   if (root.contains("osm")) {
     if (!root.value("osm").isObject()) p.Fail("osm", "must be an object");
     p.Osm(root.value("osm").toObject(), st);
