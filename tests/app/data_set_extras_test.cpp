@@ -97,7 +97,8 @@ TEST(DataSetExtras, TheSourcesCreditShowsInTheCornerTheAboutBoxAndOnThePrintedSh
   const std::string png = dir.file("map.png"), barePng = dir.file("bare.png");
   RenderMainView(*credited.form, png);
   RenderMainView(*without.form, barePng);
-  EXPECT_GT(CornerInk(QImage(QString::fromStdString(png))), CornerInk(QImage(QString::fromStdString(barePng))));
+  EXPECT_GT(CornerInk(QImage(QString::fromStdString(png))),
+            CornerInk(QImage(QString::fromStdString(barePng))));
   EXPECT_EQ(CornerInk(credited.form->MainMapView().Surface().Image()),
             CornerInk(without.form->MainMapView().Surface().Image()));
 

@@ -330,6 +330,9 @@ TEST_F(GisImport, SourcesOfDifferentFormatsAndSystemsMergeIntoOneMap) {
   const ImportSummary s = RunImport(o);
   EXPECT_EQ(s.read.selected, 2);
   EXPECT_NE(s.projection.find("EPSG:32637"), std::string::npos) << s.projection;  // the UTM zone of 37-42 E
+  // Sources that are not OpenStreetMap and a style that names no credit: none is written.
+  EXPECT_TRUE(s.credits.empty());
+  EXPECT_FALSE(std::filesystem::exists(t_.file("out/data/qx.crd")));
   const ReadBack m = ReadMap(t_.file("out"));
   ASSERT_EQ(m.Named("Пристань").size(), 1u);
   ASSERT_EQ(m.Named("Река").size(), 1u);

@@ -124,6 +124,8 @@ const BadStyle kBadStyles[] = {
      "\"code\": \"51300000\", \"kind\": \"point\", \"symbol\": \"dot\"", "the same code and kind as class 2"},
     {"a point radius on a point class", "\"symbol\": \"dot\",", "\"symbol\": \"dot\", \"point_radius\": 10,",
      "\"point_radius\" is for area classes"},
+    {"a credit that is no text", "\"attributes\": [", "\"credit\": 5, \"attributes\": [",
+     "\"credit\" must be a text or a list of texts"},
     {"a class name over 40 characters", "\"Станции\"", "\"Железнодорожные станции и остановочные пункты\"",
      "\"name\" must have 1 to 40"},
 };
@@ -152,6 +154,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, StyleErrors, ::testing::ValuesIn(kBadStyles), []
     if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
   return name;
 });
+
+TEST(Style, TheCreditOfTheSourcesIsATextOrAList) {
+  struct Case {
+    const char* credit;  // JSON, or nullptr for none
+    std::vector<std::string> credits;
+  } cases[] = {
+      {nullptr, {}},
+      {"\"GeoBasis-DE / BKG\"", {"GeoBasis-DE / BKG"}},
+      {"[\"© OpenStreetMap contributors\", \"Swisstopo\"]", {"© OpenStreetMap contributors", "Swisstopo"}},
+      {"\"  \"", {}},  // blank: none
+  };
+  for (const Case& c : cases) {
+    std::string text = StyleText();
+    if (c.credit) text.replace(text.find("\"attributes\""), 0, std::string("\"credit\": ") + c.credit + ", ");
+    EXPECT_EQ(ParseStyle(text, "s.json").credits, c.credits) << (c.credit ? c.credit : "none");
+  }
+  EXPECT_EQ(LoadStyle(QX_DEFAULT_STYLE).credits, std::vector<std::string>{kOsmCredit});
+}
 
 TEST(Style, MissingFileIsAnError) { EXPECT_THROW(LoadStyle("/nonexistent/style.json"), StyleError); }
 

@@ -12,7 +12,9 @@
 namespace qx {
 namespace {
 
-void Put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+void Put(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
 
 TEST(CreditFile, ReadsOneCreditALineAndLeavesOutWhatIsNoCredit) {
   test::TempDir dir;
@@ -23,9 +25,12 @@ TEST(CreditFile, ReadsOneCreditALineAndLeavesOutWhatIsNoCredit) {
     std::vector<std::string> credits;
   } cases[] = {
       {osm + "\r\n", {osm}},
-      {osm, {osm}},                                                  // no line end
-      {"\r\n  " + osm + "  \n\n" + osm + "\rGeoBasis\r\n", {osm, "GeoBasis"}},  // blank lines, spaces, a repeat
-      {"a\tb\x01" "c", {"a b c"}},                                   // control characters
+      {osm, {osm}},  // no line end
+      {"\r\n  " + osm + "  \n\n" + osm + "\rGeoBasis\r\n",
+       {osm, "GeoBasis"}},  // blank lines, spaces, a repeat
+      {"a\tb\x01"
+       "c",
+       {"a b c"}},  // control characters
       {"", {}},
   };
   for (const Case& c : cases) {

@@ -19,11 +19,11 @@ TEST(Transliterate, WritesNamesAsTheirResidentsDoWithoutDiacritics) {
       {"Èze", "Eze", true, false},  // other accents dropped
       {"Sant Julià de Lòria", "Sant Julia de Loria", true, false},
       {"Łódź Ørsted Œuvre", "Lodz Orsted OEuvre", true, false},  // letters without a base letter
-      {"Қарағанды", "Караганды", true, false},                  // Cyrillic letters outside the code page
+      {"Қарағанды", "Караганды", true, false},                   // Cyrillic letters outside the code page
       {"Москва «Ёлки» №5 – ©", "Москва «Ёлки» №5 – ©", false, false},  // in the code page as they are
       {"Vaduz", "Vaduz", false, false},
       {"東京 Zürich", "?? Zuerich", true, true},  // no likeness: '?'
-      {"a\tb\nc", "a b c", false, false},          // control characters inside a name
+      {"a\tb\nc", "a b c", false, false},         // control characters inside a name
       {"", "", false, false},
   };
   for (const Case& c : cases) {
@@ -39,9 +39,13 @@ TEST(Transliterate, BytesThatAreNotUtf8BecomeOneQuestionMarkEach) {
     std::string bytes;
     std::string expected;
   } cases[] = {
-      {"a\xFF" "b", "a?b"},
-      {"\xC3", "?"},              // a sequence cut at the end
-      {"\xE2\x82" "x", "??x"},    // a sequence broken in the middle: each byte on its own
+      {"a\xFF"
+       "b",
+       "a?b"},
+      {"\xC3", "?"},  // a sequence cut at the end
+      {"\xE2\x82"
+       "x",
+       "??x"},                    // a sequence broken in the middle: each byte on its own
       {"\xF0\x9F\x98\x80", "?"},  // a four-byte character outside the code page
   };
   for (const Case& c : cases) {
