@@ -367,21 +367,31 @@ void TCustomMapView::PaintSheets(const TRect& clip) {
     if (OnCanDrawMap && !OnCanDrawMap()) continue;
     if (SelectMap(i) < 0 || !CurrentMap) continue;
     TMap& current = *CurrentMap;
+    // The captions go down with the last sheet of the container, in the same banded
+    // pass: a pass of their own costs the bands' set-up once more.
+    const bool last = i == MapContainer->MapCount() - 1;
+    auto draw = [&] {
+      current.DrawMap();
+      if (last && (ViewState & (vsPrinting | vsPainting))) {
+        captions_.DrawAll(canvas);
+        captions_.Clear();
+      }
+    };
     {
       TSymbolScalingScope scaling(current.Classify, (ViewState & vsPrinting) != 0, canvas.PixelsPerInch());
       if (current.DrawMode != 2) {
         if (ViewState & vsPrinting) {
-          current.DrawMap();
+          draw();
         } else {
-          bands_.Paint(
-              canvas, [&current] { current.DrawMap(); }, [this] { return ContinuePainting(); });
+          bands_.Paint(canvas, draw, [this] { return ContinuePainting(); });
         }
       }
     }
     // Let the user see the map grow sheet by sheet.
     if (toWindow) widget_->Flush();
   }
-  // Names over every object of every sheet, in the order their objects were drawn.
+  // Names over every object of every sheet, in the order their objects were drawn,
+  // when the last sheet was not drawn.
   if (!captions_.Empty() && (ViewState & (vsPrinting | vsPainting))) {
     if (ViewState & vsPrinting) {
       captions_.DrawAll(canvas);
