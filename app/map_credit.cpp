@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace qx {
 
 namespace {
@@ -24,15 +26,20 @@ QString DataCreditText(const QString& credits) {
   return credits.isEmpty() ? QString() : QString::fromUtf8("Данные: ") + credits;
 }
 
+// Where the line goes in area: the bottom-right corner, as wide as the text needs.
+QRect CornerBox(const QFontMetrics& metrics, const QRect& area, const QString& text) {
+  const int width = std::min(metrics.horizontalAdvance(text) + 2 * kPadding, area.width());
+  const int height = metrics.height() + kPadding;
+  return QRect(area.right() + 1 - width, area.bottom() + 1 - height, width, height);
+}
+
 void PaintCornerCredit(QPainter& painter, const QRect& area, const QString& text) {
   if (text.isEmpty() || area.isEmpty()) return;
   painter.save();
   const QFont font = CreditFont();
   painter.setFont(font);
   const QFontMetrics metrics(font, painter.device());
-  const int width = std::min(metrics.horizontalAdvance(text) + 2 * kPadding, area.width());
-  const int height = metrics.height() + kPadding;
-  const QRect box(area.right() + 1 - width, area.bottom() + 1 - height, width, height);
+  const QRect box = CornerBox(metrics, area, text);
   painter.fillRect(box, QColor(255, 255, 255, 190));
   painter.setPen(QColor(40, 40, 40));
   painter.drawText(box.adjusted(kPadding, 0, -kPadding, 0), Qt::AlignRight | Qt::AlignVCenter,
@@ -52,12 +59,17 @@ TCreditLine::TCreditLine(QWidget* view) : QWidget(view) {
   setAttribute(Qt::WA_NoSystemBackground);
   setFocusPolicy(Qt::NoFocus);
   view->installEventFilter(this);
-  setGeometry(view->rect());
   hide();
+}
+
+void TCreditLine::Place() {
+  // Only the corner the line takes: the rest of the view stays the view's own.
+  setGeometry(CornerBox(QFontMetrics(CreditFont(), this), parentWidget()->rect(), text_));
 }
 
 void TCreditLine::SetText(const QString& text) {
   text_ = text;
+  Place();
   setVisible(!text_.isEmpty());
   raise();
   update();
@@ -69,7 +81,7 @@ void TCreditLine::paintEvent(QPaintEvent*) {
 }
 
 bool TCreditLine::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == parent() && e->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+  if (watched == parent() && e->type() == QEvent::Resize) Place();
   return QWidget::eventFilter(watched, e);
 }
 

@@ -22,7 +22,8 @@ void PaintCornerCredit(QImage& picture, const QString& text);
 class TCreditLine : public QWidget {
   Q_OBJECT
 public:
-  // Covers view (a child of it, passing the mouse through) and follows its size.
+  // Lies in view's bottom-right corner (a child of it, passing the mouse through) and
+  // stays there as view changes size.
   explicit TCreditLine(QWidget* view);
   // The line shown; empty hides it.
   void SetText(const QString& text);
@@ -33,6 +34,8 @@ protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+  void Place();
+
   QString text_;
 };
 

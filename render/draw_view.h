@@ -52,9 +52,9 @@ public:
   // Polls the keyboard for Escape during a screen paint. Answers whether painting goes on
   // (false once the user has cancelled this paint).
   virtual bool ContinuePainting() = 0;
-  // Where the layers put the captions of a paint that draws several sheets, to be drawn
-  // after the last of them; nullptr when each layer draws its own captions at the end
-  // of its drawing.
+  // Where the layers put the captions of a paint, to be drawn after its last sheet, so
+  // that no sheet covers another's names; nullptr when each layer draws its own captions
+  // at the end of its drawing.
   virtual TCaptionList* PaintCaptions() { return nullptr; }
 };
 

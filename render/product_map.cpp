@@ -67,8 +67,8 @@ void TOptimizedFastMap::DrawMap() {
   FrameScope frame(*this);
   if (!frame.Ready()) return;
   drawing_ = State();
-  // Captions wait until every object is down: the paint's list when the view draws
-  // several sheets, else this walk's own, drawn at its end.
+  // Captions wait until every object is down: in the view's list during its paint (drawn
+  // after its last sheet), else in this walk's own, drawn at its end.
   TCaptionList* paintCaptions = DrawView->PaintCaptions();
   ownCaptions_.Clear();
   captions_ = paintCaptions ? paintCaptions : &ownCaptions_;

@@ -1,8 +1,9 @@
 // The main map's layers: TOptimizedFastMap draws class run by class run in the order
 // of the header's class table, skipping whole classes that the filter hides or that
 // are not meant for the current scale; TQXMap adds settlement captions (names from
-// the city index), captions of the two self-named classes, keeps ten classes out of
-// object location and adds the settlement name to descriptions.
+// the city index) and captions of the two self-named classes, drawn over every object
+// of the paint, keeps ten classes out of object location and adds the settlement name
+// to descriptions.
 #pragma once
 
 #include <array>

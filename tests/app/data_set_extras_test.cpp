@@ -17,6 +17,7 @@
 #include "classifier/cp1251.h"
 #include "control/map_control.h"
 #include "mapdata/credit_file.h"
+#include "platform/surface.h"
 #include "qt_app.h"
 #include "temp_dir.h"
 #include "view/map_view.h"
@@ -89,6 +90,15 @@ TEST(DataSetExtras, TheSourcesCreditShowsInTheCornerTheAboutBoxAndOnThePrintedSh
   EXPECT_EQ(credited.form->CreditLine()->Text(), shown);
   EXPECT_TRUE(credited.form->CreditLine()->isVisible());
   EXPECT_EQ(credited.form->AboutBox()->DataCredit(), shown);
+  // In the view's bottom-right corner, also after the view changed size.
+  for (int width : {400, 520}) {
+    credited.form->SetMainViewSize(width, 300, true);
+    const QWidget* viewWidget = credited.form->MainMapView().Widget();
+    EXPECT_EQ(credited.form->CreditLine()->geometry().bottomRight(), viewWidget->rect().bottomRight())
+        << width;
+    EXPECT_LT(credited.form->CreditLine()->width(), width);
+  }
+  credited.form->SetMainViewSize(400, 300, true);
   EXPECT_TRUE(without.form->DataCredit().isEmpty());
   EXPECT_FALSE(without.form->CreditLine()->isVisible());
   EXPECT_TRUE(without.form->AboutBox()->DataCredit().isEmpty());
