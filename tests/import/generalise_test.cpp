@@ -12,9 +12,11 @@
 
 #include "import_fixture.h"
 #include "mapdata/city_index_file.h"
+#include "mapdata/map_header.h"
 #include "tools/city_names.h"
 #include "tools/import/errors.h"
 #include "tools/import/geo_ops.h"
+#include "tools/import/map_builder.h"
 #include "tools/import/source_reader.h"
 #include "tools/inspector.h"
 
@@ -200,6 +202,29 @@ TEST_F(GisImport, PolygonStaysValidWhereAPlainSimplificationWouldCrossItself) {
   EXPECT_TRUE(Inside(m, *fields[0], kE0 + 500, kN0 + 25));
   EXPECT_FALSE(Inside(m, *fields[0], kE0 + 500, kN0 + 200));  // the pond
   EXPECT_TRUE(Inside(m, *fields[0], kE0 + 500, kN0 + 390));   // between the pond and the field's edge
+}
+
+TEST(ClosestScale, StreetLevelClassesMakeTheMapGoCloser) {
+  struct Case {
+    std::vector<std::uint64_t> maxDenominators;  // 0: no upper limit
+    double finest;
+  } cases[] = {
+      {{0, 1000000}, kFinestDenominator},
+      {{0, 15000}, kFinestDenominator},  // shown at 1 : 15,000 already
+      {{0, 10000}, kStreetDenominator},  // buildings: only closer than 1 : 15,000
+      {{}, kFinestDenominator},
+  };
+  for (const Case& c : cases) {
+    Style style;
+    for (std::uint64_t d : c.maxDenominators) {
+      StyleClass cls;
+      cls.maxDenominator = d;
+      style.classes.push_back(cls);
+    }
+    EXPECT_EQ(FinestDenominator(style), c.finest);
+  }
+  // Half the denominator in metres: a view 500 m across fits a window of either shape.
+  EXPECT_LE(ClosestViewExtent(std::uint32_t(kStreetDenominator)), 500 * 800 / 1280.0);
 }
 
 TEST_F(GisImport, NamesAndValuesEnterCodePage1251AndTheCityIndexInSearchOrder) {

@@ -99,10 +99,12 @@ BuiltSheet BuildSheet(const Style& style, const ClassifierPlan& plan, const Prep
 // Pixels of the viewer's screen: metres of ground per pixel at a scale denominator.
 inline double PixelMetres(double denominator) { return denominator * 0.0254 / 96.0; }
 // The most detailed view a main map is generalised for: 1 : 15,000 (7.5 km across a wide
-// window), or 1 : 1,000 when the style keeps street-level classes (buildings, paths:
-// classes shown only closer than 1 : 15,000), so that a view 500 m across shows them.
+// window), or 1 : 500 when the style keeps street-level classes (buildings, paths:
+// classes shown only closer than 1 : 15,000). The viewer lets a view shrink to half the
+// denominator in metres in either direction, so 250 m: a view 500 m across fits in a
+// window of any shape.
 inline constexpr double kFinestDenominator = 15000;
-inline constexpr double kStreetDenominator = 1000;
+inline constexpr double kStreetDenominator = 500;
 double FinestDenominator(const Style& style);
 
 }  // namespace qx::import
