@@ -49,6 +49,10 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   aboutLayout->addWidget(CentredLabel(ProductTitle(), about, 6, true));
   aboutLayout->addWidget(CentredLabel(QString::fromUtf8("Версия 2.0"), about, 1));
   aboutLayout->addWidget(CentredLabel(QString::fromUtf8("Просмотр векторной карты страны"), about));
+  dataCredit_ = CentredLabel(QString(), about, -1);
+  dataCredit_->setObjectName("DataCredit");
+  dataCredit_->hide();
+  aboutLayout->addWidget(dataCredit_);
   aboutLayout->addWidget(CentredLabel(QString::fromUtf8("Tab — кто это сделал"), about, -1));
   notebook_->addWidget(about);
 
@@ -79,6 +83,13 @@ void TAboutBox::WatchKeys(QObject* o) {
   for (QObject* child : o->children())
     if (child->isWidgetType()) WatchKeys(child);
 }
+
+void TAboutBox::SetDataCredit(const QString& text) {
+  dataCredit_->setText(text);
+  dataCredit_->setVisible(!text.isEmpty());
+}
+
+QString TAboutBox::DataCredit() const { return dataCredit_->text(); }
 
 int TAboutBox::CurrentPage() const { return notebook_->currentIndex(); }
 

@@ -31,6 +31,10 @@ public:
   void EndSplash();
   bool IsSplash() const { return splash_; }
 
+  // The credit of the loaded map's sources on the first page; empty hides the line.
+  void SetDataCredit(const QString& text);
+  QString DataCredit() const;
+
   int CurrentPage() const;
   QFrame* Panel1() const { return panel1_; }
 
@@ -45,6 +49,7 @@ private:
   QFrame* panel1_ = nullptr;
   QStackedWidget* notebook_ = nullptr;
   QPushButton* okButton_ = nullptr;
+  QLabel* dataCredit_ = nullptr;
   QSize dialogSize_;
   QMargins dialogMargins_;
   bool splash_ = false;

@@ -10,6 +10,7 @@
 #include "app/city_index.h"
 #include "control/map_control.h"
 #include "mapdata/city_index_file.h"
+#include "mapdata/transliterate.h"
 #include "platform/text.h"
 
 namespace qx {
@@ -129,7 +130,9 @@ void TCityPage::SelectRow(int row) {
 
 int TCityPage::MatchedRow() const {
   if (!index_) return -1;
-  return SearchCity(ToCp1251(cityName_->text()), index_->CityNames(), RowCount());
+  // Typed letters the code page lacks are spelt as the importer spelt them in the names.
+  return SearchCity(TransliterateToCp1251(cityName_->text().toStdString()).Text, index_->CityNames(),
+                    RowCount());
 }
 
 void TCityPage::CityNameChange() {

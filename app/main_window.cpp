@@ -35,6 +35,7 @@
 #include "app/data_folder.h"
 #include "app/file_menu.h"
 #include "app/help_window.h"
+#include "app/map_credit.h"
 #include "app/sheet_print.h"
 #include "app/viewer.h"
 #include "app/viewer_settings.h"
@@ -46,8 +47,10 @@
 #include "control/object_container.h"
 #include "control/object_location.h"
 #include "control/status_output.h"
+#include "mapdata/credit_file.h"
 #include "platform/resources.h"
 #include "platform/surface.h"
+#include "platform/text.h"
 #include "render/overview_map.h"
 #include "tabs/tab_book.h"
 #include "view/map_view.h"
@@ -114,6 +117,7 @@ void TQXForm::BuildWidgets() {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   row->addWidget(BorderedView(*mainMapView_, central), 1);
+  creditLine_ = new TCreditLine(mainMapView_->Widget());
 
   panel1_ = new QFrame(central);
   panel1_->setObjectName("Panel1");
@@ -239,7 +243,7 @@ void TQXForm::WireComponents() {
   // A resize that keeps the scale moves the area's edges: the overview's frame follows.
   main.OnResized = [this](TCustomMapView&) { OverviewFollowsResize(); };
   control.OnPrintError = [this](const std::string& message) { ShowError(QString::fromStdString(message)); };
-  InstallSheetPrinting(control);
+  InstallSheetPrinting(control, {}, [this] { return DataCredit(); });
   control.OnPrinted = [this](const QPrinter& job) { SheetPrinted(job); };
   // The filter works on the main map's classifier, also before the first paint.
   control.OnGetFilterClassify = [this](TClassify*& classify) {
@@ -277,6 +281,7 @@ void TQXForm::FormCreate(bool splash) {
   }
   loaded_ = true;
   cityPage1_->SetIndex(CityIndex());
+  ShowDataCredit();
   if (isVisible()) {
     FitViewsToWindow();
   } else {
@@ -509,6 +514,7 @@ bool TQXForm::OpenDataFolder(const std::string& folder) {
     return false;
   }
   dataFolder_ = startup_->ProgramDir();
+  ShowDataCredit();
   // An area asked for at start-up belongs to the old data set.
   startArea_.reset();
   UpdateTitle();
@@ -592,6 +598,16 @@ void TQXForm::PlaceWindow(const QByteArray& remembered) {
 }
 
 void TQXForm::AboutBtnClick() { aboutBox_->exec(); }
+
+QString TQXForm::DataCredit() const {
+  return startup_ ? FromCp1251(qx::CreditLine(startup_->Credits())) : QString();
+}
+
+void TQXForm::ShowDataCredit() {
+  const QString text = DataCreditText(DataCredit());
+  creditLine_->SetText(text);
+  aboutBox_->SetDataCredit(text);
+}
 
 bool TQXForm::InThisWindow(QObject* o) const {
   return o && o->isWidgetType() && static_cast<QWidget*>(o)->window() == this;

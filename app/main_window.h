@@ -25,6 +25,7 @@ class QToolButton;
 namespace qx {
 
 class TAboutBox;
+class TCreditLine;
 class TCityIndex;
 class TCityPage;
 class TFileMenu;
@@ -148,6 +149,10 @@ public:
   QPushButton* AboutBtn() const { return aboutBtn_; }
   QToolButton* PrintSetup() const { return printSetup_; }
   TAboutBox* AboutBox() const { return aboutBox_.get(); }
+  // The credit of the loaded data set's sources on one line; empty when it names none.
+  QString DataCredit() const;
+  // The credit line in the main view's corner.
+  TCreditLine* CreditLine() const { return creditLine_; }
 
 protected:
   // The window previews every key typed in it: the map control sees it first.
@@ -169,6 +174,8 @@ private:
   void ShowError(const QString& message);
   // A sheet came out well: says where, and remembers a PDF's folder.
   void SheetPrinted(const QPrinter& job);
+  // Shows the loaded data set's credit in the view's corner and in the about box.
+  void ShowDataCredit();
 
   // Declared before the views and the control so that they go first: the views
   // refer to the containers, the control to the main view.
@@ -193,6 +200,7 @@ private:
   QAction* closeMenu1_ = nullptr;
   TFileMenu* fileMenu_ = nullptr;
   QAction* helpItem_ = nullptr;
+  TCreditLine* creditLine_ = nullptr;
   THelpWindow* helpWindow_ = nullptr;
   TViewerSettings* settings_ = nullptr;
   std::string dataFolder_;

@@ -31,8 +31,10 @@ TSheetLayout SheetLayout(int dotsPerCm, int pageWidth, int pageHeight) {
   return s;
 }
 
-QString SheetCreditLine() {
-  return QString::fromUtf8("Карта QX — напечатано программой просмотра карты qxview");
+QString SheetCreditLine(const QString& dataCredit) {
+  QString line = QString::fromUtf8("Карта QX — напечатано программой просмотра карты qxview");
+  if (!dataCredit.isEmpty()) line += QString::fromUtf8(". Данные: ") + dataCredit;
+  return line;
 }
 
 QString SheetDateTime(const QDateTime& when) {
@@ -51,7 +53,8 @@ QString SheetDateTime(const QDateTime& when) {
       .arg(t.minute(), 2, 10, QLatin1Char('0'));
 }
 
-void DrawSheetDecoration(TCanvas& canvas, const TSheetLayout& sheet, const QString& dateTime) {
+void DrawSheetDecoration(TCanvas& canvas, const TSheetLayout& sheet, const QString& dateTime,
+                         const QString& dataCredit) {
   canvas.SetPenMode(pmCopy);
   canvas.SetPenColor(clBlack);
   canvas.SetPenStyle(psSolid);
@@ -67,7 +70,7 @@ void DrawSheetDecoration(TCanvas& canvas, const TSheetLayout& sheet, const QStri
   canvas.SetFontStyle(0);
   canvas.SetEscapement(0);
   canvas.SetTextAlign(TA_LEFT | TA_TOP);
-  canvas.TextOut(sheet.CreditAt.x, sheet.CreditAt.y, SheetCreditLine());
+  canvas.TextOut(sheet.CreditAt.x, sheet.CreditAt.y, SheetCreditLine(dataCredit));
   canvas.SetFontSize(8);
   canvas.TextOut(sheet.DateAt.x, sheet.DateAt.y, dateTime);
 }
@@ -81,7 +84,8 @@ TSheetLayout LayoutOfJob(TCustomMapControl& control, TCanvas& canvas) {
 
 }  // namespace
 
-void InstallSheetPrinting(TCustomMapControl& control, std::function<QDateTime()> now) {
+void InstallSheetPrinting(TCustomMapControl& control, std::function<QDateTime()> now,
+                          std::function<QString()> dataCredit) {
   if (!now) now = [] { return QDateTime::currentDateTime(); };
   control.OnPreparePrinter = [](QPrinter& job) {
     if (job.outputFormat() != QPrinter::PdfFormat) return;
@@ -94,11 +98,12 @@ void InstallSheetPrinting(TCustomMapControl& control, std::function<QDateTime()>
     r = TRect{r.Left + sheet.MapArea.Left, r.Top + sheet.MapArea.Top, r.Left + sheet.MapArea.Right,
               r.Top + sheet.MapArea.Bottom};
   };
-  control.OnPrint = [&control, now = std::move(now)] {
+  control.OnPrint = [&control, now = std::move(now), dataCredit = std::move(dataCredit)] {
     TMapView* view = control.MapView();
     if (!view) return;
     TCanvas& canvas = *view->Canvas();
-    DrawSheetDecoration(canvas, LayoutOfJob(control, canvas), SheetDateTime(now()));
+    DrawSheetDecoration(canvas, LayoutOfJob(control, canvas), SheetDateTime(now()),
+                        dataCredit ? dataCredit() : QString());
   };
 }
 

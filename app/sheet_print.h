@@ -30,8 +30,9 @@ struct TSheetLayout {
 
 TSheetLayout SheetLayout(int dotsPerCm, int pageWidth, int pageHeight);
 
-// The one line printed under the frame.
-QString SheetCreditLine();
+// The one line printed under the frame; dataCredit (the credit of the map's sources,
+// "© OpenStreetMap contributors") follows the program's line when given.
+QString SheetCreditLine(const QString& dataCredit = {});
 // The date and time as the sheet shows them, in Russian whatever the system's locale:
 // "25 декабря 2026 г. 09:21".
 QString SheetDateTime(const QDateTime& when);
@@ -41,12 +42,15 @@ QString SheetDateTime(const QDateTime& when);
 inline constexpr int kSheetDpi = 300;
 
 // Draws the frames, the credit line and the date on the page (page coordinates).
-void DrawSheetDecoration(TCanvas& canvas, const TSheetLayout& sheet, const QString& dateTime);
+void DrawSheetDecoration(TCanvas& canvas, const TSheetLayout& sheet, const QString& dateTime,
+                         const QString& dataCredit = {});
 
 // Makes control print framed sheets: the map goes into the sheet's map area and the
-// decoration follows it on every print job, dated by now. A job into a PDF file is
+// decoration follows it on every print job, dated by now, its credit line naming
+// dataCredit() (the sources of the map printed) when given. A job into a PDF file is
 // laid out on the whole paper, which a file has no unprintable margin of.
-void InstallSheetPrinting(TCustomMapControl& control, std::function<QDateTime()> now = {});
+void InstallSheetPrinting(TCustomMapControl& control, std::function<QDateTime()> now = {},
+                          std::function<QString()> dataCredit = {});
 
 // The settings a printer starts with for sheets: A4 portrait at dpi dots per inch.
 void SetUpSheetPrinter(QPrinter& printer, int dpi = kSheetDpi);

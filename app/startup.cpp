@@ -6,6 +6,7 @@
 #include "classifier/binary_io.h"
 #include "classifier/classifier_files.h"
 #include "classifier/classify.h"
+#include "mapdata/credit_file.h"
 #include "mapdata/load_check.h"
 #include "render/overview_map.h"
 #include "view/map_view.h"
@@ -77,6 +78,16 @@ void TStartup::LoadFiles(TCustomMapView& overview) {
   cityIndex_.LoadFiles(DataBase());
   report_.Append(cityIndex_.LoadReports());
 
+  // A credit that cannot be read is told, and the map shown without it.
+  credits_.clear();
+  try {
+    credits_ = ReadCreditFile(DataBase() + kCreditFileExtension);
+  } catch (const DataError& e) {
+    DamageReport r = e.report();
+    r.loss = Loss::File;
+    report_.Add(r);
+  }
+
   const std::string classifierPath = ClassifierPath();
   RequireClassTable(classifierPath);
   auto mainMap = std::make_unique<TQXMap>();
@@ -127,7 +138,14 @@ void TStartup::LoadFiles(TCustomMapView& overview) {
   }
 }
 
+double TStartup::MainViewLimit() const {
+  const TFastModel* model = mainMap_ ? mainMap_->FastModel() : nullptr;
+  return ClosestViewExtent(model ? ClosestScale(model->Header()) : 0);
+}
+
 void TStartup::Show(TCustomMapView& mainView, TCustomMapView& overview) {
+  // How close the main view may go is the data set's to say; the overview keeps its own.
+  mainView.ViewLimit = MainViewLimit();
   mainView.MapContainer = &mainContainer_;
   overview.MapContainer = &viewContainer_;
   mainView.UpdateFullExtent();

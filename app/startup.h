@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/city_index.h"
 #include "classifier/data_error.h"
@@ -73,6 +74,11 @@ public:
   TBMPMap* OverviewMap() const { return overviewMap_; }
   TClassify* Classify() const;
   const TProductClasses& ProductClasses() const;
+  // The main view's ViewLimit: the closest view the main map's header allows, 7500 m
+  // when it does not say (Show sets it).
+  double MainViewLimit() const;
+  // The credits of the data set's sources (CP1251, one each), empty when it names none.
+  const std::vector<std::string>& Credits() const { return credits_; }
 
 private:
   void LoadFiles(TCustomMapView& overview);
@@ -86,6 +92,7 @@ private:
   TQXMap* mainMap_ = nullptr;
   TBMPMap* overviewMap_ = nullptr;
   TLoadReport report_;
+  std::vector<std::string> credits_;
 };
 
 // The start-up notice: what was skipped and where to look for the details

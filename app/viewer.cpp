@@ -19,6 +19,7 @@
 #include "app/city_page.h"
 #include "app/data_folder.h"
 #include "app/main_window.h"
+#include "app/map_credit.h"
 #include "app/output_file.h"
 #include "app/png_writer.h"
 #include "app/sheet_print.h"
@@ -32,9 +33,11 @@ namespace qx {
 
 namespace {
 
-void SavePicture(TMapView& view, const std::string& file) {
-  const QImage& picture = view.Surface().Image();
+// The view's picture with the credit line of its corner, as the window shows it.
+void SavePicture(TMapView& view, const QString& credit, const std::string& file) {
+  QImage picture = view.Surface().Image();
   if (picture.isNull()) throw std::runtime_error(file + ": у окна карты нет рисунка для сохранения");
+  PaintCornerCredit(picture, credit);
   const std::vector<unsigned char> png = EncodePng(picture);
   WriteOutputFile(file, [&png](QIODevice& out, std::string* why) {
     if (out.write(reinterpret_cast<const char*>(png.data()), qint64(png.size())) == qint64(png.size()))
@@ -49,7 +52,7 @@ void SavePicture(TMapView& view, const std::string& file) {
 void RenderMainView(TQXForm& form, const std::string& file) {
   TMapView& view = form.MainMapView();
   view.Redraw();
-  SavePicture(view, file);
+  SavePicture(view, form.CreditLine() ? form.CreditLine()->Text() : QString(), file);
 }
 
 std::vector<std::vector<std::string>> IdentifyAt(TQXForm& form, int column, int row) {
@@ -142,7 +145,7 @@ int RunHeadless(TQXForm& form, const TCommandLine& line) {
     const bool pending = view.RedrawPending;
     view.EndUpdate();
     if (!pending) view.Redraw();
-    SavePicture(view, line.RenderFile);
+    SavePicture(view, form.CreditLine() ? form.CreditLine()->Text() : QString(), line.RenderFile);
   }
   if (line.Identify) {
     const std::string text = FormatDescriptions(IdentifyAt(form, line.Identify->Column, line.Identify->Row));

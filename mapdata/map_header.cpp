@@ -278,4 +278,23 @@ void ValidateHeaderBounds(const TMapHeader& h, const std::string& file) {
   unit("EastMin..EastMax", h.EastMin, h.EastMax, h.GridXMin, h.GridXMax);
 }
 
+std::uint32_t StoredClosestScale(const TMapHeader& header) {
+  const auto& b = header.Reserved80;
+  return std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) |
+         (std::uint32_t(b[3]) << 24);
+}
+
+std::uint32_t ClosestScale(const TMapHeader& header) {
+  const std::uint32_t n = StoredClosestScale(header);
+  return n >= kMinClosestScale && n <= kMaxClosestScale ? n : 0;
+}
+
+void SetClosestScale(TMapHeader& header, std::uint32_t denominator) {
+  for (int i = 0; i < 4; ++i) header.Reserved80[std::size_t(i)] = std::uint8_t(denominator >> (8 * i));
+}
+
+double ClosestViewExtent(std::uint32_t closestScale) {
+  return closestScale == 0 ? 7500.0 : double(closestScale) / 2;
+}
+
 }  // namespace qx

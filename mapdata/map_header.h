@@ -98,6 +98,23 @@ inline constexpr std::uint64_t kMaxObjectFileBytes = 1392 + 16 * std::uint64_t(6
 inline constexpr std::uint64_t kMaxDataFileLimit =
     std::uint64_t(0xFFFFFF) + kMaxGeometryBytes + kMaxAttributeBytes;
 
+// How close a data set may be viewed: the closest scale 1 : N its maps were generalised
+// for, in the first four of the header's reserved bytes at offset 80 (u32 little-endian;
+// the other 28 stay zero). Zero means not given: data sets written before the field
+// existed, which the viewer keeps to its old closest view.
+inline constexpr std::uint32_t kMinClosestScale = 100;       // closer is below any data's accuracy
+inline constexpr std::uint32_t kMaxClosestScale = 10000000;  // coarser could not show one country
+// The stored N, whatever it holds.
+std::uint32_t StoredClosestScale(const TMapHeader& header);
+// The stored N when it lies within [kMinClosestScale, kMaxClosestScale], else 0: an
+// implausible value counts as not given.
+std::uint32_t ClosestScale(const TMapHeader& header);
+void SetClosestScale(TMapHeader& header, std::uint32_t denominator);
+// The smallest world extent (metres, in either direction) a view of a data set with
+// closest scale 1 : N may show: N / 2, the pairing of 1 : 15,000 with 7.5 km that the
+// viewer has always used; 7500 when N is 0.
+double ClosestViewExtent(std::uint32_t closestScale);
+
 // The header every new map starts with: creator "VORN Ltd.", empty bounds, class i in entry i.
 const TMapHeader& DefaultHeader();
 

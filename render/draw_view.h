@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/canvas.h"
+#include "render/caption_list.h"
 #include "render/grid_transform.h"
 
 namespace qx {
@@ -29,6 +30,10 @@ public:
   // Polls the keyboard for Escape during a screen paint. Answers whether painting goes on
   // (false once the user has cancelled this paint).
   virtual bool ContinuePainting() = 0;
+  // Where the layers put the captions of a paint, to be drawn after its last sheet, so
+  // that no sheet covers another's names; nullptr when each layer draws its own captions
+  // at the end of its drawing.
+  virtual TCaptionList* PaintCaptions() { return nullptr; }
 };
 
 }  // namespace qx

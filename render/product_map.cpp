@@ -6,6 +6,7 @@
 #include "classifier/bit_set.h"
 #include "classifier/classify.h"
 #include "classifier/product_classes.h"
+#include "render/text_rules.h"
 
 namespace qx {
 
@@ -24,10 +25,11 @@ void Resolve(const TClassify& classify, const std::array<ProductClassKey, N>& ke
   }
 }
 
-// Point sizes of captions: a quotient rounded half to even. A scale number of 0 (a
-// view far below 1 : 1) is taken as 1 rather than dividing by zero.
+// Point sizes of captions: a quotient rounded half to even. Views closer than the
+// closest scale a data set once had keep that scale's size: the quotient grows without
+// bound as the scale number falls, and a settlement would read 80 points at 1 : 5,000.
 int CaptionSize(double numerator, std::uint16_t scaleNumber) {
-  return int(std::nearbyint(numerator / std::max<std::uint16_t>(scaleNumber, 1)));
+  return int(std::nearbyint(numerator / std::max(scaleNumber, kLargestTextScaleNumber)));
 }
 
 }  // namespace
@@ -56,6 +58,20 @@ void TOptimizedFastMap::DrawMap() {
   FrameScope frame(*this);
   if (!frame.Ready()) return;
   drawing_ = State();
+  // Captions wait until every object is down: in the view's list during its paint (drawn
+  // after its last sheet), else in this walk's own, drawn at its end.
+  TCaptionList* paintCaptions = DrawView->PaintCaptions();
+  ownCaptions_.Clear();
+  captions_ = paintCaptions ? paintCaptions : &ownCaptions_;
+  struct WalkEnd {
+    TOptimizedFastMap& map;
+    ~WalkEnd() {
+      map.drawing_.reset();
+      map.captions_ = nullptr;
+      map.ownCaptions_.Clear();
+    }
+  } walkEnd{*this};
+
   const TGridTransform& g = drawing_->Grid;
   const std::uint16_t scale = drawing_->ScaleNumber;
   const TRect r = canvas->ClipBox();
@@ -75,17 +91,15 @@ void TOptimizedFastMap::DrawMap() {
     if (!Classify->GetClass(ClassIndex, ClassRec)) continue;
     if (scale < ClassRec.MinScale || scale > ClassRec.MaxScale) continue;
     for (int k = run.First; k <= run.Last; ++k) {
-      // Escape is looked for every 128 objects of a screen paint, as the base drawing does.
-      if (!printing && visited++ % 128 == 0 && !DrawView->ContinuePainting()) {
-        drawing_.reset();
-        return;
-      }
+      // Escape is looked for every 128 objects of a screen paint, as the base drawing
+      // does; a cancelled paint draws no captions either.
+      if (!printing && visited++ % 128 == 0 && !DrawView->ContinuePainting()) return;
       SelectedValid = Model->GetObjectInfo(k, ObjInfo);
       if (!SelectedValid) continue;
       if (ObjInfo.XMax >= gl && ObjInfo.YMax >= gb && ObjInfo.YMin <= gt && ObjInfo.XMin <= gr) DrawObject();
     }
   }
-  drawing_.reset();
+  if (captions_ == &ownCaptions_) ownCaptions_.DrawAll(*canvas);
 }
 
 int TQXMap::SettlementSlot(int classIndex, int from) const {
@@ -142,9 +156,14 @@ void TQXMap::DrawLabel(TCanvas& canvas, const TDrawState& state, std::string tex
   // coordinates halve correctly too.
   const int midX = (int(ObjInfo.XMin) + int(ObjInfo.XMax)) >> 1;
   const int midY = (int(ObjInfo.YMin) + int(ObjInfo.YMax)) >> 1;
+  const int column = state.Grid.GridXToColumn(midX), row = state.Grid.GridYToRow(midY);
+  if (TCaptionList* later = Captions()) {
+    later->Add(canvas, column, row, std::move(text));
+    return;
+  }
   canvas.SetTextAlign(TA_CENTER | TA_TOP);
   canvas.SetEscapement(0);
-  canvas.TextOut(state.Grid.GridXToColumn(midX), state.Grid.GridYToRow(midY), text);
+  canvas.TextOut(column, row, text);
 }
 
 bool TQXMap::CanLocate() {

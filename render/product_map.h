@@ -1,8 +1,9 @@
 // The main map's layers: TOptimizedFastMap draws class run by class run in the order
 // of the header's class table, skipping whole classes that the filter hides or that
 // are not meant for the current scale; TQXMap adds settlement captions (names from
-// the city index), captions of the two self-named classes, keeps ten classes out of
-// object location and adds the settlement name to descriptions.
+// the city index) and captions of the two self-named classes, drawn over every object
+// of the paint, keeps ten classes out of object location and adds the settlement name
+// to descriptions.
 #pragma once
 
 #include <array>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "classifier/product_classes.h"
+#include "render/caption_list.h"
 #include "render/city_names.h"
 #include "render/drawing_map.h"
 
@@ -27,8 +29,14 @@ protected:
   // The view's state while DrawMap runs; the view's current state otherwise.
   TDrawState CurrentState() const;
 
+  // The list a caption of the object drawn now goes to: the paint's, the walk's own
+  // (drawn when the walk ends), or nullptr outside a walk, where it is drawn at once.
+  TCaptionList* Captions() const { return captions_; }
+
 private:
   std::optional<TDrawState> drawing_;
+  TCaptionList* captions_ = nullptr;
+  TCaptionList ownCaptions_;
 };
 
 // Class indexes of the product classes, in the order of their keys; 255 where the

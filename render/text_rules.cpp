@@ -1,5 +1,6 @@
 #include "render/text_rules.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -26,7 +27,7 @@ std::optional<int> TextPointSize(std::uint8_t fontSize, std::uint16_t scaleNumbe
   int size = fontSize;
   if (size == 0) {
     if (scaleNumber == 0) return std::nullopt;
-    size = int(std::nearbyint(800.0 / double(scaleNumber)));
+    size = int(std::nearbyint(800.0 / double(std::max(scaleNumber, kLargestTextScaleNumber))));
   }
   if (size < kMinTextPointSize) return std::nullopt;
   return size;

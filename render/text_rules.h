@@ -11,10 +11,15 @@ namespace qx {
 // left 1800, down 2700; a zero-length baseline also gives 2700.
 std::int16_t BaselineAngle(int dy, int dx);
 
+// Texts whose size follows the scale stop growing at this scale number (that of 1 : 15,000,
+// the closest view data sets had before they could say how close they may be viewed).
+inline constexpr std::uint16_t kLargestTextScaleNumber = 122;
+
 // The point size of a text object of a class with the given FontSize at the view's
-// ScaleNumber: FontSize itself, or 800 / ScaleNumber (rounded half to even) when it is 0.
-// No value when the text is too small to be worth drawing (under 6 points), and none
-// for a ScaleNumber of 0, where the derived size has no meaning.
+// ScaleNumber: FontSize itself, or 800 / ScaleNumber (rounded half to even) when it is 0,
+// a ScaleNumber below kLargestTextScaleNumber counting as that. No value when the text is
+// too small to be worth drawing (under 6 points), and none for a ScaleNumber of 0, where
+// the derived size has no meaning.
 std::optional<int> TextPointSize(std::uint8_t fontSize, std::uint16_t scaleNumber);
 
 inline constexpr int kMinTextPointSize = 6;

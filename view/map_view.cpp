@@ -319,6 +319,8 @@ void TCustomMapView::PaintSheets(const TRect& clip) {
   const double east = ColumnToEast(clip.Right);
   TCanvas& canvas = *Canvas();
   const bool toWindow = widget_ && &canvas == &widget_->Canvas();
+  captions_.Clear();
+  TRestore<TCaptionList*> collecting(paintCaptions_, &captions_);
   TMapInfo info;
   for (int i = 0; i < MapContainer->MapCount(); ++i) {
     CheckCancel();
@@ -344,20 +346,41 @@ void TCustomMapView::PaintSheets(const TRect& clip) {
     if (OnCanDrawMap && !OnCanDrawMap()) continue;
     if (SelectMap(i) < 0 || !CurrentMap) continue;
     TMap& current = *CurrentMap;
+    // The captions go down with the last sheet of the container, in the same banded
+    // pass: a pass of their own costs the bands' set-up once more.
+    const bool last = i == MapContainer->MapCount() - 1;
+    auto draw = [&] {
+      current.DrawMap();
+      if (last && (ViewState & (vsPrinting | vsPainting))) {
+        captions_.DrawAll(canvas);
+        captions_.Clear();
+      }
+    };
     {
       TSymbolScalingScope scaling(current.Classify, (ViewState & vsPrinting) != 0, canvas.PixelsPerInch());
       if (current.DrawMode != 2) {
         if (ViewState & vsPrinting) {
-          current.DrawMap();
+          draw();
         } else {
-          bands_.Paint(
-              canvas, [&current] { current.DrawMap(); }, [this] { return ContinuePainting(); });
+          bands_.Paint(canvas, draw, [this] { return ContinuePainting(); });
         }
       }
     }
     // Let the user see the map grow sheet by sheet.
     if (toWindow) widget_->Flush();
   }
+  // Names over every object of every sheet, in the order their objects were drawn,
+  // when the last sheet was not drawn.
+  if (!captions_.Empty() && (ViewState & (vsPrinting | vsPainting))) {
+    if (ViewState & vsPrinting) {
+      captions_.DrawAll(canvas);
+    } else {
+      bands_.Paint(
+          canvas, [this, &canvas] { captions_.DrawAll(canvas); }, [this] { return ContinuePainting(); });
+    }
+    if (toWindow) widget_->Flush();
+  }
+  captions_.Clear();
 }
 
 void TCustomMapView::SetPaintThreads(int threads) {

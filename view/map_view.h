@@ -142,6 +142,8 @@ public:
   TCanvas* DrawCanvas() override { return Canvas(); }
   TDrawState DrawState() const override;
   bool ContinuePainting() override;
+  // The captions of the sheets a paint draws, drawn over all of them at its end.
+  TCaptionList* PaintCaptions() override { return paintCaptions_; }
 
 protected:
   // The window took a new client size.
@@ -163,6 +165,8 @@ private:
   TBandPainter bands_;
   TCanvas* canvas_ = nullptr;  // set while printing or painting onto another canvas
   bool painting_ = false;      // a paint of the own surface runs
+  TCaptionList captions_;
+  TCaptionList* paintCaptions_ = nullptr;  // &captions_ while PaintSheets runs
 };
 
 // The view as the forms place it; adds nothing.

@@ -109,6 +109,27 @@ TEST_F(CityPageTest, TypingSelectsTheBestMatch) {
   EXPECT_EQ(page->SelectedRow(), 0);
 }
 
+TEST(CitySearch, TypedLettersTheCodePageLacksAreSpeltAsTheImporterSpeltThem) {
+  test::App();
+  test::TempDir dir;
+  const test::AppFixture f = test::WriteAppFixture(dir.path());
+  std::vector<std::int16_t> entries(5, -1);
+  entries[std::size_t(f.town)] = 0;
+  // The names as the importer writes "Èze", "Sant Julià" and "Städtle".
+  WriteCityIndex(f.DataBase(), 0, entries, {"Eze", "Sant Julia", "Schaan", "Stadt", "Staedtle", "-"});
+  TQXForm form(TStartupOptions{f.dir, false});
+  form.FormCreate(false);
+  TCityPage& page = *form.CityPage1();
+  struct Case {
+    const char* typed;
+    int row;
+  } cases[] = {{"Èze", 0}, {"èze", 0}, {"Sant Julià", 1}, {"Städtle", 4}, {"städ", 4}, {"Stad", 3}};
+  for (const Case& c : cases) {
+    page.CityName()->setText(QString::fromUtf8(c.typed));
+    EXPECT_EQ(page.SelectedRow(), c.row) << c.typed;
+  }
+}
+
 TEST_F(CityPageTest, EnterShowsEveryObjectOfTheCityAndTheFirstOne) {
   Type(page->CityName(), QString::fromUtf8("Дуб"));
   QTest::keyClick(page->CityName(), Qt::Key_Return);

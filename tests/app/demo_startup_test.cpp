@@ -3,9 +3,12 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 #include "app/main_window.h"
 #include "app/viewer.h"
 #include "classifier/classify.h"
+#include "classifier/cp1251.h"
 #include "control/map_control.h"
 #include "qt_app.h"
 #include "temp_dir.h"
@@ -51,7 +54,12 @@ TEST(DemoStartup, EveryProductClassResolvesAndAClickOnASettlementNamesIt) {
   // The nearest hit may be another object; the settlement is among the finds.
   const int c = view.EastToColumn(east), r = view.NorthToRow(north);
   bool named = false;
-  for (const auto& lines : IdentifyAt(form, c, r)) named = named || (!lines.empty() && lines.back() == name);
+  for (const auto& lines : IdentifyAt(form, c, r)) {
+    if (lines.empty() || lines.back() != name) continue;
+    named = true;
+    // The city index names it; the object carries no name of its own to say it again.
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), Utf8ToCp1251("Название:")), 1);
+  }
   EXPECT_TRUE(named) << "settlement " << settlement << " at " << c << "," << r;
 }
 

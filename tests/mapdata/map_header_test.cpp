@@ -267,5 +267,35 @@ TEST(MapHeader, BoundsThatTheViewsCannotUseNameTheirField) {
   EXPECT_THROW(ValidateHeaderBounds(DefaultHeader(), "qx.A()"), DataError);
 }
 
+TEST(MapHeader, ClosestScaleLiesLittleEndianAtOffset80AndOnlyPlausibleValuesCount) {
+  struct Case {
+    std::uint32_t stored;
+    std::uint32_t closest;  // 0: not given
+    double viewExtent;
+  } cases[] = {
+      {0, 0, 7500},  // data sets written before: the old closest view
+      {99, 0, 7500},
+      {100, 100, 50},
+      {1000, 1000, 500},
+      {15000, 15000, 7500},
+      {10000000, 10000000, 5000000},
+      {10000001, 0, 7500},
+      {0xFFFFFFFF, 0, 7500},
+  };
+  for (const Case& c : cases) {
+    TMapHeader h = DefaultHeader();
+    SetClosestScale(h, c.stored);
+    std::uint8_t bytes[TMapHeader::kSize];
+    h.Encode(bytes);
+    EXPECT_EQ(bytes[80] | (bytes[81] << 8) | (bytes[82] << 16) | (std::uint32_t(bytes[83]) << 24), c.stored);
+    for (int i = 84; i < 112; ++i) EXPECT_EQ(bytes[i], 0) << i;
+    TMapHeader back;
+    back.DecodeFrom(bytes);
+    EXPECT_EQ(StoredClosestScale(back), c.stored);
+    EXPECT_EQ(ClosestScale(back), c.closest) << c.stored;
+    EXPECT_EQ(ClosestViewExtent(ClosestScale(back)), c.viewExtent) << c.stored;
+  }
+}
+
 }  // namespace
 }  // namespace qx

@@ -252,12 +252,12 @@ TEST_F(MapDrawing, TextSizeStyleAndDirection) {
     int escapement;
     TFontStyles style;
   } cases[] = {
-      {0, 100, 8, 3600, 0},
-      {0, 50, 16, 3600, 0},
+      {0, 122, 7, 3600, 0},
+      {0, 50, 7, 3600, 0},  // closer than scale number 122: no larger
       {0, 145, 6, 3600, 0},
       {0, 146, 0, 0, 0},
-      {1, 100, 8, 0, 0},
-      {2, 100, 8, 2700, 0},
+      {1, 122, 7, 0, 0},
+      {2, 122, 7, 2700, 0},
       {3, 500, 10, 900, fsBold | fsStrikeOut},
       {4, 100, 0, 0, 0},
   };

@@ -49,8 +49,8 @@ public:
 };
 
 // Classes, sorted by key: two settlement classes, a self-named class, a class kept out
-// of object location, an ordinary area and an area that no scale shows.
-enum : std::uint8_t { kSelfNamed, kTown, kVillage, kPlain, kNeverShown, kNotLocated };
+// of object location, an ordinary area, an area that no scale shows and a solid area.
+enum : std::uint8_t { kSelfNamed, kTown, kVillage, kPlain, kNeverShown, kNotLocated, kSolid };
 
 class ProductMap : public ::testing::Test {
 protected:
@@ -77,6 +77,8 @@ protected:
     add("50000000", 0, 65535, 0);
     add("60000000", 500, 400, 0);
     add("71111110", 0, 65535, 0);
+    add("80000000", 0, 65535, 0);
+    data.classes.back().Fill = 0;  // solid: covers what lies under it
     TAttrRecord name;
     name.AttrCode = {'0', '9'};
     name.AttrName = "name";
@@ -183,9 +185,12 @@ TEST_F(ProductMap, SettlementCaptionSizeFollowsItsSlotAndTheScale) {
     int size;
     TFontStyles style;
   } cases[] = {
-      {0, 100, 60, fsBold | fsUnderline},  // first slot: n + 10 with n = 50
-      {1, 100, 50, fsBold},                // later slots: n
-      {0, 125, 50, fsBold | fsUnderline},  // 5000 / 125 = 40
+      {0, 125, 50, fsBold | fsUnderline},  // first slot: n + 10 with n = 5000 / 125 = 40
+      {1, 125, 40, fsBold},                // later slots: n
+      {0, 200, 35, fsBold | fsUnderline},  // 25 + 10
+      {0, 122, 51, fsBold | fsUnderline},  // 40.98 rounds to 41
+      {0, 50, 51, fsBold | fsUnderline},   // closer than scale number 122: no larger
+      {1, 1, 41, fsBold},
   };
   for (const auto& c : cases) {
     view_->state.ScaleNumber = c.scale;
@@ -248,13 +253,61 @@ TEST_F(ProductMap, CaptionOfASettlementAtNegativeGridCoordinatesStaysOnIt) {
 TEST_F(ProductMap, SelfNamedClassCaptionComesFromItsOwnName) {
   AddBox(kSelfNamed, 10, 10, 190, 90, "Lake");
   Open();
-  view_->state.ScaleNumber = 100;
+  view_->state.ScaleNumber = 125;
   map_->DrawMap();
   EXPECT_EQ(names_.asked, 0);  // not a settlement
   TCanvas& canvas = *map_->DrawView->DrawCanvas();
-  EXPECT_EQ(canvas.FontSize(), 60);
+  EXPECT_EQ(canvas.FontSize(), 48);
   EXPECT_EQ(canvas.FontStyle(), fsItalic | fsUnderline);
   EXPECT_GT(picture_->Count(RGB(192, 192, 192)), 0);
+}
+
+TEST_F(ProductMap, CaptionsAreDrawnOverEveryLaterClassOfTheWalk) {
+  const int town = AddBox(kTown, 20, 20, 180, 80);
+  const int solid = AddBox(kSolid, 0, 0, 199, 99);  // drawn after the town, over all of it
+  Open({kTown, kSolid, kPlain, kVillage, kSelfNamed, kNeverShown, kNotLocated});
+  names_.names = {{Index(town), "WWWW"}};
+  view_->state.ScaleNumber = 200;
+  map_->DrawMap();
+  EXPECT_EQ(map_->drawn, (std::vector<int>{Index(town), Index(solid)}));
+  EXPECT_GT(picture_->Count(clBlack), 20) << "the caption lies under the later class";
+}
+
+TEST_F(ProductMap, APaintOfSeveralSheetsCollectsTheCaptionsInDrawingOrder) {
+  struct Case {
+    std::vector<std::uint8_t> order;
+    std::vector<std::string> captions;
+  } cases[] = {
+      {{kTown, kSelfNamed, kPlain, kVillage, kNeverShown, kNotLocated, kSolid}, {"Town", "Lake"}},
+      {{kSelfNamed, kTown, kPlain, kVillage, kNeverShown, kNotLocated, kSolid}, {"Lake", "Town"}},
+  };
+  for (const Case& c : cases) {
+    writer_ = MapWriter();
+    const int town = AddBox(kTown, 20, 20, 180, 80);
+    AddBox(kSelfNamed, 30, 30, 170, 70, "Lake");
+    Open(c.order);
+    names_.names = {{Index(town), "Town"}};
+    TCaptionList paint;
+    view_->paintCaptions = &paint;
+    view_->state.ScaleNumber = 150;
+    map_->DrawMap();
+    std::vector<std::string> texts;
+    for (const TCaption& caption : paint.Captions()) texts.push_back(caption.Text);
+    EXPECT_EQ(texts, c.captions);
+    // They wait for the view: nothing of them is on the picture yet.
+    EXPECT_EQ(picture_->Count(clBlack), 0);
+    EXPECT_EQ(picture_->Count(RGB(192, 192, 192)), 0);
+    // Drawn later, each keeps the font it was set in.
+    ASSERT_EQ(paint.Captions().size(), 2u);
+    for (const TCaption& caption : paint.Captions()) {
+      const bool isTown = caption.Text == "Town";
+      EXPECT_EQ(caption.FontColor, isTown ? clBlack : RGB(192, 192, 192));
+      EXPECT_EQ(caption.FontSize, isTown ? 43 : 40);  // 5000 / 150 + 10 and 6000 / 150
+      EXPECT_EQ(caption.FontStyle, isTown ? (fsBold | fsUnderline) : (fsItalic | fsUnderline));
+    }
+    paint.DrawAll(*map_->DrawView->DrawCanvas());
+    EXPECT_GT(picture_->Count(clBlack), 0);
+  }
 }
 
 TEST_F(ProductMap, LocationSkipsFilteredOutOfScaleAndExcludedClasses) {

@@ -93,6 +93,7 @@ public:
   }
   TCanvas* DrawCanvas() override { return canvas_; }
   TDrawState DrawState() const override { return state; }
+  TCaptionList* PaintCaptions() override { return paintCaptions; }
   bool ContinuePainting() override {
     ++polls;
     return onPoll ? onPoll() : true;
@@ -101,6 +102,7 @@ public:
   TDrawState state;
   int polls = 0;
   std::function<bool()> onPoll;
+  TCaptionList* paintCaptions = nullptr;  // a paint of several sheets collects captions here
 
 private:
   TCanvas* canvas_;

@@ -29,11 +29,12 @@ TEST(TextPointSize, Table) {
     int fontSize, scaleNumber;
     std::optional<int> expected;
   } cases[] = {
-      {0, 100, 8},
-      {0, 50, 16},
+      {0, 122, 7},  // 6.56 at the scale number where sizes stop growing
+      {0, 100, 7},  // closer views keep that size
+      {0, 1, 7},
+      {0, 133, 6},             // 6.02
       {0, 145, 6},             // 5.52 rounds up to the smallest size drawn
       {0, 146, std::nullopt},  // 5.48 rounds to 5: too small
-      {0, 64, 12},             // 12.5: halves go to even
       {0, 1600, std::nullopt},
       {0, 0, std::nullopt},  // no scale: no derived size
       {12, 1000, 12},        // a fixed size ignores the scale

@@ -42,6 +42,41 @@ TEST(MapViewPaint, DrawsEverySheetWhereItLies) {
   EXPECT_EQ(f.view.GridYToRow(40), f.view.NorthToRow(40));
 }
 
+// A layer whose area objects on sheet 01 hand the view a wide black caption on the
+// sheet's right edge, reaching over the next sheet's area.
+class EdgeCaptionMap : public TDrawingMap {
+public:
+  void DrawObject() override {
+    TDrawingMap::DrawObject();
+    TCaptionList* later = DrawView ? DrawView->PaintCaptions() : nullptr;
+    if (!later || ObjInfo.Kind != 3 || Model->Code() != "01") return;
+    TCanvas& canvas = *DrawView->DrawCanvas();
+    canvas.SetFontName("Arial CYR");
+    canvas.SetFontSize(14);
+    canvas.SetFontStyle(fsBold);
+    canvas.SetFontColor(clBlack);
+    canvas.SetTextColor(clBlack);
+    later->Add(canvas, 40, 8, "WWWW");
+    ++added;
+  }
+  int added = 0;
+};
+
+TEST(MapViewPaint, CaptionsOfASheetAreDrawnOverTheSheetsAfterIt) {
+  auto layer = std::make_unique<EdgeCaptionMap>();
+  EdgeCaptionMap* map = layer.get();
+  ViewFixture f(std::vector<ViewFixture::Sheet>(2), std::move(layer));
+  f.ShowAll();
+  EXPECT_EQ(map->added, 1);
+  // Black over the blue area of sheet 1, which was drawn after the caption was made.
+  int blackOverSheet1 = 0;
+  for (int y = 0; y < test::kSheetSize; ++y)
+    for (int x = 42; x < 60; ++x) blackOverSheet1 += f.At(x, y) == clBlack;
+  EXPECT_GT(blackOverSheet1, 5);
+  // The list is the paint's only: after it, a layer drawing on its own gets none.
+  EXPECT_EQ(f.view.PaintCaptions(), nullptr);
+}
+
 TEST(MapViewPaint, OpensOnlySheetsMeetingTheInvalidPart) {
   struct Case {
     TRect invalid;

@@ -97,9 +97,11 @@ public:
   };
 
   explicit ViewFixture(int sheets = 3) : ViewFixture(std::vector<Sheet>(std::size_t(sheets))) {}
-  explicit ViewFixture(std::vector<Sheet> sheets) {
+  // layer draws the sheets (a plain TDrawingMap when not given).
+  explicit ViewFixture(std::vector<Sheet> sheets, std::unique_ptr<TMap> layer = nullptr) {
     WriteFixtureClassifier(dir.file("cls"));
-    container.RegisterMapType('A', std::make_unique<TDrawingMap>(), dir.file("cls"));
+    container.RegisterMapType('A', layer ? std::move(layer) : std::make_unique<TDrawingMap>(),
+                              dir.file("cls"));
     for (std::size_t k = 0; k < sheets.size(); ++k) {
       objects.push_back(WriteSheet(dir.file("map"), SheetCode(int(k)), int(k)));
       TMapInfo info;

@@ -236,7 +236,9 @@ void Settlements(const World& w, ObjectSink& sink, bool overview) {
   for (std::size_t k = 0; k < w.settlements.size(); ++k) {
     const Settlement& s = w.settlements[k];
     if (overview && s.rank > SettlementRank::Town) continue;
-    std::vector<std::uint8_t> a = sink.Named(s.name);
+    // The main map's settlements are named by the city index, and their descriptions
+    // say so once; the overview has no index and keeps the name on the object.
+    std::vector<std::uint8_t> a = overview ? sink.Named(s.name) : std::vector<std::uint8_t>{};
     if (s.population <= 65535)
       sink.Number(a, Attr::Population, s.population);
     else

@@ -104,12 +104,12 @@ std::uint16_t AttributeEncoder::PoolOffset(const std::string& cp1251, bool& ok) 
   }
 }
 
-std::vector<std::uint8_t> AttributeEncoder::Encode(int cls, const Hit& hit) {
+std::vector<std::uint8_t> AttributeEncoder::Encode(int cls, const Hit& hit, bool withName) {
   // The values follow the mapping of the class that selected the feature, which is not
   // the object's class for a settlement's outlying part.
   const StyleClass& c = style_.classes[std::size_t(hit.cls >= 0 && hit.values.size() ? hit.cls : cls)];
   std::vector<std::uint8_t> block;
-  const bool named = !hit.name.empty();
+  const bool named = withName && !hit.name.empty();
   if (named) {
     std::string name = ToCp1251(hit.name, &tally_.text);
     // The viewer reads a named object's block through a 255-byte text.

@@ -51,8 +51,9 @@ class AttributeEncoder {
 public:
   AttributeEncoder(const Style& style, ClassifierPlan& plan) : style_(style), plan_(plan) {}
 
-  // The attribute block of one object of class cls: the name (when given) first.
-  std::vector<std::uint8_t> Encode(int cls, const Hit& hit);
+  // The attribute block of one object of class cls: the name (when given and withName)
+  // first.
+  std::vector<std::uint8_t> Encode(int cls, const Hit& hit, bool withName = true);
   // The CP1251 form of a name, as the object and the city index carry it.
   std::string Name(const std::string& utf8) { return ToCp1251(utf8, &tally_.text); }
   const AttrTally& Tally() const { return tally_; }

@@ -68,9 +68,9 @@ ClassLimits LimitsOf(const StyleClass& cls, const Grid& grid, const SheetParams&
     l.tolerance = params.overviewPixel / 2 * params.factor;
     l.minSize = params.overviewPixel * params.factor;
   } else {
-    l.tolerance =
-        std::max(PixelMetres(std::max<double>(cls.minDenominator, kFinestDenominator)) / 2, grid.unit / 2) *
-        params.factor;
+    l.tolerance = std::max(PixelMetres(std::max<double>(cls.minDenominator, params.finestDenominator)) / 2,
+                           grid.unit / 2) *
+                  params.factor;
     double coarsest = params.viewDenominator;
     if (cls.maxDenominator > 0) coarsest = std::min(coarsest, double(cls.maxDenominator));
     l.minSize = PixelMetres(coarsest) * params.factor;
@@ -215,13 +215,18 @@ private:
     MapObject o;
     o.classIndex = plan_.ClassIndex(c);
     o.kind = style_.classes[std::size_t(c)].kind;
-    o.attrs = encoder_.Encode(c, *it.hit);
+    // An object the city index names is described by that name; its own would say
+    // "Название:" a second time.
+    o.attrs = encoder_.Encode(c, *it.hit, !NamedByCityIndex(c, it));
     return o;
   }
 
   // The name the city index gives a settlement object.
+  bool NamedByCityIndex(int c, const Item& it) const {
+    return plan_.IsSettlement(c) && !params_.overview && !it.hit->name.empty();
+  }
   std::string NameOf(int c, const Item& it) {
-    return plan_.IsSettlement(c) && !params_.overview ? encoder_.Name(it.hit->name) : std::string();
+    return NamedByCityIndex(c, it) ? encoder_.Name(it.hit->name) : std::string();
   }
 
   void Emit(int c, MapObject o, const std::string& name) {
@@ -374,6 +379,12 @@ BuiltSheet FitSheet(const Style& style, const ClassifierPlan& plan, const Prepar
                        std::to_string(dataLimit) + ")");
     params.factor *= 2;
   }
+}
+
+double FinestDenominator(const Style& style) {
+  for (const StyleClass& c : style.classes)
+    if (c.maxDenominator > 0 && double(c.maxDenominator) < kFinestDenominator) return kStreetDenominator;
+  return kFinestDenominator;
 }
 
 }  // namespace qx::import

@@ -16,10 +16,11 @@
 namespace qx::import {
 
 struct SheetParams {
-  double factor = 1;           // raises every tolerance and size threshold
-  bool overview = false;       // the coarse whole-country sheet
-  double viewDenominator = 0;  // scale of the whole country in a window of about 1000 pixels
-  double overviewPixel = 0;    // metres of one pixel of the overview (a view of about 150 pixels)
+  double factor = 1;                 // raises every tolerance and size threshold
+  bool overview = false;             // the coarse whole-country sheet
+  double viewDenominator = 0;        // scale of the whole country in a window of about 1000 pixels
+  double overviewPixel = 0;          // metres of one pixel of the overview (a view of about 150 pixels)
+  double finestDenominator = 15000;  // the closest scale the main map's detail is kept for
 };
 
 struct ClassResult {
@@ -63,7 +64,13 @@ BuiltSheet FitSheet(const Style& style, const ClassifierPlan& plan, const Prepar
 
 // Pixels of the viewer's screen: metres of ground per pixel at a scale denominator.
 inline double PixelMetres(double denominator) { return denominator * 0.0254 / 96.0; }
-// The most detailed view the viewer opens (7.5 km across a wide window).
+// The most detailed view a main map is generalised for: 1 : 15,000 (7.5 km across a wide
+// window), or 1 : 500 when the style keeps street-level classes (buildings, paths:
+// classes shown only closer than 1 : 15,000). The viewer lets a view shrink to half the
+// denominator in metres in either direction, so 250 m: a view 500 m across fits in a
+// window of any shape.
 inline constexpr double kFinestDenominator = 15000;
+inline constexpr double kStreetDenominator = 500;
+double FinestDenominator(const Style& style);
 
 }  // namespace qx::import

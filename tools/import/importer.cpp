@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -71,6 +72,7 @@ ImportSummary RunImport(const ImportOptions& o) {
   const double across = std::max(prepared.extent.Width(), prepared.extent.Height());
   SheetParams params;
   params.viewDenominator = across / PixelMetres(1.0) / 1000.0;
+  params.finestDenominator = FinestDenominator(style);
   s.dataLimit = o.maxDataBytes;
   const BuiltSheet main = FitSheet(style, plan, prepared, s.grid, encoder, params, o.maxDataBytes,
                                    o.maxObjects, progress, &s.fitting);
@@ -86,7 +88,14 @@ ImportSummary RunImport(const ImportOptions& o) {
   s.times.push_back({"overview", Since(t)});
 
   t = Clock::now();
-  s.cityNames = WriteDataSet(out, o.name, s.grid, plan, main, overview, progress);
+  // The viewer goes as close as the detail was kept for: coarser when the tolerances
+  // had to be raised to fit.
+  DataSetNotes notes;
+  notes.closestScale = std::uint32_t(std::lround(params.finestDenominator * params.factor));
+  notes.credits = SourceCredits(style, o.sources);
+  s.closestScale = notes.closestScale;
+  s.credits = notes.credits;
+  s.cityNames = WriteDataSet(out, o.name, s.grid, plan, main, overview, notes, progress);
   out.Commit();
   s.times.push_back({"writing", Since(t)});
 

@@ -1,7 +1,7 @@
 // Texts from the sources are UTF-8; the map keeps code page 1251. Characters the code
-// page lacks are transliterated (letters with accents lose them, a few letters are
-// spelt out) or, failing that, replaced by '?'. Nothing is dropped unnoticed: the
-// counts go into the import's summary.
+// page lacks are written as residents write them without diacritics (ä as ae, é as e,
+// see mapdata/transliterate.h) or, failing that, replaced by '?'. Nothing is dropped
+// unnoticed: the counts go into the import's summary.
 #pragma once
 
 #include <string>

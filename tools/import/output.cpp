@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -15,6 +16,7 @@
 #include "classifier/binary_io.h"
 #include "classifier/cp1251.h"
 #include "mapdata/city_index_file.h"
+#include "mapdata/credit_file.h"
 #include "mapdata/data_set.h"
 #include "mapdata/map_writer.h"
 #include "tools/import/errors.h"
@@ -155,8 +157,9 @@ bool AbandonWorkFolder() {
 
 namespace {
 
-TMapHeader Header(const std::string& name) {
+TMapHeader Header(const std::string& name, std::uint32_t closestScale) {
   TMapHeader h = DefaultHeader();
+  SetClosestScale(h, closestScale);
   h.Creator = {};
   std::memcpy(h.Creator.data(), "qximport", 8);
   h.ClassifierName = {};
@@ -174,8 +177,9 @@ TMapHeader Header(const std::string& name) {
 }
 
 std::vector<int> WriteSheet(const std::string& base, const std::string& code, const std::string& name,
-                            const Grid& g, const ClassifierPlan& plan, const BuiltSheet& sheet) {
-  MapWriter w(Header(name));
+                            std::uint32_t closestScale, const Grid& g, const ClassifierPlan& plan,
+                            const BuiltSheet& sheet) {
+  MapWriter w(Header(name, closestScale));
   w.SetWorldBounds(g.northMin, g.eastMin, g.NorthMax(), g.EastMax());
   w.SetGridBounds(g.xMin, g.yMin, g.xMax, g.yMax);
   w.SetClassOrder(plan.DrawOrder());
@@ -193,12 +197,33 @@ CityIndexData BuildCityIndex(const BuiltSheet& sheet, const std::vector<int>& fi
 
 }  // namespace
 
+std::vector<std::string> SourceCredits(const Style& style, const std::vector<std::string>& sources) {
+  if (!style.credits.empty()) return style.credits;
+  bool osm = !style.osmLayers.empty() || !style.osmClosedWaysArePolygons.empty();
+  for (const std::string& src : sources) {
+    std::string lower = src;
+    for (char& ch : lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    for (const std::string ending : {".osm", ".pbf", ".osm.bz2", ".osm.gz"})
+      if (lower.size() >= ending.size() &&
+          lower.compare(lower.size() - ending.size(), ending.size(), ending) == 0)
+        osm = true;
+  }
+  if (osm) return {kOsmCredit};
+  return {};
+}
+
 int WriteDataSet(const OutputDir& out, const std::string& name, const Grid& grid, const ClassifierPlan& plan,
-                 const BuiltSheet& main, const BuiltSheet& overview, Progress& progress) {
+                 const BuiltSheet& main, const BuiltSheet& overview, const DataSetNotes& notes,
+                 Progress& progress) {
   progress.Begin("writing", "objects");
   const std::string base = out.Temp() + "/" + kDataBase;
-  const std::vector<int> indexes = WriteSheet(base, kMainMapCode, name, grid, plan, main);
-  WriteSheet(base, kOverviewMapCode, name, grid, plan, overview);
+  const std::vector<int> indexes = WriteSheet(base, kMainMapCode, name, notes.closestScale, grid, plan, main);
+  WriteSheet(base, kOverviewMapCode, name, 0, grid, plan, overview);
+  if (!notes.credits.empty()) {
+    std::vector<std::string> cp1251;
+    for (const std::string& c : notes.credits) cp1251.push_back(ToCp1251(c));
+    WriteCreditFile(base + kCreditFileExtension, cp1251);
+  }
   const CityIndexData city = BuildCityIndex(main, indexes);
   WriteCityIndex(base, city.first, city.entries, city.names);
   WriteClassifier(out.Temp() + "/" + kClassifierBase, plan.Data());

@@ -3,8 +3,10 @@
 // leaves OUTDIR as it was, and a finished one leaves the new set whole.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tools/import/classifier_plan.h"
 #include "tools/import/generalise.h"
@@ -45,8 +47,19 @@ private:
 bool AbandonWorkFolder();
 
 // Writes both sheets, their city index and the classifier into the work folder.
+// What the data set says of itself beside its maps.
+struct DataSetNotes {
+  std::uint32_t closestScale = 0;    // 1 : N, in the main map's header
+  std::vector<std::string> credits;  // of the sources (UTF-8), data/qx.crd when any
+};
+
+// The credits the style gives its sources; OpenStreetMap data without one carry the
+// credit their licence asks for.
+std::vector<std::string> SourceCredits(const Style& style, const std::vector<std::string>& sources);
+
 // Returns the number of names in the city index.
 int WriteDataSet(const OutputDir& out, const std::string& name, const Grid& grid, const ClassifierPlan& plan,
-                 const BuiltSheet& main, const BuiltSheet& overview, Progress& progress);
+                 const BuiltSheet& main, const BuiltSheet& overview, const DataSetNotes& notes,
+                 Progress& progress);
 
 }  // namespace qx::import

@@ -49,7 +49,8 @@ const char* const kKinds[] = {"point", "line", "area", "text"};
 
 // The keys each kind of object may hold; "about" is a comment anywhere. A misspelt
 // key would otherwise leave its field at the default without a word.
-const char* const kRootKeys[] = {"about", "attributes", "symbols", "classes", "builtup", "clip", "osm"};
+const char* const kRootKeys[] = {"about",   "attributes", "symbols", "classes",
+                                 "builtup", "clip",       "credit",  "osm"};
 const char* const kAttributeKeys[] = {"about", "code", "name", "type", "thousands"};
 const char* const kSymbolKeys[] = {"about", "name", "anchor", "rows"};
 const char* const kOwnSymbolKeys[] = {"about", "anchor", "rows"};
@@ -485,6 +486,14 @@ Style ParseStyle(const std::string& json, const std::string& file) {
     } else {
       st.clip.push_back(p.ParseSelector(clip, "clip"));
     }
+  }
+  if (root.contains("credit")) {
+    const QJsonValue credit = root.value("credit");
+    if (credit.isString())
+      st.credits = {credit.toString().trimmed().toStdString()};
+    else
+      st.credits = p.TextList(credit, "credit", "credit");
+    std::erase_if(st.credits, [](const std::string& c) { return c.empty(); });
   }
   if (root.contains("osm")) {
     if (!root.value("osm").isObject()) p.Fail("osm", "must be an object");

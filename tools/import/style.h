@@ -71,8 +71,14 @@ struct StyleClass {
   std::string entry;  // "class 12 (41000000)", for messages
 };
 
+// What OpenStreetMap's licence asks every map of its data to show.
+inline constexpr char kOsmCredit[] = "© OpenStreetMap contributors";
+
 struct Style {
   std::string file;  // where it was read from
+  // The credits of the sources ("credit": a text or a list of texts), UTF-8. Empty: the
+  // importer gives OpenStreetMap sources kOsmCredit.
+  std::vector<std::string> credits;
   std::vector<StyleAttribute> attributes;
   std::vector<StyleSymbol> symbols;
   std::vector<StyleClass> classes;  // in drawing order

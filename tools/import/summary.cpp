@@ -1,5 +1,6 @@
 #include "tools/import/summary.h"
 
+#include "mapdata/credit_file.h"
 #include "mapdata/map_writer.h"
 
 namespace qx::import {
@@ -34,6 +35,8 @@ void PrintSummary(const ImportSummary& s, std::FILE* out) {
   say("Overview: %lld objects, %lld vertices, %llu bytes\n", s.overviewObjects, s.overviewVertices,
       (unsigned long long)s.overviewBytes);
   say("City index: %d settlement objects, %d names\n", s.settlementObjects, s.cityNames);
+  say("Closest view: 1:%u; credit: %s\n", s.closestScale,
+      s.credits.empty() ? "none" : qx::CreditLine(s.credits).c_str());
   say("\n  %-8s %-4s %8s %10s %10s %6s %6s %6s %8s  %s\n", "code", "kind", "objects", "vertices", "from",
       "split", "small", "empty", "tol. m", "class");
   static const char* const kKinds[] = {"", "pt", "line", "area", "text"};

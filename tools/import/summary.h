@@ -40,6 +40,8 @@ struct ImportSummary {
   double factor = 1;                 // how far the tolerances were raised to fit
   std::vector<std::string> fitting;  // one line per raise
   int cityNames = 0, settlementObjects = 0;
+  std::uint32_t closestScale = 0;    // 1 : N the main map's header gives the viewer
+  std::vector<std::string> credits;  // of the sources (UTF-8), in data/qx.crd
   std::vector<StageTime> times;
   double seconds = 0;
 };

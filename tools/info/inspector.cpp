@@ -410,6 +410,18 @@ private:
     Say(Format(
         "  вершин %lld, файл данных %zu байт; по видам: точечных %d, линейных %d, площадных %d, текстовых %d",
         vertices, b.size(), kinds[1], kinds[2], kinds[3], kinds[4]));
+    if (main) {
+      // How close the viewer lets the main view go on this data set.
+      const std::uint32_t stored = StoredClosestScale(h), closest = ClosestScale(h);
+      if (closest != 0)
+        Say(Format("  ближайший масштаб 1:%u, вид не уже %.0f м", closest, ClosestViewExtent(closest)));
+      else
+        Say(Format("  ближайший масштаб не указан, вид не уже %.0f м", ClosestViewExtent(0)));
+      if (stored != closest)
+        Problem(aRel, "заголовок, байты 80..83",
+                Format("ближайший масштаб 1:%u вне %u..%u, не используется", stored, kMinClosestScale,
+                       kMaxClosestScale));
+    }
     for (const auto& [ci, t] : tally)
       Say(Format("    объектов %6d, вершин %9lld  %s %s", t.objects, t.vertices, ci_.Label(ci).c_str(),
                  Printable(ci < int(ci_.names.size()) ? ci_.names[std::size_t(ci)] : "").c_str()));

@@ -12,6 +12,7 @@
 
 #include "import_fixture.h"
 #include "mapdata/city_index_file.h"
+#include "mapdata/map_header.h"
 #include "tools/import/errors.h"
 #include "tools/import/geo_ops.h"
 #include "tools/import/source_reader.h"
@@ -201,6 +202,29 @@ TEST_F(GisImport, PolygonStaysValidWhereAPlainSimplificationWouldCrossItself) {
   EXPECT_TRUE(Inside(m, *fields[0], kE0 + 500, kN0 + 390));   // between the pond and the field's edge
 }
 
+TEST(ClosestScale, StreetLevelClassesMakeTheMapGoCloser) {
+  struct Case {
+    std::vector<std::uint64_t> maxDenominators;  // 0: no upper limit
+    double finest;
+  } cases[] = {
+      {{0, 1000000}, kFinestDenominator},
+      {{0, 15000}, kFinestDenominator},  // shown at 1 : 15,000 already
+      {{0, 10000}, kStreetDenominator},  // buildings: only closer than 1 : 15,000
+      {{}, kFinestDenominator},
+  };
+  for (const Case& c : cases) {
+    Style style;
+    for (std::uint64_t d : c.maxDenominators) {
+      StyleClass cls;
+      cls.maxDenominator = d;
+      style.classes.push_back(cls);
+    }
+    EXPECT_EQ(FinestDenominator(style), c.finest);
+  }
+  // Half the denominator in metres: a view 500 m across fits a window of either shape.
+  EXPECT_LE(ClosestViewExtent(std::uint32_t(kStreetDenominator)), 500 * 800 / 1280.0);
+}
+
 TEST_F(GisImport, NamesAndValuesEnterCodePage1251AndTheCityIndexInSearchOrder) {
   Places({{"Яр", "\"pop\": 800, \"kind\": \"деревня\""},
           {"абрамово", "\"pop\": 150000, \"kind\": \"город\", \"note\": \"порт\""},
@@ -218,13 +242,14 @@ TEST_F(GisImport, NamesAndValuesEnterCodePage1251AndTheCityIndexInSearchOrder) {
   EXPECT_EQ(m.Named("ёлкино")[0]->Attr("03"), "");  // no number: left out, counted
   EXPECT_EQ(s.attrs.notNumbers, 1);
   EXPECT_EQ(s.attrs.clamped, 1);  // 70 million people: 70 000 thousand passes 65535
-  // Accents go, a letter without a base is spelt out, a character with no likeness is '?'.
-  ASSERT_EQ(m.Named("Zurich-Lodz ??").size(), 1u);
+  // An umlaut is written as its residents write it without one, other accents go, a
+  // letter without a base is spelt out, a character with no likeness is '?'.
+  ASSERT_EQ(m.Named("Zuerich-Lodz ??").size(), 1u);
   EXPECT_GE(s.attrs.text.transliterated, 1);
   EXPECT_GE(s.attrs.text.replaced, 1);
 
   const CityIndexFile idx = ReadCityIndex(t_.file("out/data/qx"));
-  const std::vector<std::string> want = {"Zurich-Lodz ??", "ёлкино", "Абакан", "абрамово", "Яр"};
+  const std::vector<std::string> want = {"Zuerich-Lodz ??", "ёлкино", "Абакан", "абрамово", "Яр"};
   ASSERT_EQ(idx.Names.size(), want.size() + 1);
   for (std::size_t k = 0; k < want.size(); ++k) EXPECT_EQ(Cp1251ToUtf8(idx.Names[k]), want[k]) << k;
   EXPECT_GE(CompareCityNames(idx.Names.back(), idx.Names[want.size() - 1]),
@@ -328,6 +353,9 @@ TEST_F(GisImport, SourcesOfDifferentFormatsAndSystemsMergeIntoOneMap) {
   const ImportSummary s = RunImport(o);
   EXPECT_EQ(s.read.selected, 2);
   EXPECT_NE(s.projection.find("EPSG:32637"), std::string::npos) << s.projection;  // the UTM zone of 37-42 E
+  // Sources that are not OpenStreetMap and a style that names no credit: none is written.
+  EXPECT_TRUE(s.credits.empty());
+  EXPECT_FALSE(std::filesystem::exists(t_.file("out/data/qx.crd")));
   const ReadBack m = ReadMap(t_.file("out"));
   ASSERT_EQ(m.Named("Пристань").size(), 1u);
   ASSERT_EQ(m.Named("Река").size(), 1u);

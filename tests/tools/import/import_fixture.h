@@ -12,6 +12,7 @@
 #include "classifier/classify.h"
 #include "classifier/cp1251.h"
 #include "mapdata/attr_block.h"
+#include "mapdata/city_index_file.h"
 #include "mapdata/fast_model.h"
 #include "temp_dir.h"
 #include "tools/import/importer.h"
@@ -47,7 +48,8 @@ struct MapItem {
   int index = 0;
   std::string code;  // the class code
   int kind = 0;
-  std::string name;  // UTF-8
+  std::string name;      // UTF-8: its own, or for a settlement of the main map the city index's
+  bool ownName = false;  // the name is the object's own attribute
   std::vector<TGridPoint> points;
   std::vector<std::pair<std::string, std::string>> attrs;  // attribute code, value (UTF-8)
   std::string Attr(const std::string& code) const {
@@ -87,6 +89,7 @@ inline ReadBack ReadMap(const std::string& dir, const std::string& code = "()") 
   m.SetFileName(dir + "/data/qx", code);
   m.NameAttribute = std::uint8_t(cls.FindAttr("09"));
   m.SetActive(true);
+  const CityIndexFile city = code == "()" ? ReadCityIndex(dir + "/data/qx") : CityIndexFile{};
   ReadBack out;
   out.header = m.Header();
   for (int k = 0; k < m.ObjectCount(); ++k) {
@@ -104,7 +107,13 @@ inline ReadBack ReadMap(const std::string& dir, const std::string& code = "()") 
     const int n = m.ReadGeometry(pts);
     it.points.assign(pts, pts + n);
     std::string name;
-    if (m.GetObjectName(name) == 0) it.name = Cp1251ToUtf8(name);
+    if (m.GetObjectName(name) == 0) {
+      it.name = Cp1251ToUtf8(name);
+      it.ownName = true;
+    } else if (k >= city.First && k < city.End) {
+      const int n = city.Entries[std::size_t(k - city.First)];
+      if (n >= 0 && std::size_t(n) < city.Names.size()) it.name = Cp1251ToUtf8(city.Names[std::size_t(n)]);
+    }
     const std::uint8_t* attrs = nullptr;
     const int size = m.ReadAttributes(attrs);
     TAttrBlockReader r(std::span<const std::uint8_t>(attrs, std::size_t(size)), cls);

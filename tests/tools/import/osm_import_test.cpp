@@ -10,6 +10,7 @@
 
 #include "import_fixture.h"
 #include "mapdata/city_index_file.h"
+#include "mapdata/credit_file.h"
 #include "tools/import/errors.h"
 #include "tools/info/inspector.h"
 
@@ -151,6 +152,22 @@ TEST_F(OsmScene, CityIndexLinksEverySettlementObjectToItsSortedName) {
     ++linked;
   }
   EXPECT_EQ(linked, 6);
+}
+
+TEST_F(OsmScene, TheDataSetSaysHowCloseItMayBeViewedAndWhoseDataItIs) {
+  // The default style keeps street-level classes (buildings, paths): its detail is for
+  // the street-level scale, so that a view 500 m across is honoured.
+  EXPECT_EQ(ClosestScale(map_->header), std::uint32_t(kStreetDenominator));
+  EXPECT_EQ(summary_->closestScale, std::uint32_t(kStreetDenominator));
+  EXPECT_EQ(StoredClosestScale(ReadMap(temp_->file("out"), "vv").header), 0u);  // the overview says nothing
+  EXPECT_EQ(ReadCreditFile(temp_->file("out/data/qx.crd")),
+            std::vector<std::string>{Utf8ToCp1251("© OpenStreetMap contributors")});
+  // A settlement is named by the city index alone; other objects by their own name.
+  for (const Landing& l : kLandings)
+    for (const MapItem* i : map_->Named(l.name)) {
+      const bool settlement = i->kind == 3 && (i->code.rfind("41", 0) == 0 || i->code.rfind("42", 0) == 0);
+      EXPECT_EQ(i->ownName, !settlement) << l.name << " " << i->code;
+    }
 }
 
 TEST_F(OsmScene, ObjectsFollowTheStylesDrawingOrder) {

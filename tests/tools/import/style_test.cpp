@@ -133,6 +133,8 @@ const BadStyle kBadStyles[] = {
      "class 2 (51300000): \"derive\": \"country\" needs a line or an area class"},
     {"an unknown derivation", "\"symbol\": \"dot\",", "\"symbol\": \"dot\", \"derive\": \"moon\",",
      "\"derive\": unknown value \"moon\""},
+    {"a credit that is no text", "\"attributes\": [", "\"credit\": 5, \"attributes\": [",
+     "\"credit\" must be a text or a list of texts"},
     {"a class name over 40 characters", "\"Станции\"", "\"Железнодорожные станции и остановочные пункты\"",
      "\"name\" must have 1 to 40"},
     // A misspelt key would leave its field at the default without a word.
@@ -234,6 +236,26 @@ TEST(Style, OnlyARegularFileOfAFewMegabytesIsRead) {
     }
   }
 }
+
+TEST(Style, TheCreditOfTheSourcesIsATextOrAList) {
+  struct Case {
+    const char* credit;  // JSON, or nullptr for none
+    std::vector<std::string> credits;
+  } cases[] = {
+      {nullptr, {}},
+      {"\"GeoBasis-DE / BKG\"", {"GeoBasis-DE / BKG"}},
+      {"[\"© OpenStreetMap contributors\", \"Swisstopo\"]", {"© OpenStreetMap contributors", "Swisstopo"}},
+      {"\"  \"", {}},  // blank: none
+  };
+  for (const Case& c : cases) {
+    std::string text = StyleText();
+    if (c.credit) text.replace(text.find("\"attributes\""), 0, std::string("\"credit\": ") + c.credit + ", ");
+    EXPECT_EQ(ParseStyle(text, "s.json").credits, c.credits) << (c.credit ? c.credit : "none");
+  }
+  EXPECT_EQ(LoadStyle(QX_DEFAULT_STYLE).credits, std::vector<std::string>{kOsmCredit});
+}
+
+TEST(Style, MissingFileIsAnError) { EXPECT_THROW(LoadStyle("/nonexistent/style.json"), StyleError); }
 
 TEST(Style, TheDefaultStyleHasEveryClassTheViewerResolves) {
   const Style st = LoadStyle(QX_DEFAULT_STYLE);

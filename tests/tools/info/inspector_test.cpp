@@ -2,6 +2,7 @@
 // with its file and place, and nothing reads out of bounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -95,6 +96,8 @@ TEST_F(DamagedCopy, EachFaultIsNamedWithItsFileAndPlace) {
          std::copy_n(&a[TMapHeader::kClassTableOffset + 1], 4, &a[TMapHeader::kClassTableOffset + 6]);
        },
        "data/qx.A()", "серия 1 таблицы классов", "пересекается с другими"},
+      {"an implausible closest scale", "data/qx.A()", [](Bytes& a) { a[80] = 7; }, "data/qx.A()",
+       "заголовок, байты 80..83", "ближайший масштаб 1:7 вне"},
       {"empty grid extent", "data/qx.Avv", [](Bytes& a) { PutI16(&a[20], GetI16(&a[16])); }, "data/qx.Avv",
        "заголовок, поле GridXMin..GridXMax", "пустой или перевёрнутый диапазон"},
       {"header cut short", "data/qx.Avv", [](Bytes& a) { a.resize(700); }, "data/qx.Avv", "заголовок",
@@ -137,6 +140,25 @@ TEST_F(DamagedCopy, EachFaultIsNamedWithItsFileAndPlace) {
     const Inspection r = InspectDataSet(dir_.path().string());
     EXPECT_TRUE(Mentions(r, c.reportFile, c.where, c.text)) << List(r);
     EXPECT_EQ(r.ExitStatus(), 1);
+  }
+}
+
+TEST_F(DamagedCopy, TheSummaryTellsHowCloseTheMainMapMayBeViewed) {
+  struct Case {
+    std::uint32_t closest;
+    const char* line;
+  } cases[] = {
+      {0, "  ближайший масштаб не указан, вид не уже 7500 м"},
+      {1000, "  ближайший масштаб 1:1000, вид не уже 500 м"},
+      {70000, "  ближайший масштаб 1:70000, вид не уже 35000 м"},
+  };
+  for (const Case& c : cases) {
+    Edit("data/qx.A()", [&](Bytes& a) {
+      for (int i = 0; i < 4; ++i) a[std::size_t(80 + i)] = std::uint8_t(c.closest >> (8 * i));
+    });
+    const Inspection r = InspectDataSet(dir_.path().string());
+    EXPECT_EQ(std::count(r.summary.begin(), r.summary.end(), c.line), 1) << c.line;
+    EXPECT_EQ(r.ExitStatus(), 0);
   }
 }
 
