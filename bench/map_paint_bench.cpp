@@ -7,6 +7,9 @@
 //    Its setup checks that it paints the view's picture pixel for pixel (diff_px).
 //  - Floor: a plain loop that reads the same vertices from the store, erases the
 //    picture and fills the spans of the finished picture; no renderer can do less.
+//  - Window: the same repaint of a view shown in a window (its own views on the same
+//    data), timed to the end of the window's paint, which shows the view's picture: set
+//    against Repaint of the same size and threads, the cost of showing it.
 // Sizes 1280x800 and 3840x2160, the whole country and a view of a sixteenth of its area,
 // and the view's paint threads 1, 2, 4, 8 and all cores. Run with repetitions on a
 // shared machine and read the medians.
@@ -18,6 +21,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QThread>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -437,6 +441,39 @@ void Repaint(benchmark::State& state, int size, bool zoomed, int threads) {
       threads == 0 ? std::min(QThread::idealThreadCount(), qx::TBandPainter::kMostUsefulThreads) : threads;
 }
 
+// A main view in a top-level window of the demo country's size.
+struct Window {
+  qx::TStartup startup;
+  qx::TMapView main, overview;
+  QWidget top;
+  qx::TSurfaceWidget* shown = nullptr;
+  Window(const Demo& d, int size) : startup(qx::TStartupOptions{d.dir.string() + "/", false}) {
+    top.resize(kSizes[size].w, kSizes[size].h);
+    shown = main.CreateWidget(&top);
+    main.SetSize(kSizes[size].w, kSizes[size].h);
+    overview.SetSize(128, 101);
+    startup.Run(main, overview);
+    top.show();
+    QCoreApplication::processEvents();
+    main.SetArea(d.n0, d.e0, d.n1, d.e1);
+  }
+};
+
+void WindowRepaint(benchmark::State& state, int size) {
+  Demo& d = TheDemo();
+  d.Show(size, false);
+  const QImage reference = d.main.Surface().Image().copy();
+  Window w(d, size);
+  w.main.Redraw();
+  w.shown->repaint();
+  const long diff = DifferingPixels(reference, w.main.Surface().Image());
+  for (auto _ : state) {
+    w.main.Redraw();
+    w.shown->repaint();
+  }
+  state.counters["diff_px"] = double(diff);
+}
+
 void Baseline(benchmark::State& state, int size, bool zoomed) {
   Demo& d = TheDemo();
   d.Show(size, zoomed);
@@ -560,6 +597,11 @@ void RegisterAll() {
           ->UseRealTime()
           ->ComputeStatistics("min", Fastest);
     }
+    benchmark::RegisterBenchmark(("Window/" + px + "/full/threads:default").c_str(),
+                                 [=](benchmark::State& s) { WindowRepaint(s, size); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->ComputeStatistics("min", Fastest);
     for (int t : {1, 0})
       benchmark::RegisterBenchmark(
           ("QuarterPanStrip/" + px + "/threads:" + (t == 0 ? "default" : "1")).c_str(),

@@ -279,7 +279,78 @@ void TPainterTarget::Polyline(const TPoint* points, int count) {
   if (s_.PaintsGaps()) StrokeWithGaps([&] { painter_.drawPolyline(points_.data(), count); });
   ApplyPen();
   SettleDashStroker(true);
-  painter_.drawPolyline(points_.data(), count);
+  if (StrokesNearClipOnly())
+    StrokeNearClip(count);
+  else
+    painter_.drawPolyline(points_.data(), count);
+}
+
+bool TPainterTarget::StrokesNearClipOnly() const {
+  const TCanvas::PenState& pen = s_.pen;
+  if ((pen.style != psSolid && pen.style != psInsideFrame) || pen.width <= 1 || s_.penMode != pmCopy)
+    return false;
+  const QPaintEngine* engine = painter_.paintEngine();
+  if (!engine || engine->type() != QPaintEngine::Raster) return false;
+  // Points plus the origin must be the device's pixels.
+  const QTransform& t = painter_.deviceTransform();
+  return t.type() <= QTransform::TxTranslate && t.dx() == s_.origin.x() && t.dy() == s_.origin.y();
+}
+
+// Qt strokes a wide line with round ends as one outline of the whole line and fills it,
+// so a line that crosses the clip (a band of the picture, or the window of a close view)
+// costs its full length however little of it is seen. Segments far from the clip can be
+// left out without changing a pixel in it: the outline of a segment, with its round ends
+// and joins, lies within half the pen width of it, and a line cut where it leaves two
+// such segments behind keeps every edge that crosses the clip and its winding there. The
+// line is cut only at a vertex between two far segments of non-zero length, so that the
+// join there, which depends on both, is far too; pieces without a near segment are left
+// out. A line whose ends meet is joined there by Qt, and is cut only when that join is
+// far as well.
+void TPainterTarget::StrokeNearClip(int count) {
+  const TRect device{0, 0, canvas_.DeviceWidth(), canvas_.DeviceHeight()};
+  const TRect clip = s_.clipped ? IntersectRect(s_.clipDevice, device) : device;
+  if (clip.IsEmpty()) return;
+  const int reach = canvas_.Scaled(s_.pen.width) + 2;
+  // The clip in the points' coordinates, grown by the reach of the pen.
+  const int left = clip.Left - s_.origin.x() - reach, right = clip.Right - s_.origin.x() + reach;
+  const int top = clip.Top - s_.origin.y() - reach, bottom = clip.Bottom - s_.origin.y() + reach;
+  const QPoint* p = points_.data();
+  const int segments = count - 1;
+  farSegments_.resize(std::size_t(segments));
+  bool anyFar = false;
+  for (int i = 0; i < segments; ++i) {
+    const QPoint a = p[i], b = p[i + 1];
+    const bool far = std::max(a.x(), b.x()) < left || std::min(a.x(), b.x()) >= right ||
+                     std::max(a.y(), b.y()) < top || std::min(a.y(), b.y()) >= bottom;
+    farSegments_[std::size_t(i)] = far;
+    anyFar |= far;
+  }
+  if (!anyFar) {
+    painter_.drawPolyline(p, count);
+    return;
+  }
+  // Vertex k lies between segments k - 1 and k.
+  auto cuttable = [&](int k, int before, int after) {
+    return farSegments_[std::size_t(before)] && farSegments_[std::size_t(after)] && p[before] != p[k] &&
+           p[k] != p[after + 1];
+  };
+  if (p[0] == p[count - 1] && !cuttable(0, segments - 1, 0)) {
+    // A ring whose closing join is near is stroked whole, or not at all when it is far.
+    bool allFar = true;
+    for (int i = 0; i < segments && allFar; ++i) allFar = farSegments_[std::size_t(i)];
+    if (!allFar) painter_.drawPolyline(p, count);
+    return;
+  }
+  int start = 0;
+  bool near = false;
+  for (int k = 1; k < count; ++k) {
+    near |= !farSegments_[std::size_t(k - 1)];
+    if (k == count - 1 || cuttable(k, k - 1, k)) {
+      if (near) painter_.drawPolyline(p + start, k - start + 1);
+      start = k;
+      near = false;
+    }
+  }
 }
 
 void TPainterTarget::Polygon(const TPoint* points, int count) {

@@ -83,6 +83,11 @@ private:
   bool BeginFigure(int& x1, int& y1, int& x2, int& y2);
   // The point array as Qt's points, in a buffer kept between calls.
   void Convert(const TPoint* points, int count);
+  // Whether a polyline of the current pen may be stroked as the runs of its segments that
+  // come near the clip (a solid wide pen with round ends on the raster engine).
+  bool StrokesNearClipOnly() const;
+  // Strokes the converted polyline of `count` points as those runs; see the definition.
+  void StrokeNearClip(int count);
 
   const TCanvas& canvas_;
   const TCanvas::State& s_;  // the canvas's state
@@ -109,7 +114,8 @@ private:
 
   std::vector<std::unique_ptr<CachedFont>> fontCache_;
   std::size_t fontCacheNext_ = 0;
-  std::vector<QPoint> points_;  // reused conversion buffer for point arrays
+  std::vector<QPoint> points_;     // reused conversion buffer for point arrays
+  std::vector<char> farSegments_;  // reused by StrokeNearClip
 };
 
 }  // namespace qx

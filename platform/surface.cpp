@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -22,16 +23,11 @@ namespace qx {
 namespace {
 int DotsPerMeter(int ppi) { return int(std::lround(ppi / 0.0254)); }
 
-// Fills r of a 32-bit image with one value. A large area is shared out among the
-// threads of Qt's pool by rows: erasing a 4K picture alone takes milliseconds.
-void FillArea(QImage& image, const TRect& r, QRgb value, int threads) {
+// Runs rows(from, to) over the rows of r, shared out to `threads` threads (0: as many
+// as help) when the area is large enough to be worth it.
+template <class Rows>
+void ShareRows(const TRect& r, int threads, Rows rows) {
   if (r.IsEmpty()) return;
-  auto rows = [&image, r, value](int from, int to) {
-    for (int y = from; y < to; ++y) {
-      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-      std::fill(line + r.Left, line + r.Right, value);
-    }
-  };
   constexpr long kShareFrom = 1 << 20;  // pixels
   constexpr int kMinRows = 64;
   QThreadPool* pool = QThreadPool::globalInstance();
@@ -40,7 +36,6 @@ void FillArea(QImage& image, const TRect& r, QRgb value, int threads) {
     rows(r.Top, r.Bottom);
     return;
   }
-  image.scanLine(0);  // detached here, on this thread, before the rows are shared out
   QSemaphore done;
   for (int i = 1; i < parts; ++i) {
     const int from = r.Top + int(long(r.Height()) * i / parts);
@@ -52,6 +47,59 @@ void FillArea(QImage& image, const TRect& r, QRgb value, int threads) {
   }
   rows(r.Top, r.Top + int(long(r.Height()) / parts));
   done.acquire(parts - 1);
+}
+
+// Fills r of a 32-bit image with one value. A large area is shared out among the
+// threads of Qt's pool by rows: erasing a 4K picture alone takes milliseconds.
+void FillArea(QImage& image, const TRect& r, QRgb value, int threads) {
+  if (r.IsEmpty()) return;
+  image.scanLine(0);  // detached here, on this thread, before the rows are shared out
+  ShareRows(r, threads, [&image, r, value](int from, int to) {
+    for (int y = from; y < to; ++y) {
+      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+      std::fill(line + r.Left, line + r.Right, value);
+    }
+  });
+}
+
+// Copies the surface's pixels in `region` (surface pixels) straight into the image the
+// painter draws on, where that image holds the same pixels in the same layout: a window's
+// back buffer on an ordinary screen. The picture then reaches the screen with one copy of
+// plain rows, shared out like an erase, instead of the painter's image drawing on this
+// thread alone. False when the painter's image is not such a one.
+bool CopyIntoPainterImage(QPainter& p, const QImage& surface, const QRegion& region, int threads) {
+  QPaintEngine* engine = p.paintEngine();
+  if (!engine || engine->type() != QPaintEngine::Raster) return false;
+  QPaintDevice* device = engine->paintDevice();
+  if (!device || device->devType() != QInternal::Image) return false;
+  auto* target = static_cast<QImage*>(device);
+  const QImage::Format f = target->format();
+  // Every pixel of the surface is opaque, which is also its premultiplied value.
+  if (surface.format() != QImage::Format_RGB32 ||
+      (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32_Premultiplied) ||
+      target->devicePixelRatio() != 1 || p.compositionMode() != QPainter::CompositionMode_Source)
+    return false;
+  const QTransform t = p.deviceTransform();
+  if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
+    return false;
+  const int ox = int(t.dx()), oy = int(t.dy());
+  // In the target's pixels, within what the painter may paint (the parts of the window
+  // this widget shows) and within both images.
+  QRegion area = region.translated(ox, oy);
+  if (!engine->systemClip().isEmpty()) area &= engine->systemClip();
+  area &= QRect(0, 0, target->width(), target->height());
+  area &= QRect(ox, oy, surface.width(), surface.height());
+  uchar* bits = target->bits();  // detached here, on this thread
+  const qsizetype targetLine = target->bytesPerLine();
+  for (const QRect& q : area) {
+    const TRect r = TRect::FromQRect(q);
+    ShareRows(r, threads, [&](int from, int to) {
+      for (int y = from; y < to; ++y)
+        std::memcpy(bits + qsizetype(y) * targetLine + qsizetype(r.Left) * 4,
+                    surface.constScanLine(y - oy) + qsizetype(r.Left - ox) * 4, std::size_t(r.Width()) * 4);
+    });
+  }
+  return true;
 }
 }  // namespace
 
@@ -312,7 +360,9 @@ void TSurfaceWidget::paintEvent(QPaintEvent* e) {
   p.setCompositionMode(QPainter::CompositionMode_Source);
   const double ratio = surface_.DeviceScale();
   if (ratio == 1) {
-    if (!surface_.Image().isNull()) p.drawImage(r.topLeft(), surface_.Image(), r);
+    if (!surface_.Image().isNull() &&
+        !CopyIntoPainterImage(p, surface_.Image(), e->region(), surface_.EraseThreads()))
+      p.drawImage(r.topLeft(), surface_.Image(), r);
   } else if (!surface_.Image().isNull()) {
     // Device pixels one to one onto the screen's device pixels.
     const QRectF source(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio);

@@ -67,6 +67,7 @@ public:
   TRect TakeInvalid(bool erase = true);
   // Threads that erase a large invalid area together: 0 as many as help, 1 this one.
   void SetEraseThreads(int threads) { eraseThreads_ = threads < 0 ? 0 : threads; }
+  int EraseThreads() const { return eraseThreads_; }
 
 private:
   void Bind();

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace qx {
@@ -763,6 +765,79 @@ TEST(DeviceTest, UnboundCanvasIgnoresDrawing) {
   canvas.SetPixel(0, 0, kRed);
   EXPECT_EQ(canvas.ClipBox(), TRect{});
   EXPECT_EQ(canvas.PixelsPerInch(), 96);
+}
+
+// A wide solid line is stroked only near the clip; inside the clip its pixels must be
+// those of the whole line, whatever it does far away: turns back, runs round, repeats a
+// point, or closes on itself inside.
+TEST(CanvasClipTest, WideRoundLinesDrawTheWholeLinesPixelsInsideTheClip) {
+  test::App();
+  constexpr int kSize = 400;
+  const TRect window{100, 100, 164, 164};
+  struct Case {
+    const char* what;
+    std::vector<TPoint> points;
+  };
+  std::vector<Case> cases = {
+      {"a zigzag through the window",
+       {{0, 60}, {40, 200}, {80, 60}, {120, 200}, {160, 60}, {200, 200}, {240, 60}, {280, 200}, {390, 60}}},
+      {"a hairpin whose tip is far", {{110, 130}, {390, 131}, {110, 133}, {112, 390}}},
+      {"a ring round the window", {{30, 30}, {370, 30}, {370, 370}, {30, 370}, {30, 30}}},
+      {"a ring closing in the window", {{130, 130}, {390, 135}, {390, 390}, {250, 390}, {130, 130}}},
+      {"a ring closing far away", {{390, 390}, {130, 130}, {390, 135}, {390, 390}}},
+      {"repeated points where it is cut",
+       {{10, 300}, {60, 300}, {60, 300}, {60, 20}, {60, 20}, {132, 132}, {300, 20}, {300, 20}, {390, 390}}},
+      {"sharp turns just outside the reach",
+       {{132, 10}, {132, 80}, {136, 10}, {180, 84}, {60, 86}, {200, 120}, {150, 186}, {148, 390}}},
+      {"one segment inside", {{120, 120}, {140, 150}}},
+  };
+  std::mt19937 random(18);
+  std::uniform_int_distribution<int> coord(0, kSize - 1), length(3, 40), repeat(0, 7);
+  for (int k = 0; k < 40; ++k) {
+    Case c{"a random line", {}};
+    const int n = length(random);
+    for (int i = 0; i < n; ++i) {
+      c.points.push_back({int16_t(coord(random)), int16_t(coord(random))});
+      if (repeat(random) == 0) c.points.push_back(c.points.back());
+    }
+    if (k % 5 == 0) c.points.push_back(c.points.front());
+    cases.push_back(std::move(c));
+  }
+  int drawn = 0;
+  for (const double scale : {1.0, 1.5}) {
+    for (const int width : {2, 3, 5, 8, 13}) {
+      for (const TPenStyle style : {psSolid, psInsideFrame}) {
+        for (const Case& c : cases) {
+          SCOPED_TRACE(std::string(c.what) + ", width " + std::to_string(width) + ", scale " +
+                       std::to_string(scale));
+          auto draw = [&](QImage& image, bool clipped) {
+            image.fill(Qt::white);
+            TCanvas canvas(&image);
+            canvas.SetDeviceScale(scale);
+            canvas.SetOrigin(7, -5);
+            if (clipped)
+              canvas.SetClipRect(TRect{window.Left - 7, window.Top + 5, window.Right - 7, window.Bottom + 5});
+            canvas.SetPenColor(clBlack);
+            canvas.SetPenStyle(style);
+            canvas.SetPenWidth(width);
+            canvas.Polyline(c.points.data(), int(c.points.size()));
+          };
+          // The whole line: every point well inside a larger image.
+          QImage whole(kSize + 200, kSize + 200, QImage::Format_RGB32), clipped = whole;
+          draw(whole, false);
+          draw(clipped, true);
+          int differ = 0;
+          for (int y = window.Top; y < window.Bottom; ++y)
+            for (int x = window.Left; x < window.Right; ++x) {
+              differ += whole.pixel(x, y) != clipped.pixel(x, y);
+              drawn += whole.pixel(x, y) != qRgb(255, 255, 255);
+            }
+          EXPECT_EQ(differ, 0);
+        }
+      }
+    }
+  }
+  EXPECT_GT(drawn, 0);
 }
 
 }  // namespace

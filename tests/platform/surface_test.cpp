@@ -3,8 +3,11 @@
 #include "platform/messages.h"
 #include "qt_app.h"
 
+#include <QBackingStore>
 #include <QCoreApplication>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPalette>
 
 #include <gtest/gtest.h>
 
@@ -256,6 +259,63 @@ TEST_F(SurfaceWidgetTest, ScrollAndRepaint) {
   widget_.Repaint();  // synchronous
   EXPECT_EQ(paints_, 2);
   EXPECT_EQ(clips_[1], (TRect{0, 0, 40, 30}));
+}
+
+// The window shows the surface's pixels where the widget is seen, and nothing of them
+// where it is not: past its parent's edge the parent's neighbours stay as they were.
+TEST(SurfaceWindowTest, TheWindowShowsThePictureOnlyWhereTheWidgetIsSeen) {
+  test::App();
+  struct Case {
+    const char* what;
+    QSize window;
+    QRect holder;   // in the window
+    QRect surface;  // in the holder
+  };
+  const Case cases[] = {
+      {"reaching past its parent", QSize(200, 150), QRect(5, 5, 100, 60), QRect(8, 4, 120, 90)},
+      {"large enough to share out its rows", QSize(1500, 1000), QRect(3, 2, 1460, 960),
+       QRect(1, 5, 1400, 900)},
+  };
+  const QColor holderColour(0, 200, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QWidget top;
+    top.resize(c.window);
+    QWidget holder(&top);
+    holder.setGeometry(c.holder);
+    holder.setAutoFillBackground(true);
+    QPalette palette = holder.palette();
+    palette.setColor(QPalette::Window, holderColour);
+    holder.setPalette(palette);
+    TSurfaceWidget widget(&holder);
+    widget.setGeometry(c.surface);
+    widget.OnPaint = [](TCanvas& canvas, const TRect&) {
+      QImage& image = *canvas.Image();
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, ToQColor(Tag(x, y)).rgb());
+    };
+    top.show();
+    Drain();
+    widget.Repaint();
+    widget.repaint();
+    ASSERT_NE(top.backingStore(), nullptr);
+    QPaintDevice* device = top.backingStore()->paintDevice();
+    ASSERT_EQ(device->devType(), QInternal::Image);
+    const QImage& shown = *static_cast<QImage*>(device);
+    const QRect seen = QRect(c.holder.topLeft() + c.surface.topLeft(), c.surface.size()) & c.holder;
+    const QRgb ground = top.palette().color(QPalette::Window).rgb();
+    int wrong = 0;
+    for (int y = 0; y < c.window.height(); ++y)
+      for (int x = 0; x < c.window.width(); ++x) {
+        const QPoint at(x, y);
+        const QPoint inSurface = at - c.holder.topLeft() - c.surface.topLeft();
+        const QRgb want = seen.contains(at)       ? ToQColor(Tag(inSurface.x(), inSurface.y())).rgb()
+                          : c.holder.contains(at) ? holderColour.rgb()
+                                                  : ground;
+        wrong += (shown.pixel(x, y) | 0xff000000) != (want | 0xff000000);
+      }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 }  // namespace
