@@ -42,6 +42,7 @@ struct PrepareTally {
   long long pointsAsBuiltup = 0;  // place points drawn as the built-up area around them
   long long pointsAsCircles = 0;  // place points drawn as round areas
   long long pointsInAreas = 0;    // place points already drawn as their own area
+  long long placesTwice = 0;      // a place point given again at the same spot under the same name
   long long clippedAway = 0;      // shapes wholly outside the country
   long long seaFaces = 0;
   long long linesJoined = 0;  // line pieces joined to the one they continue
