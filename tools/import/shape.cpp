@@ -115,6 +115,11 @@ public:
       for (const Polygon& p : f.shape.polygons) builtup_.push_back({p, BoxOf(p[0])});
       return;
     }
+    if (h.cls == kPlaceAreaClass) {
+      if (!h.name.empty())
+        for (const Polygon& p : f.shape.polygons) placeFromAreas_.push_back({p, &h});
+      return;
+    }
     if (h.cls <= kClipClass) {
       const std::size_t k = std::size_t(kClipClass - h.cls);
       for (const Polygon& p : f.shape.polygons) clipAreas_[k].push_back(p);
@@ -265,6 +270,7 @@ private:
   // A place point becomes the built-up areas within its reach, or a disk where it has
   // none; a place given twice at one spot is one place.
   void PlacePoints() {
+    PlacesFromAreas();
     if (placePoints_.empty()) return;
     BoxIndex areas(2000);
     for (std::size_t k = 0; k < placeAreas_.size(); ++k)
@@ -372,6 +378,40 @@ private:
       it.poly = Circle(pl.at, radius);
       ++out_.tally.pointsAsCircles;
       Add(std::move(it));
+    }
+  }
+
+  // A named area (a municipality) with no settlement of its name inside gives a place
+  // point of the smallest settlement class at a point inside it.
+  void PlacesFromAreas() {
+    const int cls = plan_.Settlement(4);
+    if (placeFromAreas_.empty() || cls < 0) return;
+    std::map<std::string, std::vector<XY>> places;
+    for (const auto& [p, hit] : placePoints_) places[hit->name].push_back(p);
+    for (const PlaceArea& a : placeAreas_) {
+      const Item& it = PlaceItem(a);
+      places[it.hit->name].push_back(PointOnSurface(it.poly));
+    }
+    // An area in several parts (a municipality with exclaves) is one: its place, if it
+    // lacks one, lies in its largest part.
+    std::map<const Hit*, std::vector<const Polygon*>> parts;
+    for (const auto& [poly, hit] : placeFromAreas_) parts[hit].push_back(&poly);
+    for (const auto& [hit, polys] : parts) {
+      const auto same = places.find(hit->name);
+      const bool has =
+          same != places.end() && std::any_of(polys.begin(), polys.end(), [&](const Polygon* poly) {
+            return std::any_of(same->second.begin(), same->second.end(),
+                               [&](XY p) { return InsidePolygon(*poly, p); });
+          });
+      if (has) continue;
+      const Polygon* largest = *std::max_element(
+          polys.begin(), polys.end(), [](const Polygon* a, const Polygon* b) { return Area(*a) < Area(*b); });
+      auto made = std::make_unique<Hit>();
+      made->cls = cls;
+      made->name = hit->name;
+      placePoints_.push_back({PointOnSurface(*largest), made.get()});
+      out_.madeHits.push_back(std::move(made));
+      ++out_.tally.placesFromAreas;
     }
   }
 
@@ -569,6 +609,7 @@ private:
   std::vector<std::vector<Path>> clipLines_;
   std::vector<std::vector<Path>> coast_;
   std::vector<std::pair<XY, const Hit*>> placePoints_;
+  std::vector<std::pair<Polygon, const Hit*>> placeFromAreas_;
   struct PlaceArea {
     int cls;
     std::size_t index;  // in byClass[cls]

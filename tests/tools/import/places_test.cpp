@@ -37,8 +37,10 @@ void WritePlaces(const std::string& path) {
   node(8000, 5, {{"place", "village"}, {"name", "Двойной"}});
   // Two places of one name far apart are two places.
   node(8000, 8000, {{"place", "hamlet"}, {"name", "Двойной"}});
-  // A municipality and a region.
-  w.Ring(Square(w, 0, 3000, 2500), {{"boundary", "administrative"}, {"admin_level", "8"}, {"name", "Общинка"}});
+  // A municipality without a place of its name becomes one; one around its town does not.
+  w.Ring(Square(w, 0, 3000, 2500),
+         {{"boundary", "administrative"}, {"admin_level", "8"}, {"name", "Общинка"}});
+  w.Ring(Square(w, 0, 6000, 2000), {{"boundary", "administrative"}, {"admin_level", "8"}, {"name", "Ясень"}});
   w.Ring(Square(w, 0, 3000, 12000),
          {{"boundary", "administrative"}, {"admin_level", "5"}, {"name", "Округ"}});
 }
@@ -80,15 +82,16 @@ struct Expect {
   int count;
 };
 const Expect kExpected[] = {
-    {"Верхний", "42200000", 3, 1},   // a suburb, whatever its population
-    {"Слобода", "42200000", 3, 1},   // a neighbourhood
-    {"Заводской", "42200000", 3, 1}, // a quarter
-    {"Ясень", "41100000", 3, 2},     // both blocks of houses it reaches
-    {"Тесный", "41100000", 3, 1},
-    {"Двойной", "42100000", 3, 1},   // the village given twice: once
-    {"Двойной", "42200000", 3, 1},   // the hamlet of that name far off: its own place
-    {"Общинка", "91510000", 4, 1},   // the municipality's name
-    {"Округ", "91500000", 4, 1},     // the region's name
+    {"Верхний", "42200000", 3, 1},                                   // a suburb, whatever its population
+    {"Слобода", "42200000", 3, 1},                                   // a neighbourhood
+    {"Заводской", "42200000", 3, 1},                                 // a quarter
+    {"Ясень", "41100000", 3, 2},                                     // both blocks of houses it reaches
+    {"Тесный", "41100000", 3, 1},    {"Двойной", "42100000", 3, 1},  // the village given twice: once
+    {"Двойной", "42200000", 3, 1},  // the hamlet of that name far off: its own place
+    {"Общинка", "91510000", 4, 1},  // the municipality's name
+    {"Общинка", "42200000", 3, 1},  // and the place it stands for
+    {"Ясень", "42200000", 3, 0},    // a municipality around its own town gives no second place
+    {"Округ", "91500000", 4, 1},    // the region's name
 };
 
 TEST_F(Places, EachPlaceLandsOnceInItsClass) {
@@ -98,13 +101,16 @@ TEST_F(Places, EachPlaceLandsOnceInItsClass) {
     EXPECT_EQ(n, e.count) << e.name << " in " << e.code << "/" << e.kind;
   }
   EXPECT_EQ(summary_->prepare.placesTwice, 1);
-  EXPECT_EQ(map_->OfClass("82300000", 2).size(), 1u) << "the municipality's boundary";
+  EXPECT_EQ(summary_->prepare.placesFromAreas, 1);
+  EXPECT_EQ(map_->OfClass("82300000", 2).size(), 2u) << "the municipalities' boundaries";
   EXPECT_EQ(map_->OfClass("82200000", 2).size(), 1u) << "the region's boundary";
 }
 
 TEST_F(Places, ShapesComeFromHousesAndDisksStopShortOfANeighbour) {
   // The town's larger block is its first object: the one the city search shows.
-  const std::vector<const MapItem*> town = map_->Named("Ясень");
+  std::vector<const MapItem*> town;
+  for (const MapItem* i : map_->OfClass("41100000", 3))
+    if (i->name == "Ясень") town.push_back(i);
   ASSERT_EQ(town.size(), 2u);
   EXPECT_NEAR(Width(*town[0]), 600, 20);
   EXPECT_NEAR(Width(*town[1]), 300, 20);
@@ -141,7 +147,7 @@ TEST(RealPlaces, TheCityIndexNamesEveryPlace) {
        {"Monaco", "Monte-Carlo", "La Condamine", "Fontvieille", "Monaco-Ville", "Larvotto", "La Rousse",
         "Jardin Exotique", "Les Monegetti", "Sainte-Devote", "Beausoleil"}},
       {"/work/shared/osm/liechtenstein-2013-08-03.osm.pbf",
-       {"Vaduz", "Schaan", "Gamprin-Bendern", "Balzers", "Malbun", "Oberplanken"}},
+       {"Vaduz", "Schaan", "Gamprin-Bendern", "Balzers", "Malbun", "Oberplanken", "Mauren"}},
   };
   for (const Extract& x : extracts) {
     if (!fs::exists(x.file)) GTEST_SKIP() << x.file << " is not here";
@@ -159,6 +165,8 @@ TEST(RealPlaces, TheCityIndexNamesEveryPlace) {
     // Gamprin-Bendern is mapped twice at one spot: one settlement object.
     if (std::string(x.file).find("liechtenstein") != std::string::npos) {
       EXPECT_EQ(map.Named("Gamprin-Bendern").size(), 1u);
+      // Mauren is mapped only as a municipality: its place comes from there, once.
+      EXPECT_EQ(map.Named("Mauren").size(), 2u);  // the place, and the municipality's name
     }
     const info::Inspection r = info::InspectDataSet(t.file("out"));
     for (const info::Problem& p : r.problems)
