@@ -190,9 +190,12 @@ public:
         for (std::size_t k = 0; k < polys.size(); ++k) {
           Item it = item();
           it.poly = std::move(polys[k]);
-          if (c.pointRadius > 0 || settlement)
-            placeAreas_.push_back({it.cls, out_.byClass[std::size_t(it.cls)].size()});
+          const int cls = it.cls;
+          const std::size_t at = out_.byClass[std::size_t(cls)].size();
           Add(std::move(it));
+          // Only an area Add kept: one without a valid outline is left out.
+          if ((c.pointRadius > 0 || settlement) && out_.byClass[std::size_t(cls)].size() > at)
+            placeAreas_.push_back({cls, at});
         }
         if (!f.shape.points.empty()) {
           if (c.pointRadius > 0) {
