@@ -351,6 +351,12 @@ private:
       const XY at = places[k].at;
       near.Insert({at.x - widest, at.y - widest, at.x + widest, at.y + widest}, k);
     }
+    // Settlements drawn as their own areas: a disk ends at their frame.
+    BoxIndex nearAreas(2000);
+    for (std::size_t k = 0; k < placeAreas_.size(); ++k) {
+      const Box b = BoxOf(PlaceItem(placeAreas_[k]).poly[0]);
+      nearAreas.Insert({b.x0 - widest, b.y0 - widest, b.x1 + widest, b.y1 + widest}, k);
+    }
     for (std::size_t k = 0; k < places.size(); ++k) {
       Place& pl = places[k];
       if (!pl.builtup.empty()) {
@@ -372,6 +378,15 @@ private:
       near.Query(pl.at, [&](std::size_t o) {
         if (o != k)
           radius = std::min(radius, 0.5 * std::hypot(places[o].at.x - pl.at.x, places[o].at.y - pl.at.y));
+        return false;
+      });
+      nearAreas.Query(pl.at, [&](std::size_t a) {
+        const Item& other = PlaceItem(placeAreas_[a]);
+        if (other.hit->name == pl.hit->name || InsidePolygon(other.poly, pl.at)) return false;
+        const Box b = BoxOf(other.poly[0]);
+        const double dx = std::max({b.x0 - pl.at.x, 0.0, pl.at.x - b.x1});
+        const double dy = std::max({b.y0 - pl.at.y, 0.0, pl.at.y - b.y1});
+        radius = std::min(radius, std::hypot(dx, dy));
         return false;
       });
       radius = std::max(radius, kSmallestDiskMetres);

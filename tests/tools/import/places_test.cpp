@@ -32,6 +32,9 @@ void WritePlaces(const std::string& path) {
   // A town 1 km from a village: its disk stops half way.
   node(-8000, 0, {{"place", "town"}, {"name", "Тесный"}});
   node(-7000, 0, {{"place", "village"}, {"name", "Сосед"}});
+  // A town 1 km from a village drawn as its own area: its disk ends at the village's edge.
+  node(-8000, 8000, {{"place", "town"}, {"name", "Край"}});
+  w.Ring(Square(w, -7000, 8000, 200), {{"place", "village"}, {"name", "Луг"}});
   // One place mapped twice at one spot.
   node(8000, 0, {{"place", "village"}, {"name", "Двойной"}});
   node(8000, 5, {{"place", "village"}, {"name", "Двойной"}});
@@ -118,6 +121,10 @@ TEST_F(Places, ShapesComeFromHousesAndDisksStopShortOfANeighbour) {
   const std::vector<const MapItem*> tight = map_->Named("Тесный");
   ASSERT_EQ(tight.size(), 1u);
   EXPECT_NEAR(Width(*tight[0]), 1000, 40);
+  // 800 m to the edge of the village's own area.
+  const std::vector<const MapItem*> edge = map_->Named("Край");
+  ASSERT_EQ(edge.size(), 1u);
+  EXPECT_NEAR(Width(*edge[0]), 1600, 40);
   const std::vector<const MapItem*> village = map_->Named("Сосед");
   ASSERT_EQ(village.size(), 1u);
   EXPECT_LE(Width(*village[0]), 1000 + 40);
