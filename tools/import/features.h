@@ -24,8 +24,10 @@ struct Shape {
 
 // Pseudo classes for the selections that are no class of their own.
 inline constexpr int kBuiltupClass = -1;
+// Named areas that give a place where the sources have none of that name.
+inline constexpr int kPlaceAreaClass = -2;
 // The country's outline candidates: kClipClass - k for candidate k.
-inline constexpr int kClipClass = -2;
+inline constexpr int kClipClass = -3;
 
 // One source feature that one class (or a pseudo class) selected.
 struct Hit {

@@ -36,6 +36,9 @@ Grid ChooseGrid(const Box& world) {
 namespace {
 
 constexpr double kBorderPointMetres = 10;
+// Two place points of one name closer than this are one place mapped twice.
+constexpr double kSameSpotMetres = 200;
+constexpr double kSmallestDiskMetres = 30;
 
 Path Closed(const Path& ring) {
   Path p = ring;
@@ -109,7 +112,12 @@ public:
 
   void Take(const Feature& f, const Hit& h) {
     if (h.cls == kBuiltupClass) {
-      for (const Polygon& p : f.shape.polygons) builtup_.push_back({p, BoxOf(p[0]), false});
+      for (const Polygon& p : f.shape.polygons) builtup_.push_back({p, BoxOf(p[0])});
+      return;
+    }
+    if (h.cls == kPlaceAreaClass) {
+      if (!h.name.empty())
+        for (const Polygon& p : f.shape.polygons) placeFromAreas_.push_back({p, &h});
       return;
     }
     if (h.cls <= kClipClass) {
@@ -174,17 +182,20 @@ public:
         std::vector<Polygon> polys = f.shape.polygons;
         for (const Path& l : f.shape.lines)
           if (IsClosed(l)) polys.push_back({Path(l.begin(), l.end() - 1)});
-        // The largest part keeps the class; a settlement's outlying parts are drawn as
-        // the smallest settlements, so that its caption shows once.
+        // Every part keeps the settlement's rank and name: the map writes a class's areas
+        // largest first, so the city search finds the settlement where most of it is,
+        // not at an outlying piece.
         std::sort(polys.begin(), polys.end(),
                   [](const Polygon& a, const Polygon& b) { return Area(a) > Area(b); });
         for (std::size_t k = 0; k < polys.size(); ++k) {
           Item it = item();
-          if (settlement && k > 0 && plan_.Settlement(4) >= 0) it.cls = plan_.Settlement(4);
           it.poly = std::move(polys[k]);
-          if (c.pointRadius > 0 || settlement)
-            placeAreas_.push_back({it.cls, out_.byClass[std::size_t(it.cls)].size()});
+          const int cls = it.cls;
+          const std::size_t at = out_.byClass[std::size_t(cls)].size();
           Add(std::move(it));
+          // Only an area Add kept: one without a valid outline is left out.
+          if ((c.pointRadius > 0 || settlement) && out_.byClass[std::size_t(cls)].size() > at)
+            placeAreas_.push_back({cls, at});
         }
         if (!f.shape.points.empty()) {
           if (c.pointRadius > 0) {
@@ -226,7 +237,6 @@ private:
   struct Builtup {
     Polygon poly;
     Box box;
-    bool used;
   };
 
   void Add(Item it) {
@@ -260,16 +270,23 @@ private:
     Add(std::move(it));
   }
 
+  // A place point becomes the built-up areas within its reach, or a disk where it has
+  // none; a place given twice at one spot is one place.
   void PlacePoints() {
+    PlacesFromAreas();
     if (placePoints_.empty()) return;
-    BoxIndex areas(2000), builtup(2000);
+    BoxIndex areas(2000);
     for (std::size_t k = 0; k < placeAreas_.size(); ++k)
       areas.Insert(BoxOf(PlaceItem(placeAreas_[k]).poly[0]), k);
-    for (std::size_t k = 0; k < builtup_.size(); ++k) builtup.Insert(builtup_[k].box, k);
-    for (const auto& place : placePoints_) {
-      const XY p = place.first;
-      const Hit* hit = place.second;
-      // Already drawn as an area of its own name?
+    struct Place {
+      XY at;
+      const Hit* hit;
+      double reach;
+      std::vector<std::size_t> builtup;
+    };
+    std::vector<Place> places;
+    std::map<std::string, std::vector<std::size_t>> byName;
+    for (const auto& [p, hit] : placePoints_) {
       bool inArea = false;
       areas.Query(p, [&](std::size_t k) {
         const Item& a = PlaceItem(placeAreas_[k]);
@@ -279,22 +296,140 @@ private:
         ++out_.tally.pointsInAreas;
         continue;
       }
-      Item it;
-      it.cls = hit->cls;
-      it.hit = hit;
-      builtup.Query(p, [&](std::size_t k) {
-        Builtup& b = builtup_[k];
-        if (b.used || !InsidePolygon(b.poly, p)) return false;
-        b.used = true;
-        it.poly = b.poly;
-        ++out_.tally.pointsAsBuiltup;
-        return true;
+      auto& same = byName[hit->name];
+      const bool twice = std::any_of(same.begin(), same.end(), [&](std::size_t k) {
+        return std::hypot(places[k].at.x - p.x, places[k].at.y - p.y) < kSameSpotMetres;
       });
-      if (it.poly.empty()) {
-        it.poly = Circle(p, style_.classes[std::size_t(hit->cls)].pointRadius);
-        ++out_.tally.pointsAsCircles;
+      if (twice) {
+        ++out_.tally.placesTwice;
+        continue;
       }
+      same.push_back(places.size());
+      places.push_back({p, hit, style_.classes[std::size_t(hit->cls)].pointRadius, {}});
+    }
+    if (places.empty()) return;
+
+    // Each built-up area goes to the place inside it, else to the nearest place that reaches it.
+    BoxIndex reach(2000);
+    for (std::size_t k = 0; k < places.size(); ++k) {
+      const Place& pl = places[k];
+      // Found by an area's centre: wide enough for areas as large as the reach itself.
+      const double r = 2 * pl.reach;
+      reach.Insert({pl.at.x - r, pl.at.y - r, pl.at.x + r, pl.at.y + r}, k);
+    }
+    // First the areas that hold a place (the highest rank where several do), then the rest
+    // by the nearest place that reaches them.
+    std::vector<long> owner(builtup_.size(), -1);
+    BoxIndex areasOfHouses(2000);
+    for (std::size_t b = 0; b < builtup_.size(); ++b) areasOfHouses.Insert(builtup_[b].box, b);
+    for (std::size_t k = 0; k < places.size(); ++k)
+      areasOfHouses.Query(places[k].at, [&](std::size_t b) {
+        if (!InsidePolygon(builtup_[b].poly, places[k].at)) return false;
+        if (owner[b] < 0 || places[std::size_t(owner[b])].reach < places[k].reach) owner[b] = long(k);
+        return false;
+      });
+    for (std::size_t b = 0; b < builtup_.size(); ++b) {
+      const Builtup& area = builtup_[b];
+      double best = 1e300;
+      const XY centre{(area.box.x0 + area.box.x1) / 2, (area.box.y0 + area.box.y1) / 2};
+      if (owner[b] < 0)
+        reach.Query(centre, [&](std::size_t k) {
+          const Place& pl = places[k];
+          const double dx = std::max({area.box.x0 - pl.at.x, 0.0, pl.at.x - area.box.x1});
+          const double dy = std::max({area.box.y0 - pl.at.y, 0.0, pl.at.y - area.box.y1});
+          const double d = std::hypot(dx, dy);
+          if (d <= pl.reach && d < best) best = d, owner[b] = long(k);
+          return false;
+        });
+      if (owner[b] >= 0) places[std::size_t(owner[b])].builtup.push_back(b);
+    }
+
+    double widest = 0;
+    for (const Place& pl : places) widest = std::max(widest, pl.reach);
+    BoxIndex near(2000);
+    for (std::size_t k = 0; k < places.size(); ++k) {
+      const XY at = places[k].at;
+      near.Insert({at.x - widest, at.y - widest, at.x + widest, at.y + widest}, k);
+    }
+    // Settlements drawn as their own areas: a disk ends at their frame.
+    BoxIndex nearAreas(2000);
+    for (std::size_t k = 0; k < placeAreas_.size(); ++k) {
+      const Box b = BoxOf(PlaceItem(placeAreas_[k]).poly[0]);
+      nearAreas.Insert({b.x0 - widest, b.y0 - widest, b.x1 + widest, b.y1 + widest}, k);
+    }
+    for (std::size_t k = 0; k < places.size(); ++k) {
+      Place& pl = places[k];
+      if (!pl.builtup.empty()) {
+        std::sort(pl.builtup.begin(), pl.builtup.end(), [&](std::size_t x, std::size_t y) {
+          return Area(builtup_[x].poly) > Area(builtup_[y].poly);
+        });
+        for (std::size_t j = 0; j < pl.builtup.size(); ++j) {
+          Item it;
+          it.cls = pl.hit->cls;
+          it.hit = pl.hit;
+          it.poly = builtup_[pl.builtup[j]].poly;
+          Add(std::move(it));
+        }
+        ++out_.tally.pointsAsBuiltup;
+        continue;
+      }
+      // A disk stops half way to the nearest other place, so that it never covers it.
+      double radius = pl.reach;
+      near.Query(pl.at, [&](std::size_t o) {
+        if (o != k)
+          radius = std::min(radius, 0.5 * std::hypot(places[o].at.x - pl.at.x, places[o].at.y - pl.at.y));
+        return false;
+      });
+      nearAreas.Query(pl.at, [&](std::size_t a) {
+        const Item& other = PlaceItem(placeAreas_[a]);
+        if (other.hit->name == pl.hit->name || InsidePolygon(other.poly, pl.at)) return false;
+        const Box b = BoxOf(other.poly[0]);
+        const double dx = std::max({b.x0 - pl.at.x, 0.0, pl.at.x - b.x1});
+        const double dy = std::max({b.y0 - pl.at.y, 0.0, pl.at.y - b.y1});
+        radius = std::min(radius, std::hypot(dx, dy));
+        return false;
+      });
+      radius = std::max(radius, kSmallestDiskMetres);
+      Item it;
+      it.cls = pl.hit->cls;
+      it.hit = pl.hit;
+      it.poly = Circle(pl.at, radius);
+      ++out_.tally.pointsAsCircles;
       Add(std::move(it));
+    }
+  }
+
+  // A named area (a municipality) with no settlement of its name inside gives a place
+  // point of the smallest settlement class at a point inside it.
+  void PlacesFromAreas() {
+    const int cls = plan_.Settlement(4);
+    if (placeFromAreas_.empty() || cls < 0) return;
+    std::map<std::string, std::vector<XY>> places;
+    for (const auto& [p, hit] : placePoints_) places[hit->name].push_back(p);
+    for (const PlaceArea& a : placeAreas_) {
+      const Item& it = PlaceItem(a);
+      places[it.hit->name].push_back(PointOnSurface(it.poly));
+    }
+    // An area in several parts (a municipality with exclaves) is one: its place, if it
+    // lacks one, lies in its largest part.
+    std::map<const Hit*, std::vector<const Polygon*>> parts;
+    for (const auto& [poly, hit] : placeFromAreas_) parts[hit].push_back(&poly);
+    for (const auto& [hit, polys] : parts) {
+      const auto same = places.find(hit->name);
+      const bool has =
+          same != places.end() && std::any_of(polys.begin(), polys.end(), [&](const Polygon* poly) {
+            return std::any_of(same->second.begin(), same->second.end(),
+                               [&](XY p) { return InsidePolygon(*poly, p); });
+          });
+      if (has) continue;
+      const Polygon* largest = *std::max_element(
+          polys.begin(), polys.end(), [](const Polygon* a, const Polygon* b) { return Area(*a) < Area(*b); });
+      auto made = std::make_unique<Hit>();
+      made->cls = cls;
+      made->name = hit->name;
+      placePoints_.push_back({PointOnSurface(*largest), made.get()});
+      out_.madeHits.push_back(std::move(made));
+      ++out_.tally.placesFromAreas;
     }
   }
 
@@ -492,6 +627,7 @@ private:
   std::vector<std::vector<Path>> clipLines_;
   std::vector<std::vector<Path>> coast_;
   std::vector<std::pair<XY, const Hit*>> placePoints_;
+  std::vector<std::pair<Polygon, const Hit*>> placeFromAreas_;
   struct PlaceArea {
     int cls;
     std::size_t index;  // in byClass[cls]

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,15 +43,18 @@ struct PrepareTally {
   long long pointsAsBuiltup = 0;  // place points drawn as the built-up area around them
   long long pointsAsCircles = 0;  // place points drawn as round areas
   long long pointsInAreas = 0;    // place points already drawn as their own area
+  long long placesFromAreas = 0;  // places made from named areas (municipalities) lacking one
+  long long placesTwice = 0;      // a place point given again at the same spot under the same name
   long long clippedAway = 0;      // shapes wholly outside the country
   long long seaFaces = 0;
   long long linesJoined = 0;  // line pieces joined to the one they continue
 };
 
 struct Prepared {
-  std::vector<std::vector<Item>> byClass;  // per style class
-  Box extent;                              // of every item, metres
-  std::string country;                     // where the country's outline came from
+  std::vector<std::vector<Item>> byClass;      // per style class
+  std::vector<std::unique_ptr<Hit>> madeHits;  // of the places made from named areas
+  Box extent;                                  // of every item, metres
+  std::string country;                         // where the country's outline came from
   PrepareTally tally;
 };
 

@@ -83,6 +83,8 @@ struct Style {
   std::vector<StyleSymbol> symbols;
   std::vector<StyleClass> classes;  // in drawing order
   std::optional<Selector> builtup;  // areas around place points
+  // Named areas (municipalities) that stand in for a place of their name the sources lack.
+  std::optional<Selector> placesFromAreas;
   // The country, every class is cut to it: candidates in order of preference. The
   // first whose areas are found is taken; a candidate of lines is closed along the
   // data's box. None found: the data's extent.

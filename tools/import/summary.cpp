@@ -63,6 +63,8 @@ void PrintSummary(const ImportSummary& s, std::FILE* out) {
   note(p.pointsAsBuiltup, "place points drawn as the built-up area around them");
   note(p.pointsAsCircles, "place points drawn as round areas by their rank");
   note(p.pointsInAreas, "place points left out: their own area is drawn");
+  note(p.placesFromAreas, "places made from named areas where the sources have no place of that name");
+  note(p.placesTwice, "place points left out: the same place given again at the same spot");
   note(p.unnamed, "settlement or text features left out: no name");
   note(p.wrongShape, "features left out: a shape their class cannot take");
   note(p.clippedAway, "shapes left out: outside the country");

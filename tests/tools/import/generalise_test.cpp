@@ -265,8 +265,8 @@ TEST_F(GisImport, NamesAndValuesEnterCodePage1251AndTheCityIndexInSearchOrder) {
 }
 
 TEST_F(GisImport, ASettlementsOutlyingPartKeepsItsNameAndValues) {
-  // Two parts: the larger one is the city; the other is drawn as the smallest settlement
-  // class, whose own attribute mapping differs.
+  // Two parts, both of the city's rank; the larger one comes first, so that the city
+  // search shows the city there and not at the outlying part.
   const std::string square =
       "[[[500000,6100000],[502000,6100000],[502000,6102000],[500000,6102000],[500000,6100000]]]";
   const std::string small =
@@ -283,7 +283,16 @@ TEST_F(GisImport, ASettlementsOutlyingPartKeepsItsNameAndValues) {
     EXPECT_EQ(p->Attr("05"), "город") << p->code;
     EXPECT_EQ(p->Attr("07"), "") << p->code;
   }
-  EXPECT_EQ(m.OfClass("42200000", 3).size(), 1u);
+  EXPECT_EQ(m.OfClass("42200000", 3).size(), 0u);
+  EXPECT_EQ(parts[0]->code, parts[1]->code);
+  EXPECT_LT(parts[0]->index, parts[1]->index);
+  auto width = [&](const MapItem& i) {
+    double x0 = 1e300, x1 = -1e300;
+    for (TGridPoint p : i.points) x0 = std::min(x0, m.World(p).first), x1 = std::max(x1, m.World(p).first);
+    return x1 - x0;
+  };
+  EXPECT_NEAR(width(*parts[0]), 2000, 20);  // the 2 km square first, then the 300 m one
+  EXPECT_NEAR(width(*parts[1]), 300, 20);
   const CityIndexFile idx = ReadCityIndex(t_.file("out/data/qx"));
   ASSERT_EQ(idx.Names.size(), 2u);  // one name for both parts, and the closing line
   EXPECT_EQ(idx.Entries, (std::vector<std::int16_t>{0, 0}));
