@@ -82,9 +82,9 @@ std::string FormatCaptionReport(const std::vector<TCaptionFinding>& findings) {
     std::string text = Cp1251ToUtf8(c.Text);
     std::replace(text.begin(), text.end(), '\t', ' ');
     std::replace(text.begin(), text.end(), '\n', ' ');
-    out += text + '\t' + c.ClassCode + '\t' + std::to_string(c.Kind) + '\t' + std::to_string(c.Box.Left) + '\t' +
-           std::to_string(c.Box.Top) + '\t' + std::to_string(c.Box.Right) + '\t' + std::to_string(c.Box.Bottom) +
-           '\t' + (f.IsCovered() ? "covered" : "clear") + '\n';
+    out += text + '\t' + c.ClassCode + '\t' + std::to_string(c.Kind) + '\t' + std::to_string(c.Box.Left) +
+           '\t' + std::to_string(c.Box.Top) + '\t' + std::to_string(c.Box.Right) + '\t' +
+           std::to_string(c.Box.Bottom) + '\t' + (f.IsCovered() ? "covered" : "clear") + '\n';
   }
   return out;
 }

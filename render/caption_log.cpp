@@ -27,8 +27,8 @@ TRect CaptionBox(int x, int y, int width, int height, int ascent, unsigned align
   const double a = turn / 10.0 * std::numbers::pi / 180.0;
   const double c = std::cos(a), s = std::sin(a);
   double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
-  for (const auto& [u, v] : {std::pair{left, top}, std::pair{left + width, top}, std::pair{left, top + height},
-                            std::pair{left + width, top + height}}) {
+  for (const auto& [u, v] : {std::pair{left, top}, std::pair{left + width, top},
+                             std::pair{left, top + height}, std::pair{left + width, top + height}}) {
     // Rounded off so that a quarter turn's cosine, not quite 0, moves no edge a pixel.
     const double px = std::round((x + u * c + v * s) * 1e6) / 1e6;
     const double py = std::round((y - u * s + v * c) * 1e6) / 1e6;
