@@ -94,6 +94,10 @@ TCommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
       line.Help = true;
       continue;
     }
+    if (arg == "--list-captions") {
+      line.ListCaptions = true;
+      continue;
+    }
     // Options with a value take it as the next argument or after '='.
     std::string_view name = arg, value;
     bool inlineValue = false;
@@ -141,13 +145,16 @@ TCommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
     if (!error.empty()) return fail(error);
   }
   if (dpiGiven && line.PrintPdfFile.empty()) return fail("--dpi задаётся только вместе с --print-pdf");
+  if (line.ListCaptions && line.RenderFile.empty())
+    return fail("--list-captions задаётся только вместе с --render");
   return result;
 }
 
 std::string UsageText(const std::string& program) {
   return "usage: " + program +
          " [-N] [--data DIR] [--size WxH] [--area N1,E1,N2,E2] [--city TEXT]\n"
-         "       [--render FILE.png] [--identify COL,ROW] [--print-pdf FILE.pdf [--dpi N]]\n"
+         "       [--render FILE.png [--list-captions]] [--identify COL,ROW] [--print-pdf FILE.pdf [--dpi "
+         "N]]\n"
          "  -N                  read the map files on demand instead of loading them whole\n"
          "  --data DIR          the directory holding class/ and data/ (default: the program's directory\n"
          "                      when it holds them, else the folder opened last, else the installed demo)\n"
@@ -155,6 +162,11 @@ std::string UsageText(const std::string& program) {
          "  --area N1,E1,N2,E2  show this world area (metres) instead of the whole map or the view\n"
          "                      the window showed last for this folder\n"
          "  --render FILE.png   draw the main view into FILE.png without showing a window, then exit\n"
+         "  --list-captions     with --render: print every caption drawn, one a line, tab-separated:\n"
+         "                      text (UTF-8), class code, kind (1 point, 2 line, 3 area, 4 text),\n"
+         "                      left, top, right, bottom of its box in pixels (right and bottom\n"
+         "                      exclusive), and \"covered\" when later drawing hides a fifth of it, else\n"
+         "                      \"clear\"\n"
          "  --identify COL,ROW  print the objects a click at that pixel of the main view finds, then exit\n"
          "  --city TEXT         type TEXT into the city search and press Enter: the best-matching\n"
          "                      settlement is shown (in place of --area) and its name printed; then\n"

@@ -1,6 +1,6 @@
 // The viewer's command line:
-//   qxview [-N] [--data DIR] [--size WxH] [--area N1,E1,N2,E2] [--city TEXT] [--render FILE.png]
-//          [--identify COL,ROW] [--print-pdf FILE.pdf [--dpi N]]
+//   qxview [-N] [--data DIR] [--size WxH] [--area N1,E1,N2,E2] [--city TEXT]
+//          [--render FILE.png [--list-captions]] [--identify COL,ROW] [--print-pdf FILE.pdf [--dpi N]]
 // Parsed before any Qt object exists, so that a headless run can choose its platform
 // and a bad argument never needs a display.
 #pragma once
@@ -29,6 +29,7 @@ struct TCommandLine {
   std::optional<TViewSize> Size;    // --size: the main view's client size
   std::optional<TWorldArea> Area;   // --area: shown instead of the full extent
   std::string RenderFile;           // --render
+  bool ListCaptions = false;        // --list-captions, with --render: the captions drawn
   std::optional<TPixel> Identify;   // --identify
   bool Help = false;                // -h / --help
   std::string PrintPdfFile;         // --print-pdf: the framed sheet into a PDF

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "app/about_box.h"
+#include "app/caption_report.h"
 #include "app/city_page.h"
 #include "app/data_folder.h"
 #include "app/main_window.h"
@@ -34,7 +35,7 @@ namespace qx {
 namespace {
 
 // The view's picture with the credit line of its corner, as the window shows it.
-void SavePicture(TMapView& view, const QString& credit, const std::string& file) {
+QImage SavePicture(TMapView& view, const QString& credit, const std::string& file) {
   QImage picture = view.Surface().Image();
   if (picture.isNull()) throw std::runtime_error(file + ": у окна карты нет рисунка для сохранения");
   PaintCornerCredit(picture, credit);
@@ -45,6 +46,7 @@ void SavePicture(TMapView& view, const QString& credit, const std::string& file)
     *why = "не удалось записать рисунок: " + out.errorString().toStdString();
     return false;
   });
+  return picture;
 }
 
 }  // namespace
@@ -142,10 +144,25 @@ int RunHeadless(TQXForm& form, const TCommandLine& line) {
   }
   if (!line.RenderFile.empty()) {
     // Start-up and --area only asked for repaints; the one paint happens here.
+    TCaptionLog captions;
+    if (line.ListCaptions) view.SetCaptionLog(&captions);
     const bool pending = view.RedrawPending;
     view.EndUpdate();
     if (!pending) view.Redraw();
-    SavePicture(view, form.CreditLine() ? form.CreditLine()->Text() : QString(), line.RenderFile);
+    view.SetCaptionLog(nullptr);
+    const QImage picture =
+        SavePicture(view, form.CreditLine() ? form.CreditLine()->Text() : QString(), line.RenderFile);
+    if (line.ListCaptions) {
+      char view[160];
+      std::snprintf(view, sizeof view, "# view %.1f,%.1f,%.1f,%.1f 1:%.0f closest %.0f\n",
+                    form.MainMapView().NorthMin, form.MainMapView().EastMin, form.MainMapView().NorthMax,
+                    form.MainMapView().EastMax, form.MainMapView().ScaleDenominator,
+                    form.MainMapView().ViewLimit);
+      const std::string text = view + FormatSettlementReport(captions.Settlements()) +
+                               FormatCaptionReport(FindCoveredCaptions(captions.Captions(), picture));
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      std::fflush(stdout);
+    }
   }
   if (line.Identify) {
     const std::string text = FormatDescriptions(IdentifyAt(form, line.Identify->Column, line.Identify->Row));

@@ -7,6 +7,7 @@
 
 #include "platform/canvas.h"
 #include "render/caption_list.h"
+#include "render/caption_log.h"
 #include "render/grid_transform.h"
 
 namespace qx {
@@ -34,6 +35,9 @@ public:
   // that no sheet covers another's names; nullptr when each layer draws its own captions
   // at the end of its drawing.
   virtual TCaptionList* PaintCaptions() { return nullptr; }
+  // Where the layers note every caption they draw, for measuring; nullptr (the rule) when
+  // nobody asked.
+  virtual TCaptionLog* CaptionLog() { return nullptr; }
 };
 
 }  // namespace qx

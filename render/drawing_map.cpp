@@ -171,6 +171,8 @@ void TDrawingMap::DrawTextObject(const TPoint* points, int count) {
   canvas.SetEscapement(count >= 2 ? BaselineAngle(points[1].y - points[0].y, points[1].x - points[0].x) : 0);
   canvas.SetBrushStyle(bsClear);
   canvas.TextOut(points[0].x, points[0].y, name_);
+  if (TCaptionLog* log = DrawView->CaptionLog())
+    log->Add(canvas, points[0].x, points[0].y, name_, ClassRec.Code(), ClassRec.Kind);
 }
 
 void TDrawingMap::DrawMap() {

@@ -128,6 +128,16 @@ void TQXMap::DrawObject() {
     return;
   }
 
+  if (TCaptionLog* log = DrawView->CaptionLog(); log && SettlementSlot(ClassIndex, 0) >= 0) {
+    TLoggedSettlement seen;
+    seen.Name = CityIndex ? CityIndex->NameOf(ObjInfo.Index) : std::string();
+    seen.Rank = SettlementSlot(ClassIndex, 0);
+    seen.Column = state.Grid.GridXToColumn((int(ObjInfo.XMin) + int(ObjInfo.XMax)) >> 1);
+    seen.Row = state.Grid.GridYToRow((int(ObjInfo.YMin) + int(ObjInfo.YMax)) >> 1);
+    seen.Size = (double(ObjInfo.XMax) - ObjInfo.XMin) * (double(ObjInfo.YMax) - ObjInfo.YMin);
+    seen.Named = scale <= ClassRec.ThinScale && !seen.Name.empty();
+    log->AddSettlement(std::move(seen));
+  }
   if (scale > ClassRec.ThinScale) return;
   for (int j = SettlementSlot(ClassIndex, 0); j >= 0; j = SettlementSlot(ClassIndex, j + 1)) {
     canvas->SetTextColor(clBlack);
@@ -157,6 +167,11 @@ void TQXMap::DrawLabel(TCanvas& canvas, const TDrawState& state, std::string tex
   const int midX = (int(ObjInfo.XMin) + int(ObjInfo.XMax)) >> 1;
   const int midY = (int(ObjInfo.YMin) + int(ObjInfo.YMax)) >> 1;
   const int column = state.Grid.GridXToColumn(midX), row = state.Grid.GridYToRow(midY);
+  if (TCaptionLog* log = DrawView->CaptionLog()) {
+    canvas.SetTextAlign(TA_CENTER | TA_TOP);
+    canvas.SetEscapement(0);
+    log->Add(canvas, column, row, text, ClassRec.Code(), ClassRec.Kind);
+  }
   if (TCaptionList* later = Captions()) {
     later->Add(canvas, column, row, std::move(text));
     return;

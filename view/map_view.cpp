@@ -320,6 +320,7 @@ void TCustomMapView::PaintSheets(const TRect& clip) {
   TCanvas& canvas = *Canvas();
   const bool toWindow = widget_ && &canvas == &widget_->Canvas();
   captions_.Clear();
+  if (captionLog_) captionLog_->Clear();
   TRestore<TCaptionList*> collecting(paintCaptions_, &captions_);
   TMapInfo info;
   for (int i = 0; i < MapContainer->MapCount(); ++i) {

@@ -144,6 +144,9 @@ public:
   bool ContinuePainting() override;
   // The captions of the sheets a paint draws, drawn over all of them at its end.
   TCaptionList* PaintCaptions() override { return paintCaptions_; }
+  // Every caption of each paint goes to log (not owned; nullptr: none is kept).
+  void SetCaptionLog(TCaptionLog* log) { captionLog_ = log; }
+  TCaptionLog* CaptionLog() override { return captionLog_; }
 
 protected:
   // The window took a new client size.
@@ -167,6 +170,7 @@ private:
   bool painting_ = false;      // a paint of the own surface runs
   TCaptionList captions_;
   TCaptionList* paintCaptions_ = nullptr;  // &captions_ while PaintSheets runs
+  TCaptionLog* captionLog_ = nullptr;
 };
 
 // The view as the forms place it; adds nothing.

@@ -40,6 +40,13 @@ TEST(CommandLine, PrintingAndCitySearch) {
   EXPECT_EQ(ParseCommandLine(Words({"--print-pdf", "x.pdf"})).Line.PrintDpi, 300);
 }
 
+TEST(CommandLine, CaptionListGoesWithRender) {
+  const TCommandLineResult r = ParseCommandLine(Words({"--list-captions", "--render", "v.png"}));
+  ASSERT_TRUE(r.Ok()) << r.Error;
+  EXPECT_TRUE(r.Line.ListCaptions);
+  EXPECT_FALSE(ParseCommandLine(Words({"--render", "v.png"})).Line.ListCaptions);
+}
+
 TEST(CommandLine, NothingGivenMeansAWindowOnTheDefaults) {
   const TCommandLineResult r = ParseCommandLine({});
   ASSERT_TRUE(r.Ok());
@@ -114,6 +121,7 @@ TEST(CommandLine, BadFormsNameWhatIsWrong) {
       {{"--print-pdf", "a.pdf", "--dpi", "72.5"}, "--dpi"},
       {{"--print-pdf", "a.pdf", "--dpi", "99999"}, "--dpi"},
       {{"--dpi", "300"}, "вместе с --print-pdf"},
+      {{"--list-captions", "--identify", "1,1"}, "вместе с --render"},
       {{"--city"}, "не хватает значения"},
   };
   for (const Case& c : cases) {
@@ -128,8 +136,8 @@ TEST(CommandLine, BadFormsNameWhatIsWrong) {
 
 TEST(CommandLine, UsageNamesEveryOption) {
   const std::string usage = UsageText("qxview");
-  for (const char* option :
-       {"-N", "--data", "--size", "--area", "--render", "--identify", "--city", "--print-pdf", "--dpi"})
+  for (const char* option : {"-N", "--data", "--size", "--area", "--render", "--list-captions", "--identify",
+                             "--city", "--print-pdf", "--dpi"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

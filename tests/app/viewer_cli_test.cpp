@@ -121,6 +121,18 @@ TEST_F(ViewerCli, RenderOfAnAreaShowsOnlyThatArea) {
   EXPECT_NE(a, b);
 }
 
+TEST_F(ViewerCli, ListCaptionsNamesTheViewAndEverySettlementDrawn) {
+  const std::string png = dir.file("view.png");
+  const ViewerRun r =
+      Viewer({"--data", Q(f.dir), "--size", "200x200", "--render", Q(png), "--list-captions"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.starts_with("# view ")) << r.out;
+  // The town's class shows no names at any scale: drawn, but unnamed.
+  EXPECT_NE(r.out.find("\n# settlement\tБерёзовка\t0\t"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\tunnamed\n"), std::string::npos) << r.out;
+  EXPECT_FALSE(QImage(Q(png)).isNull());
+}
+
 TEST_F(ViewerCli, IdentifyPrintsEveryFoundObjectNearestFirst) {
   const ViewerRun r = Identify(f.wellAt);
   ASSERT_EQ(r.status, 0) << r.err;

@@ -195,6 +195,49 @@ TEST_F(OsmScene, OverTheObjectLimitTheMostDetailedClassesGiveWayFirst) {
   EXPECT_EQ(info::InspectDataSet(temp_->file("few")).ExitStatus(), 0);
 }
 
+TEST(OsmImport, NamesTakeTheTierOfTheirImportance) {
+  qx::test::TempDir t;
+  {
+    OsmXmlWriter w(t.file("names.osm"));
+    auto peak = [&](double e, double n, const char* name, const char* ele) {
+      const Geo g = At(e, n);
+      w.Node(g.lat, g.lon, {{"natural", "peak"}, {"name", name}, {"ele", ele}});
+    };
+    w.Ring(Square(w, 3000, -4000, 600), {{"natural", "water"}, {"name", "Светлое"}});
+    w.Ring(Square(w, -3000, -4000, 100), {{"natural", "water"}, {"name", "Омуток"}});
+    w.Ring(Square(w, 0, 4000, 50), {{"natural", "water"}, {"water", "pond"}, {"name", "Копанка"}});
+    peak(-8000, -5000, "Белуха", "2600");
+    peak(-8000, 5000, "Средняя", "1800");
+    peak(8000, 5000, "Холм", "400");
+    peak(8000, -5000, "Безымянка", "");
+  }
+  RunImport(Options(t.file("out"), {t.file("names.osm")}));
+  const ReadBack m = ReadMap(t.file("out"));
+  const struct {
+    const char* name;
+    const char* code;
+    int kind;
+    std::size_t count;
+  } cases[] = {
+      {"Светлое", "31120000", 3, 1},  // a lake of 1.4 km2 names itself far out
+      // A pond-sized lake and a pond are named from close by only, by a text of their own.
+      {"Омуток", "31120000", 3, 0},
+      {"Омуток", "91320000", 4, 1},
+      {"Копанка", "91320000", 4, 1},
+      // Peaks by height.
+      {"Белуха", "91400000", 4, 1},
+      {"Средняя", "91410000", 4, 1},
+      {"Холм", "91420000", 4, 1},
+      {"Безымянка", "91420000", 4, 1},
+  };
+  for (const auto& c : cases) {
+    std::size_t n = 0;
+    for (const MapItem* i : m.Named(c.name)) n += i->code == c.code && i->kind == c.kind;
+    EXPECT_EQ(n, c.count) << c.name << " in " << c.code << "/" << c.kind;
+  }
+  EXPECT_EQ(m.OfClass("31120100", 3).size(), 1u);
+}
+
 TEST(OsmImport, PbfGivesTheSameMapAsXml) {
   if (std::system("command -v osmium >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "osmium (osmium-tool) converts the fixture";

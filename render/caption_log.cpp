@@ -1,0 +1,63 @@
+#include "render/caption_log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/font_faces.h"
+
+namespace qx {
+
+TRect CaptionBox(int x, int y, int width, int height, int ascent, unsigned align, int escapement) {
+  int left = 0;
+  switch (align & 6) {
+    case TA_CENTER: left = -width / 2; break;
+    case TA_RIGHT: left = -width; break;
+    default: break;
+  }
+  int top = 0;
+  switch (align & 24) {
+    case TA_BASELINE: top = -ascent; break;
+    case TA_BOTTOM: top = -height; break;
+    default: break;
+  }
+  const int turn = ((escapement % 3600) + 3600) % 3600;
+  if (turn == 0) return TRect{x + left, y + top, x + left + width, y + top + height};
+  // The text turns anticlockwise on the screen, whose rows run down.
+  const double a = turn / 10.0 * std::numbers::pi / 180.0;
+  const double c = std::cos(a), s = std::sin(a);
+  double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
+  for (const auto& [u, v] : {std::pair{left, top}, std::pair{left + width, top},
+                             std::pair{left, top + height}, std::pair{left + width, top + height}}) {
+    // Rounded off so that a quarter turn's cosine, not quite 0, moves no edge a pixel.
+    const double px = std::round((x + u * c + v * s) * 1e6) / 1e6;
+    const double py = std::round((y - u * s + v * c) * 1e6) / 1e6;
+    minX = std::min(minX, px);
+    maxX = std::max(maxX, px);
+    minY = std::min(minY, py);
+    maxY = std::max(maxY, py);
+  }
+  return TRect{int(std::floor(minX)), int(std::floor(minY)), int(std::ceil(maxX)), int(std::ceil(maxY))};
+}
+
+void TCaptionLog::Add(TCanvas& canvas, int x, int y, const std::string& text, const std::string& classCode,
+                      int kind) {
+  TLoggedCaption c;
+  c.Text = text;
+  c.ClassCode = classCode;
+  c.Kind = kind;
+  c.X = x;
+  c.Y = y;
+  c.FontName = canvas.FontName();
+  c.FontSize = canvas.FontSize();
+  c.FontStyle = canvas.FontStyle();
+  c.FontColor = canvas.FontColor();
+  c.Align = canvas.TextAlign();
+  c.Escapement = canvas.Escapement();
+  const QSize extent = canvas.TextExtent(text);
+  const int ascent = TFontFaces::Ascent(canvas.CurrentFont(), canvas.FontMetrics(), canvas.Device());
+  c.Box = CaptionBox(x, y, extent.width(), extent.height(), ascent, c.Align, c.Escapement);
+  captions_.push_back(std::move(c));
+}
+
+}  // namespace qx

@@ -1,0 +1,63 @@
+// A record of the captions a paint draws, for a caller that wants to measure the map's
+// lettering (how many names a view shows, where they lie, which run into each other).
+// The layers add to it only when the view hands them one; a normal paint keeps none.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/canvas.h"
+
+namespace qx {
+
+struct TLoggedCaption {
+  std::string Text;       // CP1251, as drawn
+  std::string ClassCode;  // of the object's class
+  int Kind = 0;           // 1 point, 2 line, 3 area, 4 text
+  // Where and how it was drawn, enough to set it again alone.
+  int X = 0, Y = 0;
+  std::string FontName;
+  int FontSize = 0;
+  TFontStyles FontStyle = 0;
+  TColor FontColor = 0;
+  unsigned Align = 0;
+  int Escapement = 0;
+  // The pixels its text box covers, turned with the text: the smallest upright rectangle
+  // around it, Right and Bottom exclusive.
+  TRect Box;
+};
+
+// A settlement object a paint drew, named or not: its rank (0 for the largest class)
+// and the size of its bounds tell how large it is.
+struct TLoggedSettlement {
+  std::string Name;  // CP1251; empty when the city index has none
+  int Rank = 0;
+  int Column = 0, Row = 0;  // where its name goes
+  double Size = 0;          // area of its bounds, in grid units
+  bool Named = false;       // its caption was drawn
+};
+
+class TCaptionLog {
+public:
+  // The caption canvas would draw at (x, y) with its font, alignment and direction as
+  // they stand.
+  void Add(TCanvas& canvas, int x, int y, const std::string& text, const std::string& classCode, int kind);
+  void AddSettlement(TLoggedSettlement s) { settlements_.push_back(std::move(s)); }
+  void Clear() {
+    captions_.clear();
+    settlements_.clear();
+  }
+  const std::vector<TLoggedCaption>& Captions() const { return captions_; }
+  const std::vector<TLoggedSettlement>& Settlements() const { return settlements_; }
+
+private:
+  std::vector<TLoggedCaption> captions_;
+  std::vector<TLoggedSettlement> settlements_;
+};
+
+// The upright box around a text box of the given size anchored at (x, y) with the given
+// alignment flags (TA_*) and escapement in tenths of a degree, turned about the anchor.
+TRect CaptionBox(int x, int y, int width, int height, int ascent, unsigned align, int escapement);
+
+}  // namespace qx

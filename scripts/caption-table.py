@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""Steps a view from the whole map to the closest view the data set allows, by the map
+control's zoom step (each extent times 0.6, about the middle), and prints per step how
+legible the lettering is, from qxview --render F.png --list-captions:
+
+  step, view width (m), scale, captions drawn, % of them overlapping another caption,
+  of the view's five largest settlements how many are named (and which are not),
+  captions covered by later drawing.
+
+usage: caption-table.py QXVIEW DATA_DIR [WxH]
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+ZOOM_FACTOR = 1 - 2 * 0.2  # one zoom-in step of the map control
+
+
+def run(qxview, data, size, area=None):
+    with tempfile.TemporaryDirectory() as tmp:
+        cmd = [qxview, "--data", data, "--size", size, "--render", os.path.join(tmp, "v.png"), "--list-captions"]
+        if area:
+            cmd += ["--area", ",".join(f"{v:.1f}" for v in area)]
+        out = subprocess.run(cmd, check=True, capture_output=True, text=True,
+                             env=dict(os.environ, QT_QPA_PLATFORM="offscreen")).stdout
+    view, settlements, captions = None, [], []
+    for line in out.splitlines():
+        if line.startswith("# view "):
+            parts = line.split()
+            n1, e1, n2, e2 = (float(v) for v in parts[2].split(","))
+            view = (n1, e1, n2, e2, parts[3], float(parts[5]))
+        elif line.startswith("# settlement\t"):
+            f = line.split("\t")
+            settlements.append((f[1], int(f[2]), int(f[3]), int(f[4]), int(f[5]), f[6] == "named"))
+        elif line and not line.startswith("#"):
+            f = line.split("\t")
+            captions.append((f[0], f[1], int(f[2]), tuple(int(v) for v in f[3:7]), f[7] == "covered"))
+    return view, settlements, captions
+
+
+def overlapping(captions):
+    boxes = [c[3] for c in captions]
+    hit = 0
+    for i, a in enumerate(boxes):
+        for j, b in enumerate(boxes):
+            if i != j and a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]:
+                hit += 1
+                break
+    return hit
+
+
+def largest(settlements, width, height):
+    inside = {}
+    for name, rank, col, row, size, named in settlements:
+        if not name or not (0 <= col < width and 0 <= row < height):
+            continue
+        # A settlement drawn in pieces is as large as its largest piece and named when any is.
+        key = (rank, -size)
+        old = inside.get(name)
+        if old is None or key < old[0]:
+            inside[name] = (key, named or (old is not None and old[1]))
+        elif named:
+            inside[name] = (old[0], True)
+    ranked = sorted(inside.items(), key=lambda kv: kv[1][0])[:5]
+    return [(name, v[1]) for name, v in ranked]
+
+
+def main():
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    qxview, data = sys.argv[1], sys.argv[2]
+    size = sys.argv[3] if len(sys.argv) > 3 else "1280x800"
+    width, height = (int(v) for v in size.lower().split("x"))
+    view, _, _ = run(qxview, data, size)
+    n1, e1, n2, e2, _, closest = view
+    mid_n, mid_e = (n1 + n2) / 2, (e1 + e2) / 2
+    ext_n, ext_e = n2 - n1, e2 - e1
+    print("step\twidth_m\tscale\tcaptions\toverlap%\tlargest5_named\tcovered\tunnamed")
+    step = 0
+    while True:
+        area = (mid_n - ext_n / 2, mid_e - ext_e / 2, mid_n + ext_n / 2, mid_e + ext_e / 2)
+        view, settlements, captions = run(qxview, data, size, area if step else None)
+        top = largest(settlements, width, height)
+        named = sum(1 for _, n in top if n)
+        share = 100.0 * overlapping(captions) / len(captions) if captions else 0.0
+        covered = sum(1 for c in captions if c[4])
+        print(f"{step}\t{view[3] - view[1]:.0f}\t{view[4]}\t{len(captions)}\t{share:.1f}\t{named}/{len(top)}\t"
+              f"{covered}\t{', '.join(n for n, ok in top if not ok)}")
+        if not (ext_n > closest and ext_e > closest):
+            break
+        ext_n *= ZOOM_FACTOR
+        ext_e *= ZOOM_FACTOR
+        step += 1
+
+
+if __name__ == "__main__":
+    main()
