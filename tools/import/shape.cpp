@@ -286,7 +286,10 @@ private:
     };
     std::vector<Place> places;
     std::map<std::string, std::vector<std::size_t>> byName;
-    for (const auto& [p, hit] : placePoints_) {
+    for (const auto& point : placePoints_) {
+      // Named copies: a lambda may not capture a structured binding in every compiler we build with.
+      const XY p = point.first;
+      const Hit* const hit = point.second;
       bool inArea = false;
       areas.Query(p, [&](std::size_t k) {
         const Item& a = PlaceItem(placeAreas_[k]);
