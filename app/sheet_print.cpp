@@ -127,13 +127,15 @@ std::unique_ptr<QPrinter> SheetPdfPrinter(const std::string& file, int dpi, cons
 }
 
 void PrintSheetToPdf(TCustomMapControl& control, const std::string& file, int dpi, const QString& title) {
+  // The window's printer into a file has these settings; the PDF is written through a
+  // checked file instead, so it takes them over.
+  const std::unique_ptr<QPrinter> sheet = SheetPdfPrinter(file, dpi, title);
   WriteOutputFile(file, [&](QIODevice& out, std::string*) {
     QPdfWriter pdf(&out);
-    pdf.setResolution(dpi);
-    // A PDF has no unprintable margin: the sheet is measured from the paper's edges.
-    pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-    pdf.setTitle(title);
-    pdf.setCreator(QStringLiteral("qxview"));
+    pdf.setResolution(sheet->resolution());
+    pdf.setPageLayout(sheet->pageLayout());
+    pdf.setTitle(sheet->docName());
+    pdf.setCreator(sheet->creator());
     control.PrintTo(pdf);
     return true;
   });

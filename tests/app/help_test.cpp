@@ -16,12 +16,12 @@
 
 #include "app/help_window.h"
 #include "app/main_window.h"
-#include "app_fixture.h"
 #include "classifier/bit_set.h"
 #include "control/control_panel.h"
 #include "control/filter_dialog.h"
 #include "control/map_control.h"
 #include "control/object_container.h"
+#include "form_fixture.h"
 #include "qt_app.h"
 #include "temp_dir.h"
 #include "view/map_view.h"
@@ -29,15 +29,11 @@
 namespace qx {
 namespace {
 
-class HelpTest : public ::testing::Test {
+class HelpTest : public test::FormTest {
 protected:
   void SetUp() override {
-    test::App();
-    f = test::WriteAppFixture(dir.path());
-    form = std::make_unique<TQXForm>(TStartupOptions{f.dir, false});
-    form->show();
-    form->SetMainViewSize(300, 300, true);
-    form->FormCreate(false);
+    FormTest::SetUp();
+    Load(300, 300, true);
   }
   std::vector<const THelpEntry*> Rows(THelpSource source) const {
     std::vector<const THelpEntry*> rows;
@@ -54,10 +50,6 @@ protected:
         if (!k.isEmpty()) keys.insert(k.toString());
     return keys;
   }
-
-  test::TempDir dir;
-  test::AppFixture f;
-  std::unique_ptr<TQXForm> form;
 };
 
 TEST_F(HelpTest, EveryShortcutOfTheWindowHasARowAndEveryActionRowIsAShortcut) {

@@ -15,12 +15,12 @@
 
 #include "app/about_box.h"
 #include "app/viewer.h"
-#include "app_fixture.h"
 #include "classifier/classify.h"
 #include "control/control_panel.h"
 #include "control/filter_dialog.h"
 #include "control/map_control.h"
 #include "control/map_interface.h"
+#include "form_fixture.h"
 #include "qt_app.h"
 #include "render/overview_map.h"
 #include "tabs/tab_book.h"
@@ -30,27 +30,12 @@
 namespace qx {
 namespace {
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public test::FormTest {
 protected:
-  void SetUp() override {
-    test::App();
-    f = test::WriteAppFixture(dir.path());
-    form = std::make_unique<TQXForm>(TStartupOptions{f.dir, false});
-  }
-  // Shown (offscreen) and loaded, the main view of w x h.
-  void Load(int w = 300, int h = 300) {
-    form->show();
-    form->SetMainViewSize(w, h, true);
-    form->FormCreate(false);
-  }
   std::pair<int, int> PixelOf(TGridPoint p) {
     TMapView& v = form->MainMapView();
     return {v.EastToColumn(test::EastOf(p)), v.NorthToRow(test::NorthOf(p))};
   }
-
-  test::TempDir dir;
-  test::AppFixture f;
-  std::unique_ptr<TQXForm> form;
 };
 
 TEST_F(MainWindowTest, PlacesItsComponents) {

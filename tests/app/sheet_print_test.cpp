@@ -23,10 +23,10 @@
 
 #include "app/main_window.h"
 #include "app/viewer_settings.h"
-#include "app_fixture.h"
 #include "control/control_panel.h"
 #include "control/glyphs.h"
 #include "control/map_control.h"
+#include "form_fixture.h"
 #include "qt_app.h"
 #include "temp_dir.h"
 #include "view/map_view.h"
@@ -38,15 +38,11 @@ constexpr int kDpi = 300;
 // An A4 page at 300 dots per inch.
 constexpr int kPageWidth = 2480, kPageHeight = 3508;
 
-class SheetPrintTest : public ::testing::Test {
+class SheetPrintTest : public test::FormTest {
 protected:
   void SetUp() override {
-    test::App();
-    f = test::WriteAppFixture(dir.path());
-    form = std::make_unique<TQXForm>(TStartupOptions{f.dir, false});
-    form->show();
-    form->SetMainViewSize(300, 300, true);
-    form->FormCreate(false);
+    FormTest::SetUp();
+    Load(300, 300, true);
   }
   // The page as the print job leaves it: white paper at 300 dpi.
   QImage PrintedPage() {
@@ -59,10 +55,6 @@ protected:
     return page;
   }
   static bool Dark(const QImage& img, int x, int y) { return qGray(img.pixel(x, y)) < 64; }
-
-  test::TempDir dir;
-  test::AppFixture f;
-  std::unique_ptr<TQXForm> form;
 };
 
 TEST_F(SheetPrintTest, TheLayoutFollowsTheDotsPerCentimetre) {

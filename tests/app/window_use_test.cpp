@@ -23,10 +23,10 @@
 #include "app/main_window.h"
 #include "app/viewer_settings.h"
 #include "app/window_place.h"
-#include "app_fixture.h"
 #include "control/map_control.h"
 #include "control/object_container.h"
 #include "control/status_output.h"
+#include "form_fixture.h"
 #include "qt_app.h"
 #include "render/overview_map.h"
 #include "tabs/tab_book.h"
@@ -36,22 +36,14 @@
 namespace qx {
 namespace {
 
-class WindowUseTest : public ::testing::Test {
+class WindowUseTest : public test::FormTest {
 protected:
   void SetUp() override {
-    test::App();
-    f = test::WriteAppFixture(dir.path());
-    form = std::make_unique<TQXForm>(TStartupOptions{f.dir, false});
-    form->show();
-    form->SetMainViewSize(300, 300, false);
-    form->FormCreate(false);
+    FormTest::SetUp();
+    Load(300, 300, false);
   }
   TMapView& Main() { return form->MainMapView(); }
   std::array<double, 4> Area() { return {Main().NorthMin, Main().EastMin, Main().NorthMax, Main().EastMax}; }
-
-  test::TempDir dir;
-  test::AppFixture f;
-  std::unique_ptr<TQXForm> form;
 };
 
 // Which keys a focused text field keeps and which still drive the map. Each case
