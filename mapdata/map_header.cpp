@@ -278,11 +278,18 @@ void ValidateHeaderBounds(const TMapHeader& h, const std::string& file) {
   unit("EastMin..EastMax", h.EastMin, h.EastMax, h.GridXMin, h.GridXMax);
 }
 
-std::uint32_t StoredClosestScale(const TMapHeader& header) {
+namespace {
+std::uint32_t ReservedU32(const TMapHeader& header, std::size_t at) {
   const auto& b = header.Reserved80;
-  return std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) |
-         (std::uint32_t(b[3]) << 24);
+  return std::uint32_t(b[at]) | (std::uint32_t(b[at + 1]) << 8) | (std::uint32_t(b[at + 2]) << 16) |
+         (std::uint32_t(b[at + 3]) << 24);
 }
+void SetReservedU32(TMapHeader& header, std::size_t at, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i) header.Reserved80[at + i] = std::uint8_t(value >> (8 * i));
+}
+}  // namespace
+
+std::uint32_t StoredClosestScale(const TMapHeader& header) { return ReservedU32(header, 0); }
 
 std::uint32_t ClosestScale(const TMapHeader& header) {
   const std::uint32_t n = StoredClosestScale(header);
@@ -290,7 +297,18 @@ std::uint32_t ClosestScale(const TMapHeader& header) {
 }
 
 void SetClosestScale(TMapHeader& header, std::uint32_t denominator) {
-  for (int i = 0; i < 4; ++i) header.Reserved80[std::size_t(i)] = std::uint8_t(denominator >> (8 * i));
+  SetReservedU32(header, 0, denominator);
+}
+
+bool TSheetScaleRange::Valid() const { return Always() || (Lo >= 1 && Lo <= Hi && Hi <= kMaxSheetScale); }
+
+TSheetScaleRange SheetScaleRange(const TMapHeader& header) {
+  return {ReservedU32(header, 4), ReservedU32(header, 8)};
+}
+
+void SetSheetScaleRange(TMapHeader& header, TSheetScaleRange range) {
+  SetReservedU32(header, 4, range.Lo);
+  SetReservedU32(header, 8, range.Hi);
 }
 
 double ClosestViewExtent(std::uint32_t closestScale) {

@@ -115,6 +115,21 @@ void SetClosestScale(TMapHeader& header, std::uint32_t denominator);
 // viewer has always used; 7500 when N is 0.
 double ClosestViewExtent(std::uint32_t closestScale);
 
+// The scales at which one sheet of a data set is drawn: denominators Lo..Hi, in the
+// reserved bytes at offsets 84 and 88 (u32 little-endian each). Lo 0 (and Hi 0) means
+// always, as every sheet written before the field existed; a detail sheet cut from a
+// country is drawn only at scales closer than the country sheet's threshold.
+struct TSheetScaleRange {
+  std::uint32_t Lo = 0, Hi = 0;
+  bool Always() const { return Lo == 0 && Hi == 0; }
+  // Always, or 1 <= Lo <= Hi <= kMaxSheetScale; anything else is nonsense a reader refuses.
+  bool Valid() const;
+  bool operator==(const TSheetScaleRange&) const = default;
+};
+inline constexpr std::uint32_t kMaxSheetScale = 100000000;
+TSheetScaleRange SheetScaleRange(const TMapHeader& header);
+void SetSheetScaleRange(TMapHeader& header, TSheetScaleRange range);
+
 // The header every new map starts with: creator "VORN Ltd.", empty bounds, class i in entry i.
 const TMapHeader& DefaultHeader();
 

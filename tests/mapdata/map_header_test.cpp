@@ -298,4 +298,38 @@ TEST(MapHeader, ClosestScaleLiesLittleEndianAtOffset80AndOnlyPlausibleValuesCoun
 }
 
 }  // namespace
+TEST(MapHeader, SheetScaleRangeLiesBesideTheClosestScaleAndRefusesNonsense) {
+  struct Case {
+    TSheetScaleRange range;
+    bool valid;
+  } cases[] = {
+      {{0, 0}, true},  // sheets written before: drawn at every scale
+      {{1, 100000}, true},
+      {{100000, 100000}, true},
+      {{500, kMaxSheetScale}, true},
+      {{0, 100000}, false},  // an upper bound without a lower one
+      {{200000, 100000}, false},
+      {{1, kMaxSheetScale + 1}, false},
+      {{0xFFFFFFFF, 0xFFFFFFFF}, false},
+  };
+  for (const Case& c : cases) {
+    TMapHeader h = DefaultHeader();
+    SetClosestScale(h, 15000);
+    SetSheetScaleRange(h, c.range);
+    std::uint8_t bytes[TMapHeader::kSize];
+    h.Encode(bytes);
+    auto u32 = [&](int at) {
+      return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (std::uint32_t(bytes[at + 3]) << 24);
+    };
+    EXPECT_EQ(u32(84), c.range.Lo);
+    EXPECT_EQ(u32(88), c.range.Hi);
+    for (int i = 92; i < 112; ++i) EXPECT_EQ(bytes[i], 0) << i;
+    TMapHeader back;
+    back.DecodeFrom(bytes);
+    EXPECT_EQ(ClosestScale(back), 15000u);
+    EXPECT_EQ(SheetScaleRange(back), c.range);
+    EXPECT_EQ(SheetScaleRange(back).Valid(), c.valid) << c.range.Lo << ".." << c.range.Hi;
+  }
+}
+
 }  // namespace qx
