@@ -89,5 +89,5 @@ burn lines "220 0 0" "highway IN ('trunk','trunk_link','motorway','motorway_link
 burn lines "0 0 0" "railway IN ('rail','narrow_gauge')"
 burn lines "150 0 150" "other_tags LIKE '%\"admin_level\"=>\"2\"%' AND other_tags LIKE '%\"boundary\"=>\"administrative\"%'"
 
-gdal_translate -q -of PNG "$tmp/ref.tif" "$out"
+gdal_translate -q -of PNG --config GDAL_PAM_ENABLED NO "$tmp/ref.tif" "$out"
 echo "$out: $pbf, EPSG:$epsg, $x0,$y0 - $x1,$y1 (east, north), ${width}x${height}"

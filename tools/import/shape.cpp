@@ -403,9 +403,27 @@ private:
       radius = std::max(radius, kSmallestDiskMetres);
       Item it = PlaceShape(pl);
       it.poly = Circle(pl.at, radius);
+      // Within the municipality of its name, where the point lies in one: the disk does
+      // not spill over into the next.
+      if (const Polygon* own = OwnMunicipality(pl)) {
+        std::vector<Polygon> inside = ClipRegion({*own}).ClipPolygon(it.poly);
+        const auto holds = std::find_if(inside.begin(), inside.end(),
+                                        [&](const Polygon& p) { return InsidePolygon(p, pl.at); });
+        if (holds != inside.end() && Area(*holds) < 0.99 * Area(it.poly)) {
+          it.poly = std::move(*holds);
+          ++out_.tally.disksInMunicipalities;
+        }
+      }
       ++out_.tally.pointsAsCircles;
       Add(std::move(it));
     }
+  }
+
+  const Polygon* OwnMunicipality(const Place& pl) const {
+    for (const auto& [poly, hit] : placeFromAreas_)
+      if (hit->name == pl.hit->name && BoxOf(poly[0]).Contains(pl.at) && InsidePolygon(poly, pl.at))
+        return &poly;
+    return nullptr;
   }
 
   Item PlaceShape(const Place& pl) const {

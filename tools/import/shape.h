@@ -49,6 +49,7 @@ struct PrepareTally {
   long long pointsAsOutlines = 0;        // place points drawn as the named outline around them (quarters)
   long long outlinesOverNeighbours = 0;  // outlines not taken: they hold another place's point
   long long pointsAsCircles = 0;         // place points drawn as round areas
+  long long disksInMunicipalities = 0;   // of them cut to the municipality of their name
   long long pointsInAreas = 0;           // place points already drawn as their own area
   long long placesFromAreas = 0;         // places made from named areas (municipalities) lacking one
   long long placesTwice = 0;             // a place point given again at the same spot under the same name

@@ -66,6 +66,7 @@ void PrintSummary(const ImportSummary& s, std::FILE* out) {
   note(p.pointsAsOutlines, "place points drawn as the named outline they lie in (quarters)");
   note(p.outlinesOverNeighbours, "named outlines not taken as a place's shape: they hold another place");
   note(p.pointsAsCircles, "place points drawn as round areas by their rank");
+  note(p.disksInMunicipalities, "of them cut to the municipality of their name");
   note(p.pointsInAreas, "place points left out: their own area is drawn");
   note(p.placesFromAreas, "places made from named areas where the sources have no place of that name");
   note(p.placesTwice, "place points left out: the same place given again at the same spot");

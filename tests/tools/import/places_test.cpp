@@ -73,6 +73,10 @@ void WritePlaces(const std::string& path) {
   node(40000, 20000, {{"place", "village"}, {"name", "Левый"}});
   node(40400, 20000, {{"place", "village"}, {"name", "Правый"}});
   w.Ring(Square(w, 40200, 20000, 500), {{"landuse", "residential"}});
+  // A village 50 m inside the edge of its municipality: its disk stops there.
+  node(50000, 20000, {{"place", "village"}, {"name", "Межа"}});
+  w.Ring(Square(w, 51050, 20000, 1100),
+         {{"boundary", "administrative"}, {"admin_level", "8"}, {"name", "Межа"}});
 }
 
 class Places : public ::testing::Test {
@@ -132,7 +136,7 @@ TEST_F(Places, EachPlaceLandsOnceInItsClass) {
   }
   EXPECT_EQ(summary_->prepare.placesTwice, 1);
   EXPECT_EQ(summary_->prepare.placesFromAreas, 1);
-  EXPECT_EQ(map_->OfClass("82300000", 2).size(), 2u) << "the municipalities' boundaries";
+  EXPECT_EQ(map_->OfClass("82300000", 2).size(), 3u) << "the municipalities' boundaries";
   EXPECT_EQ(map_->OfClass("82200000", 2).size(), 1u) << "the region's boundary";
 }
 
@@ -198,15 +202,19 @@ TEST_F(Places, ShapesFromOutlinesHousesAndDisksNeverCoverANeighbour) {
       {"Простор", 1800, "a disk half way to the village 1.8 km off"},
       {"Левый", 400, "a disk: the area around it holds its neighbour too"},
       {"Правый", 400, "a disk: the area around it holds its neighbour too"},
+      {"Межа", 400, "a disk cut at the edge of its municipality"},
   };
   for (const Case& c : cases) {
-    const std::vector<const MapItem*> found = map_->Named(c.name);
+    std::vector<const MapItem*> found;
+    for (const MapItem* i : map_->Named(c.name))
+      if (i->kind == 3) found.push_back(i);  // not the municipality's name
     ASSERT_EQ(found.size(), 1u) << c.name;
     EXPECT_NEAR(Size(*map_, *found[0]).first, c.width, 0.05 * c.width + 10) << c.name << ": " << c.why;
   }
   EXPECT_EQ(summary_->prepare.pointsAsOutlines, 1);
   EXPECT_EQ(summary_->prepare.outlinesOverNeighbours, 1);
   EXPECT_EQ(summary_->prepare.pointsAsBuildings, 1);
+  EXPECT_EQ(summary_->prepare.disksInMunicipalities, 1);
 }
 
 TEST_F(Places, QuartersAreInTheCityIndexAndTheSetIsClean) {
