@@ -26,8 +26,12 @@ struct Shape {
 inline constexpr int kBuiltupClass = -1;
 // Named areas that give a place where the sources have none of that name.
 inline constexpr int kPlaceAreaClass = -2;
+// Buildings: the built-up area of a place that reaches no area of kBuiltupClass.
+inline constexpr int kBuildingsClass = -3;
+// Named outlines (quarters' boundaries) that give the place of their name inside them its shape.
+inline constexpr int kPlaceOutlineClass = -4;
 // The country's outline candidates: kClipClass - k for candidate k.
-inline constexpr int kClipClass = -3;
+inline constexpr int kClipClass = -5;
 
 // One source feature that one class (or a pseudo class) selected.
 struct Hit {

@@ -223,7 +223,7 @@ private:
 
   // The name the city index gives a settlement object.
   bool NamedByCityIndex(int c, const Item& it) const {
-    return plan_.IsSettlement(c) && !params_.overview && !it.hit->name.empty();
+    return plan_.IsSettlement(c) && !params_.overview && !it.hit->name.empty() && it.mainPiece;
   }
   std::string NameOf(int c, const Item& it) {
     return NamedByCityIndex(c, it) ? encoder_.Name(it.hit->name) : std::string();

@@ -179,6 +179,35 @@ std::vector<Polygon> ClipRegion::ClipPolygon(const Polygon& poly) const {
   return out;
 }
 
+std::vector<Polygon> MergeAreas(const std::vector<Polygon>& pieces, double gap) {
+  OGRMultiPolygon all;
+  // One piece has nothing to merge with: its outline stays as drawn.
+  if (pieces.size() == 1) gap = 0;
+  for (const Polygon& poly : pieces) {
+    if (poly.empty() || poly[0].size() < 3) continue;
+    GeomPtr g(MakePolygon(poly));
+    if (!g->IsValid()) g.reset(g->MakeValid());
+    if (!g || g->IsEmpty()) continue;
+    if (gap > 0) g.reset(g->Buffer(gap / 2, 2));
+    std::vector<Polygon> mended;
+    CollectPolygons(g.get(), mended);
+    for (const Polygon& m : mended) all.addGeometryDirectly(MakePolygon(m));
+  }
+  if (all.IsEmpty()) return {};
+  GeomPtr merged(all.UnionCascaded());
+  // Grown by half the gap and shrunk back: what lay closer than the gap is joined, the
+  // rest keeps its outline (rounded at the corners by the gap's measure).
+  if (merged && gap > 0) {
+    merged.reset(merged->Buffer(-gap / 2, 2));
+    // The corners the growing rounded come back as runs of nearly straight points.
+    if (merged) merged.reset(merged->SimplifyPreserveTopology(gap / 20));
+  }
+  std::vector<Polygon> out;
+  CollectPolygons(merged.get(), out);
+  std::sort(out.begin(), out.end(), [](const Polygon& a, const Polygon& b) { return Area(a) > Area(b); });
+  return out;
+}
+
 std::vector<Polygon> ClipPolygonToBox(const Polygon& poly, const Box& box) {
   GeomPtr p(MakePolygon(poly));
   GeomPtr b(BoxPolygon(box));

@@ -41,6 +41,12 @@ private:
 // box cuts) is closed along the box's edge on the side that holds more of the box.
 std::vector<Polygon> CloseAlongBox(const std::vector<Path>& lines, const Box& box);
 
+// The pieces merged where they touch or overlap, or lie less than `gap` metres apart
+// (houses along a street, blocks of flats on both sides of it): the outlines of the
+// union, largest first. Invalid pieces are mended first; a gap of 0 merges only what
+// touches.
+std::vector<Polygon> MergeAreas(const std::vector<Polygon>& pieces, double gap);
+
 // The parts of a polygon inside a box.
 std::vector<Polygon> ClipPolygonToBox(const Polygon& poly, const Box& box);
 

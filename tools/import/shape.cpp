@@ -39,6 +39,12 @@ constexpr double kBorderPointMetres = 10;
 // Two place points of one name closer than this are one place mapped twice.
 constexpr double kSameSpotMetres = 200;
 constexpr double kSmallestDiskMetres = 30;
+// Built-up areas of one place closer than this (across a street) are one area.
+constexpr double kBuiltupGapMetres = 20;
+// Houses of one place closer than this are one block of the settlement.
+constexpr double kHouseGapMetres = 60;
+// The least block of houses kept as a piece of a settlement.
+constexpr double kLeastBlockM2 = 5000;
 
 Path Closed(const Path& ring) {
   Path p = ring;
@@ -90,6 +96,22 @@ public:
       if (b.Contains(p) && found(id)) return;
   }
 
+  // Calls found(id) for each box overlapping q (a box over several cells once per cell)
+  // until it answers true.
+  template <typename F>
+  void QueryArea(const Box& q, F&& found) const {
+    const long x0 = Cell(q.x0), x1 = Cell(q.x1), y0 = Cell(q.y0), y1 = Cell(q.y1);
+    for (long x = x0; x <= x1; ++x)
+      for (long y = y0; y <= y1; ++y) {
+        const auto it = cells_.find(Key(x, y));
+        if (it == cells_.end()) continue;
+        for (const auto& [b, id] : it->second)
+          if (b.Overlaps(q) && found(id)) return;
+      }
+    for (const auto& [b, id] : big_)
+      if (b.Overlaps(q) && found(id)) return;
+  }
+
 private:
   long Cell(double v) const { return long(std::floor(v / cell_)); }
   static std::uint64_t Key(long x, long y) {
@@ -113,6 +135,15 @@ public:
   void Take(const Feature& f, const Hit& h) {
     if (h.cls == kBuiltupClass) {
       for (const Polygon& p : f.shape.polygons) builtup_.push_back({p, BoxOf(p[0])});
+      return;
+    }
+    if (h.cls == kBuildingsClass) {
+      for (const Polygon& p : f.shape.polygons) buildings_.push_back({p, BoxOf(p[0])});
+      return;
+    }
+    if (h.cls == kPlaceOutlineClass) {
+      if (!h.name.empty())
+        for (const Polygon& p : f.shape.polygons) outlines_.push_back({p, &h});
       return;
     }
     if (h.cls == kPlaceAreaClass) {
@@ -229,6 +260,7 @@ public:
     Sea();
     ChooseCountry();
     Clip();
+    MarkMainPieces();
     for (std::size_t c = 0; c < out_.byClass.size(); ++c)
       if (style_.classes[c].kind == 2) MergeLines(out_.byClass[c]);
   }
@@ -237,6 +269,17 @@ private:
   struct Builtup {
     Polygon poly;
     Box box;
+  };
+  struct Piece {
+    std::size_t index;  // in builtup_ or buildings_
+    bool houses;        // of buildings_
+  };
+  struct Place {
+    XY at;
+    const Hit* hit;
+    double reach;
+    std::vector<Piece> pieces;
+    const Polygon* outline;  // its named outline, when it takes one
   };
 
   void Add(Item it) {
@@ -270,21 +313,16 @@ private:
     Add(std::move(it));
   }
 
-  // A place point becomes the built-up areas within its reach, or a disk where it has
-  // none; a place given twice at one spot is one place.
+  // A place point takes, in this order: the named outline of its name around it (a
+  // quarter's boundary), the built-up areas within its reach merged where they touch,
+  // the buildings within its reach merged into blocks, or a disk by its rank that stops
+  // half way to the nearest other place. A place given twice at one spot is one place.
   void PlacePoints() {
     PlacesFromAreas();
     if (placePoints_.empty()) return;
     BoxIndex areas(2000);
     for (std::size_t k = 0; k < placeAreas_.size(); ++k)
       areas.Insert(BoxOf(PlaceItem(placeAreas_[k]).poly[0]), k);
-    struct Place {
-      XY at;
-      const Hit* hit;
-      double reach;
-      std::vector<std::size_t> builtup;
-    };
-    std::vector<Place> places;
     std::map<std::string, std::vector<std::size_t>> byName;
     for (const auto& point : placePoints_) {
       // Named copies: a lambda may not capture a structured binding in every compiler we build with.
@@ -301,58 +339,32 @@ private:
       }
       auto& same = byName[hit->name];
       const bool twice = std::any_of(same.begin(), same.end(), [&](std::size_t k) {
-        return std::hypot(places[k].at.x - p.x, places[k].at.y - p.y) < kSameSpotMetres;
+        return std::hypot(places_[k].at.x - p.x, places_[k].at.y - p.y) < kSameSpotMetres;
       });
       if (twice) {
         ++out_.tally.placesTwice;
         continue;
       }
-      same.push_back(places.size());
-      places.push_back({p, hit, style_.classes[std::size_t(hit->cls)].pointRadius, {}});
+      same.push_back(places_.size());
+      places_.push_back({p, hit, style_.classes[std::size_t(hit->cls)].pointRadius, {}, nullptr});
     }
-    if (places.empty()) return;
+    if (places_.empty()) return;
+    for (std::size_t k = 0; k < places_.size(); ++k) {
+      const XY at = places_[k].at;
+      placeAt_.Insert({at.x, at.y, at.x, at.y}, k);
+    }
 
-    // Each built-up area goes to the place inside it, else to the nearest place that reaches it.
-    BoxIndex reach(2000);
-    for (std::size_t k = 0; k < places.size(); ++k) {
-      const Place& pl = places[k];
-      // Found by an area's centre: wide enough for areas as large as the reach itself.
-      const double r = 2 * pl.reach;
-      reach.Insert({pl.at.x - r, pl.at.y - r, pl.at.x + r, pl.at.y + r}, k);
-    }
-    // First the areas that hold a place (the highest rank where several do), then the rest
-    // by the nearest place that reaches them.
-    std::vector<long> owner(builtup_.size(), -1);
-    BoxIndex areasOfHouses(2000);
-    for (std::size_t b = 0; b < builtup_.size(); ++b) areasOfHouses.Insert(builtup_[b].box, b);
-    for (std::size_t k = 0; k < places.size(); ++k)
-      areasOfHouses.Query(places[k].at, [&](std::size_t b) {
-        if (!InsidePolygon(builtup_[b].poly, places[k].at)) return false;
-        if (owner[b] < 0 || places[std::size_t(owner[b])].reach < places[k].reach) owner[b] = long(k);
-        return false;
-      });
-    for (std::size_t b = 0; b < builtup_.size(); ++b) {
-      const Builtup& area = builtup_[b];
-      double best = 1e300;
-      const XY centre{(area.box.x0 + area.box.x1) / 2, (area.box.y0 + area.box.y1) / 2};
-      if (owner[b] < 0)
-        reach.Query(centre, [&](std::size_t k) {
-          const Place& pl = places[k];
-          const double dx = std::max({area.box.x0 - pl.at.x, 0.0, pl.at.x - area.box.x1});
-          const double dy = std::max({area.box.y0 - pl.at.y, 0.0, pl.at.y - area.box.y1});
-          const double d = std::hypot(dx, dy);
-          if (d <= pl.reach && d < best) best = d, owner[b] = long(k);
-          return false;
-        });
-      if (owner[b] >= 0) places[std::size_t(owner[b])].builtup.push_back(b);
-    }
+    Outlines();
+    AssignByReach(builtup_, false);
+    AssignByReach(buildings_, true);
 
     double widest = 0;
-    for (const Place& pl : places) widest = std::max(widest, pl.reach);
+    for (const Place& pl : places_) widest = std::max(widest, pl.reach);
+    // A disk is at most half the distance to another place: look that far.
     BoxIndex near(2000);
-    for (std::size_t k = 0; k < places.size(); ++k) {
-      const XY at = places[k].at;
-      near.Insert({at.x - widest, at.y - widest, at.x + widest, at.y + widest}, k);
+    for (std::size_t k = 0; k < places_.size(); ++k) {
+      const XY at = places_[k].at;
+      near.Insert({at.x - 2 * widest, at.y - 2 * widest, at.x + 2 * widest, at.y + 2 * widest}, k);
     }
     // Settlements drawn as their own areas: a disk ends at their frame.
     BoxIndex nearAreas(2000);
@@ -360,27 +372,23 @@ private:
       const Box b = BoxOf(PlaceItem(placeAreas_[k]).poly[0]);
       nearAreas.Insert({b.x0 - widest, b.y0 - widest, b.x1 + widest, b.y1 + widest}, k);
     }
-    for (std::size_t k = 0; k < places.size(); ++k) {
-      Place& pl = places[k];
-      if (!pl.builtup.empty()) {
-        std::sort(pl.builtup.begin(), pl.builtup.end(), [&](std::size_t x, std::size_t y) {
-          return Area(builtup_[x].poly) > Area(builtup_[y].poly);
-        });
-        for (std::size_t j = 0; j < pl.builtup.size(); ++j) {
-          Item it;
-          it.cls = pl.hit->cls;
-          it.hit = pl.hit;
-          it.poly = builtup_[pl.builtup[j]].poly;
-          Add(std::move(it));
-        }
-        ++out_.tally.pointsAsBuiltup;
+    for (std::size_t k = 0; k < places_.size(); ++k) {
+      Place& pl = places_[k];
+      if (pl.outline) {
+        Item it = PlaceShape(pl);
+        it.poly = *pl.outline;
+        Add(std::move(it));
+        ++out_.tally.pointsAsOutlines;
         continue;
+      }
+      if (!pl.pieces.empty()) {
+        if (MergedShapes(k, pl.pieces.front().houses ? buildings_ : builtup_)) continue;
       }
       // A disk stops half way to the nearest other place, so that it never covers it.
       double radius = pl.reach;
       near.Query(pl.at, [&](std::size_t o) {
         if (o != k)
-          radius = std::min(radius, 0.5 * std::hypot(places[o].at.x - pl.at.x, places[o].at.y - pl.at.y));
+          radius = std::min(radius, 0.5 * std::hypot(places_[o].at.x - pl.at.x, places_[o].at.y - pl.at.y));
         return false;
       });
       nearAreas.Query(pl.at, [&](std::size_t a) {
@@ -393,13 +401,152 @@ private:
         return false;
       });
       radius = std::max(radius, kSmallestDiskMetres);
-      Item it;
-      it.cls = pl.hit->cls;
-      it.hit = pl.hit;
+      Item it = PlaceShape(pl);
       it.poly = Circle(pl.at, radius);
+      // Within the municipality of its name, where the point lies in one: the disk does
+      // not spill over into the next.
+      if (const Polygon* own = OwnMunicipality(pl)) {
+        std::vector<Polygon> inside = ClipRegion({*own}).ClipPolygon(it.poly);
+        const auto holds = std::find_if(inside.begin(), inside.end(),
+                                        [&](const Polygon& p) { return InsidePolygon(p, pl.at); });
+        if (holds != inside.end() && Area(*holds) < 0.99 * Area(it.poly)) {
+          it.poly = std::move(*holds);
+          ++out_.tally.disksInMunicipalities;
+        }
+      }
       ++out_.tally.pointsAsCircles;
       Add(std::move(it));
     }
+  }
+
+  const Polygon* OwnMunicipality(const Place& pl) const {
+    for (const auto& [poly, hit] : placeFromAreas_)
+      if (hit->name == pl.hit->name && BoxOf(poly[0]).Contains(pl.at) && InsidePolygon(poly, pl.at))
+        return &poly;
+    return nullptr;
+  }
+
+  Item PlaceShape(const Place& pl) const {
+    Item it;
+    it.cls = pl.hit->cls;
+    it.hit = pl.hit;
+    return it;
+  }
+
+  // The places other than `self` whose points lie inside poly and that rank at least as
+  // high as `rank` (a hamlet inside a town's houses is a part of the town).
+  bool HoldsNeighbour(const Polygon& poly, std::size_t self, double rank) const {
+    bool holds = false;
+    placeAt_.QueryArea(BoxOf(poly[0]), [&](std::size_t o) {
+      const Place& other = places_[o];
+      if (o == self || other.reach < rank || other.hit->name == places_[self].hit->name) return false;
+      return holds = InsidePolygon(poly, other.at);
+    });
+    return holds;
+  }
+
+  // A place whose name an outline of place_outlines bears, and whose point it holds,
+  // takes the outline, unless the outline holds another place as well.
+  void Outlines() {
+    if (outlines_.empty()) return;
+    std::map<std::string, std::vector<std::size_t>> byName;
+    for (std::size_t k = 0; k < outlines_.size(); ++k) byName[outlines_[k].second->name].push_back(k);
+    for (std::size_t k = 0; k < places_.size(); ++k) {
+      Place& pl = places_[k];
+      const auto same = byName.find(pl.hit->name);
+      if (same == byName.end()) continue;
+      for (std::size_t o : same->second) {
+        const Polygon& poly = outlines_[o].first;
+        if (!InsidePolygon(poly, pl.at)) continue;
+        if (HoldsNeighbour(poly, k, 0)) {
+          ++out_.tally.outlinesOverNeighbours;
+          continue;
+        }
+        pl.outline = &poly;
+        break;
+      }
+    }
+  }
+
+  // Each area goes to the place inside it (the highest rank where several are), else
+  // to the nearest place that reaches it; places with an outline, or with pieces
+  // already, take none. An area inside a place's outline is that place's.
+  void AssignByReach(const std::vector<Builtup>& pieces, bool houses) {
+    if (pieces.empty()) return;
+    BoxIndex reach(2000);
+    for (std::size_t k = 0; k < places_.size(); ++k) {
+      const Place& pl = places_[k];
+      if (pl.outline || !pl.pieces.empty()) continue;
+      // Found by an area's centre: wide enough for areas as large as the reach itself.
+      const double r = 2 * pl.reach;
+      reach.Insert({pl.at.x - r, pl.at.y - r, pl.at.x + r, pl.at.y + r}, k);
+    }
+    BoxIndex outlined(2000);
+    for (std::size_t k = 0; k < places_.size(); ++k)
+      if (places_[k].outline) outlined.Insert(BoxOf((*places_[k].outline)[0]), k);
+    std::vector<long> owner(pieces.size(), -1);
+    BoxIndex index(2000);
+    for (std::size_t b = 0; b < pieces.size(); ++b) index.Insert(pieces[b].box, b);
+    for (std::size_t k = 0; k < places_.size(); ++k)
+      index.Query(places_[k].at, [&](std::size_t b) {
+        if (!InsidePolygon(pieces[b].poly, places_[k].at)) return false;
+        if (owner[b] < 0 || places_[std::size_t(owner[b])].reach < places_[k].reach) owner[b] = long(k);
+        return false;
+      });
+    for (std::size_t b = 0; b < pieces.size(); ++b) {
+      const Builtup& area = pieces[b];
+      const XY centre{(area.box.x0 + area.box.x1) / 2, (area.box.y0 + area.box.y1) / 2};
+      bool inOutline = false;
+      outlined.Query(centre,
+                     [&](std::size_t k) { return inOutline = InsidePolygon(*places_[k].outline, centre); });
+      if (inOutline) continue;
+      double best = 1e300;
+      if (owner[b] < 0 || places_[std::size_t(owner[b])].outline)
+        reach.Query(centre, [&](std::size_t k) {
+          const Place& pl = places_[k];
+          const double dx = std::max({area.box.x0 - pl.at.x, 0.0, pl.at.x - area.box.x1});
+          const double dy = std::max({area.box.y0 - pl.at.y, 0.0, pl.at.y - area.box.y1});
+          const double d = std::hypot(dx, dy);
+          if (d <= pl.reach && d < best) best = d, owner[b] = long(k);
+          return false;
+        });
+      if (owner[b] < 0) continue;
+      Place& pl = places_[std::size_t(owner[b])];
+      // Pieces of one kind per place: built-up areas where it has any, else buildings.
+      if (pl.outline || (!pl.pieces.empty() && pl.pieces.front().houses != houses)) continue;
+      pl.pieces.push_back({b, houses});
+    }
+  }
+
+  // The place's pieces merged into its shapes, largest first; pieces that would cover a
+  // neighbour's point are left out. False when nothing is left.
+  bool MergedShapes(std::size_t k, const std::vector<Builtup>& from) {
+    Place& pl = places_[k];
+    const bool houses = pl.pieces.front().houses;
+    std::vector<Polygon> polys;
+    for (const Piece& p : pl.pieces) polys.push_back(from[p.index].poly);
+    std::vector<Polygon> merged = MergeAreas(polys, houses ? kHouseGapMetres : kBuiltupGapMetres);
+    if (houses && !merged.empty()) {
+      // Blocks of houses, not every shed: a piece of the village is a few houses at least.
+      const double least = std::max(kLeastBlockM2, Area(merged.front()) * 0.05);
+      merged.erase(
+          std::remove_if(merged.begin() + 1, merged.end(), [&](const Polygon& p) { return Area(p) < least; }),
+          merged.end());
+      if (Area(merged.front()) < kLeastBlockM2) merged.clear();
+    }
+    merged.erase(std::remove_if(merged.begin(), merged.end(),
+                                [&](const Polygon& p) { return HoldsNeighbour(p, k, pl.reach); }),
+                 merged.end());
+    if (merged.empty()) return false;
+    if (!houses && polys.size() > merged.size())
+      out_.tally.builtupMerged += (long long)(polys.size() - merged.size());
+    for (Polygon& p : merged) {
+      Item it = PlaceShape(pl);
+      it.poly = std::move(p);
+      Add(std::move(it));
+    }
+    ++(houses ? out_.tally.pointsAsBuildings : out_.tally.pointsAsBuiltup);
+    return true;
   }
 
   // A named area (a municipality) with no settlement of its name inside gives a place
@@ -558,6 +705,26 @@ private:
     out_.extent = extent;
   }
 
+  // A settlement in several pieces (built-up areas apart, a multipolygon's parts, an
+  // island cut off by the border) is captioned and found by its largest piece only.
+  void MarkMainPieces() {
+    for (std::size_t c = 0; c < out_.byClass.size(); ++c) {
+      if (!plan_.IsSettlement(int(c))) continue;
+      std::vector<Item>& items = out_.byClass[c];
+      std::unordered_map<const Hit*, std::pair<std::size_t, double>> largest;
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].poly.empty()) continue;
+        const double area = Area(items[i].poly);
+        auto [at, fresh] = largest.try_emplace(items[i].hit, i, area);
+        if (!fresh && area > at->second.second) at->second = {i, area};
+      }
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto at = largest.find(items[i].hit);
+        items[i].mainPiece = at == largest.end() || at->second.first == i;
+      }
+    }
+  }
+
   // Sources split long roads and rivers into many ways; pieces with the same name and
   // values that meet end to end, and only two at that point, become one line again.
   void MergeLines(std::vector<Item>& items) {
@@ -624,7 +791,10 @@ private:
   const ClassifierPlan& plan_;
   Prepared& out_;
   Box extent_;
-  std::vector<Builtup> builtup_;
+  std::vector<Builtup> builtup_, buildings_;
+  std::vector<std::pair<Polygon, const Hit*>> outlines_;
+  std::vector<Place> places_;
+  BoxIndex placeAt_{2000};     // the places' points
   std::vector<Polygon> clip_;  // the country chosen
   std::vector<std::vector<Polygon>> clipAreas_;
   std::vector<std::vector<Path>> clipLines_;

@@ -35,17 +35,25 @@ struct Item {
   std::vector<XY> points;  // point classes one, text classes one or two (the baseline)
   Path line;
   Polygon poly;
+  // A settlement's main piece: the one the city index names and the map captions. Its
+  // other pieces keep the class and describe themselves by their own name attribute.
+  bool mainPiece = true;
 };
 
 struct PrepareTally {
-  long long wrongShape = 0;       // a shape the class cannot take (a point for a line class ...)
-  long long unnamed = 0;          // settlement or text features without a name
-  long long pointsAsBuiltup = 0;  // place points drawn as the built-up area around them
-  long long pointsAsCircles = 0;  // place points drawn as round areas
-  long long pointsInAreas = 0;    // place points already drawn as their own area
-  long long placesFromAreas = 0;  // places made from named areas (municipalities) lacking one
-  long long placesTwice = 0;      // a place point given again at the same spot under the same name
-  long long clippedAway = 0;      // shapes wholly outside the country
+  long long wrongShape = 0;              // a shape the class cannot take (a point for a line class ...)
+  long long unnamed = 0;                 // settlement or text features without a name
+  long long pointsAsBuiltup = 0;         // place points drawn as the built-up area around them
+  long long builtupMerged = 0;           // built-up areas merged into a neighbouring one of their place
+  long long pointsAsBuildings = 0;       // place points drawn as the houses around them, merged
+  long long pointsAsOutlines = 0;        // place points drawn as the named outline around them (quarters)
+  long long outlinesOverNeighbours = 0;  // outlines not taken: they hold another place's point
+  long long pointsAsCircles = 0;         // place points drawn as round areas
+  long long disksInMunicipalities = 0;   // of them cut to the municipality of their name
+  long long pointsInAreas = 0;           // place points already drawn as their own area
+  long long placesFromAreas = 0;         // places made from named areas (municipalities) lacking one
+  long long placesTwice = 0;             // a place point given again at the same spot under the same name
+  long long clippedAway = 0;             // shapes wholly outside the country
   long long seaFaces = 0;
   long long linesJoined = 0;  // line pieces joined to the one they continue
 };

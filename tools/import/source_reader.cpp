@@ -302,6 +302,8 @@ SourceReader::LayerPlan& SourceReader::PlanFor(void* layerHandle, const std::str
     for (const Selector& sel : cls.select) add(int(c), sel, cls.entry, cls.nameFields, cls.attributes);
   }
   if (style_.builtup) add(kBuiltupClass, *style_.builtup, "builtup", {}, {});
+  if (style_.builtupBuildings) add(kBuildingsClass, *style_.builtupBuildings, "builtup_buildings", {}, {});
+  if (style_.placeOutlines) add(kPlaceOutlineClass, *style_.placeOutlines, "place_outlines", {"name"}, {});
   if (style_.placesFromAreas)
     add(kPlaceAreaClass, *style_.placesFromAreas, "places_from_areas", {"name"}, {});
   for (std::size_t k = 0; k < style_.clip.size(); ++k)

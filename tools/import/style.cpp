@@ -49,8 +49,9 @@ const char* const kKinds[] = {"point", "line", "area", "text"};
 
 // The keys each kind of object may hold; "about" is a comment anywhere. A misspelt
 // key would otherwise leave its field at the default without a word.
-const char* const kRootKeys[] = {"about", "attributes", "symbols", "classes", "builtup", "places_from_areas",
-                                 "clip",  "credit",     "osm"};
+const char* const kRootKeys[] = {
+    "about",          "attributes",        "symbols", "classes", "builtup", "builtup_buildings",
+    "place_outlines", "places_from_areas", "clip",    "credit",  "osm"};
 const char* const kAttributeKeys[] = {"about", "code", "name", "type", "thousands"};
 const char* const kSymbolKeys[] = {"about", "name", "anchor", "rows"};
 const char* const kOwnSymbolKeys[] = {"about", "anchor", "rows"};
@@ -477,6 +478,10 @@ Style ParseStyle(const std::string& json, const std::string& file) {
   if (classes.size() > 255) p.Fail("", std::to_string(classes.size()) + " classes: a map holds at most 255");
   for (int i = 0; i < classes.size(); ++i) p.Class(classes[i], i, st);
   if (root.contains("builtup")) st.builtup = p.ParseSelector(root.value("builtup"), "builtup");
+  if (root.contains("builtup_buildings"))
+    st.builtupBuildings = p.ParseSelector(root.value("builtup_buildings"), "builtup_buildings");
+  if (root.contains("place_outlines"))
+    st.placeOutlines = p.ParseSelector(root.value("place_outlines"), "place_outlines");
   if (root.contains("places_from_areas"))
     st.placesFromAreas = p.ParseSelector(root.value("places_from_areas"), "places_from_areas");
   if (root.contains("clip")) {

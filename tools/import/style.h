@@ -83,6 +83,10 @@ struct Style {
   std::vector<StyleSymbol> symbols;
   std::vector<StyleClass> classes;  // in drawing order
   std::optional<Selector> builtup;  // areas around place points
+  // Buildings that a place point reaching no built-up area takes as its built-up area.
+  std::optional<Selector> builtupBuildings;
+  // Named outlines (quarters) that are the shape of the place point of their name inside.
+  std::optional<Selector> placeOutlines;
   // Named areas (municipalities) that stand in for a place of their name the sources lack.
   std::optional<Selector> placesFromAreas;
   // The country, every class is cut to it: candidates in order of preference. The

@@ -61,7 +61,12 @@ void PrintSummary(const ImportSummary& s, std::FILE* out) {
   note(s.read.untaggedAreas, "multipolygons left out: no tags, and no tagged outer way found");
   note(s.read.degenerate, "rings or lines left out: fewer than three points or no area");
   note(p.pointsAsBuiltup, "place points drawn as the built-up area around them");
+  note(p.builtupMerged, "built-up areas merged with another of their place where they touch or nearly touch");
+  note(p.pointsAsBuildings, "place points drawn as the buildings around them, merged into built-up areas");
+  note(p.pointsAsOutlines, "place points drawn as the named outline they lie in (quarters)");
+  note(p.outlinesOverNeighbours, "named outlines not taken as a place's shape: they hold another place");
   note(p.pointsAsCircles, "place points drawn as round areas by their rank");
+  note(p.disksInMunicipalities, "of them cut to the municipality of their name");
   note(p.pointsInAreas, "place points left out: their own area is drawn");
   note(p.placesFromAreas, "places made from named areas where the sources have no place of that name");
   note(p.placesTwice, "place points left out: the same place given again at the same spot");

@@ -388,9 +388,12 @@ private:
       if (points < need)
         Problem(aRel, where, Format("точек %d, а объекту вида %d нужно %d", points, kind, need));
       Geometry(aRel, where, h, e, b.data() + e.DataOffset, points);
+      bool ownName = false;
       AttributeBlock(
           aRel, where, kind,
-          std::span<const std::uint8_t>(b.data() + e.DataOffset + e.GeometrySize, std::size_t(e.AttrSize())));
+          std::span<const std::uint8_t>(b.data() + e.DataOffset + e.GeometrySize, std::size_t(e.AttrSize())),
+          ownName);
+      if (main && ownName) ownNamedObjects_.insert(k);
     }
     if (main) {
       mainObjects_ = n;
@@ -445,10 +448,11 @@ private:
                      e.YMin, e.XMax, e.YMax, x0, y0, x1, y1));
   }
 
+  // named: set when the block names its object.
   void AttributeBlock(const std::string& file, const std::string& where, int kind,
-                      std::span<const std::uint8_t> block) {
+                      std::span<const std::uint8_t> block, bool& named) {
     ByteCursor cur(block, file);
-    bool named = false;
+    named = false;
     for (int n = 0; cur.remaining() > 0; ++n) {
       const std::uint8_t index = cur.u8("attribute index");
       if (index >= ci_.attrs.size()) {
@@ -597,8 +601,10 @@ private:
         Problem(Rel(DataSetFile::CityIndex), where, "объект не из пяти классов населённых пунктов");
       linked.insert(object);
     }
+    // A settlement's outlying piece names itself: the index links its main piece only,
+    // so that the map captions it once.
     for (int object : settlementObjects_)
-      if (!linked.count(object))
+      if (!linked.count(object) && !ownNamedObjects_.count(object))
         Problem(Rel(DataSetFile::CityIndex), Format("объект %d", object),
                 "у объекта населённого пункта нет названия в указателе");
     for (int k = 0; k < shown; ++k)
@@ -619,6 +625,7 @@ private:
   std::set<std::string> reported_;  // files the viewer's check has named already
   ClassInfo ci_;
   std::set<int> settlementObjects_;
+  std::set<int> ownNamedObjects_;  // main map objects whose attributes give their name
   int mainObjects_ = 0;
   bool mainHave_ = false;
 };

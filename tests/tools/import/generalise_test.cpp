@@ -294,8 +294,11 @@ TEST_F(GisImport, ASettlementsOutlyingPartKeepsItsNameAndValues) {
   EXPECT_NEAR(width(*parts[0]), 2000, 20);  // the 2 km square first, then the 300 m one
   EXPECT_NEAR(width(*parts[1]), 300, 20);
   const CityIndexFile idx = ReadCityIndex(t_.file("out/data/qx"));
-  ASSERT_EQ(idx.Names.size(), 2u);  // one name for both parts, and the closing line
-  EXPECT_EQ(idx.Entries, (std::vector<std::int16_t>{0, 0}));
+  ASSERT_EQ(idx.Names.size(), 2u);  // one name, and the closing line
+  // The index links (and the map captions) the large part only; the small one names itself.
+  EXPECT_EQ(idx.Entries, (std::vector<std::int16_t>{0}));
+  EXPECT_FALSE(parts[0]->ownName);
+  EXPECT_TRUE(parts[1]->ownName);
 }
 
 TEST_F(GisImport, ADataFileOverItsLimitIsGeneralisedFurther) {

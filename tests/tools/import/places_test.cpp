@@ -46,6 +46,37 @@ void WritePlaces(const std::string& path) {
   w.Ring(Square(w, 0, 6000, 2000), {{"boundary", "administrative"}, {"admin_level", "8"}, {"name", "Ясень"}});
   w.Ring(Square(w, 0, 3000, 12000),
          {{"boundary", "administrative"}, {"admin_level", "5"}, {"name", "Округ"}});
+
+  // North of the rest, each case out of the others' reach.
+  // Two blocks of houses side by side are one shape 1200 m wide; a third 200 m off is a
+  // second piece.
+  node(0, 20000, {{"place", "town"}, {"name", "Слитный"}});
+  w.Ring(Square(w, 0, 20000, 300), {{"landuse", "residential"}});
+  w.Ring(Square(w, 600, 20000, 300), {{"landuse", "residential"}});
+  w.Ring(Square(w, 1200, 20000, 100), {{"landuse", "residential"}});
+  // A quarter takes its boundary; one whose boundary holds its neighbour too does not.
+  node(10000, 20000, {{"place", "quarter"}, {"name", "Гавань"}});
+  w.Ring(Square(w, 10100, 20000, 400),
+         {{"boundary", "administrative"}, {"admin_level", "10"}, {"name", "Гавань"}});
+  node(10000, 23000, {{"place", "quarter"}, {"name", "Мыс"}});
+  node(10200, 23000, {{"place", "quarter"}, {"name", "Соседний"}});
+  w.Ring(Square(w, 10100, 23000, 400),
+         {{"boundary", "administrative"}, {"admin_level", "10"}, {"name", "Мыс"}});
+  // A village mapped only by its houses: 4 by 3 houses 16 m wide, 40 m apart.
+  node(20000, 20000, {{"place", "village"}, {"name", "Хутор"}});
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 3; ++j) w.Ring(Square(w, 20000 + 40 * i, 20000 + 40 * j, 8), {{"building", "house"}});
+  // A town 1.8 km from a village, beyond its reach but within twice it: half way, 900 m.
+  node(30000, 20000, {{"place", "town"}, {"name", "Простор"}});
+  node(31800, 20000, {{"place", "village"}, {"name", "Опушка"}});
+  // One area around two villages: neither takes it over the other.
+  node(40000, 20000, {{"place", "village"}, {"name", "Левый"}});
+  node(40400, 20000, {{"place", "village"}, {"name", "Правый"}});
+  w.Ring(Square(w, 40200, 20000, 500), {{"landuse", "residential"}});
+  // A village 50 m inside the edge of its municipality: its disk stops there.
+  node(50000, 20000, {{"place", "village"}, {"name", "Межа"}});
+  w.Ring(Square(w, 51050, 20000, 1100),
+         {{"boundary", "administrative"}, {"admin_level", "8"}, {"name", "Межа"}});
 }
 
 class Places : public ::testing::Test {
@@ -105,7 +136,7 @@ TEST_F(Places, EachPlaceLandsOnceInItsClass) {
   }
   EXPECT_EQ(summary_->prepare.placesTwice, 1);
   EXPECT_EQ(summary_->prepare.placesFromAreas, 1);
-  EXPECT_EQ(map_->OfClass("82300000", 2).size(), 2u) << "the municipalities' boundaries";
+  EXPECT_EQ(map_->OfClass("82300000", 2).size(), 3u) << "the municipalities' boundaries";
   EXPECT_EQ(map_->OfClass("82200000", 2).size(), 1u) << "the region's boundary";
 }
 
@@ -128,6 +159,62 @@ TEST_F(Places, ShapesComeFromHousesAndDisksStopShortOfANeighbour) {
   const std::vector<const MapItem*> village = map_->Named("Сосед");
   ASSERT_EQ(village.size(), 1u);
   EXPECT_LE(Width(*village[0]), 1000 + 40);
+}
+
+// Width and height in metres of an item's points.
+std::pair<double, double> Size(const ReadBack& map, const MapItem& i) {
+  double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+  for (TGridPoint p : i.points) {
+    const auto [e, n] = map.World(p);
+    x0 = std::min(x0, e), x1 = std::max(x1, e), y0 = std::min(y0, n), y1 = std::max(y1, n);
+  }
+  return {x1 - x0, y1 - y0};
+}
+
+TEST_F(Places, TouchingAreasMergeAndOnlyTheLargestPieceIsCaptioned) {
+  std::vector<const MapItem*> town = map_->Named("Слитный");
+  ASSERT_EQ(town.size(), 2u) << "the two touching blocks as one, the block apart as a second piece";
+  std::sort(town.begin(), town.end(),
+            [](const MapItem* a, const MapItem* b) { return Width(*a) > Width(*b); });
+  EXPECT_NEAR(Width(*town[0]), 1200, 20);
+  EXPECT_NEAR(Width(*town[1]), 200, 20);
+  // The city index names (and the map captions) the main piece; the other describes itself.
+  EXPECT_FALSE(town[0]->ownName);
+  EXPECT_TRUE(town[1]->ownName);
+  EXPECT_EQ(town[1]->code, "41100000");
+  // Two blocks far apart: one named by the index, the other by its own name.
+  const std::vector<const MapItem*> ash = map_->Named("Ясень");
+  EXPECT_EQ(std::count_if(ash.begin(), ash.end(), [](const MapItem* i) { return !i->ownName; }), 1);
+  EXPECT_EQ(summary_->prepare.builtupMerged, 1);
+}
+
+TEST_F(Places, ShapesFromOutlinesHousesAndDisksNeverCoverANeighbour) {
+  struct Case {
+    const char* name;
+    double width;  // metres
+    const char* why;
+  };
+  const Case cases[] = {
+      {"Гавань", 800, "its boundary"},
+      {"Мыс", 200, "a disk half way to the neighbour its boundary holds"},
+      {"Соседний", 200, "a disk half way to the quarter beside it"},
+      {"Хутор", 136, "its houses as one block"},
+      {"Простор", 1800, "a disk half way to the village 1.8 km off"},
+      {"Левый", 400, "a disk: the area around it holds its neighbour too"},
+      {"Правый", 400, "a disk: the area around it holds its neighbour too"},
+      {"Межа", 400, "a disk cut at the edge of its municipality"},
+  };
+  for (const Case& c : cases) {
+    std::vector<const MapItem*> found;
+    for (const MapItem* i : map_->Named(c.name))
+      if (i->kind == 3) found.push_back(i);  // not the municipality's name
+    ASSERT_EQ(found.size(), 1u) << c.name;
+    EXPECT_NEAR(Size(*map_, *found[0]).first, c.width, 0.05 * c.width + 10) << c.name << ": " << c.why;
+  }
+  EXPECT_EQ(summary_->prepare.pointsAsOutlines, 1);
+  EXPECT_EQ(summary_->prepare.outlinesOverNeighbours, 1);
+  EXPECT_EQ(summary_->prepare.pointsAsBuildings, 1);
+  EXPECT_EQ(summary_->prepare.disksInMunicipalities, 1);
 }
 
 TEST_F(Places, QuartersAreInTheCityIndexAndTheSetIsClean) {
