@@ -192,9 +192,13 @@ bool TQXMap::CanLocate() {
 
 void TQXMap::GetAttributeText(std::vector<std::string>& strings) {
   TOptimizedFastMap::GetAttributeText(strings);
+  // An outlying piece of a settlement is not in the city index; it names itself through its
+  // own name attribute, and an empty "Название:" pair would only read as a nameless place.
   for (int j = SettlementSlot(ClassIndex, 0); j >= 0; j = SettlementSlot(ClassIndex, j + 1)) {
+    std::string name = CityIndex ? CityIndex->NameOf(ObjInfo.Index) : std::string();
+    if (name.empty()) continue;
     strings.emplace_back(kNameLine);
-    strings.push_back(CityIndex ? CityIndex->NameOf(ObjInfo.Index) : std::string());
+    strings.push_back(std::move(name));
   }
 }
 

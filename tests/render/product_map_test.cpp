@@ -412,6 +412,14 @@ TEST_F(ProductMap, SettlementDescriptionEndsWithItsName) {
   ASSERT_TRUE(map_->SelectObject(Index(1)));
   map_->GetAttributeText(lines);
   EXPECT_EQ(lines, std::vector<std::string>{"50000000"});
+  // A settlement piece the city index does not name gets no empty name pair.
+  const int piece = AddBox(kTown, 50, 10, 60, 20);
+  Open();
+  names_.names = {{Index(town), "Town"}};
+  lines.clear();
+  ASSERT_TRUE(map_->SelectObject(Index(piece)));
+  map_->GetAttributeText(lines);
+  EXPECT_EQ(lines.size(), 1u);
 }
 
 // The overview draws its map once, then restores it and draws the main view's frame.
