@@ -353,7 +353,7 @@ void TCustomMapView::PaintSheets(const TRect& clip) {
     auto draw = [&] {
       current.DrawMap();
       if (last && (ViewState & (vsPrinting | vsPainting))) {
-        captions_.DrawAll(canvas);
+        captions_.DrawAll(canvas, captionLog_);
         captions_.Clear();
       }
     };
@@ -374,10 +374,11 @@ void TCustomMapView::PaintSheets(const TRect& clip) {
   // when the last sheet was not drawn.
   if (!captions_.Empty() && (ViewState & (vsPrinting | vsPainting))) {
     if (ViewState & vsPrinting) {
-      captions_.DrawAll(canvas);
+      captions_.DrawAll(canvas, captionLog_);
     } else {
       bands_.Paint(
-          canvas, [this, &canvas] { captions_.DrawAll(canvas); }, [this] { return ContinuePainting(); });
+          canvas, [this, &canvas] { captions_.DrawAll(canvas, captionLog_); },
+          [this] { return ContinuePainting(); });
     }
     if (toWindow) widget_->Flush();
   }

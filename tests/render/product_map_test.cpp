@@ -186,11 +186,11 @@ TEST_F(ProductMap, SettlementCaptionSizeFollowsItsSlotAndTheScale) {
     TFontStyles style;
   } cases[] = {
       {0, 125, 50, fsBold | fsUnderline},  // first slot: n + 10 with n = 5000 / 125 = 40
-      {1, 125, 40, fsBold},                // later slots: n
+      {1, 125, 30, 0},                     // the last slot: 3/4 n, not bold
       {0, 200, 35, fsBold | fsUnderline},  // 25 + 10
       {0, 122, 51, fsBold | fsUnderline},  // 40.98 rounds to 41
       {0, 50, 51, fsBold | fsUnderline},   // closer than scale number 122: no larger
-      {1, 1, 41, fsBold},
+      {1, 1, 31, 0},
   };
   for (const auto& c : cases) {
     view_->state.ScaleNumber = c.scale;
