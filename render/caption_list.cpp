@@ -32,11 +32,13 @@ void SetUp(TCanvas& canvas, const TCaption& c) {
 }
 
 // Where a movable caption of a w x h box may go, as shifts of its point, the place it
-// was given first: below the point, above it, beside it, then at the four corners.
+// was given first: below the point, above it, beside it, at the four corners, then a
+// line further below or above.
 std::vector<std::pair<int, int>> Shifts(int w, int h) {
   const int side = w / 2 + h / 4 + TCaptionRoom::kGap;
-  return {{0, 0},        {0, -h},        {side, -h / 2}, {-side, -h / 2},
-          {side, h / 4}, {-side, h / 4}, {side, -h},     {-side, -h}};
+  const int line = h + TCaptionRoom::kGap;  // a line away, clear of what stands there
+  return {{0, 0},         {0, -line},    {side, -h / 2}, {-side, -h / 2}, {side, h / 4},
+          {-side, h / 4}, {side, -line}, {-side, -line}, {0, line},       {0, -2 * line}};
 }
 
 }  // namespace
@@ -104,6 +106,7 @@ std::vector<TPlacedCaption> TCaptionList::Place(TCanvas& canvas) const {
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return claim(a) < claim(b); });
 
   TCaptionRoom room;
+  for (const TRect& r : keepOut_) room.Take(r);
   std::vector<TPlacedCaption> placed;
   // Settlement names already standing, by text: where and how large.
   std::unordered_map<std::string, std::vector<TRect>> named;
@@ -125,11 +128,20 @@ std::vector<TPlacedCaption> TCaptionList::Place(TCanvas& canvas) const {
     }
     const std::vector<std::pair<int, int>> shifts =
         c.Movable ? Shifts(w, h) : std::vector<std::pair<int, int>>{{0, 0}};
-    for (const auto& [dx, dy] : shifts) {
-      const TRect at = Shifted(box, dx, dy);
-      if (!Meet(at, clip) || !room.Free(at)) continue;
+    auto within = [&](const TRect& r) {
+      return r.Left >= clip.Left && r.Right <= clip.Right && r.Top >= clip.Top && r.Bottom <= clip.Bottom;
+    };
+    // Whole on the picture first, then cut by its edge.
+    for (const bool whole : {true, false}) {
+      if (whole && !c.Movable) continue;
+      const auto fits = std::find_if(shifts.begin(), shifts.end(), [&](const std::pair<int, int>& s) {
+        const TRect at = Shifted(box, s.first, s.second);
+        return (whole ? within(at) : Meet(at, clip)) && room.Free(at);
+      });
+      if (fits == shifts.end()) continue;
+      const TRect at = Shifted(box, fits->first, fits->second);
       room.Take(at);
-      placed.push_back(TPlacedCaption{i, c.Column + dx, c.Row + dy, at});
+      placed.push_back(TPlacedCaption{i, c.Column + fits->first, c.Row + fits->second, at});
       if (c.Tier == 0) named[c.Text].push_back(at);
       break;
     }

@@ -83,13 +83,19 @@ public:
   // stand. The caption returned stays valid until the next Add; its claim to room and
   // its class are the caller's to fill in.
   TCaption& Add(const TCanvas& canvas, int column, int row, std::string text);
-  void Clear() { captions_.clear(); }
+  void Clear() {
+    captions_.clear();
+    keepOut_.clear();
+  }
+  // Keeps captions out of r (a line laid over the map) until the next Clear.
+  void KeepOut(const TRect& r) { keepOut_.push_back(r); }
   bool Empty() const { return captions_.empty(); }
   const std::vector<TCaption>& Captions() const { return captions_; }
 
   // The captions that go on canvas, in the order added: measured in canvas's fonts, a
   // caption whose box lies wholly outside the clip box is left out, and so is a
-  // settlement's name that already stands close by (a town drawn in pieces).
+  // settlement's name that already stands close by (a town drawn in pieces). A caption
+  // that may move takes a place wholly inside the clip box before one across its edge.
   std::vector<TPlacedCaption> Place(TCanvas& canvas) const;
   // Draws the captions Place chooses, with a clear brush, and notes each in log.
   void DrawAll(TCanvas& canvas, TCaptionLog* log = nullptr) const;
@@ -101,6 +107,7 @@ public:
 
 private:
   std::vector<TCaption> captions_;
+  std::vector<TRect> keepOut_;
 };
 
 }  // namespace qx

@@ -320,6 +320,7 @@ void TCustomMapView::PaintSheets(const TRect& clip) {
   TCanvas& canvas = *Canvas();
   const bool toWindow = widget_ && &canvas == &widget_->Canvas();
   captions_.Clear();
+  if (CaptionKeepOut && !(ViewState & vsPrinting)) captions_.KeepOut(CaptionKeepOut());
   if (captionLog_) captionLog_->Clear();
   TRestore<TCaptionList*> collecting(paintCaptions_, &captions_);
   TMapInfo info;

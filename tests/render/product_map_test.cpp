@@ -310,6 +310,28 @@ TEST_F(ProductMap, APaintOfSeveralSheetsCollectsTheCaptionsInDrawingOrder) {
   }
 }
 
+// The log tells which settlements a view names: those whose caption found room, not
+// every one that asked for it.
+TEST_F(ProductMap, TheLogNamesASettlementOnlyWhenItsCaptionIsDrawn) {
+  const int town = AddBox(kTown, 20, 20, 180, 80);
+  const int piece = AddBox(kVillage, 90, 45, 110, 55);  // the same name again, close by
+  const int lone = AddBox(kVillage, 0, 0, 10, 10);      // a name of its own
+  Open();
+  names_.names = {{Index(town), "Twin"}, {Index(piece), "Twin"}, {Index(lone), "Lone"}};
+  TCaptionLog log;
+  view_->captionLog = &log;
+  view_->state.ScaleNumber = 200;
+  map_->DrawMap();
+  std::vector<std::pair<std::string, bool>> named;
+  for (const TLoggedSettlement& s : log.Settlements()) named.emplace_back(s.Name, s.Named);
+  EXPECT_EQ(named,
+            (std::vector<std::pair<std::string, bool>>{{"Twin", true}, {"Twin", false}, {"Lone", true}}));
+  ASSERT_EQ(log.Captions().size(), 2u);
+  EXPECT_EQ(log.Captions()[0].Text, "Twin");
+  EXPECT_EQ(log.Captions()[0].FontSize, 35);
+  EXPECT_EQ(log.Captions()[1].Text, "Lone");
+}
+
 TEST_F(ProductMap, LocationSkipsFilteredOutOfScaleAndExcludedClasses) {
   AddBox(kTown, 10, 10, 20, 20);
   AddBox(kNotLocated, 30, 10, 40, 20);
