@@ -32,7 +32,8 @@ qx::TCaptionList Crowd(qx::TCanvas& canvas, int count) {
     canvas.SetFontSize(size(rng));
     canvas.SetFontStyle(settlement ? qx::fsBold : qx::fsItalic);
     canvas.SetTextAlign(qx::TA_CENTER | qx::TA_TOP);
-    qx::TCaption& c = list.Add(canvas, x(rng), y(rng), "\xCD\xE0\xE7\xE2\xE0\xED\xE8\xE5 " + std::to_string(i));
+    qx::TCaption& c =
+        list.Add(canvas, x(rng), y(rng), "\xCD\xE0\xE7\xE2\xE0\xED\xE8\xE5 " + std::to_string(i));
     c.Tier = settlement ? 0 : 1;
     c.Rank = i % 5;
     c.Movable = settlement;

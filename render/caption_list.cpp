@@ -133,7 +133,7 @@ std::vector<TPlacedCaption> TCaptionList::Place(TCanvas& canvas) const {
     };
     // Whole on the picture first, then cut by its edge.
     for (const bool whole : {true, false}) {
-      if (whole && !c.Movable) continue;
+      if (whole ? !c.Movable && !wholeOnly_ : wholeOnly_) continue;
       const auto fits = std::find_if(shifts.begin(), shifts.end(), [&](const std::pair<int, int>& s) {
         const TRect at = Shifted(box, s.first, s.second);
         return (whole ? within(at) : Meet(at, clip)) && room.Free(at);

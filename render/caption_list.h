@@ -86,9 +86,14 @@ public:
   void Clear() {
     captions_.clear();
     keepOut_.clear();
+    wholeOnly_ = false;
   }
   // Keeps captions out of r (a line laid over the map) until the next Clear.
   void KeepOut(const TRect& r) { keepOut_.push_back(r); }
+  // Until the next Clear, only captions wholly inside the clip box are drawn: a paint of
+  // part of a view knows nothing of the names around that part, and a name it cut at
+  // its edge would stand half drawn beside them.
+  void WholeOnly() { wholeOnly_ = true; }
   bool Empty() const { return captions_.empty(); }
   const std::vector<TCaption>& Captions() const { return captions_; }
 
@@ -108,6 +113,7 @@ public:
 private:
   std::vector<TCaption> captions_;
   std::vector<TRect> keepOut_;
+  bool wholeOnly_ = false;
 };
 
 }  // namespace qx

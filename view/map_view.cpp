@@ -320,7 +320,11 @@ void TCustomMapView::PaintSheets(const TRect& clip) {
   TCanvas& canvas = *Canvas();
   const bool toWindow = widget_ && &canvas == &widget_->Canvas();
   captions_.Clear();
-  if (CaptionKeepOut && !(ViewState & vsPrinting)) captions_.KeepOut(CaptionKeepOut());
+  if (!(ViewState & vsPrinting)) {
+    if (CaptionKeepOut) captions_.KeepOut(CaptionKeepOut());
+    if (clip.Left > 0 || clip.Top > 0 || clip.Right < Width() || clip.Bottom < Height())
+      captions_.WholeOnly();
+  }
   if (captionLog_) captionLog_->Clear();
   TRestore<TCaptionList*> collecting(paintCaptions_, &captions_);
   TMapInfo info;

@@ -155,6 +155,12 @@ TEST_F(CaptionPlacement, CaptionsStayOnThePictureAndOutOfItsKeptOutCorner) {
   list_.Clear();
   Add("Corner", 350, 160, 1, 0, false);
   EXPECT_EQ(Placed(), (std::vector<std::string>{"Corner"}));
+  // A paint of part of a view draws no name across its edge, not even a fixed one.
+  list_.Clear();
+  list_.WholeOnly();
+  Add("Fixed", 60, 195, 1, 0, false);
+  Add("Edge", 200, 195, 0);
+  EXPECT_EQ(Placed(), (std::vector<std::string>{"Edge"}));
 }
 
 TEST_F(CaptionPlacement, DrawsTheChosenAndLogsOnlyThose) {

@@ -87,6 +87,9 @@ public:
     if (!later || ObjInfo.Kind != 3) return;
     TCanvas& canvas = *DrawView->DrawCanvas();
     const int sheet = Model->Code()[1] - '1';
+    const TGridTransform& g = DrawView->DrawState().Grid;
+    const int column = g.GridXToColumn((ObjInfo.XMin + ObjInfo.XMax) / 2);
+    const int row = g.GridYToRow((ObjInfo.YMin + ObjInfo.YMax) / 2);
     for (int i = 0; i < 12; ++i) {
       canvas.SetFontName("Arial CYR");
       canvas.SetFontSize(9 + i % 5);
@@ -94,7 +97,7 @@ public:
       canvas.SetFontColor(RGB(std::uint8_t(i * 20), 0, std::uint8_t(sheet * 90)));
       canvas.SetTextAlign(TA_CENTER | TA_TOP);
       canvas.SetEscapement(0);
-      TCaption& c = later->Add(canvas, 60 + sheet * 130 + (i % 4) * 15, 30 + (i / 4) * 20 + sheet * 70,
+      TCaption& c = later->Add(canvas, column - 20 + (i % 4) * 15, row - 30 + (i / 4) * 20,
                                "Name " + std::to_string(i));
       c.Tier = i % 3 == 0 ? 0 : 1;
       c.Rank = i % 5;
@@ -128,6 +131,31 @@ TEST(MapViewPaint, CrowdedCaptionsComeOutTheSameInBandsAndOnOneThread) {
     f.view.Redraw();
     EXPECT_EQ(f.view.Surface().Image(), alone) << threads << " threads";
     EXPECT_EQ(log.Captions().size(), drawn);
+  }
+}
+
+// A scroll paints only the strip it uncovers, which knows nothing of the names already
+// on the picture: it draws none that would cross its edge into them.
+TEST(MapViewMove, TheStripAScrollUncoversGetsOnlyWholeCaptions) {
+  ViewFixture f(std::vector<ViewFixture::Sheet>(3), std::make_unique<CrowdCaptionMap>());
+  f.view.SetSize(360, 256);
+  TCaptionLog log;
+  f.view.SetCaptionLog(&log);
+  f.view.SetArea(0, 0, 40, 60);  // 6 pixels a metre, sheet 1 and half of sheet 2
+  // 20 m east: the strip of 120 columns on the right reaches the middle of sheet 2's area,
+  // where its captions crowd.
+  const int strip = f.view.EastToColumn(f.view.EastMin + 20) - f.view.EastToColumn(f.view.EastMin);
+  f.paints = 0;
+  f.asked.clear();
+  f.view.MoveArea(f.view.NorthMin, f.view.EastMin + 20);
+  f.view.Update();
+  ASSERT_EQ(f.paints, 1);
+  EXPECT_FALSE(log.Captions().empty());
+  ASSERT_GT(strip, 40);
+  ASSERT_LT(strip, f.view.Width() / 2);
+  for (const TLoggedCaption& c : log.Captions()) {
+    EXPECT_GE(c.Box.Left, f.view.Width() - strip - 1) << c.Text;
+    EXPECT_LE(c.Box.Right, f.view.Width()) << c.Text;
   }
 }
 
