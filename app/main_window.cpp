@@ -118,6 +118,12 @@ void TQXForm::BuildWidgets() {
   row->setSpacing(0);
   row->addWidget(BorderedView(*mainMapView_, central), 1);
   creditLine_ = new TCreditLine(mainMapView_->Widget());
+  // No name goes under the credit line.
+  mainMapView_->CaptionKeepOut = [this] {
+    const QRect r =
+        CornerCreditBox(QRect(0, 0, mainMapView_->Width(), mainMapView_->Height()), creditLine_->Text());
+    return r.isEmpty() ? TRect{} : TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+  };
 
   panel1_ = new QFrame(central);
   panel1_->setObjectName("Panel1");

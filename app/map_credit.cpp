@@ -47,6 +47,13 @@ void PaintCornerCredit(QPainter& painter, const QRect& area, const QString& text
   painter.restore();
 }
 
+QRect CornerCreditBox(const QRect& area, const QString& text) {
+  if (text.isEmpty() || area.isEmpty()) return QRect();
+  // Measured for no device: the screen's and a picture's metrics differ by little.
+  constexpr int kRoom = 3;
+  return CornerBox(QFontMetrics(CreditFont()), area, text).adjusted(-kRoom, -kRoom, 0, 0);
+}
+
 void PaintCornerCredit(QImage& picture, const QString& text) {
   if (text.isEmpty() || picture.isNull()) return;
   QPainter painter(&picture);

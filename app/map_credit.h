@@ -18,6 +18,8 @@ QString DataCreditText(const QString& credits);
 void PaintCornerCredit(QPainter& painter, const QRect& area, const QString& text);
 // The same line drawn into a picture of the view.
 void PaintCornerCredit(QImage& picture, const QString& text);
+// The pixels the line takes in area, with a little room around it; empty for no text.
+QRect CornerCreditBox(const QRect& area, const QString& text);
 
 class TCreditLine : public QWidget {
   Q_OBJECT

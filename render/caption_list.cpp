@@ -1,8 +1,81 @@
 #include "render/caption_list.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <numeric>
+#include <tuple>
+
+#include "render/caption_log.h"
+
 namespace qx {
 
-void TCaptionList::Add(const TCanvas& canvas, int column, int row, std::string text) {
+namespace {
+
+bool Meet(const TRect& a, const TRect& b) {
+  return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+TRect Shifted(const TRect& r, int dx, int dy) {
+  return TRect{r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
+}
+
+// Sets canvas up to draw c, so that its extent can be measured.
+void SetUp(TCanvas& canvas, const TCaption& c) {
+  canvas.SetTextColor(c.TextColor);
+  canvas.SetBrushStyle(bsClear);
+  canvas.SetFontColor(c.FontColor);
+  canvas.SetFontName(c.FontName);
+  canvas.SetFontSize(c.FontSize);
+  canvas.SetFontStyle(c.FontStyle);
+  canvas.SetTextAlign(c.Align);
+  canvas.SetEscapement(c.Escapement);
+}
+
+// Where a movable caption of a w x h box may go, as shifts of its point, the place it
+// was given first: below the point, above it, beside it, at the four corners, then a
+// line further below or above.
+std::vector<std::pair<int, int>> Shifts(int w, int h) {
+  const int side = w / 2 + h / 4 + TCaptionRoom::kGap;
+  const int line = h + TCaptionRoom::kGap;  // a line away, clear of what stands there
+  return {{0, 0},         {0, -line},    {side, -h / 2}, {-side, -h / 2}, {side, h / 4},
+          {-side, h / 4}, {side, -line}, {-side, -line}, {0, line},       {0, -2 * line}};
+}
+
+}  // namespace
+
+template <typename F>
+void TCaptionRoom::ForCells(const TRect& box, F&& f) {
+  auto cell = [](int v) { return v >= 0 ? v / kCell : -((-v + kCell - 1) / kCell); };
+  const int x0 = cell(box.Left), x1 = cell(box.Right - 1);
+  const int y0 = cell(box.Top), y1 = cell(box.Bottom - 1);
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) f((std::int64_t(y) << 32) ^ std::uint32_t(x));
+}
+
+bool TCaptionRoom::Free(const TRect& box) const {
+  const TRect wide{box.Left - kGap, box.Top - kGap, box.Right + kGap, box.Bottom + kGap};
+  bool free = true;
+  ForCells(wide, [&](std::int64_t key) {
+    if (!free) return;
+    auto it = cells_.find(key);
+    if (it == cells_.end()) return;
+    for (std::size_t i : it->second)
+      if (Meet(boxes_[i], wide)) {
+        free = false;
+        return;
+      }
+  });
+  return free;
+}
+
+void TCaptionRoom::Take(const TRect& box) {
+  if (box.IsEmpty()) return;
+  const std::size_t i = boxes_.size();
+  boxes_.push_back(box);
+  ForCells(box, [&](std::int64_t key) { cells_[key].push_back(i); });
+}
+
+TCaption& TCaptionList::Add(const TCanvas& canvas, int column, int row, std::string text) {
   TCaption c;
   c.Text = std::move(text);
   c.FontName = canvas.FontName();
@@ -10,25 +83,89 @@ void TCaptionList::Add(const TCanvas& canvas, int column, int row, std::string t
   c.FontStyle = canvas.FontStyle();
   c.FontColor = canvas.FontColor();
   c.TextColor = canvas.TextColor();
+  c.Align = canvas.TextAlign();
+  c.Escapement = canvas.Escapement();
   c.Column = column;
   c.Row = row;
   captions_.push_back(std::move(c));
+  return captions_.back();
 }
 
-void TCaptionList::Draw(TCanvas& canvas, const TCaption& c) {
-  canvas.SetTextColor(c.TextColor);
-  canvas.SetBrushStyle(bsClear);
-  canvas.SetFontColor(c.FontColor);
-  canvas.SetFontName(c.FontName);
-  canvas.SetFontSize(c.FontSize);
-  canvas.SetFontStyle(c.FontStyle);
-  canvas.SetTextAlign(TA_CENTER | TA_TOP);
-  canvas.SetEscapement(0);
-  canvas.TextOut(c.Column, c.Row, c.Text);
+std::vector<TPlacedCaption> TCaptionList::Place(TCanvas& canvas) const {
+  const TRect clip = canvas.ClipBox();
+  const TCanvas::State saved = canvas.Snapshot();
+  auto inside = [&](const TCaption& c) {
+    return c.Column >= clip.Left && c.Column < clip.Right && c.Row >= clip.Top && c.Row < clip.Bottom;
+  };
+  std::vector<std::size_t> order(captions_.size());
+  std::iota(order.begin(), order.end(), std::size_t(0));
+  auto claim = [&](std::size_t i) {
+    const TCaption& c = captions_[i];
+    return std::make_tuple(c.Tier, !inside(c), c.Rank, -c.FontSize, -c.Size, i);
+  };
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return claim(a) < claim(b); });
+
+  TCaptionRoom room;
+  for (const TRect& r : keepOut_) room.Take(r);
+  std::vector<TPlacedCaption> placed;
+  // Settlement names already standing, by text: where and how large.
+  std::unordered_map<std::string, std::vector<TRect>> named;
+  for (std::size_t i : order) {
+    const TCaption& c = captions_[i];
+    if (c.Text.empty()) continue;
+    SetUp(canvas, c);
+    const TRect box = CaptionBoxOn(canvas, c.Column, c.Row, c.Text);
+    if (box.IsEmpty()) continue;
+    const int w = box.Width(), h = box.Height();
+    if (c.Tier == 0) {
+      // Another piece of a settlement already named nearby adds nothing but clutter.
+      auto it = named.find(c.Text);
+      if (it != named.end() && std::any_of(it->second.begin(), it->second.end(), [&](const TRect& b) {
+            return std::abs((b.Left + b.Right) / 2 - (box.Left + box.Right) / 2) < 4 * w &&
+                   std::abs((b.Top + b.Bottom) / 2 - (box.Top + box.Bottom) / 2) < 8 * h;
+          }))
+        continue;
+    }
+    const std::vector<std::pair<int, int>> shifts =
+        c.Movable ? Shifts(w, h) : std::vector<std::pair<int, int>>{{0, 0}};
+    auto within = [&](const TRect& r) {
+      return r.Left >= clip.Left && r.Right <= clip.Right && r.Top >= clip.Top && r.Bottom <= clip.Bottom;
+    };
+    // Whole on the picture first, then cut by its edge.
+    for (const bool whole : {true, false}) {
+      if (whole ? !c.Movable && !wholeOnly_ : wholeOnly_) continue;
+      const auto fits = std::find_if(shifts.begin(), shifts.end(), [&](const std::pair<int, int>& s) {
+        const TRect at = Shifted(box, s.first, s.second);
+        return (whole ? within(at) : Meet(at, clip)) && room.Free(at);
+      });
+      if (fits == shifts.end()) continue;
+      const TRect at = Shifted(box, fits->first, fits->second);
+      room.Take(at);
+      placed.push_back(TPlacedCaption{i, c.Column + fits->first, c.Row + fits->second, at});
+      if (c.Tier == 0) named[c.Text].push_back(at);
+      break;
+    }
+  }
+  canvas.RestoreStyle(saved);
+  std::sort(placed.begin(), placed.end(),
+            [](const TPlacedCaption& a, const TPlacedCaption& b) { return a.Index < b.Index; });
+  return placed;
 }
 
-void TCaptionList::DrawAll(TCanvas& canvas) const {
-  for (const TCaption& c : captions_) Draw(canvas, c);
+void TCaptionList::Draw(TCanvas& canvas, const TCaption& c, int column, int row) {
+  SetUp(canvas, c);
+  canvas.TextOut(column, row, c.Text);
+}
+
+void TCaptionList::DrawAll(TCanvas& canvas, TCaptionLog* log) const {
+  for (const TPlacedCaption& p : Place(canvas)) {
+    const TCaption& c = captions_[p.Index];
+    Draw(canvas, c, p.Column, p.Row);
+    if (log) {
+      log->Add(canvas, p.Column, p.Row, c.Text, c.ClassCode, c.Kind);
+      log->MarkNamed(c.Settlement);
+    }
+  }
 }
 
 }  // namespace qx

@@ -1,18 +1,27 @@
 // Captions held back while a paint draws its objects and drawn once every object of
-// every sheet is down, so that no later class covers a name. They are drawn in the
+// every sheet is down, so that no later class covers a name.
+//
+// Before they are drawn the captions compete for room, as a cartographer letters a map:
+// the most important takes its place first and keeps it, and a caption whose box would
+// run into one already placed tries a few places around its point, if it may move, and
+// is otherwise left out. The decision is taken once from the whole list, so a paint gives
+// the same lettering however it is shared out. The chosen captions are drawn in the
 // order they were added, which is the order the objects were drawn in.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/canvas.h"
 
 namespace qx {
 
-// One caption: its text (CP1251) with the font it was set in, the middle of its top edge
-// at (Column, Row), never rotated.
+class TCaptionLog;
+
+// One caption: its text (CP1251) with the font it was set in, anchored at (Column, Row)
+// with Align (TA_* flags) and turned by Escapement (tenths of a degree).
 struct TCaption {
   std::string Text;
   std::string FontName;
@@ -21,23 +30,90 @@ struct TCaption {
   TColor FontColor = 0;
   TColor TextColor = 0;
   int Column = 0, Row = 0;
+  unsigned Align = TA_CENTER | TA_TOP;
+  int Escapement = 0;
+  // The class of its object, for the caption log.
+  std::string ClassCode;
+  int Kind = 0;
+
+  // Its claim to room. Settlements (Tier 0) go before every other name (Tier 1); within a
+  // tier a caption whose point lies in the picture goes first, then the lower Rank (a
+  // settlement's slot, 0 for the largest class), the larger FontSize, the larger Size
+  // (the area of its object's bounds), and the earlier added.
+  int Tier = 1;
+  int Rank = 0;
+  double Size = 0;
+  // A caption centred over its object may move to a few places around its point when
+  // its own is taken; one set along a line or at a text object's point stays.
+  bool Movable = false;
+  // The caption log's entry of the settlement it names; -1 for none.
+  int Settlement = -1;
+};
+
+// Where a caption goes: its index in the list, the point it is drawn at and the pixels
+// its text box covers there.
+struct TPlacedCaption {
+  std::size_t Index = 0;
+  int Column = 0, Row = 0;
+  TRect Box;
+};
+
+// The boxes already taken on the picture, looked up by cells of a coarse grid so that a
+// paint of thousands of captions tests each only against its neighbours.
+class TCaptionRoom {
+public:
+  // No taken box comes closer than Gap pixels to box.
+  bool Free(const TRect& box) const;
+  void Take(const TRect& box);
+
+  static constexpr int kGap = 2;
+
+private:
+  static constexpr int kCell = 64;
+  template <typename F>
+  static void ForCells(const TRect& box, F&& f);
+
+  std::vector<TRect> boxes_;
+  std::unordered_map<std::int64_t, std::vector<std::size_t>> cells_;
 };
 
 class TCaptionList {
 public:
-  // Takes the font, colours and point of the caption from canvas as they stand.
-  void Add(const TCanvas& canvas, int column, int row, std::string text);
-  void Clear() { captions_.clear(); }
+  // Takes the font, colours, alignment and direction of the caption from canvas as they
+  // stand. The caption returned stays valid until the next Add; its claim to room and
+  // its class are the caller's to fill in.
+  TCaption& Add(const TCanvas& canvas, int column, int row, std::string text);
+  void Clear() {
+    captions_.clear();
+    keepOut_.clear();
+    wholeOnly_ = false;
+  }
+  // Keeps captions out of r (a line laid over the map) until the next Clear.
+  void KeepOut(const TRect& r) { keepOut_.push_back(r); }
+  // Until the next Clear, only captions wholly inside the clip box are drawn: a paint of
+  // part of a view knows nothing of the names around that part, and a name it cut at
+  // its edge would stand half drawn beside them.
+  void WholeOnly() { wholeOnly_ = true; }
   bool Empty() const { return captions_.empty(); }
   const std::vector<TCaption>& Captions() const { return captions_; }
 
-  // Draws every caption in the order added, with a clear brush, centred on its point.
-  void DrawAll(TCanvas& canvas) const;
-  // Draws one caption as DrawAll would.
-  static void Draw(TCanvas& canvas, const TCaption& caption);
+  // The captions that go on canvas, in the order added: measured in canvas's fonts, a
+  // caption whose box lies wholly outside the clip box is left out, and so is a
+  // settlement's name that already stands close by (a town drawn in pieces). A caption
+  // that may move takes a place wholly inside the clip box before one across its edge.
+  std::vector<TPlacedCaption> Place(TCanvas& canvas) const;
+  // Draws the captions Place chooses, with a clear brush, and notes each in log.
+  void DrawAll(TCanvas& canvas, TCaptionLog* log = nullptr) const;
+  // Draws one caption at (column, row).
+  static void Draw(TCanvas& canvas, const TCaption& caption, int column, int row);
+  static void Draw(TCanvas& canvas, const TCaption& caption) {
+    Draw(canvas, caption, caption.Column, caption.Row);
+  }
 
 private:
   std::vector<TCaption> captions_;
+  std::vector<TRect> keepOut_;
+  bool wholeOnly_ = false;
 };
 
 }  // namespace qx

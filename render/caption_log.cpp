@@ -40,6 +40,17 @@ TRect CaptionBox(int x, int y, int width, int height, int ascent, unsigned align
   return TRect{int(std::floor(minX)), int(std::floor(minY)), int(std::ceil(maxX)), int(std::ceil(maxY))};
 }
 
+TRect CaptionBoxOn(TCanvas& canvas, int x, int y, const std::string& text) {
+  const QSize extent = canvas.TextExtent(text);
+  const QFont font = canvas.CurrentFont();
+  const int ascent = TFontFaces::Ascent(font, canvas.FontMetrics(), canvas.Device());
+  // The height as ascent and descent, each rounded: the font's rounded height can differ
+  // by a pixel between the map's faces and the system's fonts, and which captions are
+  // drawn must not.
+  const int height = ascent + TFontFaces::Descent(font, canvas.FontMetrics(), canvas.Device());
+  return CaptionBox(x, y, extent.width(), height, ascent, canvas.TextAlign(), canvas.Escapement());
+}
+
 void TCaptionLog::Add(TCanvas& canvas, int x, int y, const std::string& text, const std::string& classCode,
                       int kind) {
   TLoggedCaption c;
@@ -54,9 +65,7 @@ void TCaptionLog::Add(TCanvas& canvas, int x, int y, const std::string& text, co
   c.FontColor = canvas.FontColor();
   c.Align = canvas.TextAlign();
   c.Escapement = canvas.Escapement();
-  const QSize extent = canvas.TextExtent(text);
-  const int ascent = TFontFaces::Ascent(canvas.CurrentFont(), canvas.FontMetrics(), canvas.Device());
-  c.Box = CaptionBox(x, y, extent.width(), extent.height(), ascent, c.Align, c.Escapement);
+  c.Box = CaptionBoxOn(canvas, x, y, text);
   captions_.push_back(std::move(c));
 }
 

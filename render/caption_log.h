@@ -43,7 +43,16 @@ public:
   // The caption canvas would draw at (x, y) with its font, alignment and direction as
   // they stand.
   void Add(TCanvas& canvas, int x, int y, const std::string& text, const std::string& classCode, int kind);
-  void AddSettlement(TLoggedSettlement s) { settlements_.push_back(std::move(s)); }
+  // Answers the settlement's index among Settlements().
+  int AddSettlement(TLoggedSettlement s) {
+    settlements_.push_back(std::move(s));
+    return int(settlements_.size()) - 1;
+  }
+  // Its caption made it onto the picture.
+  void MarkNamed(int settlement) {
+    if (settlement >= 0 && std::size_t(settlement) < settlements_.size())
+      settlements_[std::size_t(settlement)].Named = true;
+  }
   void Clear() {
     captions_.clear();
     settlements_.clear();
@@ -59,5 +68,9 @@ private:
 // The upright box around a text box of the given size anchored at (x, y) with the given
 // alignment flags (TA_*) and escapement in tenths of a degree, turned about the anchor.
 TRect CaptionBox(int x, int y, int width, int height, int ascent, unsigned align, int escapement);
+
+// The box text would cover drawn at (x, y) with canvas's font, alignment and direction
+// as they stand.
+TRect CaptionBoxOn(TCanvas& canvas, int x, int y, const std::string& text);
 
 }  // namespace qx

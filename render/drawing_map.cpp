@@ -170,6 +170,14 @@ void TDrawingMap::DrawTextObject(const TPoint* points, int count) {
   canvas.SetTextAlign(TA_LEFT | TA_BOTTOM);
   canvas.SetEscapement(count >= 2 ? BaselineAngle(points[1].y - points[0].y, points[1].x - points[0].x) : 0);
   canvas.SetBrushStyle(bsClear);
+  if (TCaptionList* later = Captions()) {
+    // Names of water, peaks and regions compete with the settlements' for room.
+    TCaption& c = later->Add(canvas, points[0].x, points[0].y, name_);
+    c.ClassCode = ClassRec.Code();
+    c.Kind = ClassRec.Kind;
+    c.Size = (double(ObjInfo.XMax) - ObjInfo.XMin) * (double(ObjInfo.YMax) - ObjInfo.YMin);
+    return;
+  }
   canvas.TextOut(points[0].x, points[0].y, name_);
   if (TCaptionLog* log = DrawView->CaptionLog())
     log->Add(canvas, points[0].x, points[0].y, name_, ClassRec.Code(), ClassRec.Kind);

@@ -41,6 +41,9 @@ protected:
   TCanvas& DrawCanvas() const { return *frame_.canvas; }
   const TDrawState& State() const { return frame_.state; }
   TSymbolCache& Symbols() { return symbols_; }
+  // The list where a caption of the object drawn now waits to be placed among the others
+  // and drawn after every object; nullptr where each is drawn at once.
+  virtual TCaptionList* Captions() const { return nullptr; }
 
   struct Frame {
     TCanvas* canvas = nullptr;

@@ -99,7 +99,7 @@ void TOptimizedFastMap::DrawMap() {
       if (ObjInfo.XMax >= gl && ObjInfo.YMax >= gb && ObjInfo.YMin <= gt && ObjInfo.XMin <= gr) DrawObject();
     }
   }
-  if (captions_ == &ownCaptions_) ownCaptions_.DrawAll(*canvas);
+  if (captions_ == &ownCaptions_) ownCaptions_.DrawAll(*canvas, DrawView->CaptionLog());
 }
 
 int TQXMap::SettlementSlot(int classIndex, int from) const {
@@ -124,10 +124,11 @@ void TQXMap::DrawObject() {
     canvas->SetFontSize(CaptionSize(6000.0, scale));
     canvas->SetFontName("TIMES NEW ROMAN CYR");
     canvas->SetFontStyle(fsItalic | fsUnderline);
-    DrawLabel(*canvas, state, name_);
+    DrawLabel(*canvas, state, name_, -1, -1);
     return;
   }
 
+  int settlement = -1;  // its entry in the caption log
   if (TCaptionLog* log = DrawView->CaptionLog(); log && SettlementSlot(ClassIndex, 0) >= 0) {
     TLoggedSettlement seen;
     seen.Name = CityIndex ? CityIndex->NameOf(ObjInfo.Index) : std::string();
@@ -135,8 +136,7 @@ void TQXMap::DrawObject() {
     seen.Column = state.Grid.GridXToColumn((int(ObjInfo.XMin) + int(ObjInfo.XMax)) >> 1);
     seen.Row = state.Grid.GridYToRow((int(ObjInfo.YMin) + int(ObjInfo.YMax)) >> 1);
     seen.Size = (double(ObjInfo.XMax) - ObjInfo.XMin) * (double(ObjInfo.YMax) - ObjInfo.YMin);
-    seen.Named = scale <= ClassRec.ThinScale && !seen.Name.empty();
-    log->AddSettlement(std::move(seen));
+    settlement = log->AddSettlement(std::move(seen));
   }
   if (scale > ClassRec.ThinScale) return;
   for (int j = SettlementSlot(ClassIndex, 0); j >= 0; j = SettlementSlot(ClassIndex, j + 1)) {
@@ -151,15 +151,20 @@ void TQXMap::DrawObject() {
     } else if (j == 1) {
       canvas->SetFontSize(n + 4);
       canvas->SetFontStyle(fsBold | fsUnderline);
-    } else {
+    } else if (j < 4) {
       canvas->SetFontSize(n);
       canvas->SetFontStyle(fsBold);
+    } else {
+      // The smallest settlements and the quarters of a town read a size below villages,
+      // so that ten quarters do not outshout the town they lie in.
+      canvas->SetFontSize(int(std::nearbyint(n * 0.75)));
+      canvas->SetFontStyle(0);
     }
-    DrawLabel(*canvas, state, CityIndex ? CityIndex->NameOf(ObjInfo.Index) : std::string());
+    DrawLabel(*canvas, state, CityIndex ? CityIndex->NameOf(ObjInfo.Index) : std::string(), j, settlement);
   }
 }
 
-void TQXMap::DrawLabel(TCanvas& canvas, const TDrawState& state, std::string text) {
+void TQXMap::DrawLabel(TCanvas& canvas, const TDrawState& state, std::string text, int rank, int settlement) {
   if (text.size() > kMaxLabel) text.resize(kMaxLabel);
   if (text.empty()) return;
   // The midpoint of the bounds, floored; a 32-bit sum so that negative grid
@@ -167,18 +172,24 @@ void TQXMap::DrawLabel(TCanvas& canvas, const TDrawState& state, std::string tex
   const int midX = (int(ObjInfo.XMin) + int(ObjInfo.XMax)) >> 1;
   const int midY = (int(ObjInfo.YMin) + int(ObjInfo.YMax)) >> 1;
   const int column = state.Grid.GridXToColumn(midX), row = state.Grid.GridYToRow(midY);
-  if (TCaptionLog* log = DrawView->CaptionLog()) {
-    canvas.SetTextAlign(TA_CENTER | TA_TOP);
-    canvas.SetEscapement(0);
-    log->Add(canvas, column, row, text, ClassRec.Code(), ClassRec.Kind);
-  }
-  if (TCaptionList* later = Captions()) {
-    later->Add(canvas, column, row, std::move(text));
-    return;
-  }
   canvas.SetTextAlign(TA_CENTER | TA_TOP);
   canvas.SetEscapement(0);
+  if (TCaptionList* later = Captions()) {
+    TCaption& c = later->Add(canvas, column, row, std::move(text));
+    c.ClassCode = ClassRec.Code();
+    c.Kind = ClassRec.Kind;
+    c.Tier = rank >= 0 ? 0 : 1;
+    c.Rank = std::max(rank, 0);
+    c.Size = (double(ObjInfo.XMax) - ObjInfo.XMin) * (double(ObjInfo.YMax) - ObjInfo.YMin);
+    c.Movable = true;
+    c.Settlement = settlement;
+    return;
+  }
   canvas.TextOut(column, row, text);
+  if (TCaptionLog* log = DrawView->CaptionLog()) {
+    log->Add(canvas, column, row, text, ClassRec.Code(), ClassRec.Kind);
+    log->MarkNamed(settlement);
+  }
 }
 
 bool TQXMap::CanLocate() {

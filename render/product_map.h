@@ -31,7 +31,7 @@ protected:
 
   // The list a caption of the object drawn now goes to: the paint's, the walk's own
   // (drawn when the walk ends), or nullptr outside a walk, where it is drawn at once.
-  TCaptionList* Captions() const { return captions_; }
+  TCaptionList* Captions() const override { return captions_; }
 
 private:
   std::optional<TDrawState> drawing_;
@@ -73,8 +73,10 @@ public:
   TProductClasses ProductClasses;
 
 private:
-  // Draws text (at most 30 characters) centred on the middle of the object's bounds.
-  void DrawLabel(TCanvas& canvas, const TDrawState& state, std::string text);
+  // Draws text (at most 30 characters) centred on the middle of the object's bounds,
+  // with the claim to room of a settlement's name of the given slot (rank -1: another
+  // name); settlement is its entry in the caption log, or -1.
+  void DrawLabel(TCanvas& canvas, const TDrawState& state, std::string text, int rank, int settlement);
   int SettlementSlot(int classIndex, int from) const;
 
   std::string name_;  // reused for self-named captions

@@ -320,6 +320,11 @@ void TCustomMapView::PaintSheets(const TRect& clip) {
   TCanvas& canvas = *Canvas();
   const bool toWindow = widget_ && &canvas == &widget_->Canvas();
   captions_.Clear();
+  if (!(ViewState & vsPrinting)) {
+    if (CaptionKeepOut) captions_.KeepOut(CaptionKeepOut());
+    if (clip.Left > 0 || clip.Top > 0 || clip.Right < Width() || clip.Bottom < Height())
+      captions_.WholeOnly();
+  }
   if (captionLog_) captionLog_->Clear();
   TRestore<TCaptionList*> collecting(paintCaptions_, &captions_);
   TMapInfo info;
@@ -353,7 +358,7 @@ void TCustomMapView::PaintSheets(const TRect& clip) {
     auto draw = [&] {
       current.DrawMap();
       if (last && (ViewState & (vsPrinting | vsPainting))) {
-        captions_.DrawAll(canvas);
+        captions_.DrawAll(canvas, captionLog_);
         captions_.Clear();
       }
     };
@@ -374,10 +379,11 @@ void TCustomMapView::PaintSheets(const TRect& clip) {
   // when the last sheet was not drawn.
   if (!captions_.Empty() && (ViewState & (vsPrinting | vsPainting))) {
     if (ViewState & vsPrinting) {
-      captions_.DrawAll(canvas);
+      captions_.DrawAll(canvas, captionLog_);
     } else {
       bands_.Paint(
-          canvas, [this, &canvas] { captions_.DrawAll(canvas); }, [this] { return ContinuePainting(); });
+          canvas, [this, &canvas] { captions_.DrawAll(canvas, captionLog_); },
+          [this] { return ContinuePainting(); });
     }
     if (toWindow) widget_->Flush();
   }

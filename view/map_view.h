@@ -66,6 +66,8 @@ public:
   // After a resize fitted the area to the new size (the area changed, no event else).
   TNotifyEvent OnResized;
   std::function<bool()> OnCanDrawMap;  // false: the sheet about to be drawn is skipped
+  // Where no caption of a screen paint may go (a line laid over the view); none without.
+  std::function<TRect()> CaptionKeepOut;
   TMouseEvent OnMouseDown;
   TMouseEvent OnMouseUp;
   TMouseMoveEvent OnMouseMove;

@@ -119,6 +119,53 @@ TEST(BandPaint, LongBrokenLinesDashAsAWhole) {
   for (int threads : {2, 7, 16}) EXPECT_EQ(paint(threads), alone) << threads << " threads";
 }
 
+// Lettering laid out by measuring its words as it is recorded (as the map places its
+// captions, each where the ones before it leave room): the measures are those of the
+// canvas drawing alone, so the bands draw every word where one thread does.
+TEST(BandPaint, TextLaidOutByItsMeasuresWhileRecordingLandsAsAlone) {
+  test::App();
+  auto paint = [](int threads) {
+    QImage image(333, 517, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    TCanvas canvas(&image);
+    TBandPainter bands;
+    bands.SetThreads(threads);
+    std::vector<int> widths;
+    EXPECT_TRUE(bands.Paint(
+        canvas,
+        [&] {
+          int x = 0, y = 0, line = 0;
+          for (int i = 0; i < 120; ++i) {
+            canvas.SetFontName(i % 2 ? "TIMES NEW ROMAN CYR" : "Arial CYR");
+            canvas.SetFontSize(7 + i % 13);
+            canvas.SetFontStyle(i % 3 ? fsBold : fsItalic);
+            canvas.SetTextAlign(TA_LEFT | TA_TOP);
+            canvas.SetBrushStyle(bsClear);
+            const std::string word = "\xD1\xEB\xEE\xE2\xEE" + std::to_string(i);
+            const QSize extent = canvas.TextExtent(word);
+            widths.push_back(extent.width());
+            if (x + extent.width() > 333) {
+              x = 0;
+              y += line;
+              line = 0;
+            }
+            canvas.TextOut(x, y, word);
+            x += extent.width() + 1;
+            line = std::max(line, extent.height());
+          }
+        },
+        [] { return true; }));
+    canvas.End();
+    return std::pair{image, widths};
+  };
+  const auto alone = paint(1);
+  for (int threads : {3, 8}) {
+    const auto banded = paint(threads);
+    EXPECT_EQ(banded.second, alone.second) << threads << " threads";
+    EXPECT_EQ(banded.first, alone.first) << threads << " threads";
+  }
+}
+
 // Later paints of the same rows move the band edges towards equal work; the picture
 // stays the same.
 TEST(BandPaint, RepeatedPaintsWithMovedBandEdgesKeepThePicture) {

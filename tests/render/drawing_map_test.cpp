@@ -38,8 +38,10 @@ public:
     if (onDraw) onDraw(ObjInfo.Index);
     TDrawingMap::DrawObject();
   }
+  TCaptionList* Captions() const override { return later; }
   std::vector<int> drawn;
   std::function<void(int)> onDraw;
+  TCaptionList* later = nullptr;  // where text objects wait, when set
 };
 
 // A sheet whose grid (x 0..199, y 0..99) is one-to-one with the pixels of a 200 x 100
@@ -293,6 +295,35 @@ TEST_F(MapDrawing, HorizontalTextStandsOnItsPoint) {
   EXPECT_GT(Pic().Count(kNavy, 20, Row(50) - 25, 80, Row(50) + 1), 20);
   EXPECT_EQ(Pic().Count(kNavy, 0, Row(50) + 2, kWidth, kHeight), 0);
   EXPECT_EQ(Pic().Count(kNavy, 0, 0, 19, kHeight), 0);
+}
+
+// A layer that letters its map last hands its text objects to the caption list, which
+// later sets them exactly as the layer would have: same point, direction and font.
+TEST_F(MapDrawing, TextObjectsWaitingForTheCaptionsAreDrawnAsTheyWouldHaveBeen) {
+  Add(kText, 4, {{20, 50}, {60, 50}}, "WWW");
+  Add(kBoldText, 4, {{150, 20}, {180, 80}}, "Wg");
+  Add(kText, 4, {{100, 50}, {60, 50}});  // no name: no caption
+  Open();
+  view_->state.ScaleNumber = 50;
+  map_->DrawMap();
+  const QImage direct = Pic().Canvas().Image()->copy();
+  ASSERT_GT(Pic().Count(kNavy), 20);
+
+  Open();
+  view_->state.ScaleNumber = 50;
+  TCaptionList later;
+  map_->later = &later;
+  map_->DrawMap();
+  EXPECT_EQ(Pic().Count(kNavy), 0) << "drawn before the captions";
+  ASSERT_EQ(later.Captions().size(), 2u);
+  const TCaption& bold = later.Captions()[1];
+  EXPECT_EQ(bold.ClassCode, "60000000");
+  EXPECT_EQ(bold.Kind, 4);
+  EXPECT_EQ(bold.Align, unsigned(TA_LEFT | TA_BOTTOM));
+  EXPECT_NE(bold.Escapement, 0);
+  EXPECT_FALSE(bold.Movable);
+  later.DrawAll(Canvas());
+  EXPECT_EQ(*Pic().Canvas().Image(), direct);
 }
 
 // Dropping vertices that land on the pixel of the one before must not change the picture.

@@ -186,11 +186,11 @@ TEST_F(ProductMap, SettlementCaptionSizeFollowsItsSlotAndTheScale) {
     TFontStyles style;
   } cases[] = {
       {0, 125, 50, fsBold | fsUnderline},  // first slot: n + 10 with n = 5000 / 125 = 40
-      {1, 125, 40, fsBold},                // later slots: n
+      {1, 125, 30, 0},                     // the last slot: 3/4 n, not bold
       {0, 200, 35, fsBold | fsUnderline},  // 25 + 10
       {0, 122, 51, fsBold | fsUnderline},  // 40.98 rounds to 41
       {0, 50, 51, fsBold | fsUnderline},   // closer than scale number 122: no larger
-      {1, 1, 41, fsBold},
+      {1, 1, 31, 0},
   };
   for (const auto& c : cases) {
     view_->state.ScaleNumber = c.scale;
@@ -308,6 +308,28 @@ TEST_F(ProductMap, APaintOfSeveralSheetsCollectsTheCaptionsInDrawingOrder) {
     paint.DrawAll(*map_->DrawView->DrawCanvas());
     EXPECT_GT(picture_->Count(clBlack), 0);
   }
+}
+
+// The log tells which settlements a view names: those whose caption found room, not
+// every one that asked for it.
+TEST_F(ProductMap, TheLogNamesASettlementOnlyWhenItsCaptionIsDrawn) {
+  const int town = AddBox(kTown, 20, 20, 180, 80);
+  const int piece = AddBox(kVillage, 90, 45, 110, 55);  // the same name again, close by
+  const int lone = AddBox(kVillage, 0, 0, 10, 10);      // a name of its own
+  Open();
+  names_.names = {{Index(town), "Twin"}, {Index(piece), "Twin"}, {Index(lone), "Lone"}};
+  TCaptionLog log;
+  view_->captionLog = &log;
+  view_->state.ScaleNumber = 200;
+  map_->DrawMap();
+  std::vector<std::pair<std::string, bool>> named;
+  for (const TLoggedSettlement& s : log.Settlements()) named.emplace_back(s.Name, s.Named);
+  EXPECT_EQ(named,
+            (std::vector<std::pair<std::string, bool>>{{"Twin", true}, {"Twin", false}, {"Lone", true}}));
+  ASSERT_EQ(log.Captions().size(), 2u);
+  EXPECT_EQ(log.Captions()[0].Text, "Twin");
+  EXPECT_EQ(log.Captions()[0].FontSize, 35);
+  EXPECT_EQ(log.Captions()[1].Text, "Lone");
 }
 
 TEST_F(ProductMap, LocationSkipsFilteredOutOfScaleAndExcludedClasses) {

@@ -94,6 +94,7 @@ public:
   TCanvas* DrawCanvas() override { return canvas_; }
   TDrawState DrawState() const override { return state; }
   TCaptionList* PaintCaptions() override { return paintCaptions; }
+  TCaptionLog* CaptionLog() override { return captionLog; }
   bool ContinuePainting() override {
     ++polls;
     return onPoll ? onPoll() : true;
@@ -103,6 +104,7 @@ public:
   int polls = 0;
   std::function<bool()> onPoll;
   TCaptionList* paintCaptions = nullptr;  // a paint of several sheets collects captions here
+  TCaptionLog* captionLog = nullptr;      // notes the captions drawn, when set
 
 private:
   TCanvas* canvas_;

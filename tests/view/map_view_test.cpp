@@ -77,6 +77,88 @@ TEST(MapViewPaint, CaptionsOfASheetAreDrawnOverTheSheetsAfterIt) {
   EXPECT_EQ(f.view.PaintCaptions(), nullptr);
 }
 
+// A layer handing the view a crowd of captions for every area: names of several sizes
+// and claims at points close together, most of them running into others.
+class CrowdCaptionMap : public TDrawingMap {
+public:
+  void DrawObject() override {
+    TDrawingMap::DrawObject();
+    TCaptionList* later = DrawView ? DrawView->PaintCaptions() : nullptr;
+    if (!later || ObjInfo.Kind != 3) return;
+    TCanvas& canvas = *DrawView->DrawCanvas();
+    const int sheet = Model->Code()[1] - '1';
+    const TGridTransform& g = DrawView->DrawState().Grid;
+    const int column = g.GridXToColumn((ObjInfo.XMin + ObjInfo.XMax) / 2);
+    const int row = g.GridYToRow((ObjInfo.YMin + ObjInfo.YMax) / 2);
+    for (int i = 0; i < 12; ++i) {
+      canvas.SetFontName("Arial CYR");
+      canvas.SetFontSize(9 + i % 5);
+      canvas.SetFontStyle(i % 2 ? fsBold : 0);
+      canvas.SetFontColor(RGB(std::uint8_t(i * 20), 0, std::uint8_t(sheet * 90)));
+      canvas.SetTextAlign(TA_CENTER | TA_TOP);
+      canvas.SetEscapement(0);
+      TCaption& c = later->Add(canvas, column - 20 + (i % 4) * 15, row - 30 + (i / 4) * 20,
+                               "Name " + std::to_string(i));
+      c.Tier = i % 3 == 0 ? 0 : 1;
+      c.Rank = i % 5;
+      c.Movable = i % 2 == 0;
+    }
+  }
+};
+
+// Which captions win their place is decided once for the whole paint, so the bands
+// draw the same lettering as one thread, every caption clear of the others.
+TEST(MapViewPaint, CrowdedCaptionsComeOutTheSameInBandsAndOnOneThread) {
+  ViewFixture f(std::vector<ViewFixture::Sheet>(3), std::make_unique<CrowdCaptionMap>());
+  f.view.SetSize(400, 256);
+  TCaptionLog log;
+  f.view.SetCaptionLog(&log);
+  f.view.SetPaintThreads(1);
+  f.ShowAll();
+  const QImage alone = f.view.Surface().Image().copy();
+  const std::size_t drawn = log.Captions().size();
+  EXPECT_GT(drawn, 6u);
+  EXPECT_LT(drawn, 36u);
+  for (std::size_t a = 0; a < drawn; ++a)
+    for (std::size_t b = a + 1; b < drawn; ++b) {
+      const TRect& p = log.Captions()[a].Box;
+      const TRect& q = log.Captions()[b].Box;
+      EXPECT_TRUE(p.Right <= q.Left || q.Right <= p.Left || p.Bottom <= q.Top || q.Bottom <= p.Top)
+          << log.Captions()[a].Text << " runs into " << log.Captions()[b].Text;
+    }
+  for (int threads : {2, 4}) {
+    f.view.SetPaintThreads(threads);
+    f.view.Redraw();
+    EXPECT_EQ(f.view.Surface().Image(), alone) << threads << " threads";
+    EXPECT_EQ(log.Captions().size(), drawn);
+  }
+}
+
+// A scroll paints only the strip it uncovers, which knows nothing of the names already
+// on the picture: it draws none that would cross its edge into them.
+TEST(MapViewMove, TheStripAScrollUncoversGetsOnlyWholeCaptions) {
+  ViewFixture f(std::vector<ViewFixture::Sheet>(3), std::make_unique<CrowdCaptionMap>());
+  f.view.SetSize(360, 256);
+  TCaptionLog log;
+  f.view.SetCaptionLog(&log);
+  f.view.SetArea(0, 0, 40, 60);  // 6 pixels a metre, sheet 1 and half of sheet 2
+  // 20 m east: the strip of 120 columns on the right reaches the middle of sheet 2's area,
+  // where its captions crowd.
+  const int strip = f.view.EastToColumn(f.view.EastMin + 20) - f.view.EastToColumn(f.view.EastMin);
+  f.paints = 0;
+  f.asked.clear();
+  f.view.MoveArea(f.view.NorthMin, f.view.EastMin + 20);
+  f.view.Update();
+  ASSERT_EQ(f.paints, 1);
+  EXPECT_FALSE(log.Captions().empty());
+  ASSERT_GT(strip, 40);
+  ASSERT_LT(strip, f.view.Width() / 2);
+  for (const TLoggedCaption& c : log.Captions()) {
+    EXPECT_GE(c.Box.Left, f.view.Width() - strip - 1) << c.Text;
+    EXPECT_LE(c.Box.Right, f.view.Width()) << c.Text;
+  }
+}
+
 TEST(MapViewPaint, OpensOnlySheetsMeetingTheInvalidPart) {
   struct Case {
     TRect invalid;

@@ -1,0 +1,209 @@
+#include "render/caption_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/font_faces.h"
+#include "render/caption_log.h"
+#include "render_support.h"
+
+namespace qx {
+namespace {
+
+using test::Picture;
+
+TEST(CaptionRoom, KeepsAGapAroundEveryTakenBox) {
+  TCaptionRoom room;
+  room.Take(TRect{100, 100, 160, 120});
+  room.Take(TRect{-200, -70, -130, -60});  // across cells at negative coordinates
+  room.Take(TRect{});                      // an empty box takes nothing
+  constexpr int g = TCaptionRoom::kGap;
+  const struct {
+    const char* what;
+    TRect box;
+    bool free;
+  } cases[] = {
+      {"the same box", {100, 100, 160, 120}, false},
+      {"inside it", {120, 105, 130, 110}, false},
+      {"around it", {0, 0, 400, 400}, false},
+      {"touching on the right", {160, 100, 200, 120}, false},
+      {"just past the gap on the right", {160 + g, 100, 200, 120}, true},
+      {"just past the gap below", {100, 120 + g, 160, 140}, true},
+      {"within the gap above", {100, 80, 160, 100 - g + 1}, false},
+      {"far away", {600, 600, 700, 640}, true},
+      {"over the negative box in another cell", {-140, -100, -100, -65}, false},
+      {"past the negative box", {-129 + g, -100, -100, -65}, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(room.Free(c.box), c.free) << c.what;
+}
+
+// Captions in a 400 x 200 picture, all in one font unless a case says otherwise.
+class CaptionPlacement : public ::testing::Test {
+protected:
+  void SetUp() override {
+    test::App();
+    picture_ = std::make_unique<Picture>(400, 200);
+  }
+
+  TCaption& Add(const std::string& text, int column, int row, int tier, int rank = 0, bool movable = true,
+                int size = 12) {
+    TCanvas& c = picture_->Canvas();
+    c.SetFontName("Arial CYR");
+    c.SetFontSize(size);
+    c.SetFontStyle(fsBold);
+    c.SetFontColor(clBlack);
+    c.SetTextAlign(TA_CENTER | TA_TOP);
+    c.SetEscapement(0);
+    TCaption& caption = list_.Add(c, column, row, text);
+    caption.Tier = tier;
+    caption.Rank = rank;
+    caption.Movable = movable;
+    return caption;
+  }
+
+  // The texts placed, in the order they are drawn.
+  std::vector<std::string> Placed() {
+    std::vector<std::string> texts;
+    for (const TPlacedCaption& p : list_.Place(picture_->Canvas()))
+      texts.push_back(list_.Captions()[p.Index].Text);
+    return texts;
+  }
+
+  std::unique_ptr<Picture> picture_;
+  TCaptionList list_;
+};
+
+TEST_F(CaptionPlacement, TheMoreImportantKeepsItsPlaceAndAllAreDrawnInTheOrderAdded) {
+  // Three captions fixed to one point: only the one with the best claim is drawn.
+  const struct {
+    const char* what;
+    int tier[3], rank[3], size[3];
+    const char* kept;
+  } cases[] = {
+      {"a settlement before another name", {1, 0, 1}, {0, 0, 0}, {12, 12, 12}, "B"},
+      {"the larger settlement class first", {0, 0, 0}, {3, 1, 2}, {12, 12, 12}, "B"},
+      {"the larger font among other names", {1, 1, 1}, {0, 0, 0}, {10, 11, 14}, "C"},
+      {"the first added when all else is equal", {1, 1, 1}, {0, 0, 0}, {12, 12, 12}, "A"},
+  };
+  for (const auto& c : cases) {
+    list_.Clear();
+    for (int i = 0; i < 3; ++i)
+      Add(std::string(1, char('A' + i)) + "WWW", 200, 100, c.tier[i], c.rank[i], false, c.size[i]);
+    EXPECT_EQ(Placed(), (std::vector<std::string>{std::string(c.kept) + "WWW"})) << c.what;
+  }
+  // Movable, the others find room around the point and keep their drawing order.
+  list_.Clear();
+  Add("Low", 200, 100, 1);
+  Add("Town", 200, 100, 0);
+  Add("Mid", 200, 100, 0, 2);
+  EXPECT_EQ(Placed(), (std::vector<std::string>{"Low", "Town", "Mid"}));
+  const std::vector<TPlacedCaption> placed = list_.Place(picture_->Canvas());
+  ASSERT_EQ(placed.size(), 3u);
+  EXPECT_EQ(placed[1].Column, 200);  // the town keeps its point
+  EXPECT_EQ(placed[1].Row, 100);
+  for (std::size_t a = 0; a < placed.size(); ++a)
+    for (std::size_t b = a + 1; b < placed.size(); ++b) {
+      const TRect& p = placed[a].Box;
+      const TRect& q = placed[b].Box;
+      EXPECT_TRUE(p.Right <= q.Left || q.Right <= p.Left || p.Bottom <= q.Top || q.Bottom <= p.Top)
+          << a << " and " << b << " overlap";
+    }
+}
+
+TEST_F(CaptionPlacement, APointInThePictureGoesBeforeOneOutsideIt) {
+  // The larger town's point lies just past the right edge; its name reaches in over
+  // the smaller town's, which is in the picture and so is named.
+  Add("Bigtown", 420, 100, 0, 0, false);
+  Add("Small", 390, 100, 0, 3, false);
+  EXPECT_EQ(Placed(), (std::vector<std::string>{"Small"}));
+}
+
+TEST_F(CaptionPlacement, ATownInPiecesIsNamedOnceNearbyButAgainFarAway) {
+  TCaption& big = Add("Beausoleil", 100, 60, 0, 1);
+  big.Size = 900;
+  Add("Beausoleil", 140, 80, 0, 1).Size = 100;  // a small piece close by
+  Add("Beausoleil", 100, 80, 1);                // not a settlement: no piece of it
+  EXPECT_EQ(Placed(), (std::vector<std::string>{"Beausoleil", "Beausoleil"}));
+  const std::vector<TPlacedCaption> placed = list_.Place(picture_->Canvas());
+  ASSERT_EQ(placed.size(), 2u);
+  EXPECT_EQ(placed[0].Index, 0u);  // the largest piece is named
+
+  list_.Clear();
+  picture_ = std::make_unique<Picture>(3000, 200);
+  Add("Berg", 100, 60, 0, 2);
+  Add("Berg", 2800, 60, 0, 2);
+  EXPECT_EQ(Placed(), (std::vector<std::string>{"Berg", "Berg"}));
+}
+
+TEST_F(CaptionPlacement, CaptionsStayOnThePictureAndOutOfItsKeptOutCorner) {
+  Add("Gone", 200, -100, 1);  // wholly above the picture: not drawn at all
+  // Its own place runs off the bottom edge: a movable caption finds one wholly inside.
+  Add("Edge", 200, 195, 0);
+  Add("Fixed", 60, 195, 1, 0, false);  // a text object's name stays, cut by the edge
+  list_.KeepOut(TRect{300, 150, 400, 200});
+  Add("Corner", 350, 160, 1, 0, false);
+  const std::vector<TPlacedCaption> placed = list_.Place(picture_->Canvas());
+  ASSERT_EQ(placed.size(), 2u);
+  EXPECT_EQ(list_.Captions()[placed[0].Index].Text, "Edge");
+  EXPECT_LE(placed[0].Box.Bottom, 200);
+  EXPECT_LT(placed[0].Row, 195);
+  EXPECT_EQ(list_.Captions()[placed[1].Index].Text, "Fixed");
+  EXPECT_EQ(placed[1].Row, 195);
+  // A clear leaves the corner free again.
+  list_.Clear();
+  Add("Corner", 350, 160, 1, 0, false);
+  EXPECT_EQ(Placed(), (std::vector<std::string>{"Corner"}));
+  // A paint of part of a view draws no name across its edge, not even a fixed one.
+  list_.Clear();
+  list_.WholeOnly();
+  Add("Fixed", 60, 195, 1, 0, false);
+  Add("Edge", 200, 195, 0);
+  EXPECT_EQ(Placed(), (std::vector<std::string>{"Edge"}));
+}
+
+TEST_F(CaptionPlacement, DrawsTheChosenAndLogsOnlyThose) {
+  TCaptionLog log;
+  TLoggedSettlement town, hamlet;
+  town.Name = "Town";
+  hamlet.Name = "Hamlet";
+  Add("Town", 200, 100, 0).Settlement = log.AddSettlement(town);
+  Add("Hamlet", 200, 100, 0, 4, false).Settlement = log.AddSettlement(hamlet);
+  Add("Lake", 200, 100, 1, 0, false).ClassCode = "31120000";
+  list_.DrawAll(picture_->Canvas(), &log);
+  ASSERT_EQ(log.Captions().size(), 1u);
+  EXPECT_EQ(log.Captions()[0].Text, "Town");
+  EXPECT_TRUE(log.Settlements()[0].Named);
+  EXPECT_FALSE(log.Settlements()[1].Named);
+  EXPECT_GT(picture_->Count(clBlack), 0);
+}
+
+// Which captions a paint draws must not hang on how the fonts are had: the system's
+// rounded font height differs from the map faces' by a pixel at some sizes.
+TEST_F(CaptionPlacement, BoxesAreTheSameFromTheFacesAndFromTheSystemsFonts) {
+  const char* texts[] = {"Vaduz", "Monte-Carlo", "\xC1\xEE\xE1\xF0\xEE\xE1\xEE\xF0"};
+  for (const TFontStyles style : {TFontStyles(0), TFontStyles(fsBold | fsUnderline), TFontStyles(fsItalic)})
+    for (int size = 6; size <= 48; ++size)
+      for (const char* text : texts) {
+        TRect boxes[2];
+        for (int faces = 0; faces < 2; ++faces) {
+          TFontFaces::SetEnabled(faces == 1);
+          TCanvas& c = picture_->Canvas();
+          c.SetFontName("TIMES NEW ROMAN CYR");
+          c.SetFontSize(size);
+          c.SetFontStyle(style);
+          c.SetTextAlign(TA_CENTER | TA_TOP);
+          c.SetEscapement(0);
+          boxes[faces] = CaptionBoxOn(c, 200, 100, text);
+        }
+        TFontFaces::SetEnabled(true);
+        EXPECT_EQ(boxes[0].Top, boxes[1].Top);
+        EXPECT_EQ(boxes[0].Bottom, boxes[1].Bottom) << text << " " << size << " points, style " << style;
+        EXPECT_EQ(boxes[0].Left, boxes[1].Left);
+        EXPECT_EQ(boxes[0].Right, boxes[1].Right);
+      }
+}
+
+}  // namespace
+}  // namespace qx
