@@ -335,7 +335,6 @@ void TCustomMapView::PaintSheets(const TRect& clip) {
     map->Info.EastMin = info.EastMin;
     map->Info.NorthMax = info.NorthMax;
     map->Info.EastMax = info.EastMax;
-    if (map->Model) map->Model->SetFileName(info.Path, info.Code);
     map->ScaleLo = info.ScaleLo;
     map->ScaleHi = info.ScaleHi;
     if (info.ScaleLo != 0 && (ScaleDenominator > info.ScaleHi || ScaleDenominator < info.ScaleLo)) {
@@ -344,6 +343,9 @@ void TCustomMapView::PaintSheets(const TRect& clip) {
                       NorthToRow((double(info.NorthMin) + info.NorthMax) / 2), clBlack);
       continue;
     }
+    // Only a sheet about to be drawn moves the store: one outside its scale range leaves
+    // the sheet open before as it is.
+    if (map->Model) map->Model->SetFileName(info.Path, info.Code);
     if (OnCanDrawMap && !OnCanDrawMap()) continue;
     if (SelectMap(i) < 0 || !CurrentMap) continue;
     TMap& current = *CurrentMap;
