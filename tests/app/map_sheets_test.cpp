@@ -28,10 +28,10 @@ struct SheetViews {
     main.SetArea(north - side / 2, east - side / 2, north + side / 2, east + side / 2);
     main.Redraw();
   }
-  bool WhiteAt(double north, double east) {
-    const QColor c = main.Surface().Image().pixelColor(main.EastToColumn(east), main.NorthToRow(north));
-    return c == QColor(Qt::white);
+  QColor ColorAt(double north, double east) {
+    return main.Surface().Image().pixelColor(main.EastToColumn(east), main.NorthToRow(north));
   }
+  bool WhiteAt(double north, double east) { return ColorAt(north, east) == QColor(Qt::white); }
   TMapView main, overview;
 };
 
@@ -54,10 +54,10 @@ TEST(MapSheets, StartupAddsEverySheetInCodeOrderWithItsHeader) {
   const struct {
     const char* code;
     float eastMin, eastMax, scaleLo, scaleHi;
-  } expected[] = {{"()", float(test::kEast0), float(test::kEast0 + test::kWorldSide), 0, 0},
-                  {"01", float(test::kEast0), float(test::kSeamEast), 1, float(test::kDetailScaleHi)},
-                  {"02", float(test::kSeamEast), float(test::kEast0 + test::kWorldSide), 1,
-                   float(test::kDetailScaleHi)}};
+  } expected[] = {
+      {"()", float(test::kEast0), float(test::kEast0 + test::kWorldSide), 0, 0},
+      {"01", float(test::kEast0), float(test::kSeamEast), 1, float(test::kDetailScaleHi)},
+      {"02", float(test::kSeamEast), float(test::kEast0 + test::kWorldSide), 1, float(test::kDetailScaleHi)}};
   ASSERT_EQ(s.MainMapContainer().MapCount(), 3);
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(expected[i].code);
@@ -131,6 +131,35 @@ TEST(MapSheets, FileModeKeepsNothingLoaded) {
   EXPECT_EQ(MainStore(s).SheetCache().Count(), 0);
 }
 
+// The country sheet's town lies over the road of detail sheet 01 in the class order of
+// both (roads before towns): drawn class by class across the sheets, the town covers the
+// road as it would in one sheet. Sheets of different class orders are drawn one after
+// another: the road of the later sheet then lies over the town.
+TEST(MapSheets, SheetsSharingOneClassOrderAreDrawnClassByClassAcrossThem) {
+  for (bool sameOrder : {true, false}) {
+    SCOPED_TRACE(sameOrder ? "one class order" : "sheet 01 draws its towns before its roads");
+    test::TempDir dir;
+    test::SheetsFixture f = test::WriteSheetsFixture(dir.path());
+    if (!sameOrder) {
+      MapWriter w = test::DetailSheetWriter(0, {1, test::kDetailScaleHi}, {test::kTownClass});
+      // A town of its own, far from the view: only classes present decide the order.
+      w.Add(
+          {test::kTownClass, 3, {{4500, 9000}, {4600, 9000}, {4600, 9100}, {4500, 9100}, {4500, 9000}}, {}});
+      test::WriteWestSheet(f, std::move(w));
+    }
+    SheetViews v;
+    TStartup s({dir.path().string(), false});
+    s.Run(v.main, v.overview);
+    v.ShowAround(f.townRoadNorth, test::kEast0 + 2000, 3000);
+
+    const QColor town = v.ColorAt(f.townRoadNorth + 500, test::kEast0 + 2000);
+    const QColor road = v.ColorAt(f.townRoadNorth, test::kEast0 + 700);
+    ASSERT_NE(town, road);
+    ASSERT_NE(road, QColor(Qt::white));
+    EXPECT_EQ(v.ColorAt(f.townRoadNorth, test::kEast0 + 2000), sameOrder ? town : road);
+  }
+}
+
 TEST(MapSheets, AClickAtACloseViewFindsTheObjectOfTheDetailSheet) {
   test::TempDir dir;
   const test::SheetsFixture f = test::WriteSheetsFixture(dir.path());
@@ -169,20 +198,31 @@ struct SheetDamage {
 TEST(MapSheets, ADetailSheetThatCannotBeUsedIsLeftOutByNameAndTheRestDraws) {
   auto rewrite01 = [](const test::SheetsFixture& f, TSheetScaleRange range, bool reversed) {
     MapWriter w = test::DetailSheetWriter(0, range);
-    if (reversed) w.SetWorldBounds(test::kNorth0 + test::kWorldSide, test::kEast0, test::kNorth0, test::kSeamEast);
+    if (reversed)
+      w.SetWorldBounds(test::kNorth0 + test::kWorldSide, test::kEast0, test::kNorth0, test::kSeamEast);
     w.Add({test::kRoadClass, 2, {{4000, 5000}, {5000, 5000}}, {}});
     w.Write(f.DataBase(), "01");
   };
   const SheetDamage cases[] = {
-      {"data file missing", [](const auto& f) { std::filesystem::remove(f.DataBase() + ".B01"); }, "qx.B01", ""},
+      {"data file missing", [](const auto& f) { std::filesystem::remove(f.DataBase() + ".B01"); }, "qx.B01",
+       ""},
       {"object file cut inside the header",
        [](const auto& f) { std::filesystem::resize_file(f.SheetObjectFile("01"), 40); }, "qx.A01", ""},
-      {"scale range reversed", [&](const auto& f) { rewrite01(f, {50000, 10}, false); }, "qx.A01",
-       "ScaleLo..ScaleHi"},
-      {"scale range past any map", [&](const auto& f) { rewrite01(f, {1, 4000000000u}, false); }, "qx.A01",
-       "ScaleLo..ScaleHi"},
-      {"bounds reversed", [&](const auto& f) { rewrite01(f, {1, test::kDetailScaleHi}, true); }, "qx.A01",
-       "NorthMin..NorthMax"},
+      {"scale range reversed",
+       [&](const auto& f) {
+         rewrite01(f, {50000, 10}, false);
+       },
+       "qx.A01", "ScaleLo..ScaleHi"},
+      {"scale range past any map",
+       [&](const auto& f) {
+         rewrite01(f, {1, 4000000000u}, false);
+       },
+       "qx.A01", "ScaleLo..ScaleHi"},
+      {"bounds reversed",
+       [&](const auto& f) {
+         rewrite01(f, {1, test::kDetailScaleHi}, true);
+       },
+       "qx.A01", "NorthMin..NorthMax"},
   };
   for (const SheetDamage& c : cases) {
     SCOPED_TRACE(c.what);
@@ -203,7 +243,8 @@ TEST(MapSheets, ADetailSheetThatCannotBeUsedIsLeftOutByNameAndTheRestDraws) {
     EXPECT_EQ(r.field, c.field);
     EXPECT_EQ(r.loss, Loss::File);
     EXPECT_NE(r.detail.find("лист карты не показан"), std::string::npos) << r.detail;
-    EXPECT_EQ(LoadNoticeText(s.LoadReport(), s.ProgramDir()), "Пропущено: 1 файл. Подробности: qxinfo " + f.dir);
+    EXPECT_EQ(LoadNoticeText(s.LoadReport(), s.ProgramDir()),
+              "Пропущено: 1 файл. Подробности: qxinfo " + f.dir);
 
     // The seam's east half still draws.
     v.ShowAround(f.roadNorth, test::kSeamEast, 1000);

@@ -3,11 +3,12 @@
 // meet along east 5000 m. Both are drawn from 1 : 1 to 1 : 50,000 and say they were
 // made for views as close as 1 : 2,000. A road crosses the seam, its halves meeting at
 // the same vertex; sheet 02 also holds a square of the town class where the country
-// sheet has nothing.
+// sheet has nothing, and sheet 01 a road through the country sheet's town.
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app_fixture.h"
 #include "mapdata/map_header.h"
@@ -21,16 +22,18 @@ inline constexpr std::uint32_t kDetailClosestScale = 2000;
 
 struct SheetsFixture : AppFixture {
   // Object indexes in the detail sheets.
-  int westRoad = -1, eastRoad = -1, square = -1;
+  int westRoad = -1, eastRoad = -1, square = -1, townRoad = -1;
   // World positions: a point on the east half of the road, the middle of the square.
   double roadNorth = kNorth0 + 5000, roadEast = kSeamEast + 600;
   double squareNorth = kNorth0 + 3750, squareEast = kSeamEast + 1250;
+  double townRoadNorth = kNorth0 + 2000;  // from east kEast0 + 500 to kEast0 + 3500
 
   std::string SheetObjectFile(const std::string& code) const { return ObjectFileName(DataBase(), code); }
 };
 
 // A detail sheet of half the country, 5000 x 10000 grid units at 1 m; half 0 is west.
-inline MapWriter DetailSheetWriter(int half, TSheetScaleRange range = {1, kDetailScaleHi}) {
+inline MapWriter DetailSheetWriter(int half, TSheetScaleRange range = {1, kDetailScaleHi},
+                                   std::vector<std::uint8_t> classOrder = {}) {
   TMapHeader h = DefaultHeader();
   SetSheetScaleRange(h, range);
   SetClosestScale(h, kDetailClosestScale);
@@ -38,7 +41,17 @@ inline MapWriter DetailSheetWriter(int half, TSheetScaleRange range = {1, kDetai
   const double east = kEast0 + half * kWorldSide / 2;
   w.SetWorldBounds(kNorth0, east, kNorth0 + kWorldSide, east + kWorldSide / 2);
   w.SetGridBounds(0, 0, 5000, 10000);
+  if (!classOrder.empty()) w.SetClassOrder(std::move(classOrder));
   return w;
+}
+
+// Sheet 01: the west half of the road over the seam and the road through the town.
+inline void WriteWestSheet(SheetsFixture& f, MapWriter w) {
+  const int road1 = w.Add({kRoadClass, 2, {{4000, 5000}, {5000, 5000}}, {}});
+  const int townRoad = w.Add({kRoadClass, 2, {{500, 2000}, {3500, 2000}}, {}});
+  const std::vector<int> index = w.Write(f.DataBase(), "01");
+  f.westRoad = index[std::size_t(road1)];
+  f.townRoad = index[std::size_t(townRoad)];
 }
 
 inline SheetsFixture WriteSheetsFixture(const std::filesystem::path& root) {
@@ -47,14 +60,13 @@ inline SheetsFixture WriteSheetsFixture(const std::filesystem::path& root) {
   // Written out of code order: the viewer sorts them.
   MapWriter east = DetailSheetWriter(1);
   const int road2 = east.Add({kRoadClass, 2, {{0, 5000}, {1000, 5000}}, {}});
-  const int square = east.Add({kTownClass, 3, {{500, 3000}, {2000, 3000}, {2000, 4500}, {500, 4500}, {500, 3000}}, {}});
+  const int square =
+      east.Add({kTownClass, 3, {{500, 3000}, {2000, 3000}, {2000, 4500}, {500, 4500}, {500, 3000}}, {}});
   const std::vector<int> eastIndex = east.Write(f.DataBase(), "02");
   f.eastRoad = eastIndex[std::size_t(road2)];
   f.square = eastIndex[std::size_t(square)];
 
-  MapWriter west = DetailSheetWriter(0);
-  const int road1 = west.Add({kRoadClass, 2, {{4000, 5000}, {5000, 5000}}, {}});
-  f.westRoad = west.Write(f.DataBase(), "01")[std::size_t(road1)];
+  WriteWestSheet(f, DetailSheetWriter(0));
   return f;
 }
 
