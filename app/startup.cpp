@@ -46,15 +46,6 @@ DataError NoExtent(const std::string& file) {
                                 "границы карты неразличимы в одинарной точности", Loss::File, 1});
 }
 
-// A detail sheet that cannot be used is left out; the rest of the map still draws.
-DamageReport SheetSkipped(const DataError& e) {
-  DamageReport r = e.report();
-  r.loss = Loss::File;
-  r.count = 1;
-  r.detail += (r.detail.empty() ? "" : "; ") + std::string("лист карты не показан");
-  return r;
-}
-
 }  // namespace
 
 std::string NotEnoughMemoryMessage() {
@@ -140,7 +131,7 @@ void TStartup::LoadFiles(TCustomMapView& overview) {
     try {
       AddDetailSheet(info.Path, code);
     } catch (const DataError& e) {
-      report_.Add(SheetSkipped(e));
+      report_.Add(DetailSheetSkipped(e));
     }
   }
 
@@ -170,12 +161,8 @@ void TStartup::AddDetailSheet(const std::string& base, const std::string& code) 
   // Only the header and the object entries are read now, on a store of its own: the
   // main map's store opens the sheet whole when a view first needs it.
   TFastModel probe;
-  probe.SetMode(TFastModel::kFileMode);
-  probe.SetFileName(base, code);
-  probe.SetActive(true);
+  OpenDetailSheet(probe, base, code, true);
   const TMapHeader& h = probe.Header();
-  ValidateHeaderBounds(h, probe.ObjectPath());
-  ValidateSheetScaleRange(h, probe.ObjectPath());
   TMapInfo sheet;
   sheet.TypeLetter = 'A';
   sheet.Path = base;

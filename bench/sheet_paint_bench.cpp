@@ -33,7 +33,8 @@ constexpr int kTiles = 4;
 
 std::filesystem::path TempDir(const char* what) {
   std::random_device rd;
-  return std::filesystem::temp_directory_path() / (std::string("qx-sheet-bench-") + what + std::to_string(rd()));
+  return std::filesystem::temp_directory_path() /
+         (std::string("qx-sheet-bench-") + what + std::to_string(rd()));
 }
 
 // Cuts the main map of the set in `from` into detail sheets of the set in `to`.
@@ -41,8 +42,9 @@ void CutIntoSheets(const std::filesystem::path& from, const std::filesystem::pat
   namespace fs = std::filesystem;
   fs::create_directories(to / "data");
   fs::copy(from / "class", to / "class", fs::copy_options::recursive);
-  for (auto name : {qx::ObjectFileName("qx", qx::kOverviewMapCode), qx::DataFileName("qx", qx::kOverviewMapCode),
-                    qx::CityIndexFileName("qx"), qx::CityNamesFileName("qx")})
+  for (auto name :
+       {qx::ObjectFileName("qx", qx::kOverviewMapCode), qx::DataFileName("qx", qx::kOverviewMapCode),
+        qx::CityIndexFileName("qx"), qx::CityNamesFileName("qx")})
     fs::copy_file(from / "data" / name, to / "data" / name);
 
   qx::TFastModel main;
@@ -86,7 +88,8 @@ void CutIntoSheets(const std::filesystem::path& from, const std::filesystem::pat
     const int na = main.ReadAttributes(a);
     o.attrs.assign(a, a + na);
     const int cx = (e.XMin + e.XMax) / 2 - h.GridXMin, cy = (e.YMin + e.YMax) / 2 - h.GridYMin;
-    const int tx = std::clamp(cx * kTiles / gw, 0, kTiles - 1), ty = std::clamp(cy * kTiles / gh, 0, kTiles - 1);
+    const int tx = std::clamp(cx * kTiles / gw, 0, kTiles - 1),
+              ty = std::clamp(cy * kTiles / gh, 0, kTiles - 1);
     tiles[std::size_t(ty * kTiles + tx)]->Add(std::move(o));
   }
   for (int t = 0; t < kTiles * kTiles; ++t) {
