@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "classifier/binary_io.h"
+#include "mapdata/map_header.h"
 #include "tools/demo/generator.h"
 
 namespace qx::fuzz {

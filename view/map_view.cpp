@@ -462,6 +462,9 @@ bool TCustomMapView::PaintClassByClass(double south, double west, double north, 
       place = ClassPlaces(model->Header());
       placed = true;
     }
+    // Drawing class by class moves the store between the sheets many times: only a store
+    // that keeps every one of them loaded can do that without reading them again.
+    if (model->Mode() != TFastModel::kMemoryMode || model->SheetCache().Budget() == 0) return false;
     Sheet sheet{i, {}};
     int last = -1;
     for (const TClassRange& run : model->ClassRuns(classCount)) {
@@ -473,6 +476,14 @@ bool TCustomMapView::PaintClassByClass(double south, double west, double north, 
     sheets.push_back(std::move(sheet));
   }
 
+  if (sheets.size() > 1) {
+    const auto* model = dynamic_cast<const TFastModel*>(layer->Model.get());
+    for (const Sheet& sheet : sheets) {
+      MapContainer->GetMapInfo(sheet.index, info);
+      const std::string path = ObjectFileName(info.Path, info.Code);
+      if (sheet.index != CurrentMapIndex && (!model || !model->SheetCache().Holds(path))) return false;
+    }
+  }
   for (const Dot& d : dots) canvas.SetPixel(d.column, d.row, clBlack);
   // Every (class, sheet) to draw, in class-table order and then in container order;
   // classes that the filter hides or that are not meant for this scale are left out here

@@ -9,6 +9,7 @@
 
 #include "app/startup.h"
 #include "control/map_control.h"
+#include "platform/canvas.h"
 #include "qt_app.h"
 #include "sheets_fixture.h"
 #include "temp_dir.h"
@@ -134,13 +135,22 @@ TEST(MapSheets, FileModeKeepsNothingLoaded) {
 // The country sheet's town lies over the road of detail sheet 01 in the class order of
 // both (roads before towns): drawn class by class across the sheets, the town covers the
 // road as it would in one sheet. Sheets of different class orders are drawn one after
-// another: the road of the later sheet then lies over the town.
+// another, and so is every sheet in file mode, where moving between sheets class by class
+// would read them again and again: the road of the later sheet then lies over the town.
 TEST(MapSheets, SheetsSharingOneClassOrderAreDrawnClassByClassAcrossThem) {
-  for (bool sameOrder : {true, false}) {
-    SCOPED_TRACE(sameOrder ? "one class order" : "sheet 01 draws its towns before its roads");
+  const struct {
+    const char* what;
+    bool sameOrder, fileMode, townOnTop;
+  } cases[] = {
+      {"one class order", true, false, true},
+      {"sheet 01 draws its towns before its roads", false, false, false},
+      {"one class order, file mode", true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     test::TempDir dir;
     test::SheetsFixture f = test::WriteSheetsFixture(dir.path());
-    if (!sameOrder) {
+    if (!c.sameOrder) {
       MapWriter w = test::DetailSheetWriter(0, {1, test::kDetailScaleHi}, {test::kTownClass});
       // A town of its own, far from the view: only classes present decide the order.
       w.Add(
@@ -148,7 +158,7 @@ TEST(MapSheets, SheetsSharingOneClassOrderAreDrawnClassByClassAcrossThem) {
       test::WriteWestSheet(f, std::move(w));
     }
     SheetViews v;
-    TStartup s({dir.path().string(), false});
+    TStartup s({dir.path().string(), c.fileMode});
     s.Run(v.main, v.overview);
     v.ShowAround(f.townRoadNorth, test::kEast0 + 2000, 3000);
 
@@ -156,8 +166,43 @@ TEST(MapSheets, SheetsSharingOneClassOrderAreDrawnClassByClassAcrossThem) {
     const QColor road = v.ColorAt(f.townRoadNorth, test::kEast0 + 700);
     ASSERT_NE(town, road);
     ASSERT_NE(road, QColor(Qt::white));
-    EXPECT_EQ(v.ColorAt(f.townRoadNorth, test::kEast0 + 2000), sameOrder ? town : road);
+    EXPECT_EQ(v.ColorAt(f.townRoadNorth, test::kEast0 + 2000), c.townOnTop ? town : road);
   }
+}
+
+// Printing draws the sheets as the screen does: class by class, at the printer's scale.
+TEST(MapSheets, APrintoutDrawsTheSheetsClassByClassAtItsScale) {
+  test::TempDir dir;
+  const test::SheetsFixture f = test::WriteSheetsFixture(dir.path());
+  SheetViews v;
+  TStartup s({dir.path().string(), false});
+  s.Run(v.main, v.overview);
+  // 3 km on 1000 pixels at 300 dpi: about 1 : 35,000, inside the detail sheets' range.
+  QImage image(1000, 1000, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  image.setDotsPerMeterX(11811);
+  image.setDotsPerMeterY(11811);
+  TCanvas page;
+  page.Begin(&image);
+  page.SetClipRect(TRect{0, 0, 1000, 1000});
+  const double n0 = f.townRoadNorth - 1500, e0 = test::kEast0 + 500;
+  v.main.PrintArea(n0, e0, n0 + 3000, e0 + 3000, page, nullptr);
+  page.End();
+
+  // Rows around the road's; a column in the town and one west of it.
+  auto roadSeenAt = [&](int column, QColor& color) {
+    for (int row = 497; row <= 503; ++row)
+      if (image.pixelColor(column, row) != image.pixelColor(column, 400)) {
+        color = image.pixelColor(column, row);
+        return true;
+      }
+    return false;
+  };
+  QColor road;
+  EXPECT_TRUE(roadSeenAt(60, road)) << "the road of sheet 01 west of the town";
+  EXPECT_NE(image.pixelColor(500, 400), QColor(Qt::white)) << "the town of the country sheet";
+  QColor inTown;
+  EXPECT_FALSE(roadSeenAt(500, inTown)) << "the town covers the road";
 }
 
 TEST(MapSheets, AClickAtACloseViewFindsTheObjectOfTheDetailSheet) {
