@@ -230,6 +230,18 @@ TEST(MapSheets, AClickAtACloseViewFindsTheObjectOfTheDetailSheet) {
   control.SelectFound(kFoundShow);
   EXPECT_NEAR((v.main.EastMin + v.main.EastMax) / 2, f.roadEast - 100, 1);
   EXPECT_NEAR((v.main.NorthMin + v.main.NorthMax) / 2, f.roadNorth, 1);
+
+  // Between the country sheet's lane, 10 m off (one of its grid units), and the detail
+  // sheet's track, 5 m off (five of its), the track is nearer.
+  const double north = test::kNorth0 + 7910, east = test::kEast0 + 8000;
+  v.ShowAround(north, east, v.main.ViewLimit);
+  control.ViewMouseMove(0, v.main.EastToColumn(east), v.main.NorthToRow(north));
+  control.LocateObjects();
+  ASSERT_EQ(control.FoundList.size(), 2u);
+  EXPECT_EQ(control.FoundList[0].MapIndex, 2);
+  EXPECT_EQ(control.FoundList[0].ObjectIndex, f.track);
+  EXPECT_EQ(control.FoundList[1].MapIndex, 0);
+  EXPECT_EQ(control.FoundList[1].ObjectIndex, f.lane);
 }
 
 // Writes a sheet and then damages it as the case says.

@@ -3,7 +3,8 @@
 // meet along east 5000 m. Both are drawn from 1 : 1 to 1 : 50,000 and say they were
 // made for views as close as 1 : 2,000. A road crosses the seam, its halves meeting at
 // the same vertex; sheet 02 also holds a square of the town class where the country
-// sheet has nothing, and sheet 01 a road through the country sheet's town.
+// sheet has nothing, and a track beside the country sheet's lane; sheet 01 holds a road
+// through the country sheet's town.
 #pragma once
 
 #include <filesystem>
@@ -23,6 +24,7 @@ inline constexpr std::uint32_t kDetailClosestScale = 2000;
 struct SheetsFixture : AppFixture {
   // Object indexes in the detail sheets.
   int westRoad = -1, eastRoad = -1, square = -1, townRoad = -1;
+  int track = -1;  // in sheet 02, 15 m north of the country sheet's lane (grid y 790, 10 m units)
   // World positions: a point on the east half of the road, the middle of the square.
   double roadNorth = kNorth0 + 5000, roadEast = kSeamEast + 600;
   double squareNorth = kNorth0 + 3750, squareEast = kSeamEast + 1250;
@@ -62,7 +64,9 @@ inline SheetsFixture WriteSheetsFixture(const std::filesystem::path& root) {
   const int road2 = east.Add({kRoadClass, 2, {{0, 5000}, {1000, 5000}}, {}});
   const int square =
       east.Add({kTownClass, 3, {{500, 3000}, {2000, 3000}, {2000, 4500}, {500, 4500}, {500, 3000}}, {}});
+  const int track = east.Add({kRoadClass, 2, {{2000, 7915}, {4000, 7915}}, {}});
   const std::vector<int> eastIndex = east.Write(f.DataBase(), "02");
+  f.track = eastIndex[std::size_t(track)];
   f.eastRoad = eastIndex[std::size_t(road2)];
   f.square = eastIndex[std::size_t(square)];
 
