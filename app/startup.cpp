@@ -37,6 +37,15 @@ TFastModel& OpenChecked(TMap& map, const std::string& base, const std::string& c
   return *model;
 }
 
+// Sheets left for another on the main map's store stay loaded up to this many bytes, so
+// that a view moving over a data set of many sheets reads each of them once.
+constexpr std::size_t kSheetCacheBytes = std::size_t(256) << 20;
+
+DataError NoExtent(const std::string& file) {
+  return DataError(DamageReport{file, "заголовок", "NorthMin..EastMax", Damage::EmptyRange,
+                                "границы карты неразличимы в одинарной точности", Loss::File, 1});
+}
+
 }  // namespace
 
 std::string NotEnoughMemoryMessage() {
@@ -110,10 +119,21 @@ void TStartup::LoadFiles(TCustomMapView& overview) {
   info.Path = DataBase();
   info.Code = kMainMapCode;
   TFastModel& mainModel = OpenChecked(*mainMap_, info.Path, info.Code);
-  if (mainContainer_.AddMap(info) < 0)
-    throw DataError(DamageReport{mainModel.ObjectPath(), "заголовок", "NorthMin..EastMax", Damage::EmptyRange,
-                                 "границы карты неразличимы в одинарной точности", Loss::File, 1});
+  ValidateSheetScaleRange(mainModel.Header(), mainModel.ObjectPath());
+  const TSheetScaleRange mainRange = SheetScaleRange(mainModel.Header());
+  info.ScaleLo = float(mainRange.Lo);
+  info.ScaleHi = float(mainRange.Hi);
+  closestScale_ = ClosestScale(mainModel.Header());
+  if (mainContainer_.AddMap(info) < 0) throw NoExtent(mainModel.ObjectPath());
   report_.Append(MapLoadReports(mainModel, classify, classifierPath, true));
+  if (!fileMode_) mainModel.SetSheetCacheBudget(kSheetCacheBytes);
+  for (const std::string& code : DetailSheetCodes(info.Path)) {
+    try {
+      AddDetailSheet(info.Path, code);
+    } catch (const DataError& e) {
+      report_.Add(DetailSheetSkipped(e));
+    }
+  }
 
   auto overviewMap = std::make_unique<TBMPMap>();
   if (fileMode_) SelectFileMode(*overviewMap);
@@ -126,11 +146,10 @@ void TStartup::LoadFiles(TCustomMapView& overview) {
   // A refused overview leaves its view empty; the viewer works without it, and says so.
   TMapInfo overviewInfo = info;
   overviewInfo.Code = kOverviewMapCode;
+  overviewInfo.ScaleLo = overviewInfo.ScaleHi = 0;
   try {
     TFastModel& model = OpenChecked(*overviewMap_, overviewInfo.Path, overviewInfo.Code);
-    if (viewContainer_.AddMap(overviewInfo) < 0)
-      throw DataError(DamageReport{model.ObjectPath(), "заголовок", "NorthMin..EastMax", Damage::EmptyRange,
-                                   "границы карты неразличимы в одинарной точности", Loss::File, 1});
+    if (viewContainer_.AddMap(overviewInfo) < 0) throw NoExtent(model.ObjectPath());
     report_.Append(MapLoadReports(model, classify, classifierPath, false));
   } catch (const DataError& e) {
     report_.Add(OverviewSkipped(e));
@@ -138,10 +157,30 @@ void TStartup::LoadFiles(TCustomMapView& overview) {
   }
 }
 
-double TStartup::MainViewLimit() const {
-  const TFastModel* model = mainMap_ ? mainMap_->FastModel() : nullptr;
-  return ClosestViewExtent(model ? ClosestScale(model->Header()) : 0);
+void TStartup::AddDetailSheet(const std::string& base, const std::string& code) {
+  // Only the header and the object entries are read now, on a store of its own: the
+  // main map's store opens the sheet whole when a view first needs it.
+  TFastModel probe;
+  OpenDetailSheet(probe, base, code, true);
+  const TMapHeader& h = probe.Header();
+  TMapInfo sheet;
+  sheet.TypeLetter = 'A';
+  sheet.Path = base;
+  sheet.Code = code;
+  sheet.NorthMin = float(h.NorthMin);
+  sheet.EastMin = float(h.EastMin);
+  sheet.NorthMax = float(h.NorthMax);
+  sheet.EastMax = float(h.EastMax);
+  const TSheetScaleRange range = SheetScaleRange(h);
+  sheet.ScaleLo = float(range.Lo);
+  sheet.ScaleHi = float(range.Hi);
+  if (mainContainer_.AddSheet(sheet) < 0) throw NoExtent(probe.ObjectPath());
+  report_.Append(probe.LoadReports());
+  // The closest view is the finest any sheet was made for.
+  if (const std::uint32_t n = ClosestScale(h); n && (!closestScale_ || n < closestScale_)) closestScale_ = n;
 }
+
+double TStartup::MainViewLimit() const { return ClosestViewExtent(mainMap_ ? closestScale_ : 0); }
 
 void TStartup::Show(TCustomMapView& mainView, TCustomMapView& overview) {
   // How close the main view may go is the data set's to say; the overview keeps its own.

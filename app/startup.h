@@ -47,9 +47,13 @@ public:
   TStartup& operator=(const TStartup&) = delete;
 
   // Loads everything and shows both views' full extents; each view gets its
-  // container. Raises DataError naming a missing, unusable or damaged classifier,
+  // container. The main container holds the main map (the country sheet) first, then
+  // every detail sheet beside it in the order of its code, each with its bounds and
+  // scale range from its header; a detail sheet that cannot be used (missing, damaged,
+  // a nonsense scale range or bounds) is left out and named in LoadReport.
+  // Raises DataError naming a missing, unusable or damaged classifier,
   // main map or city-name file (a main map header with bounds that are not finite,
-  // not ascending or a grid without width names its field), StartupError with the
+  // not ascending, a grid without width or a nonsense scale range names its field), StartupError with the
   // memory message when memory runs out. What it went on without (a damaged overview
   // or city index, refused objects, cut class runs) is in LoadReport. Runs once.
   void Run(TCustomMapView& mainView, TCustomMapView& overview);
@@ -74,14 +78,17 @@ public:
   TBMPMap* OverviewMap() const { return overviewMap_; }
   TClassify* Classify() const;
   const TProductClasses& ProductClasses() const;
-  // The main view's ViewLimit: the closest view the main map's header allows, 7500 m
-  // when it does not say (Show sets it).
+  // The main view's ViewLimit: the closest view the main map's sheets allow (the finest
+  // of their headers' closest scales), 7500 m when none says (Show sets it).
   double MainViewLimit() const;
   // The credits of the data set's sources (CP1251, one each), empty when it names none.
   const std::vector<std::string>& Credits() const { return credits_; }
 
 private:
   void LoadFiles(TCustomMapView& overview);
+  // Adds one detail sheet of the main map by its header; raises DataError for a sheet
+  // that cannot be used.
+  void AddDetailSheet(const std::string& base, const std::string& code);
 
   std::string programDir_;
   bool fileMode_ = false;
@@ -93,6 +100,7 @@ private:
   TBMPMap* overviewMap_ = nullptr;
   TLoadReport report_;
   std::vector<std::string> credits_;
+  std::uint32_t closestScale_ = 0;  // the finest over the main map's sheets, 0 when none says
 };
 
 // The start-up notice: what was skipped and where to look for the details

@@ -12,8 +12,9 @@
 namespace qx {
 
 void InsertLocated(std::vector<TLocatedObject>& list, const TLocatedObject& e, std::size_t maxFound) {
-  const auto at = std::find_if(list.begin(), list.end(),
-                               [&](const TLocatedObject& o) { return o.Distance > e.Distance; });
+  const auto at = std::find_if(list.begin(), list.end(), [&](const TLocatedObject& o) {
+    return o.Metres != e.Metres ? o.Metres > e.Metres : o.Distance > e.Distance;
+  });
   list.insert(at, e);
   if (list.size() > maxFound) list.erase(list.begin() + std::ptrdiff_t(maxFound));
 }
@@ -161,11 +162,15 @@ void TMapControl::LocateObjects() {
       if (!container->GetMapInfo(i, info)) continue;
       if (north < info.NorthMin || north > info.NorthMax || east < info.EastMin || east > info.EastMax)
         continue;
+      // A sheet the view does not draw at this scale has nothing the user could click.
+      const double denominator = view->ScaleDenominator;
+      if (info.ScaleLo != 0 && (denominator > info.ScaleHi || denominator < info.ScaleLo)) continue;
       if (view->SelectMap(i) < 0 || !view->CurrentMap) continue;
       TMap& map = *view->CurrentMap;
       if (!(map.EastScale > 0) || !(map.NorthScale > 0)) continue;
 
       const double tolerance = kLocateToleranceFactor * view->ScaleDenominator;
+      const double gridUnit = std::sqrt(map.EastScale * map.NorthScale);
       TGridProbe probe;
       probe.X = RoundToInt16((east - map.Info.EastMin) / map.EastScale + map.Info.GridXMin);
       probe.Y = RoundToInt16((north - map.Info.NorthMin) / map.NorthScale + map.Info.GridYMin);
@@ -178,7 +183,7 @@ void TMapControl::LocateObjects() {
         if (!map.SelectObject(j) || !map.CanLocate()) continue;
         double d = 0;
         if (!MeasureObject(map, probe, d)) continue;
-        InsertLocated(FoundList, TLocatedObject{std::int16_t(i), std::int16_t(j), d}, MaxFound);
+        InsertLocated(FoundList, TLocatedObject{std::int16_t(i), std::int16_t(j), d, d * gridUnit}, MaxFound);
       }
     }
   }

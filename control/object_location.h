@@ -15,6 +15,9 @@ struct TLocatedObject {
   std::int16_t MapIndex = 0;     // sheet in the view's container
   std::int16_t ObjectIndex = 0;  // object in that sheet
   double Distance = 0;           // in grid units of that sheet; smaller is nearer
+  // The distance in world metres (0 when not known): finds on sheets of different grid
+  // units are ordered by it.
+  double Metres = 0;
 };
 
 // Found-object commands (SelectFound); a code n >= 0 selects entry n.
@@ -32,7 +35,8 @@ inline constexpr double kLocateToleranceFactor = 0.003;
 inline constexpr double kPointDistanceWeight = 0.7;
 
 // Inserts e before the first entry that is farther (after equal ones) and drops
-// the farthest entry when the list then holds more than maxFound.
+// the farthest entry when the list then holds more than maxFound. Farther is by Metres
+// where they differ, else by Distance.
 void InsertLocated(std::vector<TLocatedObject>& list, const TLocatedObject& e, std::size_t maxFound);
 
 // The point and tolerances of one sheet's search, all in its integer grid.

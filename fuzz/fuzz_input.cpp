@@ -5,19 +5,35 @@
 #include <cstdlib>
 
 #include "classifier/binary_io.h"
+#include "mapdata/map_header.h"
 #include "tools/demo/generator.h"
 
 namespace qx::fuzz {
+
+namespace {
+
+// The data set's files, then the two files of one detail sheet of the main map.
+const std::vector<std::string>& BundleFiles() {
+  static const std::vector<std::string> files = [] {
+    std::vector<std::string> f(DataSetFiles().begin(), DataSetFiles().end());
+    f.push_back(ObjectFileName(kDataBase, kFuzzSheetCode));
+    f.push_back(DataFileName(kDataBase, kFuzzSheetCode));
+    return f;
+  }();
+  return files;
+}
+
+}  // namespace
 
 Bundle ReadBundle(const std::uint8_t* data, std::size_t size) {
   Bundle files;
   std::size_t pos = 0;
   while (pos + 3 <= size) {
-    const std::size_t id = data[pos] % kDataSetFileCount;
+    const std::size_t id = data[pos] % BundleFiles().size();
     const std::size_t length = std::size_t(data[pos + 1] | (data[pos + 2] << 8));
     pos += 3;
     const std::size_t n = std::min(length, size - pos);
-    files[DataSetFiles()[id]].assign(data + pos, data + pos + n);
+    files[BundleFiles()[id]].assign(data + pos, data + pos + n);
     pos += n;
   }
   return files;
@@ -25,8 +41,8 @@ Bundle ReadBundle(const std::uint8_t* data, std::size_t size) {
 
 std::vector<std::uint8_t> WriteBundle(const Bundle& files) {
   std::vector<std::uint8_t> out;
-  for (std::size_t id = 0; id < kDataSetFileCount; ++id) {
-    auto it = files.find(DataSetFiles()[id]);
+  for (std::size_t id = 0; id < BundleFiles().size(); ++id) {
+    auto it = files.find(BundleFiles()[id]);
     if (it == files.end()) continue;
     // Longer files are written in several records of which the last wins: keep seeds short.
     const std::size_t n = std::min<std::size_t>(it->second.size(), 65535);

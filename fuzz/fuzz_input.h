@@ -3,7 +3,8 @@
 // files a target does not take from its input.
 //
 // A bundle is a sequence of records: one byte naming the file (its index in
-// DataSetFiles(), modulo their number), a 16-bit little-endian length and that many
+// DataSetFiles() and then the object and data files of the detail sheet
+// kFuzzSheetCode, modulo their number), a 16-bit little-endian length and that many
 // bytes (fewer when the input ends). A file named twice keeps its last record.
 #pragma once
 
@@ -19,6 +20,7 @@
 namespace qx::fuzz {
 
 using Bundle = std::map<std::string, std::vector<std::uint8_t>>;
+inline constexpr char kFuzzSheetCode[] = "01";
 
 Bundle ReadBundle(const std::uint8_t* data, std::size_t size);
 std::vector<std::uint8_t> WriteBundle(const Bundle& files);

@@ -8,7 +8,8 @@ import struct
 import sys
 
 FILES = ["class/qx.dat", "class/qx.atr", "class/qx.acd", "class/qx.can", "class/qx.ras", "class/qx.atn",
-         "class/qx.txt", "data/qx.A()", "data/qx.B()", "data/qx.Avv", "data/qx.Bvv", "data/qx.2", "data/qx.3"]
+         "class/qx.txt", "data/qx.A()", "data/qx.B()", "data/qx.Avv", "data/qx.Bvv", "data/qx.2", "data/qx.3",
+         "data/qx.A01", "data/qx.B01"]
 
 
 def bundle(files):
@@ -45,7 +46,8 @@ def cut_map(a, b, n):
 def main():
     demo = sys.argv[1]
     here = os.path.dirname(os.path.abspath(__file__))
-    files = {name: open(os.path.join(demo, name), "rb").read() for name in FILES}
+    files = {name: open(os.path.join(demo, name), "rb").read() for name in FILES
+             if os.path.exists(os.path.join(demo, name))}
     small = dict(files)
     small["data/qx.A()"], small["data/qx.B()"] = files["data/qx.Avv"], files["data/qx.Bvv"]
     n = 1
@@ -64,7 +66,8 @@ def main():
                       "with-attributes": bundle({**pair(cut), "class/qx.atn": files["class/qx.atn"],
                                                  "class/qx.acd": files["class/qx.acd"]})},
         "city_index": {"demo": bundle({k: files[k] for k in ("data/qx.2", "data/qx.3")})},
-        "data_dir": {"overview-as-main": bundle(small), "main-first-objects": bundle(cut)},
+        "data_dir": {"overview-as-main": bundle(small), "main-first-objects": bundle(cut),
+                     "with-detail-sheet": bundle({**small, "data/qx.A01": cut_a, "data/qx.B01": cut_b})},
     }
     for target, corpus in seeds.items():
         folder = os.path.join(here, "corpus", target)

@@ -1,5 +1,8 @@
 #include "mapdata/data_set.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "classifier/classifier_files.h"
 #include "mapdata/map_header.h"
 
@@ -8,6 +11,29 @@ namespace qx {
 std::array<std::string, 2> DataSetFolders() {
   auto folder = [](const std::string& base) { return base.substr(0, base.rfind('/')); };
   return {folder(kClassifierBase), folder(kDataBase)};
+}
+
+bool IsDetailSheetCode(const std::string& code) {
+  auto sheetChar = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); };
+  return code.size() == 2 && sheetChar(code[0]) && sheetChar(code[1]) && code != kOverviewMapCode;
+}
+
+std::vector<std::string> DetailSheetCodes(const std::string& base) {
+  namespace fs = std::filesystem;
+  const fs::path basePath(base);
+  const std::string prefix = ObjectFileName(basePath.filename().string(), "");
+  fs::path dir = basePath.parent_path();
+  if (dir.empty()) dir = ".";
+  std::vector<std::string> codes;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != prefix.size() + 2 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string code = name.substr(prefix.size());
+    if (IsDetailSheetCode(code)) codes.push_back(code);
+  }
+  std::sort(codes.begin(), codes.end());
+  return codes;
 }
 
 std::string CityIndexFileName(const std::string& base) { return base + ".2"; }

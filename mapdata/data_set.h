@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace qx {
 
@@ -14,6 +15,14 @@ inline constexpr char kClassifierBase[] = "class/qx";
 inline constexpr char kDataBase[] = "data/qx";
 inline constexpr char kMainMapCode[] = "()";
 inline constexpr char kOverviewMapCode[] = "vv";
+
+// The codes of the detail sheets beside the main map at base ("dir/data/qx"): every
+// object file base.A<code> whose code is two characters of 0-9 and A-Z, except the
+// overview's, in ascending order of the code. A sheet whose data file is missing is
+// listed too, so that opening it can say what is missing.
+std::vector<std::string> DetailSheetCodes(const std::string& base);
+// Whether code names a detail sheet (two characters of 0-9, A-Z; not the overview's).
+bool IsDetailSheetCode(const std::string& code);
 
 // The folders of a data set's files ("class", "data"), to make before writing one.
 std::array<std::string, 2> DataSetFolders();

@@ -25,9 +25,51 @@ void TAbstractModel::GetFileName(std::string& name, std::string& code) const {
 
 TFastModel::~TFastModel() { Close(); }
 
+void TSheetCache::SetBudget(std::size_t bytes) {
+  budget_ = bytes;
+  Trim();
+}
+
+bool TSheetCache::Holds(const std::string& key) const {
+  return std::any_of(sheets_.begin(), sheets_.end(), [&](const Entry& e) { return e.key == key; });
+}
+
+void TSheetCache::Put(const std::string& key, TLoadedSheet sheet) {
+  TLoadedSheet old;
+  Take(key, old);
+  const std::size_t bytes = sheet.Bytes();
+  if (bytes > budget_) return;
+  sheets_.push_front(Entry{key, std::move(sheet), bytes});
+  bytes_ += bytes;
+}
+
+bool TSheetCache::Take(const std::string& key, TLoadedSheet& sheet) {
+  for (auto it = sheets_.begin(); it != sheets_.end(); ++it) {
+    if (it->key != key) continue;
+    sheet = std::move(it->sheet);
+    bytes_ -= it->bytes;
+    sheets_.erase(it);
+    return true;
+  }
+  return false;
+}
+
+void TSheetCache::Clear() {
+  sheets_.clear();
+  bytes_ = 0;
+}
+
+void TSheetCache::Trim() {
+  while (bytes_ > budget_ && !sheets_.empty()) {
+    bytes_ -= sheets_.back().bytes;
+    sheets_.pop_back();
+  }
+}
+
 void TFastModel::SetMode(int mode) {
   if (mode == mode_ || active_ || (mode != kMemoryMode && mode != kFileMode)) return;
   Close();
+  cache_.Clear();
   mode_ = mode;
 }
 
@@ -46,6 +88,14 @@ void TFastModel::Open() {
   Close();
   objectPath_ = ObjectFileName(fileName_, code_);
   dataPath_ = DataFileName(fileName_, code_);
+  // The sheet left last was put in before this one could be taken out: only now is it
+  // known which of them the budget must give up.
+  struct TrimAfter {
+    TSheetCache& cache;
+    ~TrimAfter() { cache.Trim(); }
+  } trimAfter{cache_};
+  if (mode_ == kMemoryMode && Unpark()) return;
+  ++diskReads_;
   std::uint64_t objectSize = 0;
   try {
     auto objectFile = std::make_unique<InputFile>(objectPath_);
@@ -194,7 +244,41 @@ void TFastModel::Close() {
   classRunsFor_ = -1;
 }
 
-void TFastModel::Unload() { Close(); }
+void TFastModel::Unload() {
+  Park();
+  Close();
+}
+
+void TFastModel::Park() {
+  if (mode_ != kMemoryMode || !loaded_ || cache_.Budget() == 0) return;
+  TLoadedSheet sheet;
+  sheet.objectData = std::move(objectData_);
+  sheet.dataData = std::move(dataData_);
+  sheet.header = header_;
+  sheet.entryCount = entryCount_;
+  sheet.dataSize = dataSize_;
+  sheet.entryValid = std::move(entryValid_);
+  sheet.loadReports = std::move(loadReports_);
+  sheet.classRuns = std::move(classRuns_);
+  sheet.classRunsFor = classRunsFor_;
+  cache_.Put(objectPath_, std::move(sheet));
+}
+
+bool TFastModel::Unpark() {
+  TLoadedSheet sheet;
+  if (!cache_.Take(objectPath_, sheet)) return false;
+  objectData_ = std::move(sheet.objectData);
+  dataData_ = std::move(sheet.dataData);
+  header_ = sheet.header;
+  entryCount_ = sheet.entryCount;
+  dataSize_ = sheet.dataSize;
+  entryValid_ = std::move(sheet.entryValid);
+  loadReports_ = std::move(sheet.loadReports);
+  classRuns_ = std::move(sheet.classRuns);
+  classRunsFor_ = sheet.classRunsFor;
+  loaded_ = true;
+  return true;
+}
 
 void TFastModel::SetActive(bool value) {
   if (value == active_) return;

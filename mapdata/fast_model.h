@@ -8,7 +8,9 @@
 // says what was left out.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +61,54 @@ protected:
   std::string code_;
 };
 
+// A sheet as a memory-mode store holds it once opened and checked: both files whole,
+// the header and what the checks decided. Kept aside when the store moves on to another
+// sheet, so that coming back to it costs no reading and no checking.
+struct TLoadedSheet {
+  std::vector<std::uint8_t> objectData;
+  std::vector<std::uint8_t> dataData;
+  TMapHeader header;
+  int entryCount = 0;
+  std::uint64_t dataSize = 0;
+  std::vector<bool> entryValid;
+  std::vector<DamageReport> loadReports;
+  std::vector<TClassRange> classRuns;
+  int classRunsFor = -1;
+
+  std::size_t Bytes() const { return objectData.capacity() + dataData.capacity() + entryValid.size() / 8; }
+};
+
+// The sheets a store has left, by object file path, the one used last first. Trim
+// drops the least recently used ones until at most Budget() bytes are left; a sheet
+// larger than the whole budget is not kept at all.
+class TSheetCache {
+public:
+  explicit TSheetCache(std::size_t budget = 0) : budget_(budget) {}
+
+  void SetBudget(std::size_t bytes);
+  std::size_t Budget() const { return budget_; }
+  std::size_t Bytes() const { return bytes_; }
+  int Count() const { return int(sheets_.size()); }
+  bool Holds(const std::string& key) const;
+
+  // Puts the sheet in as the one used last (Trim is the caller's to call).
+  void Put(const std::string& key, TLoadedSheet sheet);
+  // Removes the sheet from the cache and hands it over; false when it is not there.
+  bool Take(const std::string& key, TLoadedSheet& sheet);
+  void Trim();
+  void Clear();
+
+private:
+  struct Entry {
+    std::string key;
+    TLoadedSheet sheet;
+    std::size_t bytes = 0;
+  };
+  std::list<Entry> sheets_;  // most recently used first
+  std::size_t budget_ = 0;
+  std::size_t bytes_ = 0;
+};
+
 class TFastModel final : public TAbstractModel {
 public:
   static constexpr int kMemoryMode = 1;  // both files loaded whole (the default)
@@ -81,6 +131,14 @@ public:
 
   // Takes the mode only while the store is closed.
   void SetMode(int mode);
+  // Memory mode: how many bytes of sheets left for another may stay loaded besides the
+  // open one (0, the default, keeps none; the sheet just left counts until the next
+  // opening decides). A view that moves between the sheets of a
+  // data set on one store then reads each sheet once while the budget holds them.
+  void SetSheetCacheBudget(std::size_t bytes) { cache_.SetBudget(bytes); }
+  const TSheetCache& SheetCache() const { return cache_; }
+  // How often the store has read a sheet's files from disk (opening, in either mode).
+  int DiskReads() const { return diskReads_; }
   int Mode() const { return mode_; }
   bool Loaded() const { return loaded_; }
 
@@ -112,6 +170,9 @@ private:
   void Unload() override;
   // Decides once, at opening, which entries may be read (CheckEntries).
   void CheckEntries(const std::uint8_t* entries, int count);
+  // Memory mode: moves the loaded sheet into the cache / back out of it.
+  void Park();
+  bool Unpark();
 
   int mode_ = kMemoryMode;
   bool loaded_ = false;
@@ -134,6 +195,8 @@ private:
   std::vector<DamageReport> loadReports_;
   std::vector<TClassRange> classRuns_;
   int classRunsFor_ = -1;  // the class count classRuns_ was made for
+  TSheetCache cache_;
+  int diskReads_ = 0;
 };
 
 // Objects of the store's map whose own class index lies past the classCount classes

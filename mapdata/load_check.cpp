@@ -208,6 +208,14 @@ DamageReport OverviewSkipped(const DataError& e) {
   return r;
 }
 
+DamageReport DetailSheetSkipped(const DataError& e) {
+  DamageReport r = e.report();
+  r.loss = Loss::File;
+  r.count = 1;
+  r.detail += (r.detail.empty() ? "" : "; ") + std::string("лист карты не показан");
+  return r;
+}
+
 namespace {
 
 void OpenMap(TFastModel& model, const std::string& base, const std::string& code, bool fileMode) {
@@ -223,6 +231,11 @@ void OpenMap(TFastModel& model, const std::string& base, const std::string& code
 }
 
 }  // namespace
+
+void OpenDetailSheet(TFastModel& model, const std::string& base, const std::string& code, bool fileMode) {
+  OpenMap(model, base, code, fileMode);
+  ValidateSheetScaleRange(model.Header(), model.ObjectPath());
+}
 
 TDataSetCheck CheckDataSetAsViewer(const std::string& dir, bool fileMode) {
   TDataSetCheck out;
@@ -253,8 +266,18 @@ TDataSetCheck CheckDataSetAsViewer(const std::string& dir, bool fileMode) {
   stage([&] {
     main.NameAttribute = std::uint8_t(haveClasses ? classify.FindAttr("09") : -1);
     OpenMap(main, data, kMainMapCode, fileMode);
+    ValidateSheetScaleRange(main.Header(), main.ObjectPath());
     mapReports(main, true);
   });
+  for (const std::string& code : DetailSheetCodes(data)) {
+    TFastModel sheet;
+    try {
+      OpenDetailSheet(sheet, data, code, fileMode);
+      mapReports(sheet, true);
+    } catch (const DataError& e) {
+      out.Skipped.Add(DetailSheetSkipped(e));
+    }
+  }
   TFastModel overview;
   try {
     OpenMap(overview, data, kOverviewMapCode, fileMode);

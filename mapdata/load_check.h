@@ -29,9 +29,16 @@ std::vector<DamageReport> MapLoadReports(TFastModel& model, const TClassify* cla
 
 // The report for an overview map that could not be opened: the viewer goes on without it.
 DamageReport OverviewSkipped(const DataError& e);
+// The report for a detail sheet that cannot be used: the viewer leaves it out and shows
+// the rest of the map.
+DamageReport DetailSheetSkipped(const DataError& e);
+// Opens a detail sheet on model as the viewer's start-up takes it: its header's bounds
+// and scale range must make sense (DataError naming the file and field otherwise).
+void OpenDetailSheet(TFastModel& model, const std::string& base, const std::string& code, bool fileMode);
 
 // The whole check as the viewer's start-up makes it, without drawing anything: the city
-// index, the classifier, the main map and the overview under dir (which ends with '/').
+// index, the classifier, the main map, its detail sheets and the overview under dir
+// (which ends with '/'). Each detail sheet is checked whole, as a view opens it.
 struct TDataSetCheck {
   // The start-up errors: the viewer stops at the first; the check goes on past each
   // where it can, so that one run names every damage.

@@ -52,14 +52,25 @@ void OpenOnLayer(TMap& map, const TMapInfo& info) {
 
 }  // namespace
 
-int TMapContainer::InsertMap(TMapInfo& info, int position) {
-  if (position < 0 || position > MapCount()) return -1;
+bool TMapContainer::Holds(const TMapInfo& info) const {
   for (int i = 0; i < MapCount(); ++i) {
     const TMapInfo& m = maps_.Record(i);
     if (m.TypeLetter == info.TypeLetter && EqualNoCaseCp1251(m.Path, info.Path) &&
         EqualNoCaseCp1251(m.Code, info.Code))
-      return -1;
+      return true;
   }
+  return false;
+}
+
+int TMapContainer::Store(TMapInfo& info, int position) {
+  if (info.NorthMin == info.NorthMax || info.EastMin == info.EastMax) return -1;
+  if (OnInsertMap) OnInsertMap(info, position);
+  return maps_.InsertRecord(info, position);
+}
+
+int TMapContainer::InsertMap(TMapInfo& info, int position) {
+  if (position < 0 || position > MapCount()) return -1;
+  if (Holds(info)) return -1;
   TMap* map = FindMapType(info.TypeLetter);
   if (!map || !map->Model) return -1;
   OpenOnLayer(*map, info);
@@ -67,9 +78,14 @@ int TMapContainer::InsertMap(TMapInfo& info, int position) {
   info.EastMin = float(map->Info.EastMin);
   info.NorthMax = float(map->Info.NorthMax);
   info.EastMax = float(map->Info.EastMax);
-  if (info.NorthMin == info.NorthMax || info.EastMin == info.EastMax) return -1;
-  if (OnInsertMap) OnInsertMap(info, position);
-  return maps_.InsertRecord(info, position);
+  return Store(info, position);
+}
+
+int TMapContainer::AddSheet(TMapInfo& info) {
+  if (Holds(info)) return -1;
+  TMap* map = FindMapType(info.TypeLetter);
+  if (!map || !map->Model) return -1;
+  return Store(info, MapCount());
 }
 
 bool TMapContainer::PrepareMap(int index, TMap*& map) {

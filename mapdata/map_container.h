@@ -93,6 +93,10 @@ public:
   // without a type, a map without world extent, or a position out of range.
   // A missing file raises FileError.
   int InsertMap(TMapInfo& info, int position);
+  // Appends a sheet whose world bounds (and scale range) the caller has filled in from
+  // the sheet's header, without opening it on the layer: a data set of many sheets opens
+  // each one only when a view needs it. -1 for the cases InsertMap refuses.
+  int AddSheet(TMapInfo& info);
   // Opens map index on its layer and computes the layer's scales. False for an index
   // out of range, a letter without a type, or a grid extent of zero width or height.
   bool PrepareMap(int index, TMap*& map);
@@ -102,6 +106,9 @@ public:
 
 private:
   TMapTypeData* FindType(char letter) const;
+  bool Holds(const TMapInfo& info) const;
+  // Refuses a map without world extent, else tells OnInsertMap and stores info.
+  int Store(TMapInfo& info, int position);
 
   std::vector<std::unique_ptr<TMapTypeData>> types_;
   TExtStream<TMapInfo> maps_;

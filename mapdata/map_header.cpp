@@ -311,6 +311,16 @@ void SetSheetScaleRange(TMapHeader& header, TSheetScaleRange range) {
   SetReservedU32(header, 8, range.Hi);
 }
 
+void ValidateSheetScaleRange(const TMapHeader& header, const std::string& file) {
+  const TSheetScaleRange range = SheetScaleRange(header);
+  if (range.Valid()) return;
+  throw DataError(
+      DamageReport{file, "заголовок", "ScaleLo..ScaleHi", Damage::OutOfRange,
+                   "масштабы 1:" + std::to_string(range.Lo) + " .. 1:" + std::to_string(range.Hi) +
+                       "; допустимо 0 .. 0 (всегда) или 1 <= Lo <= Hi <= " + std::to_string(kMaxSheetScale),
+                   Loss::File, 1});
+}
+
 double ClosestViewExtent(std::uint32_t closestScale) {
   return closestScale == 0 ? 7500.0 : double(closestScale) / 2;
 }

@@ -165,5 +165,8 @@ inline constexpr double kMinGridUnit = 0.001;
 // not finite, not ascending or beyond kMaxWorldCoordinate, its grid has no width or
 // height (or is reversed), or one grid unit is less than kMinGridUnit of the world.
 void ValidateHeaderBounds(const TMapHeader& header, const std::string& file);
+// Throws DataError naming the file when the header's sheet scale range is nonsense
+// (TSheetScaleRange::Valid).
+void ValidateSheetScaleRange(const TMapHeader& header, const std::string& file);
 
 }  // namespace qx

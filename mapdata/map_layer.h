@@ -29,6 +29,8 @@ public:
   TMap(const TMap&) = delete;
   TMap& operator=(const TMap&) = delete;
 
+  // Whether DrawMap walks the header's class table run by run (and so honours
+  // DrawOnlyClass).
   virtual bool UsesDrawOrder() const { return false; }
   // Drawing slots: no canvas here; the render library overrides them.
   virtual void DrawObject() {}
@@ -68,6 +70,9 @@ public:
   float ScaleLo = 0;
   float ScaleHi = 0;
   bool SelectedValid = false;  // the current object passed its checks
+  // While not negative, a layer that UsesDrawOrder draws the runs of this class only: a
+  // view draws the sheets of one area class by class across them.
+  int DrawOnlyClass = -1;
 };
 
 class TFastMap : public TMap {

@@ -86,6 +86,7 @@ void TOptimizedFastMap::DrawMap() {
   const bool printing = drawing_->Printing;
   int visited = 0;
   for (const TClassRange& run : runs) {
+    if (DrawOnlyClass >= 0 && run.ClassIndex != DrawOnlyClass) continue;
     ClassIndex = run.ClassIndex;
     if (!Classify->Shown(ClassIndex)) continue;
     if (!Classify->GetClass(ClassIndex, ClassRec)) continue;

@@ -23,6 +23,7 @@ class TClassify;
 
 class TOptimizedFastMap : public TDrawingMap {
 public:
+  bool UsesDrawOrder() const override { return true; }
   void DrawMap() override;
 
 protected:

@@ -1,13 +1,16 @@
 #include "view/map_view.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QtGlobal>
 
+#include "classifier/classify.h"
 #include "mapdata/map_container.h"
 #include "mapdata/map_layer.h"
 #include "platform/cursors.h"
@@ -327,6 +330,11 @@ void TCustomMapView::PaintSheets(const TRect& clip) {
   }
   if (captionLog_) captionLog_->Clear();
   TRestore<TCaptionList*> collecting(paintCaptions_, &captions_);
+  if (PaintClassByClass(south, west, north, east, canvas)) {
+    if (toWindow) widget_->Flush();
+    captions_.Clear();
+    return;
+  }
   TMapInfo info;
   for (int i = 0; i < MapContainer->MapCount(); ++i) {
     CheckCancel();
@@ -340,7 +348,6 @@ void TCustomMapView::PaintSheets(const TRect& clip) {
     map->Info.EastMin = info.EastMin;
     map->Info.NorthMax = info.NorthMax;
     map->Info.EastMax = info.EastMax;
-    if (map->Model) map->Model->SetFileName(info.Path, info.Code);
     map->ScaleLo = info.ScaleLo;
     map->ScaleHi = info.ScaleHi;
     if (info.ScaleLo != 0 && (ScaleDenominator > info.ScaleHi || ScaleDenominator < info.ScaleLo)) {
@@ -349,6 +356,9 @@ void TCustomMapView::PaintSheets(const TRect& clip) {
                       NorthToRow((double(info.NorthMin) + info.NorthMax) / 2), clBlack);
       continue;
     }
+    // Only a sheet about to be drawn moves the store: one outside its scale range leaves
+    // the sheet open before as it is.
+    if (map->Model) map->Model->SetFileName(info.Path, info.Code);
     if (OnCanDrawMap && !OnCanDrawMap()) continue;
     if (SelectMap(i) < 0 || !CurrentMap) continue;
     TMap& current = *CurrentMap;
@@ -388,6 +398,136 @@ void TCustomMapView::PaintSheets(const TRect& clip) {
     if (toWindow) widget_->Flush();
   }
   captions_.Clear();
+}
+
+namespace {
+
+// The place of every class in a sheet's class table (its first run), -1 where absent.
+std::array<int, 256> ClassPlaces(const TMapHeader& header) {
+  std::array<int, 256> place;
+  place.fill(-1);
+  for (int p = 0; p < int(header.ClassTable.size()); ++p) {
+    int& at = place[header.ClassTable[std::size_t(p)].ClassIndex];
+    if (at < 0) at = p;
+  }
+  return place;
+}
+
+}  // namespace
+
+bool TCustomMapView::PaintClassByClass(double south, double west, double north, double east,
+                                       TCanvas& canvas) {
+  // The sheets to draw, and the dots of those not meant for this scale.
+  struct Dot {
+    int column, row;
+  };
+  std::vector<int> candidates;
+  std::vector<Dot> dots;
+  TMap* layer = nullptr;
+  TMapInfo info;
+  for (int i = 0; i < MapContainer->MapCount(); ++i) {
+    if (!MapContainer->GetMapInfo(i, info)) continue;
+    if (info.EastMin > east || info.EastMax < west || info.NorthMin > north || info.NorthMax < south)
+      continue;
+    TMap* map = MapContainer->FindMapType(info.TypeLetter);
+    if (!map) continue;
+    if (info.ScaleLo != 0 && (ScaleDenominator > info.ScaleHi || ScaleDenominator < info.ScaleLo)) {
+      dots.push_back({EastToColumn((double(info.EastMin) + info.EastMax) / 2),
+                      NorthToRow((double(info.NorthMin) + info.NorthMax) / 2)});
+      continue;
+    }
+    if (layer && map != layer) return false;
+    layer = map;
+    candidates.push_back(i);
+  }
+  if (candidates.size() < 2 || !layer->UsesDrawOrder() || !layer->Classify || !layer->Model) return false;
+
+  // Each sheet's class runs, all of them in the order of one class table: then drawing
+  // each class over every sheet before the next gives the picture of one sheet, where
+  // drawing sheet after sheet would let a detail sheet's fills cover the borders and
+  // settlements of the sheet under it.
+  struct Sheet {
+    int index;
+    std::vector<std::uint8_t> classes;
+  };
+  std::vector<Sheet> sheets;
+  std::array<int, 256> place{};
+  bool placed = false;
+  const int classCount = layer->Classify->ClassTableCount();
+  for (int i : candidates) {
+    CheckCancel();
+    if (!(ViewState & (vsPrinting | vsPainting))) return true;
+    MapContainer->GetMapInfo(i, info);
+    layer->Model->SetFileName(info.Path, info.Code);
+    if (OnCanDrawMap && !OnCanDrawMap()) continue;
+    if (SelectMap(i) < 0 || !CurrentMap) continue;
+    if (CurrentMap->DrawMode == 2) continue;
+    auto* model = dynamic_cast<TFastModel*>(CurrentMap->Model.get());
+    if (!model) return false;
+    if (!placed) {
+      place = ClassPlaces(model->Header());
+      placed = true;
+    }
+    // Drawing class by class moves the store between the sheets many times: only a store
+    // that keeps every one of them loaded can do that without reading them again.
+    if (model->Mode() != TFastModel::kMemoryMode || model->SheetCache().Budget() == 0) return false;
+    Sheet sheet{i, {}};
+    int last = -1;
+    for (const TClassRange& run : model->ClassRuns(classCount)) {
+      const int at = place[run.ClassIndex];
+      if (at <= last) return false;  // another order, or a class in two runs
+      last = at;
+      sheet.classes.push_back(run.ClassIndex);
+    }
+    sheets.push_back(std::move(sheet));
+  }
+
+  if (sheets.size() > 1) {
+    const auto* model = dynamic_cast<const TFastModel*>(layer->Model.get());
+    for (const Sheet& sheet : sheets) {
+      MapContainer->GetMapInfo(sheet.index, info);
+      const std::string path = ObjectFileName(info.Path, info.Code);
+      if (sheet.index != CurrentMapIndex && (!model || !model->SheetCache().Holds(path))) return false;
+    }
+  }
+  for (const Dot& d : dots) canvas.SetPixel(d.column, d.row, clBlack);
+  // Every (class, sheet) to draw, in class-table order and then in container order;
+  // classes that the filter hides or that are not meant for this scale are left out here
+  // already, which saves opening their sheets for nothing.
+  struct Step {
+    int place, sheet;
+    std::uint8_t classIndex;
+  };
+  std::vector<Step> steps;
+  for (int k = 0; k < int(sheets.size()); ++k) {
+    for (std::uint8_t c : sheets[std::size_t(k)].classes) {
+      TClassRecord rec;
+      if (!layer->Classify->Shown(c) || !layer->Classify->GetClass(c, rec)) continue;
+      if (ScaleNumber < rec.MinScale || ScaleNumber > rec.MaxScale) continue;
+      steps.push_back({place[c], k, c});
+    }
+  }
+  std::stable_sort(steps.begin(), steps.end(),
+                   [](const Step& a, const Step& b) { return a.place < b.place; });
+
+  auto draw = [&] {
+    TRestore<int> only(layer->DrawOnlyClass, -1);
+    for (const Step& step : steps) {
+      if (!(ViewState & (vsPrinting | vsPainting))) return;
+      const int index = sheets[std::size_t(step.sheet)].index;
+      if (CurrentMapIndex != index && (SelectMap(index) < 0 || !CurrentMap)) continue;
+      CurrentMap->DrawOnlyClass = step.classIndex;
+      CurrentMap->DrawMap();
+    }
+    layer->DrawOnlyClass = -1;
+    if (ViewState & (vsPrinting | vsPainting)) captions_.DrawAll(canvas);
+  };
+  TSymbolScalingScope scaling(layer->Classify, (ViewState & vsPrinting) != 0, canvas.PixelsPerInch());
+  if (ViewState & vsPrinting)
+    draw();
+  else
+    bands_.Paint(canvas, draw, [this] { return ContinuePainting(); });
+  return true;
 }
 
 void TCustomMapView::SetPaintThreads(int threads) {

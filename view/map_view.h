@@ -156,6 +156,10 @@ protected:
 
 private:
   void PaintSheets(const TRect& clip);
+  // Several sheets of one layer that draws in class order, sharing one class order, drawn
+  // class by class across them with their captions last. False (nothing drawn) when the
+  // sheets in view are not such; then they are drawn one after another.
+  bool PaintClassByClass(double south, double west, double north, double east, TCanvas& canvas);
   void RunPaint(TCanvas& canvas, bool fromWindow);
   void PaintInvalidNow();
   void DrawSingle(TMap& map, int objectIndex);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "temp_dir.h"
+
 namespace qx {
 namespace {
 
@@ -20,6 +24,22 @@ TEST(DataSet, NamesEveryFileOnceInItsFixedOrder) {
     const std::string folder = f.substr(0, f.find('/'));
     EXPECT_TRUE(folder == DataSetFolders()[0] || folder == DataSetFolders()[1]) << f;
   }
+}
+
+TEST(DataSet, DetailSheetsAreTheObjectFilesOfTwoCharacterCodesInCodeOrder) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "data");
+  // A lone object file is listed: opening it says that its data file is missing.
+  for (const char* name : {"qx.AZZ", "qx.BZZ", "qx.A05", "qx.A01", "qx.B01", "qx.A()", "qx.B()", "qx.Avv",
+                           "qx.a02", "qx.A1", "qx.A123", "qx.A0a", "qx.B07", "other.A03", "qx.2", "qx.3"})
+    std::ofstream(dir.path() / "data" / name) << "x";
+  std::filesystem::create_directories(dir.path() / "data" / "qx.A09");
+  const std::vector<std::string> codes = DetailSheetCodes(dir.file("data/qx"));
+  // A folder of a sheet's name is listed like a file: opening it names what it is.
+  EXPECT_EQ(codes, (std::vector<std::string>{"01", "05", "09", "ZZ"}));
+  EXPECT_TRUE(DetailSheetCodes(dir.file("missing/qx")).empty());
+  EXPECT_FALSE(IsDetailSheetCode("vv"));
+  EXPECT_FALSE(IsDetailSheetCode("()"));
 }
 
 }  // namespace

@@ -350,6 +350,72 @@ TEST(FastModel, MemoryModeReactivatesWithoutReadingTheFilesAgain) {
   EXPECT_TRUE(model.ReadEntry(1));
 }
 
+// A store moving between the sheets of one data set keeps the sheets it left while they
+// fit its budget, the one used last first, and reads a dropped one again when it returns.
+TEST(FastModel, SheetsLeftStayLoadedWithinTheBudgetLeastRecentlyUsedDroppedFirst) {
+  test::TempDir dir;
+  const std::string base = dir.file("qx");
+  for (const char* code : {"01", "02", "03"}) RawMap().Write(base, code);
+  auto open = [&](TFastModel& model, const char* code) {
+    model.SetFileName(base, code);
+    model.SetActive(true);
+  };
+  // What one sheet takes in the cache.
+  std::size_t sheetBytes = 0;
+  {
+    TFastModel probe;
+    probe.SetSheetCacheBudget(std::size_t(1) << 30);
+    open(probe, "01");
+    open(probe, "02");
+    sheetBytes = probe.SheetCache().Bytes();
+    ASSERT_GT(sheetBytes, 65535u);
+  }
+  struct Case {
+    const char* what;
+    double budgetInSheets;
+    std::vector<const char*> visits;
+    int reads;
+    int kept;
+  } cases[] = {
+      {"no budget: every change reads", 0, {"01", "02", "01", "02"}, 4, 0},
+      {"two fit: coming back reads nothing", 2.5, {"01", "02", "03", "01", "02", "03", "02"}, 3, 2},
+      {"one fits: the older one was dropped", 1.5, {"01", "02", "03", "01"}, 4, 1},
+      {"one fits: the one just left is kept", 1.5, {"01", "02", "01", "02"}, 2, 1},
+      {"a budget below one sheet keeps none", 0.5, {"01", "02", "01"}, 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TFastModel model;
+    model.SetSheetCacheBudget(std::size_t(c.budgetInSheets * double(sheetBytes)));
+    for (const char* code : c.visits) {
+      open(model, code);
+      // A sheet taken back from the cache reads as it did when it was opened.
+      ASSERT_EQ(model.ObjectPath(), ObjectFileName(base, code));
+      ASSERT_TRUE(model.ReadEntry(1));
+      EXPECT_EQ(model.CurEntry().DataOffset, kFarOffset);
+      EXPECT_EQ(model.ObjectCount(), 3);
+    }
+    EXPECT_EQ(model.DiskReads(), c.reads);
+    EXPECT_EQ(model.SheetCache().Count(), c.kept);
+    EXPECT_LE(model.SheetCache().Bytes(), model.SheetCache().Budget());
+  }
+}
+
+TEST(FastModel, FileModeKeepsNoSheetsLoaded) {
+  test::TempDir dir;
+  const std::string base = dir.file("qx");
+  for (const char* code : {"01", "02"}) RawMap().Write(base, code);
+  TFastModel model;
+  model.SetMode(TFastModel::kFileMode);
+  model.SetSheetCacheBudget(std::size_t(1) << 30);
+  for (const char* code : {"01", "02", "01"}) {
+    model.SetFileName(base, code);
+    model.SetActive(true);
+  }
+  EXPECT_EQ(model.DiskReads(), 3);
+  EXPECT_EQ(model.SheetCache().Count(), 0);
+}
+
 TEST(FastModel, FileModeReadsOnDemand) {
   test::TempDir dir;
   const std::string base = dir.file("qx");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "classifier/classify_registry.h"
 #include "map_fixtures.h"
 #include "mapdata/map_writer.h"
@@ -126,6 +128,54 @@ TEST_F(ContainerFixture, InsertingAtTheFrontShiftsTheOthersUp) {
   container.AddMap(b);
   ASSERT_EQ(container.InsertMap(c, 0), 0);
   EXPECT_EQ(Codes(), (std::vector<std::string>{"03", "()", "vv"}));
+}
+
+TEST_F(ContainerFixture, AddSheetStoresTheCallersBoundsWithoutOpeningTheSheet) {
+  TMapInfo main = Info("()");
+  ASSERT_EQ(container.AddMap(main), 0);
+  TFastModel& store = *static_cast<TFastMap*>(container.FindMapType('A'))->FastModel();
+  // A sheet whose files do not exist: it is not opened now, only when prepared.
+  TMapInfo sheet = Info("01");
+  sheet.NorthMin = 5000, sheet.EastMin = 7000, sheet.NorthMax = 5200, sheet.EastMax = 7050;
+  sheet.ScaleLo = 1, sheet.ScaleHi = 100000;
+  ASSERT_EQ(container.AddSheet(sheet), 1);
+  EXPECT_EQ(store.Code(), "()");
+  TMapInfo stored;
+  ASSERT_TRUE(container.GetMapInfo(1, stored));
+  EXPECT_EQ(stored.EastMax, 7050.0f);
+  EXPECT_EQ(stored.ScaleHi, 100000.0f);
+  TMap* layer = nullptr;
+  EXPECT_THROW(container.PrepareMap(1, layer), FileError);
+
+  const struct {
+    const char* what;
+    TMapInfo info;
+  } refused[] = {
+      {"already there, in another case",
+       [&] {
+         TMapInfo i = sheet;
+         for (char& ch : i.Path) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+         return i;
+       }()},
+      {"no world extent",
+       [&] {
+         TMapInfo i = Info("02");
+         i.NorthMin = i.NorthMax = 5000, i.EastMin = 7000, i.EastMax = 7050;
+         return i;
+       }()},
+      {"no such type",
+       [&] {
+         TMapInfo i = sheet;
+         i.TypeLetter = 'B';
+         i.Code = "03";
+         return i;
+       }()},
+  };
+  for (const auto& c : refused) {
+    TMapInfo i = c.info;
+    EXPECT_EQ(container.AddSheet(i), -1) << c.what;
+  }
+  EXPECT_EQ(container.MapCount(), 2);
 }
 
 TEST_F(ContainerFixture, MapWithoutWorldExtentIsRefused) {

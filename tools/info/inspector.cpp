@@ -82,8 +82,10 @@ public:
     ViewerCheck();
     Classifier();
     LoadClassifierAsViewer();
-    Map(kMainMapCode, true);
-    Map(kOverviewMapCode, false);
+    Map(kMainMapCode, MapRole::Country);
+    for (const std::string& code : DetailSheetCodes(Path(kDataBase))) Map(code, MapRole::Detail);
+    Map(kOverviewMapCode, MapRole::Overview);
+    Sheets();
     CityIndex();
     return std::move(out_);
   }
@@ -310,7 +312,12 @@ private:
     long long vertices = 0;
   };
 
-  void Map(const std::string& code, bool main) {
+  // The main map is the country sheet; detail sheets beside it are drawn class by class
+  // like it; the overview is drawn in object order.
+  enum class MapRole { Country, Detail, Overview };
+
+  void Map(const std::string& code, MapRole role) {
+    const bool main = role == MapRole::Country, ordered = role != MapRole::Overview;
     const std::string aRel = ObjectFileName(kDataBase, code), bRel = DataFileName(kDataBase, code);
     std::vector<std::uint8_t> a, b;
     const bool haveA = Read(aRel, a, kMaxObjectFileBytes), haveB = Read(bRel, b, kMaxDataFileLimit);
@@ -338,7 +345,7 @@ private:
     for (int i = 0; i < tableLength; ++i) {
       const TClassRange& r = h.ClassTable[std::size_t(i)];
       if (r.ClassIndex >= classCount) continue;
-      if (main && seenClass[r.ClassIndex]++)
+      if (ordered && seenClass[r.ClassIndex]++)
         Problem(aRel, Format("серия %d таблицы классов", i),
                 Format("вторая серия класса: %s", ci_.Label(r.ClassIndex).c_str()));
       if (r.First > r.Last) continue;
@@ -363,7 +370,7 @@ private:
           Problem(aRel, where,
                   Format("вид %d не совпадает с видом %d класса: %s", kind, ci_.classes[e.ClassIndex].Kind,
                          ci_.Label(e.ClassIndex).c_str()));
-        if (main && runOf[std::size_t(k)] >= 0 &&
+        if (ordered && runOf[std::size_t(k)] >= 0 &&
             h.ClassTable[std::size_t(runOf[std::size_t(k)])].ClassIndex != e.ClassIndex)
           Problem(aRel, where,
                   Format("%s, но объект в серии %d таблицы классов (%s)", ci_.Label(e.ClassIndex).c_str(),
@@ -413,7 +420,9 @@ private:
     Say(Format(
         "  вершин %lld, файл данных %zu байт; по видам: точечных %d, линейных %d, площадных %d, текстовых %d",
         vertices, b.size(), kinds[1], kinds[2], kinds[3], kinds[4]));
-    if (main) {
+    if (ordered) {
+      sheets_.push_back(
+          {code, h, n, a.size() + b.size(), h.GridXMax > h.GridXMin && h.GridYMax > h.GridYMin});
       // How close the viewer lets the main view go on this data set.
       const std::uint32_t stored = StoredClosestScale(h), closest = ClosestScale(h);
       if (closest != 0)
@@ -535,6 +544,45 @@ private:
               Format("хранилище программы просмотра видит объектов %d, проверки %d", m.ObjectCount(), n));
   }
 
+  // ------------------------------------------------------------------ sheets
+  struct SheetRow {
+    std::string code;
+    TMapHeader header;
+    int objects = 0;
+    std::size_t bytes = 0;
+    bool gridOk = false;
+  };
+
+  // The sheets of the main map, and how the detail sheets tile: every pair overlapping
+  // by more than the tolerance, every hole inside their common extent, and every detail
+  // sheet reaching past the country sheet. The tolerance is the coarser grid unit of
+  // the sheets concerned: a seam closer than that is not seen in either.
+  void Sheets() {
+    if (sheets_.size() < 2) return;
+    Say(Format("Листов главной карты %zu:", sheets_.size()));
+    for (const SheetRow& r : sheets_) {
+      const TSheetScaleRange range = SheetScaleRange(r.header);
+      const std::string scales =
+          range.Always() ? std::string("всегда") : Format("1:%u .. 1:%u", range.Lo, range.Hi);
+      Say(Format("  %s: север %.2f..%.2f, восток %.2f..%.2f, масштабы %s, объектов %d, байт %zu",
+                 r.code.c_str(), r.header.NorthMin, r.header.NorthMax, r.header.EastMin, r.header.EastMax,
+                 scales.c_str(), r.objects, r.bytes));
+    }
+    std::vector<TSheetBounds> details;
+    for (const SheetRow& r : sheets_) {
+      if (r.code == kMainMapCode || !r.gridOk) continue;
+      const TMapHeader& h = r.header;
+      const double unit = std::max((h.NorthMax - h.NorthMin) / (h.GridYMax - h.GridYMin),
+                                   (h.EastMax - h.EastMin) / (h.GridXMax - h.GridXMin));
+      details.push_back({r.code, h.NorthMin, h.EastMin, h.NorthMax, h.EastMax, unit});
+    }
+    TSheetBounds country;
+    if (const SheetRow& c = sheets_.front(); c.code == kMainMapCode)
+      country = {c.code, c.header.NorthMin, c.header.EastMin, c.header.NorthMax, c.header.EastMax, 0};
+    for (const TSeamProblem& p : CheckSeams(details, country))
+      Problem(ObjectFileName(kDataBase, p.code), "границы листа", p.message);
+  }
+
   // ------------------------------------------------------------------ city index
   void CityIndex() {
     std::vector<std::uint8_t> idx, txt;
@@ -626,11 +674,67 @@ private:
   ClassInfo ci_;
   std::set<int> settlementObjects_;
   std::set<int> ownNamedObjects_;  // main map objects whose attributes give their name
+  std::vector<SheetRow> sheets_;   // the country sheet first, then the detail sheets
   int mainObjects_ = 0;
   bool mainHave_ = false;
 };
 
 }  // namespace
+
+std::vector<TSeamProblem> CheckSeams(const std::vector<TSheetBounds>& sheets, const TSheetBounds& country) {
+  std::vector<TSeamProblem> out;
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    const TSheetBounds& a = sheets[i];
+    for (std::size_t j = i + 1; j < sheets.size(); ++j) {
+      const TSheetBounds& b = sheets[j];
+      const double tol = std::max(a.gridUnit, b.gridUnit);
+      const double across = std::min(a.eastMax, b.eastMax) - std::max(a.eastMin, b.eastMin);
+      const double down = std::min(a.northMax, b.northMax) - std::max(a.northMin, b.northMin);
+      if (across > tol && down > tol)
+        out.push_back(
+            {b.code, Format("перекрывается с листом %s на %.2f x %.2f м", a.code.c_str(), across, down)});
+    }
+    if (!country.code.empty()) {
+      const double tol = a.gridUnit;
+      if (a.northMin < country.northMin - tol || a.eastMin < country.eastMin - tol ||
+          a.northMax > country.northMax + tol || a.eastMax > country.eastMax + tol)
+        out.push_back({a.code, Format("выходит за границы листа %s", country.code.c_str())});
+    }
+  }
+  if (sheets.size() < 2) return out;
+  // Holes: the common extent cut along every sheet edge into cells; a cell whose middle
+  // no sheet holds is not covered (cells thinner than the tolerance are seams, not holes).
+  double tol = 0;
+  std::vector<double> xs, ys;
+  for (const TSheetBounds& s : sheets) {
+    tol = std::max(tol, s.gridUnit);
+    xs.insert(xs.end(), {s.eastMin, s.eastMax});
+    ys.insert(ys.end(), {s.northMin, s.northMax});
+  }
+  std::sort(xs.begin(), xs.end());
+  std::sort(ys.begin(), ys.end());
+  int holes = 0;
+  std::string first;
+  for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
+    if (xs[i + 1] - xs[i] <= tol) continue;
+    const double x = (xs[i] + xs[i + 1]) / 2;
+    for (std::size_t j = 0; j + 1 < ys.size(); ++j) {
+      if (ys[j + 1] - ys[j] <= tol) continue;
+      const double y = (ys[j] + ys[j + 1]) / 2;
+      const bool covered = std::any_of(sheets.begin(), sheets.end(), [&](const TSheetBounds& s) {
+        return x >= s.eastMin && x <= s.eastMax && y >= s.northMin && y <= s.northMax;
+      });
+      if (covered) continue;
+      if (holes++ == 0)
+        first = Format("север %.2f..%.2f, восток %.2f..%.2f", ys[j], ys[j + 1], xs[i], xs[i + 1]);
+    }
+  }
+  if (holes)
+    out.push_back(
+        {sheets.front().code, Format("листы оставляют пустоты в своих общих границах: %s%s", first.c_str(),
+                                     holes > 1 ? Format(" и ещё %d", holes - 1).c_str() : "")});
+  return out;
+}
 
 std::vector<Problem> Inspection::ProblemsOf(const std::string& file) const {
   std::vector<Problem> out;
