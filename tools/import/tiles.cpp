@@ -98,9 +98,7 @@ void AppendCrossings(XY p, XY q, const TileLayout& tiles, Path& out, std::vector
 
 }  // namespace
 
-std::string DetailSheetCode(int index) {
-  return {kCodeDigits[(index / 36) % 36], kCodeDigits[index % 36]};
-}
+std::string DetailSheetCode(int index) { return {kCodeDigits[(index / 36) % 36], kCodeDigits[index % 36]}; }
 
 std::vector<char> SheetClasses::Takes(bool detail) const {
   std::vector<char> out(role.size());
@@ -183,10 +181,10 @@ SheetClasses SplitClasses(const Style& style, const ClassifierPlan& sourcePlan, 
     out.outline[d] = int(add(lc, ClassRole::Outline, k));
   }
   if (out.style.classes.size() > 255)
-    throw StyleError(style.file + ": cut into sheets, the style would need " +
-                     std::to_string(out.style.classes.size()) +
-                     " classes (a copy of each class drawn on both sides of 1:" +
-                     std::to_string(std::lround(threshold)) + "), more than the 255 a classifier holds");
+    throw StyleError(
+        style.file + ": cut into sheets, the style would need " + std::to_string(out.style.classes.size()) +
+        " classes (a copy of each class drawn on both sides of 1:" + std::to_string(std::lround(threshold)) +
+        "), more than the 255 a classifier holds");
   return out;
 }
 
@@ -415,10 +413,9 @@ void CutItem(const SheetClasses& classes, int c, const Item& it, const Simplifie
 }  // namespace
 
 DetailResult BuildDetailSheets(const SheetClasses& classes, const ClassifierPlan& plan,
-                                           const Prepared& prepared, AttributeEncoder& encoder,
-                                           double finestDenominator, std::size_t maxObjects,
-                                           std::uint64_t maxBytes, Progress& progress, const SheetWriter& write,
-                                           const SheetRemover& remove) {
+                               const Prepared& prepared, AttributeEncoder& encoder, double finestDenominator,
+                               std::size_t maxObjects, std::uint64_t maxBytes, Progress& progress,
+                               const SheetWriter& write, const SheetRemover& remove) {
   const Style& style = classes.style;
   const std::size_t nClasses = style.classes.size();
   const ClassItems items = classes.Items(prepared);
@@ -500,8 +497,7 @@ DetailResult BuildDetailSheets(const SheetClasses& classes, const ClassifierPlan
         if (takes(c, i)) CutItem(classes, int(c), (*items[c])[i], shapes.simplified[c][i], tiles, cut[i]);
       });
       for (std::vector<Piece>& pieces : cut)
-        for (Piece& p : pieces)
-          byTile[std::size_t(p.tile)][std::size_t(p.cls)].push_back(std::move(p.item));
+        for (Piece& p : pieces) byTile[std::size_t(p.tile)][std::size_t(p.cls)].push_back(std::move(p.item));
     }
     progress.Update(0.6, 0);
 

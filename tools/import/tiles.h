@@ -46,7 +46,7 @@ struct SheetClasses {
   Style style;
   std::vector<int> source;  // per class: the class of the source style its items come from
   std::vector<ClassRole> role;
-  std::vector<int> outline;         // per detail area class: its outline class, else -1
+  std::vector<int> outline;          // per detail area class: its outline class, else -1
   std::uint16_t thresholdScale = 0;  // detail classes show up to this scale number
   std::uint32_t detailHi = 0;        // the coarsest denominator of that scale number
 
@@ -130,9 +130,8 @@ struct DetailResult {
 // earlier layout wrote. Throws InputError when the data need more sheets than there
 // are codes.
 DetailResult BuildDetailSheets(const SheetClasses& classes, const ClassifierPlan& plan,
-                                           const Prepared& prepared, AttributeEncoder& encoder,
-                                           double finestDenominator, std::size_t maxObjects,
-                                           std::uint64_t maxBytes, Progress& progress, const SheetWriter& write,
-                                           const SheetRemover& remove);
+                               const Prepared& prepared, AttributeEncoder& encoder, double finestDenominator,
+                               std::size_t maxObjects, std::uint64_t maxBytes, Progress& progress,
+                               const SheetWriter& write, const SheetRemover& remove);
 
 }  // namespace qx::import

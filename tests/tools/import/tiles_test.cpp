@@ -24,9 +24,7 @@ namespace fs = std::filesystem;
 
 // 2 x 2 cells of 100 m; the left column twice as loaded as one tile holds, the right
 // one empty: two tiles on the left, one on the right, edges at x 100 and y 100.
-TileLayout ThreeTiles() {
-  return TileLayout({0, 0}, 100, 2, 2, {{1, 0}, {0, 0}, {1, 0}, {0, 0}}, {1, 1e9});
-}
+TileLayout ThreeTiles() { return TileLayout({0, 0}, 100, 2, 2, {{1, 0}, {0, 0}, {1, 0}, {0, 0}}, {1, 1e9}); }
 
 TEST(TileLayoutTest, HalvesWhereTheLoadBalancesAndWithinTheLongestSide) {
   const TileLayout three = ThreeTiles();
@@ -46,7 +44,8 @@ TEST(TileLayoutTest, HalvesWhereTheLoadBalancesAndWithinTheLongestSide) {
 
 TEST(TileLayoutTest, LinesAreCutAtTileEdgesOnASharedVertex) {
   const TileLayout tiles = ThreeTiles();
-  const int lowLeft = tiles.TileAt({50, 50}), highLeft = tiles.TileAt({50, 150}), right = tiles.TileAt({150, 50});
+  const int lowLeft = tiles.TileAt({50, 50}), highLeft = tiles.TileAt({50, 150}),
+            right = tiles.TileAt({150, 50});
   struct Case {
     const char* what;
     Path line;
@@ -54,11 +53,17 @@ TEST(TileLayoutTest, LinesAreCutAtTileEdgesOnASharedVertex) {
   };
   const std::vector<Case> cases = {
       {"inside one tile", {{10, 10}, {90, 20}, {80, 90}}, {{lowLeft, {{10, 10}, {90, 20}, {80, 90}}}}},
-      {"across the middle edge", {{50, 40}, {150, 60}}, {{lowLeft, {{50, 40}, {100, 50}}}, {right, {{100, 50}, {150, 60}}}}},
-      {"through the corner of three tiles", {{50, 50}, {150, 150}},
+      {"across the middle edge",
+       {{50, 40}, {150, 60}},
+       {{lowLeft, {{50, 40}, {100, 50}}}, {right, {{100, 50}, {150, 60}}}}},
+      {"through the corner of three tiles",
+       {{50, 50}, {150, 150}},
        {{lowLeft, {{50, 50}, {100, 100}}}, {right, {{100, 100}, {150, 150}}}}},
-      {"out and back", {{50, 150}, {150, 150}, {50, 140}},
-       {{highLeft, {{50, 150}, {100, 150}}}, {right, {{100, 150}, {150, 150}, {100, 145}}}, {highLeft, {{100, 145}, {50, 140}}}}},
+      {"out and back",
+       {{50, 150}, {150, 150}, {50, 140}},
+       {{highLeft, {{50, 150}, {100, 150}}},
+        {right, {{100, 150}, {150, 150}, {100, 145}}},
+        {highLeft, {{100, 145}, {50, 140}}}}},
       // y = 100 is an edge only of the left tiles: no vertex is added on the right.
       {"over a neighbour's edge line", {{150, 50}, {160, 150}}, {{right, {{150, 50}, {160, 150}}}}},
       {"ending on an edge", {{50, 50}, {100, 60}}, {{lowLeft, {{50, 50}, {100, 60}}}}},
@@ -209,8 +214,8 @@ double AreaOf(const ReadBack& m, const MapItem& i) {
 
 // Every object of a class in the detail sheets, with its sheet.
 using DetailMaps = std::map<std::string, ReadBack>;
-std::vector<std::pair<const ReadBack*, const MapItem*>> DetailObjects(const DetailMaps& detail_, const std::string& code,
-                                                                    int kind) {
+std::vector<std::pair<const ReadBack*, const MapItem*>> DetailObjects(const DetailMaps& detail_,
+                                                                      const std::string& code, int kind) {
   std::vector<std::pair<const ReadBack*, const MapItem*>> out;
   for (const auto& [c, m] : detail_)
     for (const MapItem* i : m.OfClass(code, kind)) out.push_back({&m, i});
@@ -228,8 +233,8 @@ void ExpectSeams(const DetailMaps& detail_, const std::string& code, int kind, b
   int seams = 0;
   for (const auto& [m, i] : pieces)
     for (const TGridPoint p : {i->points.front(), i->points.back()}) {
-      const bool edge = p.x == m->header.GridXMin || p.x == m->header.GridXMax ||
-                        p.y == m->header.GridYMin || p.y == m->header.GridYMax;
+      const bool edge = p.x == m->header.GridXMin || p.x == m->header.GridXMax || p.y == m->header.GridYMin ||
+                        p.y == m->header.GridYMax;
       const World w = m->World(p);
       const bool inner = std::any_of(detail_.begin(), detail_.end(), [&](const auto& other) {
         const TMapHeader& h = other.second.header;
@@ -247,7 +252,6 @@ void ExpectSeams(const DetailMaps& detail_, const std::string& code, int kind, b
     EXPECT_GT(seams, 0) << code << " crosses no sheet edge: the fixture tests nothing";
   }
 }
-
 
 // A town of 900 small buildings over 12 km, a lake of 8 km by 8 km over its middle,
 // a river and a motorway across; forced into sheets of at most 300 objects.
@@ -333,7 +337,8 @@ TEST_F(ForcedSheets, EveryBuildingIsInTheDetailSheetsInFullAndNotInTheCountryShe
   for (const auto& [m, i] : Detail("44100000", 2)) outline += LengthOf(*m, *i);
   const auto buildings = wholeMap_->OfClass("44100000", 3);
   ASSERT_EQ(buildings.size(), 900u);
-  for (const MapItem* i : buildings) wholeArea += AreaOf(*wholeMap_, *i), wholeOutline += PerimeterOf(*wholeMap_, *i);
+  for (const MapItem* i : buildings)
+    wholeArea += AreaOf(*wholeMap_, *i), wholeOutline += PerimeterOf(*wholeMap_, *i);
   EXPECT_NEAR(area, wholeArea, 1e-3 * wholeArea);
   EXPECT_NEAR(outline, wholeOutline, 1e-3 * wholeOutline);
   EXPECT_GE(Detail("44100000", 3).size(), 900u);
