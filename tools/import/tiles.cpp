@@ -362,6 +362,20 @@ std::size_t VerticesOf(const Item& it, const Simplified& s) {
   return n;
 }
 
+// The point of the segment from a (in the box) towards b that is farthest from a
+// within the box.
+XY WithinBox(XY a, XY b, const Box& box) {
+  double t = 1;
+  auto limit = [&](double from, double to, double lo, double hi) {
+    if (to > hi && to != from) t = std::min(t, (hi - from) / (to - from));
+    if (to < lo && to != from) t = std::min(t, (lo - from) / (to - from));
+  };
+  limit(a.x, b.x, box.x0, box.x1);
+  limit(a.y, b.y, box.y0, box.y1);
+  t = std::max(t, 0.0);
+  return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+}
+
 // One item's pieces, each with its tile and class.
 struct Piece {
   int tile, cls;
@@ -378,7 +392,12 @@ void CutItem(const SheetClasses& classes, int c, const Item& it, const Simplifie
     return p;
   };
   if (!it.points.empty()) {
-    piece(tiles.TileAt(it.points[0]), c).points = it.points;
+    const int tile = tiles.TileAt(it.points[0]);
+    std::vector<XY> pts = it.points;
+    // A caption's baseline that leaves the tile is shortened to its edge, in the same
+    // direction: the sheet's grid holds nothing beyond.
+    if (pts.size() > 1) pts[1] = WithinBox(pts[0], pts[1], tiles.Tiles()[std::size_t(tile)].box);
+    piece(tile, c).points = std::move(pts);
     return;
   }
   if (!it.line.empty()) {

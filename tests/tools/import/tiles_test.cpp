@@ -223,16 +223,19 @@ std::vector<std::pair<const ReadBack*, const MapItem*>> DetailObjects(const Deta
 }
 // The ends of pieces that lie on an edge a sheet shares with another each meet the
 // end of a piece in another sheet at the same world position.
-void ExpectSeams(const DetailMaps& detail_, const std::string& code, int kind, bool expectSeams = true) {
+// With allVertices (areas), so does every vertex of a piece on such an edge.
+void ExpectSeams(const DetailMaps& detail_, const std::string& code, int kind, bool expectSeams = true,
+                 bool allVertices = false) {
+  auto vertices = [&](const MapItem& i) {
+    return allVertices ? i.points : std::vector<TGridPoint>{i.points.front(), i.points.back()};
+  };
   std::multimap<World, const ReadBack*> ends;
   const auto pieces = DetailObjects(detail_, code, kind);
-  for (const auto& [m, i] : pieces) {
-    ends.insert({m->World(i->points.front()), m});
-    ends.insert({m->World(i->points.back()), m});
-  }
+  for (const auto& [m, i] : pieces)
+    for (const TGridPoint p : vertices(*i)) ends.insert({m->World(p), m});
   int seams = 0;
   for (const auto& [m, i] : pieces)
-    for (const TGridPoint p : {i->points.front(), i->points.back()}) {
+    for (const TGridPoint p : vertices(*i)) {
       const bool edge = p.x == m->header.GridXMin || p.x == m->header.GridXMax || p.y == m->header.GridYMin ||
                         p.y == m->header.GridYMax;
       const World w = m->World(p);
@@ -355,6 +358,7 @@ TEST_F(ForcedSheets, TheLakeIsFilledPieceByPieceAndOutlinedOnlyAlongItsShore) {
   EXPECT_NEAR(area, AreaOf(*wholeMap_, *whole), 1e-3 * area);
   EXPECT_NEAR(length, PerimeterOf(*wholeMap_, *whole), 1e-3 * length);
   ExpectSeamsMeet("31120009", 2);
+  ExpectSeams(detail_, "31120009", 3, true, true);  // the fill meets on the same shore vertices
   // The lake's name stays with its fill; the shore is no object of its own name.
   for (const auto& [m, i] : fill) EXPECT_EQ(i->name, "Светлое");
   for (const auto& [m, i] : shore) EXPECT_TRUE(i->attrs.empty());
