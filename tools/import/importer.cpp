@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "tools/import/auto_style.h"
@@ -122,15 +123,30 @@ ImportSummary RunImport(const ImportOptions& o) {
   // The country sheet for the coarser views and settlements and borders at every scale,
   // the detail in sheets of a 1 m grid; the classes of both in one classifier, their
   // attributes as the source style maps them.
-  const SheetClasses sheets = SplitClasses(style, plan, kSheetThreshold);
-  ClassifierPlan sheetPlan(sheets.style);
-  AttributeEncoder sheetEncoder(style, sheetPlan);
-  const ClassItems items = sheets.Items(prepared);
-  params.classes = ov.classes = sheets.Takes(false);
-  params.attrClass = ov.attrClass = sheets.AttrClasses();
+  // A country sheet that cannot hold all it should at one threshold moves the threshold
+  // out (the detail sheets take more classes) before its objects give way.
+  std::unique_ptr<SheetClasses> split;
+  std::unique_ptr<ClassifierPlan> splitPlan;
+  std::unique_ptr<AttributeEncoder> splitEncoder;
   const std::size_t countryObjects = std::min(o.maxObjects, o.sheetObjects);
-  main = FitSheet(sheets.style, sheetPlan, items, s.grid, sheetEncoder, params, o.maxDataBytes,
-                  countryObjects, progress, &s.fitting);
+  for (double threshold = kSheetThreshold;; threshold *= 2) {
+    split = std::make_unique<SheetClasses>(SplitClasses(style, plan, threshold));
+    splitPlan = std::make_unique<ClassifierPlan>(split->style);
+    splitEncoder = std::make_unique<AttributeEncoder>(style, *splitPlan);
+    params.classes = ov.classes = split->Takes(false);
+    params.attrClass = ov.attrClass = split->AttrClasses();
+    params.factor = 1;
+    s.fitting.clear();
+    main = FitSheet(split->style, *splitPlan, split->Items(prepared), s.grid, *splitEncoder, params,
+                    o.maxDataBytes, countryObjects, progress, &s.fitting);
+    long long over = 0;
+    for (const ClassResult& r : main.perClass) over += r.overLimit;
+    if ((over == 0 && params.factor == 1) || threshold >= kMaxSheetThreshold) break;
+  }
+  const SheetClasses& sheets = *split;
+  ClassifierPlan& sheetPlan = *splitPlan;
+  AttributeEncoder& sheetEncoder = *splitEncoder;
+  const ClassItems items = sheets.Items(prepared);
   s.factor = params.factor;
   s.times.push_back({"generalising", Since(t)});
 

@@ -26,8 +26,10 @@
 
 namespace qx::import {
 
-// Detail sheets are drawn closer than 1 : 100,000, the country sheet's copies from there.
+// Detail sheets are drawn closer than 1 : 100,000, the country sheet's copies from there;
+// a country sheet that cannot hold its share doubles it, up to 1 : 800,000.
 inline constexpr double kSheetThreshold = 100000;
+inline constexpr double kMaxSheetThreshold = 800000;
 // The longest side of a detail sheet: its 1 m grid has at most 65535 steps.
 inline constexpr double kMaxTileMetres = 60000;
 // Two characters each of [0-9A-Z]: the codes a detail sheet may have.

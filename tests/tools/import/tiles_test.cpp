@@ -399,6 +399,34 @@ TEST_F(ForcedSheets, SettlementsStayInTheCountrySheetAndTheCityIndex) {
   EXPECT_EQ(cut_->cityNames, whole_->cityNames);
 }
 
+// 400 named streams, drawn to 1 : 200,000: more than a country sheet of 300 objects holds
+// at the first threshold, so it moves out to 1 : 200,000 and the streams go wholly into
+// the detail sheets, none left out.
+TEST(SheetThreshold, MovesOutWhenTheCountrySheetCannotHoldItsShare) {
+  qx::test::TempDir t;
+  {
+    OsmXmlWriter w(t.file("streams.osm"));
+    for (int k = 0; k < 400; ++k)
+      w.Way(Nodes(w, {{-6000.0 + k * 30, -5000}, {-5800.0 + k * 30, 0}, {-6000.0 + k * 30, 5000}}),
+            {{"waterway", "stream"}, {"name", "Ручей " + std::to_string(k)}});
+  }
+  ImportOptions o = Options(t.file("out"), {t.file("streams.osm")});
+  o.sheetObjects = 300;
+  const ImportSummary s = RunImport(o);
+  EXPECT_EQ(s.detailScale, 447u * 447 + 447);  // round(sqrt(d)) = 447
+  long long over = 0;
+  for (const ClassLine& c : s.classes) over += c.main.overLimit;
+  EXPECT_EQ(over, 0);
+  EXPECT_TRUE(ReadMap(t.file("out")).OfClass("31410000", 2).empty());
+  std::set<std::string> names;
+  for (const std::string& code : DetailCodes(t.file("out"))) {
+    const ReadBack m = ReadMap(t.file("out"), code);
+    EXPECT_EQ(SheetScaleRange(m.header).Hi, s.detailScale) << code;
+    for (const MapItem* i : m.OfClass("31410000", 2)) names.insert(i->name);
+  }
+  EXPECT_EQ(names.size(), 400u);
+}
+
 // Liechtenstein cut into sheets of at most 1500 objects: each detail class holds at
 // least the length or area that one sheet of the same detail holds (never twice it),
 // and its pieces meet.
