@@ -62,6 +62,8 @@ ImportSummary RunImport(const ImportOptions& o) {
 
   t = Clock::now();
   const Prepared prepared = PrepareItems(style, plan, features, progress);
+  // The items hold their own shapes; the features stay for their names and values only.
+  for (Feature& f : features) f.shape = Shape{};
   s.prepare = prepared.tally;
   s.country = prepared.country;
   s.grid = ChooseGrid(prepared.extent);
@@ -152,7 +154,7 @@ ImportSummary RunImport(const ImportOptions& o) {
 
   t = Clock::now();
   const BuiltSheet overview = FitSheet(sheets.style, sheetPlan, items, s.grid, sheetEncoder, ov,
-                                       kMaxDataFileBytes, countryObjects, progress, nullptr);
+                                       kMaxDataFileBytes, o.maxObjects, progress, nullptr);
   s.times.push_back({"overview", Since(t)});
 
   t = Clock::now();

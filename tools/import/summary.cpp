@@ -57,10 +57,10 @@ void PrintSummary(const ImportSummary& s, std::FILE* out) {
   if (!s.sheets.empty()) {
     long long objects = 0, vertices = 0;
     for (const SheetLine& l : s.sheets) objects += l.objects, vertices += l.vertices;
-    say("Cut into sheets: the main map above is the country sheet (every scale: what shows from 1:%u on, "
-        "settlements and borders);\n  %zu detail sheets closer than 1:%u, 1 m grid: %lld objects, %lld "
-        "vertices\n",
-        s.detailScale + 1, s.sheets.size(), s.detailScale + 1, objects, vertices);
+    say("Cut into sheets: the main map above is the country sheet (what shows from 1:%u on, and "
+        "settlements and borders at every scale);\n  %zu detail sheets drawn up to 1:%u, 1 m grid: %lld "
+        "objects, %lld vertices\n",
+        s.detailScale + 1, s.sheets.size(), s.detailScale, objects, vertices);
     for (std::size_t i = 0; i < s.sheets.size(); ++i)
       say("%s%s %6lld objects %5.1f MB%s", i % 4 == 0 ? "  " : "   ", s.sheets[i].code.c_str(),
           s.sheets[i].objects, double(s.sheets[i].dataBytes) / (1 << 20),
