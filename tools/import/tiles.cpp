@@ -499,8 +499,8 @@ DetailResult BuildDetailSheets(const SheetClasses& classes, const ClassifierPlan
 
   // Room for the estimate being short: a tile over the limits starts the layout again
   // with smaller tiles.
-  double share = 0.85;
-  for (int attempt = 0;; ++attempt, share *= 0.6) {
+  const double share = 0.85;
+  for (int attempt = 0;; ++attempt) {
     const TileLayout tiles(origin, cell, cols, rows, load,
                            {double(maxObjects) * share, double(maxBytes) * share});
     const std::size_t nTiles = tiles.Tiles().size();
@@ -547,7 +547,29 @@ DetailResult BuildDetailSheets(const SheetClasses& classes, const ClassifierPlan
     }
     for (std::size_t t = 0; t < nTiles; ++t)
       if (!over[t] && sheets[t].objects > 0) remove(sheets[t].code);
-    if (attempt >= 6)
+    // The cells of a tile over the limits take the load it had, and some more: lines
+    // that cross many cells count once in each tile they cross, not once in all.
+    std::vector<TileLayout::Load> estimate(nTiles);
+    std::vector<int> cellTile(load.size());
+    std::vector<double> cellsIn(nTiles, 0);
+    for (int r = 0; r < rows; ++r)
+      for (int col = 0; col < cols; ++col) {
+        const std::size_t k = std::size_t(r) * std::size_t(cols) + std::size_t(col);
+        cellTile[k] = tiles.TileAt({origin.x + (col + 0.5) * cell, origin.y + (r + 0.5) * cell});
+        estimate[std::size_t(cellTile[k])].objects += load[k].objects;
+        estimate[std::size_t(cellTile[k])].bytes += load[k].bytes;
+        cellsIn[std::size_t(cellTile[k])] += 1;
+      }
+    for (std::size_t k = 0; k < load.size(); ++k) {
+      const std::size_t t = std::size_t(cellTile[k]);
+      if (!over[t]) continue;
+      auto raise = [&](double& v, double sum, double actual) {
+        v = sum > 0 ? v * std::max(1.0, actual / sum) * 1.2 : actual / cellsIn[t] * 1.2;
+      };
+      raise(load[k].objects, estimate[t].objects, double(sheets[t].objects));
+      raise(load[k].bytes, estimate[t].bytes, double(sheets[t].dataBytes));
+    }
+    if (attempt >= 8)
       throw InputError("the detail cannot be cut into map sheets of at most " + std::to_string(maxObjects) +
                        " objects and " + std::to_string(maxBytes) + " bytes of data");
     progress.Begin("detail sheets", "objects");

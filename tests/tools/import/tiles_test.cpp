@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "import_fixture.h"
@@ -176,6 +177,64 @@ TEST(SplitClassesTest, ClassesOnBothSidesOfTheThresholdBecomeTwoWhoseRangesMeet)
   EXPECT_EQ(s.AttrClasses()[1], 0);
   // One classifier for every sheet: the plan takes the split classes as they are.
   EXPECT_NO_THROW(ClassifierPlan{s.style});
+}
+
+// 60 lines across the whole width and 60 down the western half: the load estimate
+// spreads each over the cells it spans, but every tile it crosses holds a piece, so the
+// first layout is short. The tiles over the limit take their real load and the layout
+// starts again, until every sheet is within the limit; what the earlier layouts wrote is
+// taken away, and every line keeps its full length.
+TEST(DetailSheetsTest, ALayoutOverTheLimitsStartsAgainWithTheRealLoad) {
+  const Style style = ParseStyle(R"({
+    "attributes": [{"code": "09", "name": "Название", "type": "T"}],
+    "classes": [{"code": "61700000", "kind": "line", "name": "Улицы", "max_scale": 50000,
+                 "select": {"layers": ["a"]}}]})",
+                                 "style.json");
+  const ClassifierPlan plan(style);
+  const SheetClasses classes = SplitClasses(style, plan, kSheetThreshold);
+  ClassifierPlan sheetPlan(classes.style);
+  AttributeEncoder encoder(style, sheetPlan);
+  Prepared prepared;
+  prepared.byClass.resize(1);
+  std::vector<Hit> hits(120);
+  const double e0 = 500000, n0 = 6000000;
+  for (int k = 0; k < 60; ++k) {
+    Item across, down;
+    across.hit = &hits[std::size_t(k)];
+    down.hit = &hits[std::size_t(60 + k)];
+    across.line = {{e0, n0 + 50 + k * 160}, {e0 + 5000, n0 + 60 + k * 160}, {e0 + 10000, n0 + 50 + k * 160}};
+    down.line = {{e0 + 50 + k * 80, n0}, {e0 + 60 + k * 80, n0 + 10000}};  // the western half
+    prepared.byClass[0].push_back(std::move(across));
+    prepared.byClass[0].push_back(std::move(down));
+  }
+  prepared.extent = {e0, n0, e0 + 10000, n0 + 10000};
+  std::mutex mutex;
+  std::map<std::string, double> written;  // code: the length of its lines
+  int removed = 0;
+  Progress silent(nullptr);
+  const DetailResult r = BuildDetailSheets(
+      classes, sheetPlan, prepared, encoder, 500, 50, kMaxDataFileBytes, silent,
+      [&](const std::string& code, const Grid&, const BuiltSheet& sheet) {
+        double length = 0;
+        for (const MapObject& o : sheet.objects)
+          for (std::size_t i = 1; i < o.points.size(); ++i)
+            length += std::hypot(o.points[i].x - o.points[i - 1].x, o.points[i].y - o.points[i - 1].y);
+        std::lock_guard lock(mutex);
+        written[code] = length;
+      },
+      [&](const std::string& code) {
+        std::lock_guard lock(mutex);
+        removed += int(written.erase(code));
+      });
+  EXPECT_GT(removed, 0) << r.sheets.size() << " sheets";  // the first layout was short
+  ASSERT_EQ(written.size(), r.sheets.size());
+  double length = 0;
+  for (const DetailSheet& d : r.sheets) {
+    EXPECT_LE(d.objects, 50) << d.code;
+    ASSERT_TRUE(written.count(d.code)) << d.code;
+    length += written[d.code];
+  }
+  EXPECT_NEAR(length, 120 * 10000, 120 * 10000 * 1e-4);
 }
 
 // The codes of a data set's detail sheets.
