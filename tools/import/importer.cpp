@@ -163,7 +163,7 @@ ImportSummary RunImport(const ImportOptions& o) {
   const TSheetScaleRange range{1, sheets.detailHi};
   const DetailResult details = BuildDetailSheets(
       sheets, sheetPlan, prepared, sheetEncoder, params.finestDenominator,
-      std::min(o.sheetObjects, std::size_t(kMaxObjects)), o.maxDataBytes, progress,
+      std::min(o.sheetObjects, std::size_t(kMaxObjects)), o.maxDataBytes, out.Temp(), progress,
       [&](const std::string& code, const Grid& grid, const BuiltSheet& sheet) {
         WriteDetailSheet(out, o.name, code, grid, sheetPlan, sheet, notes.closestScale, range);
       },

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <thread>
 
+#include "classifier/data_error.h"
 #include "tools/import/errors.h"
 #include "tools/import/geo_ops.h"
 
@@ -429,12 +433,118 @@ void CutItem(const SheetClasses& classes, int c, const Item& it, const Simplifie
   }
 }
 
+// The pieces of each tile, kept in a file of the tile's own in the work folder from
+// the cut until the tile is built, so that the cut country is never in memory twice.
+// A tile's pieces gather in a small buffer that is appended to its file when full.
+class TileSpill {
+public:
+  TileSpill(const std::filesystem::path& dir, std::size_t tiles) : dir_(dir), buffers_(tiles) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+    if (!std::filesystem::create_directories(dir_, ec))
+      throw FileError(dir_.string(), "cannot create the folder for the tiles' pieces: " + ec.message());
+  }
+  ~TileSpill() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  TileSpill(const TileSpill&) = delete;
+  TileSpill& operator=(const TileSpill&) = delete;
+
+  void Add(int tile, int cls, const Item& it) {
+    std::string& b = buffers_[std::size_t(tile)];
+    Put(b, std::int32_t(cls));
+    Put(b, std::int32_t(it.cls));
+    Put(b, reinterpret_cast<std::uintptr_t>(it.hit));  // the hits stay in memory, in this process
+    PutPath(b, it.points);
+    PutPath(b, it.line);
+    Put(b, std::uint32_t(it.poly.size()));
+    for (const Path& r : it.poly) PutPath(b, r);
+    if (b.size() > kBufferBytes) Flush(std::size_t(tile));
+  }
+  void FlushAll() {
+    for (std::size_t t = 0; t < buffers_.size(); ++t) Flush(t);
+  }
+  // The tile's pieces by class; its file is removed. Tiles may be taken on several threads.
+  std::vector<std::vector<Item>> Take(std::size_t tile, std::size_t classes) const {
+    std::vector<std::vector<Item>> out(classes);
+    const std::filesystem::path file = File(tile);
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return out;  // no pieces
+    std::string data;
+    char chunk[1 << 16];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) data.append(chunk, n);
+    const bool failed = std::ferror(f);
+    std::fclose(f);
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    if (failed) throw FileError(file.string(), "cannot be read back");
+    std::size_t at = 0;
+    while (at < data.size()) {
+      const std::int32_t cls = Get<std::int32_t>(data, at, file);
+      if (cls < 0 || std::size_t(cls) >= classes) throw FileError(file.string(), "a piece of no class");
+      Item it;
+      it.cls = Get<std::int32_t>(data, at, file);
+      it.hit = reinterpret_cast<const Hit*>(Get<std::uintptr_t>(data, at, file));
+      it.points = GetPath(data, at, file);
+      it.line = GetPath(data, at, file);
+      const std::uint32_t rings = Get<std::uint32_t>(data, at, file);
+      for (std::uint32_t r = 0; r < rings; ++r) it.poly.push_back(GetPath(data, at, file));
+      out[std::size_t(cls)].push_back(std::move(it));
+    }
+    return out;
+  }
+
+private:
+  static constexpr std::size_t kBufferBytes = 64 << 10;
+
+  std::filesystem::path File(std::size_t tile) const { return dir_ / (std::to_string(tile) + ".pieces"); }
+  void Flush(std::size_t tile) {
+    std::string& b = buffers_[tile];
+    if (b.empty()) return;
+    const std::filesystem::path file = File(tile);
+    std::FILE* f = std::fopen(file.c_str(), "ab");
+    const bool ok = f && std::fwrite(b.data(), 1, b.size(), f) == b.size();
+    if (f && std::fclose(f) != 0) throw FileError(file.string(), "cannot be written (is the disk full?)");
+    if (!ok) throw FileError(file.string(), "cannot be written (is the disk full?)");
+    b.clear();
+    b.shrink_to_fit();
+  }
+  template <class T>
+  static void Put(std::string& b, T v) {
+    b.append(reinterpret_cast<const char*>(&v), sizeof v);
+  }
+  static void PutPath(std::string& b, const Path& p) {
+    Put(b, std::uint32_t(p.size()));
+    if (!p.empty()) b.append(reinterpret_cast<const char*>(p.data()), p.size() * sizeof(XY));
+  }
+  template <class T>
+  static T Get(const std::string& d, std::size_t& at, const std::filesystem::path& file) {
+    if (d.size() - at < sizeof(T)) throw FileError(file.string(), "ends inside a piece");
+    T v;
+    std::memcpy(&v, d.data() + at, sizeof v);
+    at += sizeof v;
+    return v;
+  }
+  static Path GetPath(const std::string& d, std::size_t& at, const std::filesystem::path& file) {
+    const std::uint32_t n = Get<std::uint32_t>(d, at, file);
+    if ((d.size() - at) / sizeof(XY) < n) throw FileError(file.string(), "ends inside a piece");
+    Path p(n);
+    if (n > 0) std::memcpy(p.data(), d.data() + at, n * sizeof(XY));
+    at += n * sizeof(XY);
+    return p;
+  }
+
+  std::filesystem::path dir_;
+  std::vector<std::string> buffers_;
+};
+
 }  // namespace
 
 DetailResult BuildDetailSheets(const SheetClasses& classes, const ClassifierPlan& plan,
                                const Prepared& prepared, AttributeEncoder& encoder, double finestDenominator,
-                               std::size_t maxObjects, std::uint64_t maxBytes, Progress& progress,
-                               const SheetWriter& write, const SheetRemover& remove) {
+                               std::size_t maxObjects, std::uint64_t maxBytes, const std::string& workDir,
+                               Progress& progress, const SheetWriter& write, const SheetRemover& remove) {
   const Style& style = classes.style;
   const std::size_t nClasses = style.classes.size();
   const ClassItems items = classes.Items(prepared);
@@ -507,7 +617,7 @@ DetailResult BuildDetailSheets(const SheetClasses& classes, const ClassifierPlan
     if (nTiles > std::size_t(kMaxDetailSheets))
       throw InputError("the detail needs " + std::to_string(nTiles) + " map sheets, more than the " +
                        std::to_string(kMaxDetailSheets) + " a data set can name");
-    std::vector<std::vector<std::vector<Item>>> byTile(nTiles, std::vector<std::vector<Item>>(nClasses));
+    TileSpill spill(std::filesystem::path(workDir) / ".tiles", nTiles);
     for (std::size_t c = 0; c < nClasses; ++c) {
       if (!params.classes[c] || classes.role[c] != ClassRole::Detail) continue;
       const std::size_t n = items[c]->size();
@@ -516,8 +626,9 @@ DetailResult BuildDetailSheets(const SheetClasses& classes, const ClassifierPlan
         if (takes(c, i)) CutItem(classes, int(c), (*items[c])[i], shapes.simplified[c][i], tiles, cut[i]);
       });
       for (std::vector<Piece>& pieces : cut)
-        for (Piece& p : pieces) byTile[std::size_t(p.tile)][std::size_t(p.cls)].push_back(std::move(p.item));
+        for (const Piece& p : pieces) spill.Add(p.tile, p.cls, p.item);
     }
+    spill.FlushAll();
     progress.Update(0.6, 0);
 
     std::vector<DetailSheet> sheets(nTiles);
@@ -527,8 +638,7 @@ DetailResult BuildDetailSheets(const SheetClasses& classes, const ClassifierPlan
       DetailSheet& d = sheets[t];
       d.code = DetailSheetCode(int(t));
       d.grid = TileGrid(tiles.Tiles()[t].box);
-      const BuiltSheet built = BuildPieces(style, plan, byTile[t], d.grid, encoder, params);
-      byTile[t] = {};
+      const BuiltSheet built = BuildPieces(style, plan, spill.Take(t, nClasses), d.grid, encoder, params);
       d.objects = (long long)built.objects.size();
       d.vertices = built.vertices;
       d.dataBytes = built.dataBytes;

@@ -126,14 +126,15 @@ struct DetailResult {
   std::vector<long long> small, sourceVertices;
 };
 
-// Simplifies the detail classes, lays out the tiles, cuts the items and builds each tile
+// Simplifies the detail classes, lays out the tiles, cuts the items (each tile's pieces
+// kept in a file of its own under workDir until the tile is built) and builds each tile
 // (on several threads), handing each to write. A tile over the limits (the estimate was
 // short) makes the layout start again with smaller tiles; remove takes away what the
 // earlier layout wrote. Throws InputError when the data need more sheets than there
 // are codes.
 DetailResult BuildDetailSheets(const SheetClasses& classes, const ClassifierPlan& plan,
                                const Prepared& prepared, AttributeEncoder& encoder, double finestDenominator,
-                               std::size_t maxObjects, std::uint64_t maxBytes, Progress& progress,
-                               const SheetWriter& write, const SheetRemover& remove);
+                               std::size_t maxObjects, std::uint64_t maxBytes, const std::string& workDir,
+                               Progress& progress, const SheetWriter& write, const SheetRemover& remove);
 
 }  // namespace qx::import

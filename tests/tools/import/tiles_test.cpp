@@ -208,12 +208,13 @@ TEST(DetailSheetsTest, ALayoutOverTheLimitsStartsAgainWithTheRealLoad) {
     prepared.byClass[0].push_back(std::move(down));
   }
   prepared.extent = {e0, n0, e0 + 10000, n0 + 10000};
+  qx::test::TempDir work;
   std::mutex mutex;
   std::map<std::string, double> written;  // code: the length of its lines
   int removed = 0;
   Progress silent(nullptr);
   const DetailResult r = BuildDetailSheets(
-      classes, sheetPlan, prepared, encoder, 500, 50, kMaxDataFileBytes, silent,
+      classes, sheetPlan, prepared, encoder, 500, 50, kMaxDataFileBytes, work.path().string(), silent,
       [&](const std::string& code, const Grid&, const BuiltSheet& sheet) {
         double length = 0;
         for (const MapObject& o : sheet.objects)
@@ -235,6 +236,8 @@ TEST(DetailSheetsTest, ALayoutOverTheLimitsStartsAgainWithTheRealLoad) {
     length += written[d.code];
   }
   EXPECT_NEAR(length, 120 * 10000, 120 * 10000 * 1e-4);
+  // The tiles' pieces lay in the work folder only while the sheets were built.
+  EXPECT_TRUE(fs::is_empty(work.path()));
 }
 
 // The codes of a data set's detail sheets.
