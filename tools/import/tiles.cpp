@@ -504,8 +504,10 @@ private:
     if (b.empty()) return;
     const std::filesystem::path file = File(tile);
     std::FILE* f = std::fopen(file.c_str(), "ab");
-    const bool ok = f && std::fwrite(b.data(), 1, b.size(), f) == b.size();
-    if (f && std::fclose(f) != 0) throw FileError(file.string(), "cannot be written (is the disk full?)");
+    bool ok = f && std::fwrite(b.data(), 1, b.size(), f) == b.size();
+    if (f && std::fclose(f) != 0) ok = false;
+    // Ctrl+C takes the work folder away under the import.
+    if (!ok && gStopRequested) throw Interrupted();
     if (!ok) throw FileError(file.string(), "cannot be written (is the disk full?)");
     b.clear();
     b.shrink_to_fit();
