@@ -105,6 +105,7 @@ std::uint16_t AttributeEncoder::PoolOffset(const std::string& cp1251, bool& ok) 
 }
 
 std::vector<std::uint8_t> AttributeEncoder::Encode(int cls, const Hit& hit, bool withName) {
+  std::lock_guard lock(mutex_);
   // The values follow the mapping of the class that selected the feature, which is not
   // the object's class for a settlement's outlying part.
   const StyleClass& c = style_.classes[std::size_t(hit.cls >= 0 && hit.values.size() ? hit.cls : cls)];

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -52,10 +53,13 @@ public:
   AttributeEncoder(const Style& style, ClassifierPlan& plan) : style_(style), plan_(plan) {}
 
   // The attribute block of one object of class cls: the name (when given and withName)
-  // first.
+  // first. Safe to call from several threads.
   std::vector<std::uint8_t> Encode(int cls, const Hit& hit, bool withName = true);
   // The CP1251 form of a name, as the object and the city index carry it.
-  std::string Name(const std::string& utf8) { return ToCp1251(utf8, &tally_.text); }
+  std::string Name(const std::string& utf8) {
+    std::lock_guard lock(mutex_);
+    return ToCp1251(utf8, &tally_.text);
+  }
   const AttrTally& Tally() const { return tally_; }
 
 private:
@@ -65,6 +69,7 @@ private:
   ClassifierPlan& plan_;
   std::map<std::string, std::uint16_t> pool_;
   AttrTally tally_;
+  std::mutex mutex_;  // the detail sheets of a country are built on several threads
 };
 
 // A number from a source text: digits with spaces, commas or dots between groups of

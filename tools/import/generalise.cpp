@@ -73,8 +73,9 @@ ClassLimits LimitsOf(const StyleClass& cls, const Grid& grid, const SheetParams&
                   params.factor;
     double coarsest = params.viewDenominator;
     if (cls.maxDenominator > 0) coarsest = std::min(coarsest, double(cls.maxDenominator));
-    l.minSize = PixelMetres(coarsest) * params.factor;
+    l.minSize = PixelMetres(params.detail ? params.finestDenominator : coarsest) * params.factor;
   }
+  if (params.pieces) l.minSize = 0;
   return l;
 }
 
@@ -83,32 +84,40 @@ bool TooSmall(const Item& it, double minSize) {
   return std::max(b.Width(), b.Height()) < minSize;
 }
 
-// The simplified shape of one item, worked out ahead (on several threads: GEOS does
-// the work and each call has a context of its own).
-struct Simplified {
-  Path line;
-  std::vector<Polygon> parts;
-};
+}  // namespace
 
-std::vector<std::vector<Simplified>> SimplifyAll(const Style& style, const ClassifierPlan& plan,
-                                                 const Prepared& prepared, const Grid& grid,
-                                                 const SheetParams& params) {
+ClassItems ItemsOf(const Prepared& prepared) {
+  ClassItems out;
+  for (const std::vector<Item>& items : prepared.byClass) out.push_back(&items);
+  return out;
+}
+
+// GEOS does the work and each call has a context of its own, so the items are
+// simplified on several threads.
+std::vector<std::vector<Simplified>> SimplifyClasses(const Style& style, const ClassifierPlan& plan,
+                                                     const ClassItems& items, const Grid& grid,
+                                                     const SheetParams& params,
+                                                     std::vector<std::vector<char>>* small) {
   std::vector<std::vector<Simplified>> out(style.classes.size());
+  if (small) small->assign(style.classes.size(), {});
   std::vector<std::pair<std::size_t, std::size_t>> work;
   std::vector<ClassLimits> limits(style.classes.size());
   for (std::size_t c = 0; c < style.classes.size(); ++c) {
-    if (params.overview && !style.classes[c].overview) continue;
+    if ((params.overview && !style.classes[c].overview) || !params.Takes(c)) continue;
     limits[c] = LimitsOf(style.classes[c], grid, params);
-    out[c].resize(prepared.byClass[c].size());
-    for (std::size_t i = 0; i < prepared.byClass[c].size(); ++i) {
-      const Item& it = prepared.byClass[c][i];
-      if (it.points.empty() && (plan.IsSettlement(int(c)) || !TooSmall(it, limits[c].minSize)))
-        work.push_back({c, i});
+    const std::vector<Item>& list = *items[c];
+    out[c].resize(list.size());
+    if (small) (*small)[c].assign(list.size(), 0);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const Item& it = list[i];
+      const bool tiny = !plan.IsSettlement(int(c)) && it.points.empty() && TooSmall(it, limits[c].minSize);
+      if (small) (*small)[c][i] = tiny;
+      if (it.points.empty() && !tiny) work.push_back({c, i});
     }
   }
   // Large shapes first, so that the threads finish together.
   auto size = [&](const std::pair<std::size_t, std::size_t>& w) {
-    const Item& it = prepared.byClass[w.first][w.second];
+    const Item& it = (*items[w.first])[w.second];
     std::size_t n = it.line.size();
     for (const Path& r : it.poly) n += r.size();
     return n;
@@ -118,7 +127,7 @@ std::vector<std::vector<Simplified>> SimplifyAll(const Style& style, const Class
   auto run = [&] {
     for (std::size_t k; (k = next.fetch_add(1)) < work.size();) {
       const auto [c, i] = work[k];
-      const Item& it = prepared.byClass[c][i];
+      const Item& it = (*items[c])[i];
       Simplified& s = out[c][i];
       if (!it.line.empty())
         s.line = SimplifyLine(it.line, limits[c].tolerance);
@@ -133,6 +142,8 @@ std::vector<std::vector<Simplified>> SimplifyAll(const Style& style, const Class
   for (std::thread& t : pool) t.join();
   return out;
 }
+
+namespace {
 
 class SheetBuilder {
 public:
@@ -217,7 +228,8 @@ private:
     o.kind = style_.classes[std::size_t(c)].kind;
     // An object the city index names is described by that name; its own would say
     // "Название:" a second time.
-    o.attrs = encoder_.Encode(c, *it.hit, !NamedByCityIndex(c, it));
+    const int attrClass = params_.attrClass.empty() ? c : params_.attrClass[std::size_t(c)];
+    if (attrClass >= 0) o.attrs = encoder_.Encode(attrClass, *it.hit, !NamedByCityIndex(c, it));
     return o;
   }
 
@@ -345,26 +357,59 @@ long long KeepWithinObjectLimit(const Style& style, const ClassifierPlan& plan, 
 BuiltSheet BuildSheet(const Style& style, const ClassifierPlan& plan, const Prepared& prepared,
                       const Grid& grid, AttributeEncoder& encoder, const SheetParams& params,
                       Progress& progress) {
+  return BuildSheet(style, plan, ItemsOf(prepared), grid, encoder, params, progress);
+}
+
+BuiltSheet BuildSheet(const Style& style, const ClassifierPlan& plan, const ClassItems& items,
+                      const Grid& grid, AttributeEncoder& encoder, const SheetParams& params,
+                      Progress& progress) {
   BuiltSheet out;
   out.perClass.resize(style.classes.size());
   progress.Begin(params.overview ? "overview" : "generalising", "objects");
-  std::vector<std::vector<Simplified>> simplified = SimplifyAll(style, plan, prepared, grid, params);
+  std::vector<std::vector<Simplified>> simplified = SimplifyClasses(style, plan, items, grid, params);
   progress.Update(0.5, 0);
   for (std::size_t c = 0; c < style.classes.size(); ++c) {
-    if (params.overview && !style.classes[c].overview) continue;
+    if ((params.overview && !style.classes[c].overview) || !params.Takes(c)) continue;
     SheetBuilder b(style, plan, grid, encoder, params, out);
-    b.Class(int(c), prepared.byClass[c], simplified[c]);
+    b.Class(int(c), *items[c], simplified[c]);
     progress.Update(double(c + 1) / double(style.classes.size()), (long long)out.objects.size());
   }
   progress.End((long long)out.objects.size());
   return out;
 }
 
+BuiltSheet BuildPieces(const Style& style, const ClassifierPlan& plan,
+                       const std::vector<std::vector<Item>>& items, const Grid& grid,
+                       AttributeEncoder& encoder, const SheetParams& params) {
+  SheetParams p = params;
+  p.pieces = true;
+  BuiltSheet out;
+  out.perClass.resize(style.classes.size());
+  for (std::size_t c = 0; c < style.classes.size() && c < items.size(); ++c) {
+    if (items[c].empty() || !p.Takes(c)) continue;
+    std::vector<Simplified> same(items[c].size());
+    for (std::size_t i = 0; i < items[c].size(); ++i) {
+      same[i].line = items[c][i].line;
+      if (!items[c][i].poly.empty()) same[i].parts = {items[c][i].poly};
+    }
+    SheetBuilder b(style, plan, grid, encoder, p, out);
+    b.Class(int(c), items[c], same);
+  }
+  return out;
+}
+
 BuiltSheet FitSheet(const Style& style, const ClassifierPlan& plan, const Prepared& prepared,
                     const Grid& grid, AttributeEncoder& encoder, SheetParams& params, std::uint64_t dataLimit,
                     std::size_t maxObjects, Progress& progress, std::vector<std::string>* raises) {
+  return FitSheet(style, plan, ItemsOf(prepared), grid, encoder, params, dataLimit, maxObjects, progress,
+                  raises);
+}
+
+BuiltSheet FitSheet(const Style& style, const ClassifierPlan& plan, const ClassItems& items, const Grid& grid,
+                    AttributeEncoder& encoder, SheetParams& params, std::uint64_t dataLimit,
+                    std::size_t maxObjects, Progress& progress, std::vector<std::string>* raises) {
   for (;;) {
-    BuiltSheet sheet = BuildSheet(style, plan, prepared, grid, encoder, params, progress);
+    BuiltSheet sheet = BuildSheet(style, plan, items, grid, encoder, params, progress);
     KeepWithinObjectLimit(style, plan, sheet, maxObjects);
     if (sheet.dataBytes <= dataLimit) return sheet;
     if (raises) {

@@ -21,7 +21,22 @@ struct SheetParams {
   double viewDenominator = 0;        // scale of the whole country in a window of about 1000 pixels
   double overviewPixel = 0;          // metres of one pixel of the overview (a view of about 150 pixels)
   double finestDenominator = 15000;  // the closest scale the main map's detail is kept for
+  // A detail sheet of a country cut into sheets: objects down to a pixel at the finest
+  // scale are kept, whatever the coarsest scale their class shows at.
+  bool detail = false;
+  // The items come cut and simplified already (a detail sheet's tile): nothing is
+  // simplified again or dropped as small.
+  bool pieces = false;
+  std::vector<char> classes;  // per style class: the sheet takes it; empty: every class
+  // Per style class, the class of the source style whose attribute mapping its objects
+  // follow (-1: no attributes); empty: each class its own.
+  std::vector<int> attrClass;
+  bool Takes(std::size_t cls) const { return classes.empty() || classes[cls]; }
 };
+
+// The items of each style class; several classes may share one list.
+using ClassItems = std::vector<const std::vector<Item>*>;
+ClassItems ItemsOf(const Prepared& prepared);
 
 struct ClassResult {
   long long objects = 0, vertices = 0;
@@ -51,6 +66,26 @@ long long KeepWithinObjectLimit(const Style& style, const ClassifierPlan& plan, 
 BuiltSheet BuildSheet(const Style& style, const ClassifierPlan& plan, const Prepared& prepared,
                       const Grid& grid, AttributeEncoder& encoder, const SheetParams& params,
                       Progress& progress);
+BuiltSheet BuildSheet(const Style& style, const ClassifierPlan& plan, const ClassItems& items,
+                      const Grid& grid, AttributeEncoder& encoder, const SheetParams& params,
+                      Progress& progress);
+
+// The simplified shape of one item.
+struct Simplified {
+  Path line;
+  std::vector<Polygon> parts;
+};
+// The items of the classes the sheet takes simplified for it (on several threads), those
+// smaller than the sheet keeps left empty (flagged in small).
+std::vector<std::vector<Simplified>> SimplifyClasses(const Style& style, const ClassifierPlan& plan,
+                                                     const ClassItems& items, const Grid& grid,
+                                                     const SheetParams& params,
+                                                     std::vector<std::vector<char>>* small = nullptr);
+
+// A sheet of items that are cut and simplified already (params.pieces is implied).
+BuiltSheet BuildPieces(const Style& style, const ClassifierPlan& plan,
+                       const std::vector<std::vector<Item>>& items, const Grid& grid,
+                       AttributeEncoder& encoder, const SheetParams& params);
 
 // The one loop that fits a sheet (the main map and the overview alike): the sheet is
 // built, kept within maxObjects, and built again with every tolerance raised twofold
@@ -60,6 +95,9 @@ BuiltSheet BuildSheet(const Style& style, const ClassifierPlan& plan, const Prep
 inline constexpr double kMaxRaise = 256;
 BuiltSheet FitSheet(const Style& style, const ClassifierPlan& plan, const Prepared& prepared,
                     const Grid& grid, AttributeEncoder& encoder, SheetParams& params, std::uint64_t dataLimit,
+                    std::size_t maxObjects, Progress& progress, std::vector<std::string>* raises);
+BuiltSheet FitSheet(const Style& style, const ClassifierPlan& plan, const ClassItems& items, const Grid& grid,
+                    AttributeEncoder& encoder, SheetParams& params, std::uint64_t dataLimit,
                     std::size_t maxObjects, Progress& progress, std::vector<std::string>* raises);
 
 // Pixels of the viewer's screen: metres of ground per pixel at a scale denominator.

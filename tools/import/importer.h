@@ -1,7 +1,8 @@
 // qximport's work from sources to a data set, the stages in order: read, project,
 // shape, generalise (the main map, then the overview, each until it fits its data
-// file), write the classifier, both maps and the city index into a folder beside
-// OUTDIR, and move them into place.
+// file; a country whose detail does not fit one sheet is cut into a country sheet and
+// detail sheets), write the classifier, the maps and the city index into a folder
+// beside OUTDIR, and move them into place.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,10 @@ struct ImportOptions {
   std::vector<std::string> sources;
   std::uint64_t maxDataBytes = kMaxDataFileBytes;     // the main map's data file limit
   std::size_t maxObjects = std::size_t(kMaxObjects);  // objects per map
-  std::FILE* progress = nullptr;                      // progress bars, null for none
+  // Objects a sheet holds before the country is cut into a country sheet and detail
+  // sheets (--max-sheet-objects; also when the data pass 16 MB).
+  std::size_t sheetObjects = std::size_t(kMaxObjects);
+  std::FILE* progress = nullptr;  // progress bars, null for none
 };
 
 // Throws InputError (the user can mend it: exit 2), Interrupted, or another

@@ -21,7 +21,12 @@ constexpr double kLat0 = 59.3, kLon0 = 26.0, kMetresPerDegree = 111320.0;
 class Region {
 public:
   Region(const std::string& path, const SampleOptions& o)
-      : w_(path), rng_(o.seed), noise_(o.seed * 31 + 7), names_(o.seed * 17 + 3), s_(o.size) {
+      : w_(path),
+        rng_(o.seed),
+        noise_(o.seed * 31 + 7),
+        names_(o.seed * 17 + 3),
+        s_(o.size),
+        d_(std::max(1.0, o.detail)) {
     width_ = 60000 * s_;
     height_ = 40000 * s_;
   }
@@ -189,8 +194,9 @@ private:
       const std::string street = names_.Settlement(5) + (rng_.Chance(0.5) ? " улица" : " переулок");
       w_.Way(Nodes(Wander({pl.at.x - half, pl.at.y + d}, {pl.at.x + half, pl.at.y + d}, 60, 40)),
              {{"highway", "residential"}, {"name", street}});
-      w_.Way(Nodes(Wander({pl.at.x + d, pl.at.y - half}, {pl.at.x + d, pl.at.y + half}, 60, 40)),
-             {{"highway", "residential"}});
+      OsmTags cross{{"highway", "residential"}};
+      if (d_ > 1) cross.push_back({"name", names_.Settlement(5) + " проезд"});
+      w_.Way(Nodes(Wander({pl.at.x + d, pl.at.y - half}, {pl.at.x + d, pl.at.y + half}, 60, 40)), cross);
     }
   }
 
@@ -205,9 +211,9 @@ private:
       std::vector<long long> ring = Nodes(Blob(city.at, city.radius * 1.15, 50, 0.25));
       ring.push_back(ring.front());
       w_.Way(ring, {{"place", "city"}, {"name", city.name}, {"population", "248000"}});
-      Streets(city, 280);
+      Streets(city, 280 / std::pow(d_, 1.5));
     }
-    const int towns = std::max(4, int(4 * s_ * s_));
+    const int towns = std::max(4, int(4 * s_ * s_ * d_));
     for (int k = 0; k < towns; ++k) {
       Place t{FreeSpot(2500, 9000 * std::min(s_, 1.5)), 1, names_.Settlement(k == 0 ? 1 : 2),
               rng_.Uniform(900, 1500)};
@@ -219,7 +225,7 @@ private:
       std::vector<long long> ring = Nodes(Blob(t.at, t.radius, 40, 0.3));
       ring.push_back(ring.front());
       w_.Way(ring, {{"landuse", "residential"}});
-      Streets(t, 220);
+      Streets(t, 220 / std::pow(d_, 1.5));
     }
     const int villages = int(28 * s_ * s_), hamlets = int(30 * s_ * s_);
     for (int k = 0; k < villages + hamlets; ++k) {
@@ -254,7 +260,7 @@ private:
       Chain(ids, 300, {{"waterway", "river"}, {"name", name}});
       rivers_.push_back(course);
       // Streams into it from both banks.
-      for (int t = 0; t < int(6 * s_); ++t) {
+      for (int t = 0; t < int(6 * s_ * d_ * d_); ++t) {
         const std::size_t at = std::size_t(rng_.Range(int(course.size() / 10), int(course.size() * 8 / 10)));
         const double side = rng_.Chance(0.5) ? 1 : -1;
         const P mouth = course[at];
@@ -291,9 +297,9 @@ private:
 
   void Cover() {
     const char* const leaves[] = {"needleleaved", "broadleaved", "mixed", ""};
-    for (int k = 0; k < int(70 * s_ * s_); ++k) {
+    for (int k = 0; k < int(70 * s_ * s_ * d_ * d_); ++k) {
       const P c = FreeSpot(1000, 600);
-      std::vector<long long> ring = Nodes(Blob(c, rng_.Uniform(600, 2600), 35, 0.45));
+      std::vector<long long> ring = Nodes(Blob(c, rng_.Uniform(600, 2600), 35 / (d_ * d_), 0.45));
       ring.push_back(ring.front());
       OsmTags tags{{rng_.Chance(0.7) ? "landuse" : "natural", ""}};
       tags[0].second = tags[0].first == "landuse" ? "forest" : "wood";
@@ -396,7 +402,7 @@ private:
   gen::Rng rng_;
   gen::Noise2 noise_;
   gen::NameGenerator names_;
-  double s_, width_ = 0, height_ = 0;
+  double s_, d_, width_ = 0, height_ = 0;
   std::vector<Place> places_;
   std::vector<std::vector<P>> rivers_;
 };

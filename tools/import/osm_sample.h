@@ -15,6 +15,11 @@ struct SampleOptions {
   std::uint64_t seed = 1;
   // 1: about 60 x 40 km; the area grows with the square of it, and so does the number of nodes.
   double size = 1;
+  // 1: as above; more makes the land denser: about size * size * detail^2 towns' worth
+  // of streets (all of them named), forests with vertices closer together, more streams.
+  // A 300 x 200 km country (size 5) of about 12 M nodes with over 10,000 named streets
+  // is detail 2.
+  double detail = 1;
 };
 
 struct SampleStats {

@@ -178,8 +178,10 @@ TMapHeader Header(const std::string& name, std::uint32_t closestScale) {
 
 std::vector<int> WriteSheet(const std::string& base, const std::string& code, const std::string& name,
                             std::uint32_t closestScale, const Grid& g, const ClassifierPlan& plan,
-                            const BuiltSheet& sheet) {
-  MapWriter w(Header(name, closestScale));
+                            const BuiltSheet& sheet, TSheetScaleRange range = {}) {
+  TMapHeader header = Header(name, closestScale);
+  SetSheetScaleRange(header, range);
+  MapWriter w(header);
   w.SetWorldBounds(g.northMin, g.eastMin, g.NorthMax(), g.EastMax());
   w.SetGridBounds(g.xMin, g.yMin, g.xMax, g.yMax);
   w.SetClassOrder(plan.DrawOrder());
@@ -196,6 +198,19 @@ CityIndexData BuildCityIndex(const BuiltSheet& sheet, const std::vector<int>& fi
 }
 
 }  // namespace
+
+void WriteDetailSheet(const OutputDir& out, const std::string& name, const std::string& code,
+                      const Grid& grid, const ClassifierPlan& plan, const BuiltSheet& sheet,
+                      std::uint32_t closestScale, TSheetScaleRange range) {
+  WriteSheet(out.Temp() + "/" + kDataBase, code, name, closestScale, grid, plan, sheet, range);
+}
+
+void RemoveSheet(const OutputDir& out, const std::string& code) {
+  const std::string base = out.Temp() + "/" + kDataBase;
+  std::error_code ec;
+  fs::remove(ObjectFileName(base, code), ec);
+  fs::remove(DataFileName(base, code), ec);
+}
 
 std::vector<std::string> SourceCredits(const Style& style, const std::vector<std::string>& sources) {
   if (!style.credits.empty()) return style.credits;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "mapdata/map_header.h"
 #include "tools/import/classifier_plan.h"
 #include "tools/import/generalise.h"
 #include "tools/import/progress.h"
@@ -56,6 +57,13 @@ struct DataSetNotes {
 // The credits the style gives its sources; OpenStreetMap data without one carry the
 // credit their licence asks for.
 std::vector<std::string> SourceCredits(const Style& style, const std::vector<std::string>& sources);
+
+// A detail sheet of a country cut into sheets, drawn at the scales of range; it can be
+// written from any thread. RemoveSheet takes one away again.
+void WriteDetailSheet(const OutputDir& out, const std::string& name, const std::string& code,
+                      const Grid& grid, const ClassifierPlan& plan, const BuiltSheet& sheet,
+                      std::uint32_t closestScale, TSheetScaleRange range);
+void RemoveSheet(const OutputDir& out, const std::string& code);
 
 // Returns the number of names in the city index.
 int WriteDataSet(const OutputDir& out, const std::string& name, const Grid& grid, const ClassifierPlan& plan,

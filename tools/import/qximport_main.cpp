@@ -1,4 +1,4 @@
-// qximport -o OUTDIR [--style STYLE.json] [--crs auto|EPSG:N] [--name NAME] SOURCE...
+// qximport -o OUTDIR [--style STYLE.json] [--crs auto|EPSG:N] [--name NAME] [--max-sheet-objects N] SOURCE...
 // Builds a data set for the viewer from OpenStreetMap extracts and other GIS files.
 #include <pthread.h>
 #include <signal.h>
@@ -26,14 +26,17 @@ namespace {
 int Usage() {
   std::fprintf(
       stderr,
-      "usage: qximport -o OUTDIR [--style STYLE.json] [--crs auto|EPSG:N] [--name NAME] SOURCE...\n"
+      "usage: qximport -o OUTDIR [--style STYLE.json] [--crs auto|EPSG:N] [--name NAME]\n"
+      "                [--max-sheet-objects N] SOURCE...\n"
       "  SOURCE: anything GDAL reads as vector data (.osm.pbf, .osm, GeoPackage, Shapefile, GeoJSON,\n"
       "          FlatGeobuf); several are merged into one data set.\n"
       "  --style  the JSON file that maps source features to classes (default: the OpenStreetMap\n"
       "           style installed beside the program for OpenStreetMap sources; for others one\n"
       "           class per layer and kind of geometry)\n"
       "  --crs    auto (the UTM zone of the data's centre) or a projected system, such as EPSG:32637\n"
-      "  --name   the map's name in its header (8 characters)\n");
+      "  --name   the map's name in its header (8 characters)\n"
+      "  --max-sheet-objects N  cut the country into detail sheets once one sheet would hold more\n"
+      "           than N objects (100..32767; default 32767, or when the data pass 16 MB)\n");
   return 2;
 }
 
@@ -86,6 +89,12 @@ int main(int argc, char** argv) {
       if (!value(o.crs)) return Usage();
     } else if (a == "--name") {
       if (!value(o.name)) return Usage();
+    } else if (a == "--max-sheet-objects") {
+      std::string n;
+      if (!value(n) || n.empty() || n.find_first_not_of("0123456789") != std::string::npos || n.size() > 5 ||
+          std::stoul(n) < 100 || std::stoul(n) > std::size_t(qx::kMaxObjects))
+        return Usage();
+      o.sheetObjects = std::stoul(n);
     } else if (a == "-h" || a == "--help") {
       Usage();
       return 0;

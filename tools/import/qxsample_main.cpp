@@ -1,4 +1,4 @@
-// qxsample OUT.osm [--size S] [--seed N]: writes an invented coastal region as
+// qxsample OUT.osm [--size S] [--detail D] [--seed N]: writes an invented coastal region as
 // OpenStreetMap XML, to try qximport on or to measure it.
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--size" && i + 1 < argc)
       o.size = std::atof(argv[++i]);
+    else if (a == "--detail" && i + 1 < argc)
+      o.detail = std::atof(argv[++i]);
     else if (a == "--seed" && i + 1 < argc)
       o.seed = std::strtoull(argv[++i], nullptr, 10);
     else if (out.empty() && !a.empty() && a[0] != '-')
@@ -21,9 +23,11 @@ int main(int argc, char** argv) {
     else
       out.clear(), i = argc;
   }
-  if (out.empty() || !(o.size > 0) || o.size > 20) {
-    std::fprintf(stderr,
-                 "usage: qxsample OUT.osm [--size S (0 < S <= 20, 1 = about 60 x 40 km)] [--seed N]\n");
+  if (out.empty() || !(o.size > 0) || o.size > 20 || !(o.detail >= 1) || o.detail > 4) {
+    std::fprintf(
+        stderr,
+        "usage: qxsample OUT.osm [--size S (0 < S <= 20, 1 = about 60 x 40 km)]\n"
+        "                [--detail D (1 <= D <= 4: denser streets, forests and streams)] [--seed N]\n");
     return 2;
   }
   try {

@@ -61,7 +61,7 @@ const char* const kClassKeys[] = {"about",     "code",       "kind",       "name
                                   "max_scale", "thin_scale", "color",      "pen",          "width",
                                   "fill",      "outline",    "symbol",     "font_style",   "font_size",
                                   "select",    "name_field", "attributes", "point_radius", "label_spacing",
-                                  "derive",    "overview",   "clip"};
+                                  "derive",    "overview",   "clip",       "once"};
 
 // Edits that turn a into b (insert, delete, replace), for the hint at a misspelt key.
 std::size_t Distance(const std::string& a, const std::string& b) {
@@ -416,6 +416,7 @@ public:
     c.labelSpacing = Number(o, "label_spacing", entry, 20000, 0, 1e7, false);
     c.overview = Flag(o, "overview", entry, false);
     c.clip = Flag(o, "clip", entry, true);
+    c.once = Flag(o, "once", entry, false);
     for (const StyleClass& other : st.classes)
       if (other.code == c.code && other.kind == c.kind)
         Fail(entry, "the same code and kind as " + other.entry);

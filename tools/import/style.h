@@ -68,6 +68,9 @@ struct StyleClass {
   Derive derive = Derive::None;
   bool overview = false;
   bool clip = true;
+  // A country cut into sheets keeps the class whole in the country sheet at every scale
+  // (borders): it is never copied into the detail sheets. Settlements always are.
+  bool once = false;
   std::string entry;  // "class 12 (41000000)", for messages
 };
 

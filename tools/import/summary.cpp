@@ -3,6 +3,8 @@
 #include "mapdata/credit_file.h"
 #include "mapdata/map_writer.h"
 
+#include <algorithm>
+
 namespace qx::import {
 
 void SummariseSheets(ImportSummary& s, const Style& style, const BuiltSheet& main, const BuiltSheet& overview,
@@ -20,6 +22,26 @@ void SummariseSheets(ImportSummary& s, const Style& style, const BuiltSheet& mai
   for (const std::string& n : main.settlementName) s.settlementObjects += !n.empty();
 }
 
+void SummariseDetail(ImportSummary& s, const DetailResult& details, std::uint32_t detailScale) {
+  s.detailScale = detailScale;
+  for (std::size_t c = 0; c < s.classes.size() && c < details.small.size(); ++c) {
+    s.classes[c].main.small += details.small[c];
+    s.classes[c].main.sourceVertices += details.sourceVertices[c];
+  }
+  for (const DetailSheet& d : details.sheets) {
+    s.sheets.push_back({d.code, d.objects, d.vertices, d.dataBytes});
+    for (std::size_t c = 0; c < s.classes.size() && c < d.perClass.size(); ++c) {
+      ClassResult& to = s.classes[c].main;
+      const ClassResult& from = d.perClass[c];
+      to.objects += from.objects;
+      to.vertices += from.vertices;
+      to.split += from.split;
+      to.collapsed += from.collapsed;
+      to.tolerance = std::max(to.tolerance, from.tolerance);
+    }
+  }
+}
+
 void PrintSummary(const ImportSummary& s, std::FILE* out) {
   auto say = [&](const char* fmt, auto... args) { std::fprintf(out, fmt, args...); };
   say("Style %s\n", s.styleFile.c_str());
@@ -32,6 +54,18 @@ void PrintSummary(const ImportSummary& s, std::FILE* out) {
       (unsigned long long)s.dataBytes, (unsigned long long)s.dataLimit,
       100.0 * double(s.dataBytes) / double(s.dataLimit));
   for (const std::string& f : s.fitting) say("  to fit the data file: %s\n", f.c_str());
+  if (!s.sheets.empty()) {
+    long long objects = 0, vertices = 0;
+    for (const SheetLine& l : s.sheets) objects += l.objects, vertices += l.vertices;
+    say("Cut into sheets: the main map above is the country sheet (what shows from 1:%u on, and "
+        "settlements and borders at every scale);\n  %zu detail sheets drawn up to 1:%u, 1 m grid: %lld "
+        "objects, %lld vertices\n",
+        s.detailScale + 1, s.sheets.size(), s.detailScale, objects, vertices);
+    for (std::size_t i = 0; i < s.sheets.size(); ++i)
+      say("%s%s %6lld objects %5.1f MB%s", i % 4 == 0 ? "  " : "   ", s.sheets[i].code.c_str(),
+          s.sheets[i].objects, double(s.sheets[i].dataBytes) / (1 << 20),
+          i % 4 == 3 || i + 1 == s.sheets.size() ? "\n" : ",");
+  }
   say("Overview: %lld objects, %lld vertices, %llu bytes\n", s.overviewObjects, s.overviewVertices,
       (unsigned long long)s.overviewBytes);
   say("City index: %d settlement objects, %d names\n", s.settlementObjects, s.cityNames);

@@ -12,6 +12,7 @@
 #include "tools/import/shape.h"
 #include "tools/import/source_reader.h"
 #include "tools/import/style.h"
+#include "tools/import/tiles.h"
 
 namespace qx::import {
 
@@ -24,6 +25,12 @@ struct ClassLine {
   std::string code, name;  // name UTF-8
   int kind = 0;
   ClassResult main, overview;
+};
+
+struct SheetLine {
+  std::string code;
+  long long objects = 0, vertices = 0;
+  std::uint64_t dataBytes = 0;
 };
 
 struct ImportSummary {
@@ -42,6 +49,10 @@ struct ImportSummary {
   int cityNames = 0, settlementObjects = 0;
   std::uint32_t closestScale = 0;    // 1 : N the main map's header gives the viewer
   std::vector<std::string> credits;  // of the sources (UTF-8), in data/qx.crd
+  // A country cut into sheets: the detail sheets (drawn up to 1 : detailScale); the class
+  // lines count the objects of every sheet.
+  std::vector<SheetLine> sheets;
+  std::uint32_t detailScale = 0;
   std::vector<StageTime> times;
   double seconds = 0;
 };
@@ -49,6 +60,9 @@ struct ImportSummary {
 // Takes the figures of both sheets, class by class, and of the attribute encoding.
 void SummariseSheets(ImportSummary& s, const Style& style, const BuiltSheet& main, const BuiltSheet& overview,
                      const AttributeEncoder& encoder);
+
+// Adds the detail sheets' figures to the class lines, and their list.
+void SummariseDetail(ImportSummary& s, const DetailResult& details, std::uint32_t detailScale);
 
 void PrintSummary(const ImportSummary& s, std::FILE* out);
 
