@@ -326,7 +326,7 @@ void TPainterTarget::StrokeNearClip(int count) {
     anyFar |= far;
   }
   if (!anyFar) {
-    painter_.drawPolyline(p, count);
+    StrokeRun(p, count);
     return;
   }
   // Vertex k lies between segments k - 1 and k.
@@ -338,7 +338,7 @@ void TPainterTarget::StrokeNearClip(int count) {
     // A ring whose closing join is near is stroked whole, or not at all when it is far.
     bool allFar = true;
     for (int i = 0; i < segments && allFar; ++i) allFar = farSegments_[std::size_t(i)];
-    if (!allFar) painter_.drawPolyline(p, count);
+    if (!allFar) StrokeRun(p, count);
     return;
   }
   int start = 0;
@@ -346,11 +346,30 @@ void TPainterTarget::StrokeNearClip(int count) {
   for (int k = 1; k < count; ++k) {
     near |= !farSegments_[std::size_t(k - 1)];
     if (k == count - 1 || cuttable(k, k - 1, k)) {
-      if (near) painter_.drawPolyline(p + start, k - start + 1);
+      if (near) StrokeRun(p + start, k - start + 1);
       start = k;
       near = false;
     }
   }
+}
+
+// Fills the outline Qt's stroker would make for the run, put together from joins and
+// caps kept between lines (see TRoundStroke), with the pen's colour and the winding
+// rule, as Qt fills its stroke; lines it does not take are stroked by Qt.
+void TPainterTarget::StrokeRun(const QPoint* p, int count) {
+  const QSize device(canvas_.DeviceWidth(), canvas_.DeviceHeight());
+  if (!roundStroke_.Outline(p, count, canvas_.Scaled(s_.pen.width), s_.origin, device, outline_)) {
+    painter_.drawPolyline(p, count);
+    return;
+  }
+  const QColor color = appliedQPen_.color();
+  if (strokeBrush_.style() != Qt::SolidPattern || strokeBrush_.color() != color) strokeBrush_ = QBrush(color);
+  const QBrush brush = painter_.brush();
+  painter_.setPen(Qt::NoPen);
+  painter_.setBrush(strokeBrush_);
+  painter_.drawPolygon(outline_.data(), int(outline_.size()), Qt::WindingFill);
+  painter_.setBrush(brush);
+  painter_.setPen(appliedQPen_);
 }
 
 void TPainterTarget::Polygon(const TPoint* points, int count) {

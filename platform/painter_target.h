@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/canvas.h"
+#include "platform/round_stroke.h"
 
 class QPaintDevice;
 
@@ -88,6 +89,8 @@ private:
   bool StrokesNearClipOnly() const;
   // Strokes the converted polyline of `count` points as those runs; see the definition.
   void StrokeNearClip(int count);
+  // Strokes one run of the converted points with the current solid wide pen.
+  void StrokeRun(const QPoint* p, int count);
 
   const TCanvas& canvas_;
   const TCanvas::State& s_;  // the canvas's state
@@ -116,6 +119,9 @@ private:
   std::size_t fontCacheNext_ = 0;
   std::vector<QPoint> points_;     // reused conversion buffer for point arrays
   std::vector<char> farSegments_;  // reused by StrokeNearClip
+  TRoundStroke roundStroke_;
+  std::vector<QPointF> outline_;  // reused by StrokeRun
+  QBrush strokeBrush_;            // the pen's colour, to fill its outlines
 };
 
 }  // namespace qx
