@@ -83,47 +83,65 @@ void TRoundStroke::Flatten(const QPointF& p0, const QPointF& p1, const QPointF& 
   }
 }
 
-TRoundStroke::Shape TRoundStroke::MakeShape(int width, QPoint in, QPoint out, bool cap) {
-  // Qt's stroker on the join (or the end) alone, around (0, 0): the line comes in along
-  // `in` and leaves along `out`. Its outline starts with the first segment's left side;
-  // what follows up to the next straight edge is the join or the cap.
+void TRoundStroke::AddCurves(Shape& shape, const QPainterPath& path, int first, QPointF from) {
+  shape.kind = Kind::Arc;
+  shape.firstCurve = std::uint32_t(curves_.size());
+  const int n = path.elementCount();
+  std::vector<QPointF>& flat = flat_;
+  for (int i = first; i + 2 < n && path.elementAt(i).type == QPainterPath::CurveToElement; i += 3) {
+    Curve c;
+    c.c1 = path.elementAt(i);
+    c.c2 = path.elementAt(i + 1);
+    c.end = path.elementAt(i + 2);
+    flat.clear();
+    Flatten(from, c.c1, c.c2, c.end, flat);
+    c.first = std::uint32_t(points_.size());
+    c.count = std::uint32_t(flat.size());
+    points_.insert(points_.end(), flat.begin(), flat.end());
+    curves_.push_back(c);
+    from = c.end;
+  }
+  shape.curveCount = std::uint32_t(curves_.size()) - shape.firstCurve;
+}
+
+TRoundStroke::Shape TRoundStroke::MakeJoin(int width, QPoint in, QPoint out) {
+  // Worked out as Qt's stroker joins two sides around (0, 0): sides that meet are left,
+  // the inner side of a turn is cut through the vertex unless the next segment is
+  // shorter than half the pen, and otherwise the side gets the arc from the first
+  // side's direction to the second's.
+  const qreal half = qreal(width) / 2;
+  const QLineF prev = Offset(QPoint(-in.x(), -in.y()), QPoint(0, 0), half);
+  const QLineF next = Offset(QPoint(0, 0), out, half);
+  Shape shape;
+  if (qFuzzyCompare(prev.x2(), next.x1()) && qFuzzyCompare(prev.y2(), next.y1())) return shape;
+  QPointF crossing;
+  const QLineF::IntersectionType type = prev.intersects(next, &crossing);
+  const qreal angle = QLineF(prev.p2(), next.p1()).angleTo(prev);
+  if ((type == QLineF::BoundedIntersection || angle > qreal(90.01)) && next.length() > half) {
+    shape.kind = Kind::Cut;
+    return shape;
+  }
+  const qreal from = prev.angle(), to = next.angle();
+  QPainterPath arc;
+  arc.arcTo(QRectF(-half, -half, 2 * half, 2 * half), from + 90, -std::abs(to - from));
+  // The arc's path: a move to (0, 0), a line to its start, then its curves.
+  AddCurves(shape, arc, 2, prev.p2());
+  return shape;
+}
+
+TRoundStroke::Shape TRoundStroke::MakeCap(int width, QPoint in) {
+  // Qt's stroker on a line ending at (0, 0), coming in along `in`: its outline starts
+  // with the line's left side, and the two curves after it are the round end.
   QPainterPathStroker stroker;
   stroker.setWidth(width);
   stroker.setCapStyle(Qt::RoundCap);
   stroker.setJoinStyle(Qt::RoundJoin);
   QPainterPath probe(QPointF(-in.x(), -in.y()));
   probe.lineTo(0, 0);
-  if (!cap) probe.lineTo(out.x(), out.y());
   const QPainterPath outline = stroker.createStroke(probe);
-
   Shape shape;
-  const int n = outline.elementCount();
-  if (n < 3) return shape;
-  int i = 2;
-  const QPainterPath::Element first = outline.elementAt(i);
-  if (first.type == QPainterPath::CurveToElement) {
-    shape.kind = Kind::Arc;
-    shape.firstCurve = std::uint32_t(curves_.size());
-    QPointF from = outline.elementAt(1);
-    std::vector<QPointF> flat;
-    while (i + 2 < n && outline.elementAt(i).type == QPainterPath::CurveToElement) {
-      Curve c;
-      c.c1 = outline.elementAt(i);
-      c.c2 = outline.elementAt(i + 1);
-      c.end = outline.elementAt(i + 2);
-      flat.clear();
-      Flatten(from, c.c1, c.c2, c.end, flat);
-      c.first = std::uint32_t(points_.size());
-      c.count = std::uint32_t(flat.size());
-      points_.insert(points_.end(), flat.begin(), flat.end());
-      curves_.push_back(c);
-      from = c.end;
-      i += 3;
-    }
-    shape.curveCount = std::uint32_t(curves_.size()) - shape.firstCurve;
-  } else if (!cap && first.type == QPainterPath::LineToElement && first.x == 0 && first.y == 0) {
-    shape.kind = Kind::Cut;
-  }
+  if (outline.elementCount() > 4 && outline.elementAt(2).type == QPainterPath::CurveToElement)
+    AddCurves(shape, outline, 2, outline.elementAt(1));
   return shape;
 }
 
@@ -131,14 +149,14 @@ const TRoundStroke::Shape& TRoundStroke::JoinShape(int width, QPoint in, QPoint 
   const std::uint64_t key = Key(false, width, in, out);
   auto it = shapes_.find(key);
   if (it != shapes_.end()) return it->second;
-  return shapes_.emplace(key, MakeShape(width, in, out, false)).first->second;
+  return shapes_.emplace(key, MakeJoin(width, in, out)).first->second;
 }
 
 const TRoundStroke::Shape& TRoundStroke::CapShape(int width, QPoint in) {
   const std::uint64_t key = Key(true, width, in, QPoint());
   auto it = shapes_.find(key);
   if (it != shapes_.end()) return it->second;
-  return shapes_.emplace(key, MakeShape(width, in, QPoint(), true)).first->second;
+  return shapes_.emplace(key, MakeCap(width, in)).first->second;
 }
 
 void TRoundStroke::Emit(const Shape& shape, QPointF focal, std::vector<QPointF>& out) const {

@@ -14,6 +14,8 @@
 #include <QPointF>
 #include <QSize>
 
+class QPainterPath;
+
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -50,14 +52,18 @@ private:
   };
   const Shape& JoinShape(int width, QPoint in, QPoint out);
   const Shape& CapShape(int width, QPoint in);
-  Shape MakeShape(int width, QPoint in, QPoint out, bool cap);
+  Shape MakeJoin(int width, QPoint in, QPoint out);
+  Shape MakeCap(int width, QPoint in);
+  // Keeps the curves of `path` from element `first` on, the first starting at `from`.
+  void AddCurves(Shape& shape, const QPainterPath& path, int first, QPointF from);
   // Adds `shape` around `focal`, starting from the outline's last point.
   void Emit(const Shape& shape, QPointF focal, std::vector<QPointF>& out) const;
 
   std::unordered_map<std::uint64_t, Shape> shapes_;
   std::vector<Curve> curves_;
   std::vector<QPointF> points_;
-  std::vector<QPoint> line_;  // the polyline without repeated points
+  std::vector<QPoint> line_;   // the polyline without repeated points
+  std::vector<QPointF> flat_;  // one curve's flattened points
   // This call's device, for the curves Qt leaves unflattened off it.
   QPointF origin_;
   QSize device_;

@@ -95,10 +95,16 @@ TEST(RoundStroke, RandomLinesMatchQtsStroke) {
   const int widths[] = {2, 3, 3, 4, 6, 9, 14};
   TRoundStroke stroke;
   int taken = 0;
-  for (int round = 0; round < 1500; ++round) {
+  for (int round = 0; round < 4000; ++round) {
     std::vector<QPoint> line{QPoint(start(random), start(random))};
     const int n = points(random);
-    while (int(line.size()) < n) line.push_back(line.back() + QPoint(step(random), step(random)));
+    QPoint d;
+    while (int(line.size()) < n) {
+      // Now and then straight on, so that sides meet without a join and the next join
+      // follows a run of several segments.
+      if (line.size() < 2 || random() % 3 != 0) d = QPoint(step(random), step(random));
+      line.push_back(line.back() + d);
+    }
     const int width = widths[random() % std::size(widths)];
     const QPoint origin(step(random), step(random));
     const QImage filled = Filled(stroke, size, line, width, origin);
@@ -107,7 +113,7 @@ TEST(RoundStroke, RandomLinesMatchQtsStroke) {
     const int diff = DifferentPixels(filled, Stroked(size, line, width, origin));
     ASSERT_EQ(diff, 0) << "round " << round << " width " << width;
   }
-  EXPECT_GT(taken, 1000);
+  EXPECT_GT(taken, 3000);
 }
 
 TEST(RoundStroke, LeavesToQtWhatItDoesNotTake) {
