@@ -16,7 +16,7 @@ constexpr int kFarCoordinate = 16000;
 // Segment directions are keys of 13 signed bits a component.
 constexpr int kMaxDelta = 4095;
 // Past this many shapes the cache starts again, so that it stays small.
-constexpr std::size_t kMaxShapes = 1 << 16;
+constexpr std::size_t kMaxShapes = 1 << 15;
 // Qt flattens the curves of an outline to within this many device pixels.
 constexpr double kFlatness = 0.25;
 

@@ -5,8 +5,8 @@
 // either side, a round arc of cubic curves at every outer join and at both ends, and it
 // flattens every curve before it fills the outline with the winding rule. The arcs of a
 // join depend only on the pen width and the two segments' directions, which on a map of
-// whole pixels repeat all the time; their flattened points are worked out once (from
-// Qt's own stroker, on the join alone) and kept, and each line's outline is put together
+// whole pixels repeat all the time: each join's (and end's) flattened points are worked
+// out once, the way Qt works them out, and kept, and each line's outline is put together
 // from them. Filled as a polygon, it covers the pixels drawPolyline covers.
 #pragma once
 
