@@ -5,6 +5,7 @@
 #include <QPainterPathStroker>
 #include <QRectF>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
