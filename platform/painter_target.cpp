@@ -326,7 +326,7 @@ void TPainterTarget::StrokeNearClip(int count) {
     anyFar |= far;
   }
   if (!anyFar) {
-    painter_.drawPolyline(p, count);
+    StrokeRun(p, count);
     return;
   }
   // Vertex k lies between segments k - 1 and k.
@@ -338,7 +338,7 @@ void TPainterTarget::StrokeNearClip(int count) {
     // A ring whose closing join is near is stroked whole, or not at all when it is far.
     bool allFar = true;
     for (int i = 0; i < segments && allFar; ++i) allFar = farSegments_[std::size_t(i)];
-    if (!allFar) painter_.drawPolyline(p, count);
+    if (!allFar) StrokeRun(p, count);
     return;
   }
   int start = 0;
@@ -346,11 +346,30 @@ void TPainterTarget::StrokeNearClip(int count) {
   for (int k = 1; k < count; ++k) {
     near |= !farSegments_[std::size_t(k - 1)];
     if (k == count - 1 || cuttable(k, k - 1, k)) {
-      if (near) painter_.drawPolyline(p + start, k - start + 1);
+      if (near) StrokeRun(p + start, k - start + 1);
       start = k;
       near = false;
     }
   }
+}
+
+// Fills the outline Qt's stroker would make for the run, put together from joins and
+// caps kept between lines (see TRoundStroke), with the pen's colour and the winding
+// rule, as Qt fills its stroke; lines it does not take are stroked by Qt.
+void TPainterTarget::StrokeRun(const QPoint* p, int count) {
+  const QSize device(canvas_.DeviceWidth(), canvas_.DeviceHeight());
+  if (!roundStroke_.Outline(p, count, canvas_.Scaled(s_.pen.width), s_.origin, device, outline_)) {
+    painter_.drawPolyline(p, count);
+    return;
+  }
+  const QColor color = appliedQPen_.color();
+  if (strokeBrush_.style() != Qt::SolidPattern || strokeBrush_.color() != color) strokeBrush_ = QBrush(color);
+  const QBrush brush = painter_.brush();
+  painter_.setPen(Qt::NoPen);
+  painter_.setBrush(strokeBrush_);
+  painter_.drawPolygon(outline_.data(), int(outline_.size()), Qt::WindingFill);
+  painter_.setBrush(brush);
+  painter_.setPen(appliedQPen_);
 }
 
 void TPainterTarget::Polygon(const TPoint* points, int count) {
@@ -368,7 +387,61 @@ void TPainterTarget::Polygon(const TPoint* points, int count) {
   }
   ApplyPen();
   SettleDashStroker(false);
+  if (FillsNearClipOnly()) count = DropFarRuns(count);
   painter_.drawPolygon(points_.data(), count, Qt::OddEvenFill);
+}
+
+bool TPainterTarget::FillsNearClipOnly() const {
+  if (s_.pen.style != psClear || s_.brush.style == bsClear) return false;
+  const QPaintEngine* engine = painter_.paintEngine();
+  if (!engine || engine->type() != QPaintEngine::Raster) return false;
+  const QTransform& t = painter_.deviceTransform();
+  return t.type() <= QTransform::TxTranslate && t.dx() == s_.origin.x() && t.dy() == s_.origin.y();
+}
+
+// Qt fills a polygon row by row, each row from the edges that cross it, but converts and
+// sorts every edge of the polygon first, wherever it lies; a band of the picture, or the
+// window of a close view, pays for the whole outline of a large area. A run of vertices
+// that all lie above the clip's rows (or all below them) can be replaced by its first and
+// last vertex: the edges inside the run cross none of the clip's rows, and neither does
+// the straight edge that takes their place, so every row of the clip keeps the same
+// crossings and the same pixels. Polygons far enough off the device for Qt to clip
+// their outline itself are left whole.
+int TPainterTarget::DropFarRuns(int count) {
+  constexpr int kMinPoints = 64;  // smaller ones cost little either way
+  constexpr int kLimit = 30000;   // device pixels, well inside what Qt converts unclipped
+  if (count < kMinPoints) return count;
+  const TRect device{0, 0, canvas_.DeviceWidth(), canvas_.DeviceHeight()};
+  const TRect clip = s_.clipped ? IntersectRect(s_.clipDevice, device) : device;
+  if (clip.IsEmpty()) return count;
+  // The clip's rows in the points' coordinates, with a pixel to spare either side.
+  const int top = clip.Top - s_.origin.y() - 2, bottom = clip.Bottom - s_.origin.y() + 2;
+  const int limitLeft = -kLimit - s_.origin.x(), limitRight = kLimit - s_.origin.x();
+  const int limitTop = -kLimit - s_.origin.y(), limitBottom = kLimit - s_.origin.y();
+  QPoint* p = points_.data();
+  farSegments_.resize(std::size_t(count));
+  int dropped = 0;
+  for (int i = 0; i < count; ++i) {
+    const QPoint q = p[i];
+    if (q.x() < limitLeft || q.x() > limitRight || q.y() < limitTop || q.y() > limitBottom) return count;
+    farSegments_[std::size_t(i)] = char(q.y() < top ? 1 : q.y() > bottom ? 2 : 0);
+  }
+  for (int i = 1; i + 1 < count; ++i) {
+    const char side = farSegments_[std::size_t(i)];
+    dropped +=
+        side != 0 && farSegments_[std::size_t(i) - 1] == side && farSegments_[std::size_t(i) + 1] == side;
+  }
+  // Qt takes a polygon of four or five points for a rectangle and fills it another way.
+  if (dropped == 0 || count - dropped <= 5) return count;
+  int kept = 1;
+  for (int i = 1; i + 1 < count; ++i) {
+    const char side = farSegments_[std::size_t(i)];
+    if (side != 0 && farSegments_[std::size_t(i) - 1] == side && farSegments_[std::size_t(i) + 1] == side)
+      continue;
+    p[kept++] = p[i];
+  }
+  p[kept++] = p[count - 1];
+  return kept;
 }
 
 namespace {

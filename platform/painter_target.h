@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/canvas.h"
+#include "platform/round_stroke.h"
 
 class QPaintDevice;
 
@@ -88,6 +89,14 @@ private:
   bool StrokesNearClipOnly() const;
   // Strokes the converted polyline of `count` points as those runs; see the definition.
   void StrokeNearClip(int count);
+  // Whether a polygon of the current state may leave out what lies above and below the
+  // clip's rows (a fill without outline on the raster engine).
+  bool FillsNearClipOnly() const;
+  // Leaves out of the converted polygon of `count` points the runs of vertices that no
+  // row of the clip can see; answers the points left. See the definition.
+  int DropFarRuns(int count);
+  // Strokes one run of the converted points with the current solid wide pen.
+  void StrokeRun(const QPoint* p, int count);
 
   const TCanvas& canvas_;
   const TCanvas::State& s_;  // the canvas's state
@@ -115,7 +124,10 @@ private:
   std::vector<std::unique_ptr<CachedFont>> fontCache_;
   std::size_t fontCacheNext_ = 0;
   std::vector<QPoint> points_;     // reused conversion buffer for point arrays
-  std::vector<char> farSegments_;  // reused by StrokeNearClip
+  std::vector<char> farSegments_;  // reused by StrokeNearClip and DropFarRuns
+  TRoundStroke roundStroke_;
+  std::vector<QPointF> outline_;  // reused by StrokeRun
+  QBrush strokeBrush_;            // the pen's colour, to fill its outlines
 };
 
 }  // namespace qx

@@ -840,5 +840,65 @@ TEST(CanvasClipTest, WideRoundLinesDrawTheWholeLinesPixelsInsideTheClip) {
   EXPECT_GT(drawn, 0);
 }
 
+// A large filled area inside the clip has the pixels of the whole area, however much of
+// its outline lies above or below the clip's rows: wandering far up and back, crossing
+// itself, running along just outside the rows, with solid, hatched and opaque fills.
+TEST(CanvasClipTest, LargeAreasFillTheWholeAreasPixelsInsideTheClip) {
+  test::App();
+  constexpr int kSize = 400;
+  const TRect window{60, 150, 340, 190};
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> coord(0, kSize - 1), count(64, 300), band(140, 200), side(0, 2);
+  std::vector<std::vector<TPoint>> areas;
+  for (int k = 0; k < 30; ++k) {
+    std::vector<TPoint> area;
+    const int n = count(random);
+    for (int i = 0; i < n; ++i) {
+      // Mostly far above or below, now and then near or inside the rows.
+      const int s = side(random);
+      const int y = s == 0 ? coord(random) % 140 : s == 1 ? 200 + coord(random) % 200 : band(random);
+      area.push_back({int16_t(coord(random)), int16_t(y)});
+    }
+    areas.push_back(std::move(area));
+  }
+  // A comb whose teeth reach into the rows from above, and a ring just outside them.
+  std::vector<TPoint> comb{{20, 10}};
+  for (int x = 30; x < 380; x += 10) {
+    comb.push_back({int16_t(x), 10});
+    comb.push_back({int16_t(x), int16_t(x % 30 == 0 ? 170 : 147)});
+    comb.push_back({int16_t(x + 5), int16_t(x % 30 == 0 ? 170 : 147)});
+    comb.push_back({int16_t(x + 5), 10});
+  }
+  areas.push_back(comb);
+  int drawn = 0;
+  for (const TBrushStyle brush : {bsSolid, bsFDiagonal, bsCross}) {
+    for (std::size_t k = 0; k < areas.size(); ++k) {
+      SCOPED_TRACE("area " + std::to_string(k) + ", brush " + std::to_string(int(brush)));
+      auto draw = [&](QImage& image, bool clipped) {
+        image.fill(Qt::white);
+        TCanvas canvas(&image);
+        canvas.SetOrigin(7, -5);
+        if (clipped)
+          canvas.SetClipRect(TRect{window.Left - 7, window.Top + 5, window.Right - 7, window.Bottom + 5});
+        canvas.SetPenStyle(psClear);
+        canvas.SetBrushColor(kBlue);
+        canvas.SetBrushStyle(brush);
+        canvas.Polygon(areas[k].data(), int(areas[k].size()));
+      };
+      QImage whole(kSize + 200, kSize + 200, QImage::Format_RGB32), clipped = whole;
+      draw(whole, false);
+      draw(clipped, true);
+      int differ = 0;
+      for (int y = window.Top; y < window.Bottom; ++y)
+        for (int x = window.Left; x < window.Right; ++x) {
+          differ += whole.pixel(x, y) != clipped.pixel(x, y);
+          drawn += whole.pixel(x, y) != qRgb(255, 255, 255);
+        }
+      EXPECT_EQ(differ, 0);
+    }
+  }
+  EXPECT_GT(drawn, 0);
+}
+
 }  // namespace
 }  // namespace qx
