@@ -271,6 +271,7 @@ TDataSetCheck CheckDataSetAsViewer(const std::string& dir, bool fileMode) {
   });
   for (const std::string& code : DetailSheetCodes(data)) {
     TFastModel sheet;
+    sheet.NameAttribute = main.NameAttribute;  // one classifier names the objects of every sheet
     try {
       OpenDetailSheet(sheet, data, code, fileMode);
       mapReports(sheet, true);

@@ -695,7 +695,11 @@ std::vector<TSeamProblem> CheckSeams(const std::vector<TSheetBounds>& sheets, co
             {b.code, Format("перекрывается с листом %s на %.2f x %.2f м", a.code.c_str(), across, down)});
     }
     if (!country.code.empty()) {
-      const double tol = a.gridUnit;
+      // Detail sheets are cut on whole cells of the importer's layout, so their outer edges
+      // may stand a little past the country's data; a sheet far outside it is another map's.
+      const double tol =
+          std::max({a.gridUnit, country.gridUnit,
+                    0.01 * std::max(country.northMax - country.northMin, country.eastMax - country.eastMin)});
       if (a.northMin < country.northMin - tol || a.eastMin < country.eastMin - tol ||
           a.northMax > country.northMax + tol || a.eastMax > country.eastMax + tol)
         out.push_back({a.code, Format("выходит за границы листа %s", country.code.c_str())});
