@@ -8,12 +8,18 @@
 //    sheets themselves is CachedRepaint set against it.
 // Views: the whole country and a sixteenth of its area in the middle (where four sheets
 // meet), 1280x800 on one paint thread. Run with repetitions and read the medians.
+//
+// With QX_SHEETS_DIR=DIR (an imported set cut into sheets, such as qximport's output for
+// qxsample --size 7.4 --detail 2), FirstPaint and CachedRepaint also run on DIR with the
+// viewer's own paint threads at three views a user opens: the whole country, a town at
+// 1:25,000 and a street at 1:5,000, about QX_SHEETS_AT=north,east (default: the middle).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -140,8 +146,67 @@ struct Viewer {
     main.RedrawPending = false;
     main.EndUpdate();
   }
+  // A view of `width` metres about (north, east), with the viewer's own paint threads.
+  Viewer(const std::filesystem::path& dir, double north, double east, double width) {
+    startup = std::make_unique<qx::TStartup>(qx::TStartupOptions{dir.string() + "/", false});
+    main.SetSize(1280, 800);
+    overview.SetSize(128, 101);
+    main.BeginUpdate();
+    startup->Run(main, overview);
+    if (width > 0) {
+      const double hn = width * 800 / 1280 / 2, he = width / 2;
+      main.SetArea(north - hn, east - he, north + hn, east + he);
+    } else {
+      main.SetArea(main.FullNorthMin, main.FullEastMin, main.FullNorthMax, main.FullEastMax);
+    }
+    main.RedrawPending = false;
+    main.EndUpdate();
+  }
   int Reads() { return startup->MainMap()->FastModel()->DiskReads(); }
 };
+
+// The imported set's views: width 0 is the whole country; the widths give 1:25,000 and
+// 1:5,000 in a 1280x800 window.
+struct ImportedView {
+  const char* name;
+  double width;
+};
+constexpr ImportedView kImportedViews[] = {{"country", 0}, {"town_25000", 8466}, {"street_5000", 1693}};
+
+void ImportedPaint(benchmark::State& state, const std::string& dir, double width, bool cached) {
+  double north = 0, east = 0;
+  const QByteArray at = qgetenv("QX_SHEETS_AT");
+  const bool given = !at.isEmpty() && std::sscanf(at.constData(), "%lf,%lf", &north, &east) == 2;
+  auto make = [&] {
+    auto v = std::make_unique<Viewer>(dir, north, east, 0.0);
+    if (!given) {
+      north = (v->main.FullNorthMin + v->main.FullNorthMax) / 2;
+      east = (v->main.FullEastMin + v->main.FullEastMax) / 2;
+    }
+    return std::make_unique<Viewer>(dir, north, east, width);
+  };
+  int reads = 0;
+  if (cached) {
+    auto v = make();
+    v->main.Redraw();
+    const int before = v->Reads();
+    for (auto _ : state) v->main.Redraw();
+    reads = v->Reads() - before;
+  } else {
+    for (auto _ : state) {
+      state.PauseTiming();
+      auto v = make();
+      const int before = v->Reads();
+      state.ResumeTiming();
+      v->main.Redraw();
+      state.PauseTiming();
+      reads = v->Reads() - before;
+      v.reset();
+      state.ResumeTiming();
+    }
+  }
+  state.counters["sheets_read"] = reads;
+}
 
 void FirstPaint(benchmark::State& state, bool zoomed) {
   const Sets& sets = TheSets();
@@ -184,6 +249,22 @@ void RegisterAll() {
     reg("CachedRepaint", [=](benchmark::State& s) { Repaint(s, true, zoomed); });
     reg("OneSheet", [=](benchmark::State& s) { Repaint(s, false, zoomed); });
   }
+  const QByteArray dir = qgetenv("QX_SHEETS_DIR");
+  if (dir.isEmpty()) return;
+  for (const ImportedView& view : kImportedViews)
+    for (bool cached : {false, true}) {
+      const std::string name =
+          std::string("Imported/") + (cached ? "CachedRepaint/" : "FirstPaint/") + view.name;
+      const std::string d = dir.toStdString();
+      const double width = view.width;
+      benchmark::RegisterBenchmark(name.c_str(),
+                                   [=](benchmark::State& s) { ImportedPaint(s, d, width, cached); })
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->ComputeStatistics("min", Fastest)
+          ->ComputeStatistics(
+              "max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
+    }
 }
 
 }  // namespace

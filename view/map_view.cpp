@@ -520,7 +520,7 @@ bool TCustomMapView::PaintClassByClass(double south, double west, double north, 
       CurrentMap->DrawMap();
     }
     layer->DrawOnlyClass = -1;
-    if (ViewState & (vsPrinting | vsPainting)) captions_.DrawAll(canvas);
+    if (ViewState & (vsPrinting | vsPainting)) captions_.DrawAll(canvas, captionLog_);
   };
   TSymbolScalingScope scaling(layer->Classify, (ViewState & vsPrinting) != 0, canvas.PixelsPerInch());
   if (ViewState & vsPrinting)

@@ -11,6 +11,7 @@
 #include "control/map_control.h"
 #include "platform/canvas.h"
 #include "qt_app.h"
+#include "render/caption_log.h"
 #include "sheets_fixture.h"
 #include "temp_dir.h"
 #include "view/map_view.h"
@@ -168,6 +169,32 @@ TEST(MapSheets, SheetsSharingOneClassOrderAreDrawnClassByClassAcrossThem) {
     ASSERT_NE(road, QColor(Qt::white));
     EXPECT_EQ(v.ColorAt(f.townRoadNorth, test::kEast0 + 2000), c.townOnTop ? town : road);
   }
+}
+
+// The caption report sees the settlements of a paint drawn class by class as it sees
+// those of sheets drawn one after another.
+TEST(MapSheets, TheCaptionLogSeesEitherWayOfDrawing) {
+  std::vector<std::vector<std::string>> seen;
+  for (bool fileMode : {false, true}) {
+    test::TempDir dir;
+    test::SheetsFixture f = test::WriteSheetsFixture(dir.path());
+    ClassifierData classes = test::AppClassifier();  // towns named at every scale
+    classes.classes[test::kTownClass].ThinScale = 65535;
+    WriteClassifier(f.ClassifierBase(), classes);
+    SheetViews v;
+    TCaptionLog log;
+    TStartup s({dir.path().string(), fileMode});
+    s.Run(v.main, v.overview);
+    v.main.SetCaptionLog(&log);
+    v.ShowAround(f.townRoadNorth, test::kEast0 + 2000, 3000);
+    seen.emplace_back();
+    for (const TLoggedSettlement& t : log.Settlements())
+      seen.back().push_back(t.Name + (t.Named ? "+" : "-"));
+    for (const TLoggedCaption& c : log.Captions()) seen.back().push_back(c.Text);
+  }
+  ASSERT_FALSE(seen[0].empty());
+  EXPECT_EQ(seen[0].back(), Utf8ToCp1251("Берёзовка"));  // its caption, drawn
+  EXPECT_EQ(seen[0], seen[1]);
 }
 
 // Printing draws the sheets as the screen does: class by class, at the printer's scale.
