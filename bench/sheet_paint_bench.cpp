@@ -165,6 +165,32 @@ struct Viewer {
   int Reads() { return startup->MainMap()->FastModel()->DiskReads(); }
 };
 
+// Each iteration a fresh start-up (untimed), then its first paint (timed).
+template <typename Make>
+void TimeFirstPaints(benchmark::State& state, Make make) {
+  int reads = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto v = make();
+    const int before = v->Reads();
+    state.ResumeTiming();
+    v->main.Redraw();
+    state.PauseTiming();
+    reads = v->Reads() - before;
+    v.reset();
+    state.ResumeTiming();
+  }
+  state.counters["sheets_read"] = reads;
+}
+
+// One start-up painted once, then its repaints timed.
+void TimeRepaints(benchmark::State& state, Viewer& v) {
+  v.main.Redraw();
+  const int before = v.Reads();
+  for (auto _ : state) v.main.Redraw();
+  state.counters["sheets_read"] = v.Reads() - before;
+}
+
 // The imported set's views: width 0 is the whole country; the widths give 1:25,000 and
 // 1:5,000 in a 1280x800 window.
 struct ImportedView {
@@ -185,53 +211,23 @@ void ImportedPaint(benchmark::State& state, const std::string& dir, double width
     }
     return std::make_unique<Viewer>(dir, north, east, width);
   };
-  int reads = 0;
   if (cached) {
     auto v = make();
-    v->main.Redraw();
-    const int before = v->Reads();
-    for (auto _ : state) v->main.Redraw();
-    reads = v->Reads() - before;
+    TimeRepaints(state, *v);
   } else {
-    for (auto _ : state) {
-      state.PauseTiming();
-      auto v = make();
-      const int before = v->Reads();
-      state.ResumeTiming();
-      v->main.Redraw();
-      state.PauseTiming();
-      reads = v->Reads() - before;
-      v.reset();
-      state.ResumeTiming();
-    }
+    TimeFirstPaints(state, make);
   }
-  state.counters["sheets_read"] = reads;
 }
 
 void FirstPaint(benchmark::State& state, bool zoomed) {
   const Sets& sets = TheSets();
-  int reads = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto v = std::make_unique<Viewer>(sets.many, zoomed);
-    const int before = v->Reads();
-    state.ResumeTiming();
-    v->main.Redraw();
-    state.PauseTiming();
-    reads = v->Reads() - before;
-    v.reset();
-    state.ResumeTiming();
-  }
-  state.counters["sheets_read"] = reads;
+  TimeFirstPaints(state, [&] { return std::make_unique<Viewer>(sets.many, zoomed); });
 }
 
 void Repaint(benchmark::State& state, bool many, bool zoomed) {
   const Sets& sets = TheSets();
   Viewer v(many ? sets.many : sets.one, zoomed);
-  v.main.Redraw();
-  const int before = v.Reads();
-  for (auto _ : state) v.main.Redraw();
-  state.counters["sheets_read"] = v.Reads() - before;
+  TimeRepaints(state, v);
 }
 
 double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
