@@ -99,8 +99,9 @@ struct ThreadFaces {
     }
   };
   std::unordered_map<TurnKey, QRawFont, TurnHash> turned;
-  // Captions come at a few hundred angles and sizes; past this many they start afresh.
-  static constexpr std::size_t kTurned = 2048;
+  // A view shows captions at a few dozen angles and sizes per thread; past this many the
+  // list starts afresh.
+  static constexpr std::size_t kTurned = 512;
 
   const QRawFont* Turned(const QFont& font, const QRawFont& face, const QTransform& t) {
     const int pixelSize = font.pixelSize();
@@ -109,11 +110,14 @@ struct ThreadFaces {
     auto it = turned.find(key);
     if (it != turned.end()) return &it->second;
     if (turned.size() >= kTurned) turned.clear();
-    // A copy shares the face's engine; a new size gives it one of its own, made from the
-    // face's with its settings, and the size it is drawn at comes back the same way.
+    // A copy shares its engine; a new size gives it one of its own, made from the face's
+    // with its settings. The face as first loaded is at another size but for one size,
+    // which goes through a size of its own and back.
     QRawFont own = face;
-    own.setPixelSize(face.pixelSize() * 2);
-    own.setPixelSize(face.pixelSize());
+    for (const Face& f : faces)
+      if (f.key == key.face && f.base.isValid()) own = f.base;
+    if (own.pixelSize() == pixelSize) own.setPixelSize(pixelSize * 2);
+    own.setPixelSize(pixelSize);
     if (!own.isValid()) return nullptr;
     return &turned.emplace(std::move(key), std::move(own)).first->second;
   }
