@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <unordered_map>
 
 namespace qx {
 
@@ -79,7 +81,49 @@ struct ThreadFaces {
     return &slot.font;
   }
 
+  // A face at one size and one turn: the transform's linear part, compared bit for bit.
+  struct TurnKey {
+    FaceKey face;
+    int pixelSize = 0;
+    qreal m[4] = {};
+    bool operator==(const TurnKey& o) const {
+      return face == o.face && pixelSize == o.pixelSize && std::memcmp(m, o.m, sizeof m) == 0;
+    }
+  };
+  struct TurnHash {
+    std::size_t operator()(const TurnKey& k) const {
+      std::size_t h = qHash(k.face.family) ^ (std::size_t(k.face.weight) << 1) ^ std::size_t(k.face.italic) ^
+                      (std::size_t(k.face.strategy) << 12) ^ (std::size_t(k.pixelSize) << 20);
+      for (qreal v : k.m) h = h * 1000003u ^ std::hash<qreal>()(v);
+      return h;
+    }
+  };
+  std::unordered_map<TurnKey, QRawFont, TurnHash> turned;
+  // A view shows captions at a few dozen angles and sizes per thread; past this many the
+  // list starts afresh.
+  static constexpr std::size_t kTurned = 512;
+
+  const QRawFont* Turned(const QFont& font, const QRawFont& face, const QTransform& t) {
+    const int pixelSize = font.pixelSize();
+    if (pixelSize <= 0 || !face.isValid()) return nullptr;
+    TurnKey key{KeyOf(font), pixelSize, {t.m11(), t.m12(), t.m21(), t.m22()}};
+    auto it = turned.find(key);
+    if (it != turned.end()) return &it->second;
+    if (turned.size() >= kTurned) turned.clear();
+    // A copy shares its engine; a new size gives it one of its own, made from the face's
+    // with its settings. The face as first loaded is at another size but for one size,
+    // which goes through a size of its own and back.
+    QRawFont own = face;
+    for (const Face& f : faces)
+      if (f.key == key.face && f.base.isValid()) own = f.base;
+    if (own.pixelSize() == pixelSize) own.setPixelSize(pixelSize * 2);
+    own.setPixelSize(pixelSize);
+    if (!own.isValid()) return nullptr;
+    return &turned.emplace(std::move(key), std::move(own)).first->second;
+  }
+
   void Clear() {
+    turned.clear();
     sizes.clear();
     faces.clear();
     next = 0;
@@ -192,6 +236,12 @@ bool TFontFaces::DrawsAsQFont(const TFaceText& text, const QTransform& transform
   if (square) return true;
   constexpr qreal kLargestCachedGlyph = 64;
   return !text.underline && !text.strikeOut && text.run.rawFont().pixelSize() <= kLargestCachedGlyph;
+}
+
+const QRawFont* TFontFaces::Turned(const QFont& font, const QRawFont& face, const QTransform& transform) {
+  if (transform.m12() == 0 && transform.m21() == 0 && transform.m11() > 0 && transform.m22() > 0)
+    return nullptr;
+  return Faces().Turned(font, face, transform);
 }
 
 int TFontFaces::Ascent(const QFont& font, const QFontMetrics& metrics, const QPaintDevice* device) {

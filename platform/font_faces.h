@@ -48,6 +48,12 @@ public:
   // (QFont's lines are placed a little differently there), nor when its glyphs are too
   // large for Qt's glyph cache (they are filled as outlines, placed differently too).
   static bool DrawsAsQFont(const TFaceText& text, const QTransform& transform);
+  // `face` of `font` again, with a font engine of its own for texts turned by
+  // `transform`'s rotation (its translation aside), kept for this thread across paints;
+  // nullptr when the transform does not turn, or the face cannot be had again. Qt keeps
+  // the glyphs of only a few turns per engine, so captions at many angles sharing one
+  // engine would load their glyphs again on every paint.
+  static const QRawFont* Turned(const QFont& font, const QRawFont& face, const QTransform& transform);
 
   // A font's metrics as QFontMetrics gives them, from its face where it has one (which
   // spares loading the font at a new size).

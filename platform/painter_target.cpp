@@ -555,9 +555,12 @@ void TPainterTarget::Text(int x, int y, const QString& text) {
   }
   painter_.setPen(ToQColor(s_.fontColor));
   appliedPenValid_ = false;
-  if (fromFace && TFontFaces::DrawsAsQFont(laid, painter_.transform()))
+  if (fromFace && TFontFaces::DrawsAsQFont(laid, painter_.transform())) {
+    if (turn != 0)
+      if (const QRawFont* own = TFontFaces::Turned(f.font, *face, painter_.transform()))
+        laid.run.setRawFont(*own);
     TFontFaces::Draw(painter_, QPointF(ox + dx, oy + baseline), laid);
-  else
+  } else
     painter_.drawText(QPoint(ox + dx, oy + baseline), text);
   if (turn != 0) painter_.setTransform(saved);
 }

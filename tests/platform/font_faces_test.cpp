@@ -94,6 +94,41 @@ TEST(FontFaces, EverySizeDrawsAsTheFontMatchedForIt) {
         }
 }
 
+// Captions at more angles than Qt keeps glyphs for per engine, drawn twice over (the
+// second time from what the first kept), each come out as QFont draws them.
+TEST(FontFaces, TextsTurnedAtManyAnglesDrawAsQFontEveryTime) {
+  test::App();
+  const QString text = QStringLiteral("Вадуц Schaan");
+  const int sizes[] = {9, 17, 40};
+  for (int round = 0; round < 2; ++round)
+    for (int px : sizes)
+      for (int tenths = 0; tenths < 3600; tenths += 75) {
+        SCOPED_TRACE(testing::Message() << "round " << round << " " << px << "px at " << tenths / 10.0);
+        const QFont font = MapFont(QStringLiteral("Liberation Sans"), px, px == 17, false, false);
+        const QRawFont* face = TFontFaces::At(font);
+        ASSERT_NE(face, nullptr);
+        TFaceText laid;
+        ASSERT_TRUE(TFontFaces::Layout(*face, text, false, false, laid));
+        QImage expected = Blank(), drawn = Blank();
+        {
+          QPainter p(&expected);
+          Prepare(p, tenths / 10.0);
+          p.setFont(font);
+          p.drawText(QPoint(-60, 0), text);
+        }
+        {
+          QPainter p(&drawn);
+          Prepare(p, tenths / 10.0);
+          const QRawFont* own = TFontFaces::Turned(font, *face, p.transform());
+          // Only a turn needs an engine of its own.
+          EXPECT_EQ(own == nullptr, tenths == 0);
+          if (own) laid.run.setRawFont(*own);
+          TFontFaces::Draw(p, QPointF(-60, 0), laid);
+        }
+        EXPECT_TRUE(drawn == expected);
+      }
+}
+
 TEST(FontFaces, TextsAFaceCannotDrawGlyphForGlyphAreLeftToQFont) {
   test::App();
   const QRawFont* face = TFontFaces::At(MapFont("Liberation Sans", 16, false, false, false));
