@@ -16,6 +16,13 @@ namespace {
 
 constexpr char kNameAttributeCode[] = "09";
 
+// The scales a sheet's header says it is drawn at.
+void TakeScaleRange(TMapInfo& info, const TMapHeader& header) {
+  const TSheetScaleRange range = SheetScaleRange(header);
+  info.ScaleLo = float(range.Lo);
+  info.ScaleHi = float(range.Hi);
+}
+
 std::string WithSlash(std::string dir) {
   if (dir.empty()) return "./";
   if (dir.back() != '/') dir += '/';
@@ -120,9 +127,7 @@ void TStartup::LoadFiles(TCustomMapView& overview) {
   info.Code = kMainMapCode;
   TFastModel& mainModel = OpenChecked(*mainMap_, info.Path, info.Code);
   ValidateSheetScaleRange(mainModel.Header(), mainModel.ObjectPath());
-  const TSheetScaleRange mainRange = SheetScaleRange(mainModel.Header());
-  info.ScaleLo = float(mainRange.Lo);
-  info.ScaleHi = float(mainRange.Hi);
+  TakeScaleRange(info, mainModel.Header());
   closestScale_ = ClosestScale(mainModel.Header());
   if (mainContainer_.AddMap(info) < 0) throw NoExtent(mainModel.ObjectPath());
   report_.Append(MapLoadReports(mainModel, classify, classifierPath, true));
@@ -171,9 +176,7 @@ void TStartup::AddDetailSheet(const std::string& base, const std::string& code) 
   sheet.EastMin = float(h.EastMin);
   sheet.NorthMax = float(h.NorthMax);
   sheet.EastMax = float(h.EastMax);
-  const TSheetScaleRange range = SheetScaleRange(h);
-  sheet.ScaleLo = float(range.Lo);
-  sheet.ScaleHi = float(range.Hi);
+  TakeScaleRange(sheet, h);
   if (mainContainer_.AddSheet(sheet) < 0) throw NoExtent(probe.ObjectPath());
   report_.Append(probe.LoadReports());
   // The closest view is the finest any sheet was made for.

@@ -231,35 +231,32 @@ void Repaint(benchmark::State& state, bool many, bool zoomed) {
 }
 
 double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double Slowest(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
+template <typename Fn>
+void Register(const std::string& name, Fn fn) {
+  benchmark::RegisterBenchmark(name.c_str(), fn)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->ComputeStatistics("min", Fastest)
+      ->ComputeStatistics("max", Slowest);
+}
 
 void RegisterAll() {
   for (bool zoomed : {false, true}) {
     const std::string area = zoomed ? "/zoomed" : "/full";
-    auto reg = [&](const std::string& name, auto fn) {
-      benchmark::RegisterBenchmark((name + area).c_str(), fn)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime()
-          ->ComputeStatistics("min", Fastest);
-    };
-    reg("FirstPaint", [=](benchmark::State& s) { FirstPaint(s, zoomed); });
-    reg("CachedRepaint", [=](benchmark::State& s) { Repaint(s, true, zoomed); });
-    reg("OneSheet", [=](benchmark::State& s) { Repaint(s, false, zoomed); });
+    Register("FirstPaint" + area, [=](benchmark::State& s) { FirstPaint(s, zoomed); });
+    Register("CachedRepaint" + area, [=](benchmark::State& s) { Repaint(s, true, zoomed); });
+    Register("OneSheet" + area, [=](benchmark::State& s) { Repaint(s, false, zoomed); });
   }
   const QByteArray dir = qgetenv("QX_SHEETS_DIR");
   if (dir.isEmpty()) return;
+  const std::string d = dir.toStdString();
   for (const ImportedView& view : kImportedViews)
     for (bool cached : {false, true}) {
-      const std::string name =
-          std::string("Imported/") + (cached ? "CachedRepaint/" : "FirstPaint/") + view.name;
-      const std::string d = dir.toStdString();
       const double width = view.width;
-      benchmark::RegisterBenchmark(name.c_str(),
-                                   [=](benchmark::State& s) { ImportedPaint(s, d, width, cached); })
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime()
-          ->ComputeStatistics("min", Fastest)
-          ->ComputeStatistics(
-              "max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
+      Register(std::string("Imported/") + (cached ? "CachedRepaint/" : "FirstPaint/") + view.name,
+               [=](benchmark::State& s) { ImportedPaint(s, d, width, cached); });
     }
 }
 

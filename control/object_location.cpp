@@ -163,8 +163,7 @@ void TMapControl::LocateObjects() {
       if (north < info.NorthMin || north > info.NorthMax || east < info.EastMin || east > info.EastMax)
         continue;
       // A sheet the view does not draw at this scale has nothing the user could click.
-      const double denominator = view->ScaleDenominator;
-      if (info.ScaleLo != 0 && (denominator > info.ScaleHi || denominator < info.ScaleLo)) continue;
+      if (!info.DrawnAt(view->ScaleDenominator)) continue;
       if (view->SelectMap(i) < 0 || !view->CurrentMap) continue;
       TMap& map = *view->CurrentMap;
       if (!(map.EastScale > 0) || !(map.NorthScale > 0)) continue;

@@ -21,6 +21,14 @@ struct TMapInfo {
   float NorthMin = 0, EastMin = 0, NorthMax = 0, EastMax = 0;  // filled from the header
   float ScaleLo = 0, ScaleHi = 0;                              // scale denominators drawn in full; 0 = always
   std::uint8_t DrawMode = 0;
+
+  bool Meets(double south, double west, double north, double east) const {
+    return !(EastMin > east || EastMax < west || NorthMin > north || NorthMax < south);
+  }
+  // Whether the sheet is drawn in full at 1 : denominator.
+  bool DrawnAt(double denominator) const {
+    return ScaleLo == 0 || (denominator <= ScaleHi && denominator >= ScaleLo);
+  }
 };
 
 // Fixed records kept in order, with the insertion and move semantics the container

@@ -315,6 +315,11 @@ void TCustomMapView::PaintWindow(TCanvas& canvas) {
   if (OnAfterPaint) OnAfterPaint();
 }
 
+TPoint TCustomMapView::SheetDot(const TMapInfo& info) {
+  return {std::int16_t(EastToColumn((double(info.EastMin) + info.EastMax) / 2)),
+          std::int16_t(NorthToRow((double(info.NorthMin) + info.NorthMax) / 2))};
+}
+
 void TCustomMapView::PaintSheets(const TRect& clip) {
   const double south = RowToNorth(clip.Bottom);
   const double west = ColumnToEast(clip.Left);
@@ -339,9 +344,7 @@ void TCustomMapView::PaintSheets(const TRect& clip) {
   for (int i = 0; i < MapContainer->MapCount(); ++i) {
     CheckCancel();
     if (!(ViewState & (vsPrinting | vsPainting))) break;
-    if (!MapContainer->GetMapInfo(i, info)) continue;
-    if (info.EastMin > east || info.EastMax < west || info.NorthMin > north || info.NorthMax < south)
-      continue;
+    if (!MapContainer->GetMapInfo(i, info) || !info.Meets(south, west, north, east)) continue;
     TMap* map = MapContainer->FindMapType(info.TypeLetter);
     if (!map) continue;
     map->Info.NorthMin = info.NorthMin;
@@ -350,10 +353,10 @@ void TCustomMapView::PaintSheets(const TRect& clip) {
     map->Info.EastMax = info.EastMax;
     map->ScaleLo = info.ScaleLo;
     map->ScaleHi = info.ScaleHi;
-    if (info.ScaleLo != 0 && (ScaleDenominator > info.ScaleHi || ScaleDenominator < info.ScaleLo)) {
+    if (!info.DrawnAt(ScaleDenominator)) {
       // Not meant for this scale: one dot marks where the sheet lies.
-      canvas.SetPixel(EastToColumn((double(info.EastMin) + info.EastMax) / 2),
-                      NorthToRow((double(info.NorthMin) + info.NorthMax) / 2), clBlack);
+      const TPoint dot = SheetDot(info);
+      canvas.SetPixel(dot.x, dot.y, clBlack);
       continue;
     }
     // Only a sheet about to be drawn moves the store: one outside its scale range leaves
@@ -418,22 +421,16 @@ std::array<int, 256> ClassPlaces(const TMapHeader& header) {
 bool TCustomMapView::PaintClassByClass(double south, double west, double north, double east,
                                        TCanvas& canvas) {
   // The sheets to draw, and the dots of those not meant for this scale.
-  struct Dot {
-    int column, row;
-  };
   std::vector<int> candidates;
-  std::vector<Dot> dots;
+  std::vector<TPoint> dots;
   TMap* layer = nullptr;
   TMapInfo info;
   for (int i = 0; i < MapContainer->MapCount(); ++i) {
-    if (!MapContainer->GetMapInfo(i, info)) continue;
-    if (info.EastMin > east || info.EastMax < west || info.NorthMin > north || info.NorthMax < south)
-      continue;
+    if (!MapContainer->GetMapInfo(i, info) || !info.Meets(south, west, north, east)) continue;
     TMap* map = MapContainer->FindMapType(info.TypeLetter);
     if (!map) continue;
-    if (info.ScaleLo != 0 && (ScaleDenominator > info.ScaleHi || ScaleDenominator < info.ScaleLo)) {
-      dots.push_back({EastToColumn((double(info.EastMin) + info.EastMax) / 2),
-                      NorthToRow((double(info.NorthMin) + info.NorthMax) / 2)});
+    if (!info.DrawnAt(ScaleDenominator)) {
+      dots.push_back(SheetDot(info));
       continue;
     }
     if (layer && map != layer) return false;
@@ -490,7 +487,7 @@ bool TCustomMapView::PaintClassByClass(double south, double west, double north, 
       if (sheet.index != CurrentMapIndex && (!model || !model->SheetCache().Holds(path))) return false;
     }
   }
-  for (const Dot& d : dots) canvas.SetPixel(d.column, d.row, clBlack);
+  for (const TPoint& d : dots) canvas.SetPixel(d.x, d.y, clBlack);
   // Every (class, sheet) to draw, in class-table order and then in container order;
   // classes that the filter hides or that are not meant for this scale are left out here
   // already, which saves opening their sheets for nothing.

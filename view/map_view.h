@@ -30,6 +30,7 @@ namespace qx {
 
 class TMap;
 class TMapContainer;
+struct TMapInfo;
 
 using TViewState = std::uint8_t;
 constexpr TViewState vsPrinting = 1;  // drawing onto the printer; Escape does not stop it
@@ -156,6 +157,8 @@ protected:
 
 private:
   void PaintSheets(const TRect& clip);
+  // The pixel that marks a sheet not drawn at this scale: the middle of its bounds.
+  TPoint SheetDot(const TMapInfo& info);
   // Several sheets of one layer that draws in class order, sharing one class order, drawn
   // class by class across them with their captions last. False (nothing drawn) when the
   // sheets in view are not such; then they are drawn one after another.

@@ -767,6 +767,18 @@ TEST(DeviceTest, UnboundCanvasIgnoresDrawing) {
   EXPECT_EQ(canvas.PixelsPerInch(), 96);
 }
 
+// The pixels of window where a paint of the whole and a clipped paint differ; adds to
+// drawn those the whole paint did not leave white.
+int DifferInside(const QImage& whole, const QImage& clipped, const TRect& window, int& drawn) {
+  int differ = 0;
+  for (int y = window.Top; y < window.Bottom; ++y)
+    for (int x = window.Left; x < window.Right; ++x) {
+      differ += whole.pixel(x, y) != clipped.pixel(x, y);
+      drawn += whole.pixel(x, y) != qRgb(255, 255, 255);
+    }
+  return differ;
+}
+
 // A wide solid line is stroked only near the clip; inside the clip its pixels must be
 // those of the whole line, whatever it does far away: turns back, runs round, repeats a
 // point, or closes on itself inside.
@@ -826,13 +838,7 @@ TEST(CanvasClipTest, WideRoundLinesDrawTheWholeLinesPixelsInsideTheClip) {
           QImage whole(kSize + 200, kSize + 200, QImage::Format_RGB32), clipped = whole;
           draw(whole, false);
           draw(clipped, true);
-          int differ = 0;
-          for (int y = window.Top; y < window.Bottom; ++y)
-            for (int x = window.Left; x < window.Right; ++x) {
-              differ += whole.pixel(x, y) != clipped.pixel(x, y);
-              drawn += whole.pixel(x, y) != qRgb(255, 255, 255);
-            }
-          EXPECT_EQ(differ, 0);
+          EXPECT_EQ(DifferInside(whole, clipped, window, drawn), 0);
         }
       }
     }
@@ -888,13 +894,7 @@ TEST(CanvasClipTest, LargeAreasFillTheWholeAreasPixelsInsideTheClip) {
       QImage whole(kSize + 200, kSize + 200, QImage::Format_RGB32), clipped = whole;
       draw(whole, false);
       draw(clipped, true);
-      int differ = 0;
-      for (int y = window.Top; y < window.Bottom; ++y)
-        for (int x = window.Left; x < window.Right; ++x) {
-          differ += whole.pixel(x, y) != clipped.pixel(x, y);
-          drawn += whole.pixel(x, y) != qRgb(255, 255, 255);
-        }
-      EXPECT_EQ(differ, 0);
+      EXPECT_EQ(DifferInside(whole, clipped, window, drawn), 0);
     }
   }
   EXPECT_GT(drawn, 0);
