@@ -1,15 +1,14 @@
 #include "tools/import/generalise.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <thread>
 
 #include "mapdata/map_header.h"
 #include "tools/import/errors.h"
 #include "tools/import/geo_ops.h"
+#include "tools/import/parallel.h"
 
 namespace qx::import {
 
@@ -123,23 +122,18 @@ std::vector<std::vector<Simplified>> SimplifyClasses(const Style& style, const C
     return n;
   };
   std::stable_sort(work.begin(), work.end(), [&](const auto& a, const auto& b) { return size(a) > size(b); });
-  std::atomic<std::size_t> next{0};
-  auto run = [&] {
-    for (std::size_t k; (k = next.fetch_add(1)) < work.size();) {
-      const auto [c, i] = work[k];
-      const Item& it = (*items[c])[i];
-      Simplified& s = out[c][i];
-      if (!it.line.empty())
-        s.line = SimplifyLine(it.line, limits[c].tolerance);
-      else
-        s.parts = SimplifyPolygon(it.poly, limits[c].tolerance);
-    }
-  };
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads && work.size() > 64; ++t) pool.emplace_back(run);
-  run();
-  for (std::thread& t : pool) t.join();
+  ParallelFor(
+      work.size(),
+      [&](std::size_t k) {
+        const auto [c, i] = work[k];
+        const Item& it = (*items[c])[i];
+        Simplified& s = out[c][i];
+        if (!it.line.empty())
+          s.line = SimplifyLine(it.line, limits[c].tolerance);
+        else
+          s.parts = SimplifyPolygon(it.poly, limits[c].tolerance);
+      },
+      65);
   return out;
 }
 

@@ -5,15 +5,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <filesystem>
-#include <mutex>
 #include <set>
-#include <thread>
 
 #include "classifier/data_error.h"
 #include "tools/import/errors.h"
 #include "tools/import/geo_ops.h"
+#include "tools/import/parallel.h"
 
 namespace qx::import {
 
@@ -39,32 +37,6 @@ std::string FreeCode(const std::string& code, std::uint8_t kind, std::set<std::s
       return c;
     }
   throw StyleError(code + ": no free code for its copy in the detail sheets");
-}
-
-unsigned Threads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 16u); }
-
-// Runs body(k) for k in [0, n) on several threads; the first exception is thrown again.
-template <class Body>
-void Parallel(std::size_t n, Body body) {
-  std::atomic<std::size_t> next{0};
-  std::exception_ptr error;
-  std::mutex errorMutex;
-  auto run = [&] {
-    for (std::size_t k; (k = next.fetch_add(1)) < n;) {
-      try {
-        body(k);
-      } catch (...) {
-        std::lock_guard lock(errorMutex);
-        if (!error) error = std::current_exception();
-        next = n;
-      }
-    }
-  };
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < Threads() && n > 1; ++t) pool.emplace_back(run);
-  run();
-  for (std::thread& t : pool) t.join();
-  if (error) std::rethrow_exception(error);
 }
 
 // The vertices where the segment p-q crosses the tile edges, in order from p. The
@@ -624,7 +596,7 @@ DetailResult BuildDetailSheets(const SheetClasses& classes, const ClassifierPlan
       if (!params.classes[c] || classes.role[c] != ClassRole::Detail) continue;
       const std::size_t n = items[c]->size();
       std::vector<std::vector<Piece>> cut(n);
-      Parallel(n, [&](std::size_t i) {
+      ParallelFor(n, [&](std::size_t i) {
         if (takes(c, i)) CutItem(classes, int(c), (*items[c])[i], shapes.simplified[c][i], tiles, cut[i]);
       });
       for (std::vector<Piece>& pieces : cut)
@@ -636,7 +608,7 @@ DetailResult BuildDetailSheets(const SheetClasses& classes, const ClassifierPlan
     std::vector<DetailSheet> sheets(nTiles);
     std::vector<char> over(nTiles, 0);
     std::atomic<long long> done{0};
-    Parallel(nTiles, [&](std::size_t t) {
+    ParallelFor(nTiles, [&](std::size_t t) {
       DetailSheet& d = sheets[t];
       d.code = DetailSheetCode(int(t));
       d.grid = TileGrid(tiles.Tiles()[t].box);
