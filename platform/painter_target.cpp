@@ -278,11 +278,70 @@ void TPainterTarget::Polyline(const TPoint* points, int count) {
   ApplyMode(s_.penMode);
   if (s_.PaintsGaps()) StrokeWithGaps([&] { painter_.drawPolyline(points_.data(), count); });
   ApplyPen();
-  SettleDashStroker(true);
-  if (StrokesNearClipOnly())
+  if (StrokesNearClipOnly()) {
     StrokeNearClip(count);
-  else
-    painter_.drawPolyline(points_.data(), count);
+    return;
+  }
+  if (DashesNearClipOnly() && StrokeDashesNearClip(count)) return;
+  SettleDashStroker(true);
+  painter_.drawPolyline(points_.data(), count);
+}
+
+bool TPainterTarget::DashesNearClipOnly() const {
+  const TCanvas::PenState& pen = s_.pen;
+  if (!IsBroken(pen.style) || pen.width <= 1 || s_.penMode != pmCopy || appliedQPen_.isCosmetic())
+    return false;
+  const QPaintEngine* engine = painter_.paintEngine();
+  if (!engine || engine->type() != QPaintEngine::Raster) return false;
+  const QTransform& t = painter_.deviceTransform();
+  return t.type() <= QTransform::TxTranslate && t.dx() == s_.origin.x() && t.dy() == s_.origin.y();
+}
+
+// Qt dashes a wide broken line across the whole device and strokes every dash it cut
+// wherever the clip is, so each band of the picture pays for all the dashes of the line.
+// The dashes are cut here as Qt cuts them (see TDashes), and those whose outline can reach
+// the clip's rows, within the pen's width of their points, are stroked as one path with the
+// solid pen Qt strokes each dash with: the same outlines filled together, as Qt fills
+// them, less some that lie wholly in other rows. False when Qt is to stroke the line.
+bool TPainterTarget::StrokeDashesNearClip(int count) {
+  const QSize device(canvas_.DeviceWidth(), canvas_.DeviceHeight());
+  const QRectF deviceInPoints(-s_.origin.x(), -s_.origin.y(), device.width(), device.height());
+  const qreal width = appliedQPen_.widthF();
+  if (!dashes_.Cut(points_.data(), count, false, width, appliedQPen_.dashPattern(), deviceInPoints))
+    return false;
+  const TRect deviceRect{0, 0, device.width(), device.height()};
+  const TRect clip = s_.clipped ? IntersectRect(s_.clipDevice, deviceRect) : deviceRect;
+  if (clip.IsEmpty()) return true;
+  const qreal reach = width + 2;
+  const qreal top = clip.Top - s_.origin.y() - reach, bottom = clip.Bottom - s_.origin.y() + reach;
+  dashPath_.clear();
+  // A path of nothing but separate two-point lines would be stroked by Qt's line rasterizer,
+  // which puts edges otherwise than its stroker; a bend above the device keeps the path a
+  // path whatever dashes are left.
+  const qreal above = deviceInPoints.top() - width - 16;
+  dashPath_.moveTo(deviceInPoints.left(), above);
+  dashPath_.lineTo(deviceInPoints.left() + 1, above);
+  dashPath_.lineTo(deviceInPoints.left() + 2, above);
+  const QPointF* p = dashes_.Points();
+  for (int i = 0; i < dashes_.Count(); ++i) {
+    if (!dashes_.ReachesRows(i, top, bottom)) continue;
+    const int from = dashes_.Start(i), to = dashes_.Start(i + 1);
+    dashPath_.moveTo(p[from]);
+    for (int k = from + 1; k < to; ++k) dashPath_.lineTo(p[k]);
+  }
+  if (dashPath_.elementCount() == 3) return true;
+  if (solidDashPen_.color() != appliedQPen_.color() || solidDashPen_.widthF() != width ||
+      solidDashPen_.style() != Qt::SolidLine) {
+    solidDashPen_ = appliedQPen_;
+    solidDashPen_.setStyle(Qt::SolidLine);
+  }
+  const QBrush brush = painter_.brush();
+  painter_.setBrush(Qt::NoBrush);
+  painter_.setPen(solidDashPen_);
+  painter_.drawPath(dashPath_);
+  painter_.setBrush(brush);
+  painter_.setPen(appliedQPen_);
+  return true;
 }
 
 bool TPainterTarget::StrokesNearClipOnly() const {

@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 #include <QPoint>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/canvas.h"
+#include "platform/dashes.h"
 #include "platform/round_stroke.h"
 
 class QPaintDevice;
@@ -97,6 +99,12 @@ private:
   int DropFarRuns(int count);
   // Strokes one run of the converted points with the current solid wide pen.
   void StrokeRun(const QPoint* p, int count);
+  // Whether a polyline of the current pen may be stroked as the dashes that come near the
+  // clip (a wide broken pen on the raster engine).
+  bool DashesNearClipOnly() const;
+  // Strokes those dashes of the converted polyline of `count` points; false when Qt is to
+  // stroke it. See the definition.
+  bool StrokeDashesNearClip(int count);
 
   const TCanvas& canvas_;
   const TCanvas::State& s_;  // the canvas's state
@@ -128,6 +136,9 @@ private:
   TRoundStroke roundStroke_;
   std::vector<QPointF> outline_;  // reused by StrokeRun
   QBrush strokeBrush_;            // the pen's colour, to fill its outlines
+  TDashes dashes_;                // reused by StrokeDashesNearClip
+  QPainterPath dashPath_;
+  QPen solidDashPen_{Qt::NoPen};  // the broken pen as the solid pen of its dashes
 };
 
 }  // namespace qx
