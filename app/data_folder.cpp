@@ -104,7 +104,7 @@ void TDataSetSwitch::Open(const std::string& folder) {
   options.ProgramDir = folder;
   options.FileMode = current_ ? current_->FileMode() : false;
   auto next = std::make_unique<TStartup>(std::move(options));
-  next->Load(overview_);  // raises with the old data set untouched
+  next->Load();  // raises with the old data set untouched
 
   // Everything that points into the old data set lets go before it is freed.
   control_.SelectFound(-1);

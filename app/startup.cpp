@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <new>
+#include <utility>
 
 #include "classifier/binary_io.h"
 #include "classifier/classifier_files.h"
@@ -60,35 +61,51 @@ std::string NotEnoughMemoryMessage() {
 }
 
 TStartup::TStartup(TStartupOptions options)
-    : programDir_(WithSlash(std::move(options.ProgramDir))), fileMode_(options.FileMode) {}
+    : programDir_(WithSlash(std::move(options.ProgramDir))),
+      fileMode_(options.FileMode),
+      readAhead_(options.ReadAhead) {}
 
 TStartup::~TStartup() = default;
 
-TClassify* TStartup::Classify() const { return mainMap_ ? mainMap_->Classify : nullptr; }
+TClassify* TStartup::Classify() const { return MainMap() ? mainMap_->Classify : nullptr; }
 
 const TProductClasses& TStartup::ProductClasses() const {
   static const TProductClasses none;
-  return mainMap_ ? mainMap_->ProductClasses : none;
+  return MainMap() ? mainMap_->ProductClasses : none;
 }
 
 void TStartup::Run(TCustomMapView& mainView, TCustomMapView& overview) {
-  if (ran_) return;
-  Load(overview);
+  if (shown_) return;
+  shown_ = true;
+  if (loading_.valid())
+    std::exchange(loading_, {}).get();  // raises what the load raised
+  else
+    Load();
   Show(mainView, overview);
 }
 
-void TStartup::Load(TCustomMapView& overview) {
+void TStartup::BeginLoad() {
   if (ran_) return;
   ran_ = true;
+  loading_ = std::async(std::launch::async, [this] { LoadOnce(); });
+}
+
+void TStartup::Load() {
+  if (ran_) return;
+  ran_ = true;
+  LoadOnce();
+}
+
+void TStartup::LoadOnce() {
   try {
-    LoadFiles(overview);
+    LoadFiles();
   } catch (const std::bad_alloc&) {
     // The one failure the memory message was made for.
     throw StartupError(NotEnoughMemoryMessage());
   }
 }
 
-void TStartup::LoadFiles(TCustomMapView& overview) {
+void TStartup::LoadFiles() {
   report_ = {};
 
   cityIndex_.LoadFiles(DataBase());
@@ -143,9 +160,6 @@ void TStartup::LoadFiles(TCustomMapView& overview) {
   auto overviewMap = std::make_unique<TBMPMap>();
   if (fileMode_) SelectFileMode(*overviewMap);
   overviewMap_ = overviewMap.get();
-  overviewMap_->NorthToRow = [&overview](double north) { return int(overview.NorthToRow(north)); };
-  overviewMap_->EastToColumn = [&overview](double east) { return int(overview.EastToColumn(east)); };
-  overviewMap_->Redraw = [&overview] { overview.Redraw(); };
   viewContainer_.RegisterMapType('A', std::move(overviewMap), classifierPath);
 
   // A refused overview leaves its view empty; the viewer works without it, and says so.
@@ -186,6 +200,11 @@ void TStartup::AddDetailSheet(const std::string& base, const std::string& code) 
 double TStartup::MainViewLimit() const { return ClosestViewExtent(mainMap_ ? closestScale_ : 0); }
 
 void TStartup::Show(TCustomMapView& mainView, TCustomMapView& overview) {
+  if (overviewMap_) {
+    overviewMap_->NorthToRow = [&overview](double north) { return int(overview.NorthToRow(north)); };
+    overviewMap_->EastToColumn = [&overview](double east) { return int(overview.EastToColumn(east)); };
+    overviewMap_->Redraw = [&overview] { overview.Redraw(); };
+  }
   // How close the main view may go is the data set's to say; the overview keeps its own.
   mainView.ViewLimit = MainViewLimit();
   mainView.MapContainer = &mainContainer_;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -37,11 +38,15 @@ struct TStartupOptions {
   // The directory holding class/ and data/; a trailing '/' is added when missing.
   std::string ProgramDir;
   bool FileMode = false;  // both maps' stores read their files on demand
+  // The window starts reading the data set as it is made, while it builds its widgets,
+  // instead of when FormCreate asks for it (the files must stay as they are meanwhile).
+  bool ReadAhead = false;
 };
 
 class TStartup {
 public:
   explicit TStartup(TStartupOptions options);
+  bool ReadAhead() const { return readAhead_; }
   ~TStartup();
   TStartup(const TStartup&) = delete;
   TStartup& operator=(const TStartup&) = delete;
@@ -55,14 +60,19 @@ public:
   // main map or city-name file (a main map header with bounds that are not finite,
   // not ascending, a grid without width or a nonsense scale range names its field), StartupError with the
   // memory message when memory runs out. What it went on without (a damaged overview
-  // or city index, refused objects, cut class runs) is in LoadReport. Runs once.
+  // or city index, refused objects, cut class runs) is in LoadReport. Runs once; after
+  // BeginLoad it waits for that load.
   void Run(TCustomMapView& mainView, TCustomMapView& overview);
+  // Starts Load on a thread of its own, so that the files are read while the window is
+  // still being built. Until Run has waited for it, MainMap, OverviewMap and Classify
+  // answer as before a load, and nothing else loaded may be looked at.
+  void BeginLoad();
   const TLoadReport& LoadReport() const { return report_; }
   // The two halves of Run. Load reads everything into this start-up's own containers
-  // and touches no view (overview is only remembered for the overview map's frame);
-  // it raises what Run raises. Show gives each view its container and shows both
-  // full extents. Opening another data folder loads first and shows only on success.
-  void Load(TCustomMapView& overview);
+  // and touches no view; it raises what Run raises. Show gives each view its container
+  // (the overview map its frame in the overview) and shows both full extents. Opening
+  // another data folder loads first and shows only on success.
+  void Load();
   void Show(TCustomMapView& mainView, TCustomMapView& overview);
 
   const std::string& ProgramDir() const { return programDir_; }
@@ -74,8 +84,8 @@ public:
   TMapContainer& MainMapContainer() { return mainContainer_; }
   TMapContainer& ViewMapContainer() { return viewContainer_; }
   // Owned by their containers; nullptr before Run.
-  TQXMap* MainMap() const { return mainMap_; }
-  TBMPMap* OverviewMap() const { return overviewMap_; }
+  TQXMap* MainMap() const { return loading_.valid() ? nullptr : mainMap_; }
+  TBMPMap* OverviewMap() const { return loading_.valid() ? nullptr : overviewMap_; }
   TClassify* Classify() const;
   const TProductClasses& ProductClasses() const;
   // The main view's ViewLimit: the closest view the main map's sheets allow (the finest
@@ -85,13 +95,15 @@ public:
   const std::vector<std::string>& Credits() const { return credits_; }
 
 private:
-  void LoadFiles(TCustomMapView& overview);
+  void LoadOnce();
+  void LoadFiles();
   // Adds one detail sheet of the main map by its header; raises DataError for a sheet
   // that cannot be used.
   void AddDetailSheet(const std::string& base, const std::string& code);
 
   std::string programDir_;
   bool fileMode_ = false;
+  bool readAhead_ = false;
   bool ran_ = false;
   TCityIndex cityIndex_;
   TMapContainer mainContainer_;
@@ -101,6 +113,10 @@ private:
   TLoadReport report_;
   std::vector<std::string> credits_;
   std::uint32_t closestScale_ = 0;  // the finest over the main map's sheets, 0 when none says
+  bool shown_ = false;
+  // The load BeginLoad started; last, so that it is waited for before anything it fills
+  // is freed.
+  std::future<void> loading_;
 };
 
 // The start-up notice: what was skipped and where to look for the details

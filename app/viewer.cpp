@@ -192,6 +192,7 @@ int RunViewer(const TCommandLine& line, const char* argv0) {
           ? line.DataDir
           : ResolveDataFolder(ExecutableDir(argv0), settings ? settings->LastFolder() : std::string());
   options.FileMode = line.FileMode;
+  options.ReadAhead = true;
 
   TQXForm form(options);
   if (headless) {

@@ -8,6 +8,7 @@ namespace qx {
 
 TClassify* TClassifyContainer::AcquireClassify(const std::string& path) {
   if (path.empty()) return nullptr;
+  const std::lock_guard<std::mutex> hold(mutex_);
   for (auto& e : entries_) {
     if (EqualNoCaseCp1251(e->FileName, path)) {
       ++e->RefCount;
@@ -26,13 +27,20 @@ TClassify* TClassifyContainer::AcquireClassify(const std::string& path) {
 
 void TClassifyContainer::ReleaseClassify(TClassify* classify) {
   if (!classify) return;
+  const std::lock_guard<std::mutex> hold(mutex_);
   auto it = std::find_if(entries_.begin(), entries_.end(),
                          [&](const auto& e) { return e->Classify.get() == classify; });
   if (it == entries_.end()) return;
   if (--(*it)->RefCount <= 0) entries_.erase(it);
 }
 
+int TClassifyContainer::Count() const {
+  const std::lock_guard<std::mutex> hold(mutex_);
+  return int(entries_.size());
+}
+
 int TClassifyContainer::RefCount(const TClassify* classify) const {
+  const std::lock_guard<std::mutex> hold(mutex_);
   for (const auto& e : entries_)
     if (e->Classify.get() == classify) return e->RefCount;
   return 0;

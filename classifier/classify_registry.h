@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,12 @@ public:
   // Drops one use; the last frees the classifier. A classifier not held here is ignored.
   void ReleaseClassify(TClassify* classify);
 
-  int Count() const { return int(entries_.size()); }
+  int Count() const;
   int RefCount(const TClassify* classify) const;  // 0 when not held
 
 private:
+  // The viewer loads its data set on a thread of its own while the window is built.
+  mutable std::mutex mutex_;
   std::vector<std::unique_ptr<TClassifyInfo>> entries_;
 };
 

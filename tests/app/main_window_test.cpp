@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QAction>
 #include <QLineEdit>
 #include <QListWidget>
@@ -101,6 +103,60 @@ TEST_F(MainWindowTest, LoadsAndFramesTheMainViewInTheOverview) {
   EXPECT_EQ(overview->FrameEastMin, main.EastMin);
   EXPECT_EQ(overview->FrameNorthMax, main.NorthMax);
   EXPECT_EQ(overview->FrameEastMax, main.EastMax);
+}
+
+// A window that reads its data set while it builds itself (as the viewer starts) shows
+// what one reading it at FormCreate shows, picture and all; until then nothing loaded
+// is handed out.
+TEST_F(MainWindowTest, ReadAheadShowsWhatALoadAtCreateShows) {
+  Load();
+  const QImage atCreate = form->MainMapView().Surface().Image();
+  const double area[4] = {form->MainMapView().NorthMin, form->MainMapView().EastMin,
+                          form->MainMapView().NorthMax, form->MainMapView().EastMax};
+  form.reset();
+  TStartupOptions options{f.dir, false};
+  options.ReadAhead = true;
+  form = std::make_unique<TQXForm>(options);
+  EXPECT_EQ(form->Startup().MainMap(), nullptr);
+  EXPECT_EQ(form->Startup().OverviewMap(), nullptr);
+  EXPECT_EQ(form->Startup().Classify(), nullptr);
+  Load();
+  ASSERT_NE(form->Startup().MainMap(), nullptr);
+  ASSERT_NE(form->Startup().OverviewMap(), nullptr);
+  TMapView& main = form->MainMapView();
+  EXPECT_EQ(main.NorthMin, area[0]);
+  EXPECT_EQ(main.EastMin, area[1]);
+  EXPECT_EQ(main.NorthMax, area[2]);
+  EXPECT_EQ(main.EastMax, area[3]);
+  EXPECT_EQ(main.Surface().Image(), atCreate);
+  EXPECT_EQ(form->Startup().OverviewMap()->FrameEastMax, main.EastMax);
+}
+
+// What the load on its thread raised is raised by FormCreate, as a load there raises it.
+TEST_F(MainWindowTest, ReadAheadRaisesItsFailureAtCreate) {
+  form.reset();
+  ASSERT_TRUE(std::filesystem::remove(f.ClassifierBase() + ".dat"));
+  std::string atCreate;
+  {
+    TQXForm plain(TStartupOptions{f.dir, false});
+    try {
+      plain.FormCreate(false);
+    } catch (const std::exception& e) {
+      atCreate = e.what();
+    }
+  }
+  ASSERT_FALSE(atCreate.empty());
+  TStartupOptions options{f.dir, false};
+  options.ReadAhead = true;
+  TQXForm ahead(options);
+  try {
+    ahead.FormCreate(false);
+    ADD_FAILURE() << "no failure";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()), atCreate);
+  }
+  // The window goes on without a data set, as after a failed load at create.
+  EXPECT_EQ(ahead.Startup().MainMap(), nullptr);
 }
 
 TEST_F(MainWindowTest, LoadedBeforeShownTheMapFitsTheShownWindow) {
