@@ -181,7 +181,8 @@ bool TDashes::Cut(const QPoint* points, int count, bool closed, qreal width, con
   // A dash whose ends meet is a closed figure to Qt's stroker unless the figure was an
   // open line; the caller strokes the dashes as a path, which is never open.
   for (int i = 0; i < Count() && exact_; ++i)
-    if (Start(i + 1) - Start(i) > 2 && points_[std::size_t(Start(i))] == points_[std::size_t(Start(i + 1) - 1)])
+    if (Start(i + 1) - Start(i) > 2 &&
+        points_[std::size_t(Start(i))] == points_[std::size_t(Start(i + 1) - 1)])
       exact_ = false;
   return exact_;
 }

@@ -1,5 +1,5 @@
-#include "platform/canvas.h"
 #include "platform/dashes.h"
+#include "platform/canvas.h"
 
 #include "qt_app.h"
 
@@ -60,8 +60,9 @@ QImage CanvasDashed(const std::vector<TPoint>& line, TPenStyle style, int width,
   QImage image = Paper();
   TCanvas c(&image);
   c.SetOrigin(origin.x(), origin.y());
-  if (!clip.IsEmpty()) c.SetClipRect(TRect{clip.Left - origin.x(), clip.Top - origin.y(),
-                                           clip.Right - origin.x(), clip.Bottom - origin.y()});
+  if (!clip.IsEmpty())
+    c.SetClipRect(TRect{clip.Left - origin.x(), clip.Top - origin.y(), clip.Right - origin.x(),
+                        clip.Bottom - origin.y()});
   c.SetPenColor(kInk);
   c.SetPenStyle(style);
   c.SetPenWidth(width);
@@ -71,7 +72,9 @@ QImage CanvasDashed(const std::vector<TPoint>& line, TPenStyle style, int width,
   return image;
 }
 
-QImage Rows(const QImage& image, int top, int bottom) { return image.copy(0, top, image.width(), bottom - top); }
+QImage Rows(const QImage& image, int top, int bottom) {
+  return image.copy(0, top, image.width(), bottom - top);
+}
 
 struct LineCase {
   const char* what;
@@ -87,12 +90,15 @@ const std::vector<LineCase>& Cases() {
   static const std::vector<LineCase> cases = {
       {"one segment", {{10, 20}, {230, 160}}, {0, 0}},
       {"zigzag across the device", {{5, 5}, {230, 40}, {8, 90}, {235, 120}, {12, 170}}, {0, 0}},
-      {"out of the device and back", {{20, 90}, {-300, 100}, {-320, -400}, {600, -380}, {580, 700}, {120, 95}},
+      {"out of the device and back",
+       {{20, 90}, {-300, 100}, {-320, -400}, {600, -380}, {580, 700}, {120, 95}},
        {0, 0}},
       {"hairpins", {{30, 30}, {200, 32}, {31, 35}, {202, 40}, {29, 44}}, {0, 0}},
       {"along the edges", {{0, 0}, {239, 0}, {239, 179}, {0, 179}, {0, 1}}, {0, 0}},
       {"shifted by the origin", {{-40, -30}, {150, 60}, {-20, 120}, {180, 200}}, {37, 21}},
-      {"short steps", {{50, 50}, {51, 52}, {53, 52}, {54, 55}, {58, 55}, {58, 60}, {63, 61}, {70, 70}}, {0, 0}},
+      {"short steps",
+       {{50, 50}, {51, 52}, {53, 52}, {54, 55}, {58, 55}, {58, 60}, {63, 61}, {70, 70}},
+       {0, 0}},
   };
   return cases;
 }
@@ -109,10 +115,12 @@ TEST(Dashes, BrokenLinesStrokeAsQtStrokesThem) {
 TEST(Dashes, RandomLinesStrokeAsQtStrokesThem) {
   test::App();
   std::mt19937 random(1251);
-  std::uniform_int_distribution<int> coordinate(-150, 400), count(2, 12), width(2, 11), style(psDash, psDashDotDot);
+  std::uniform_int_distribution<int> coordinate(-150, 400), count(2, 12), width(2, 11),
+      style(psDash, psDashDotDot);
   for (int round = 0; round < 300; ++round) {
     std::vector<TPoint> line(std::size_t(count(random)));
-    for (TPoint& p : line) p = {std::int16_t(coordinate(random) * 240 / 400), std::int16_t(coordinate(random) * 180 / 400)};
+    for (TPoint& p : line)
+      p = {std::int16_t(coordinate(random) * 240 / 400), std::int16_t(coordinate(random) * 180 / 400)};
     const TPenStyle s = TPenStyle(style(random));
     const int w = width(random);
     ASSERT_EQ(CanvasDashed(line, s, w, {0, 0}), QtDashed(line, s, w, {0, 0})) << "round " << round;
@@ -128,8 +136,10 @@ TEST(Dashes, AClipOfRowsDrawsItsRowsAsTheWholeLine) {
       for (int top : {0, 13, 64, 97, 150}) {
         const int bottom = std::min(kDevice.height(), top + 29);
         const QImage whole = CanvasDashed(c.line, psDashDot, width, c.origin);
-        const QImage band = CanvasDashed(c.line, psDashDot, width, c.origin, TRect{0, top, kDevice.width(), bottom});
-        EXPECT_EQ(Rows(band, top, bottom), Rows(whole, top, bottom)) << c.what << ", rows " << top << "-" << bottom;
+        const QImage band =
+            CanvasDashed(c.line, psDashDot, width, c.origin, TRect{0, top, kDevice.width(), bottom});
+        EXPECT_EQ(Rows(band, top, bottom), Rows(whole, top, bottom))
+            << c.what << ", rows " << top << "-" << bottom;
         if (top > 0) {
           EXPECT_EQ(Rows(band, 0, top), Rows(Paper(), 0, top)) << c.what;
         }
