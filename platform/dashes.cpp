@@ -62,7 +62,7 @@ void TDashes::LineTo(QPointF p) {
 
 // The walk of Qt's dasher over one subpath, step for step: the same sums in the same order,
 // so that every dash starts and ends on the same bits.
-bool TDashes::Cut(const QPoint* points, int count, bool closed, qreal width, const QList<qreal>& pattern,
+bool TDashes::Cut(const QPoint* points, int count, qreal width, const QList<qreal>& pattern,
                   const QRectF& clip) {
   points_.clear();
   starts_.clear();
@@ -107,9 +107,8 @@ bool TDashes::Cut(const QPoint* points, int count, bool closed, qreal width, con
   Corner prev{qreal(points[0].x()), qreal(points[0].y())};
   Corner moveToPos = prev;
   bool hasMoveTo = false;
-  const int steps = closed ? count : count - 1;
-  for (int k = 1; k <= steps; ++k) {
-    const QPoint& q = points[k == count ? 0 : k];
+  for (int k = 1; k < count; ++k) {
+    const QPoint& q = points[k];
     const Corner e{qreal(q.x()), qreal(q.y())};
     const QLineF cline(prev.x, prev.y, e.x, e.y);
     qreal elen = cline.length();

@@ -14,15 +14,14 @@ namespace qx {
 
 class TDashes {
 public:
-  // Cuts the polyline of `count` points (closed back to its first point when `closed`)
-  // with the pen `width` and `pattern` (in pen widths, as QPen takes it) against `clip`,
-  // the device in the points' coordinates. Qt's dasher walks the pattern across segments
-  // that miss the clip in its own way, and leaves out dashes that miss it; so does this.
-  // False when the dashes cannot be had as Qt would have them (a pattern of nothing, one
-  // Qt would draw as a thin solid line, a dash Qt would stroke otherwise than as a path
-  // of its own): the caller lets Qt stroke the line.
-  bool Cut(const QPoint* points, int count, bool closed, qreal width, const QList<qreal>& pattern,
-           const QRectF& clip);
+  // Cuts the open polyline of `count` points with the pen `width` and `pattern` (in pen
+  // widths, as QPen takes it) against `clip`, the device in the points' coordinates.
+  // Qt's dasher walks the pattern across segments that miss the clip in its own way, and
+  // leaves out dashes that miss it; so does this. False when the dashes cannot be had as
+  // Qt would have them (a pattern of nothing, a line Qt would draw solid for its many
+  // dashes, a dash Qt would stroke otherwise than as a path of its own): the caller lets
+  // Qt stroke the line.
+  bool Cut(const QPoint* points, int count, qreal width, const QList<qreal>& pattern, const QRectF& clip);
 
   // The dashes cut: dash i runs through points [Start(i), Start(i + 1)).
   int Count() const { return int(starts_.size()); }

@@ -307,8 +307,7 @@ bool TPainterTarget::StrokeDashesNearClip(int count) {
   const QSize device(canvas_.DeviceWidth(), canvas_.DeviceHeight());
   const QRectF deviceInPoints(-s_.origin.x(), -s_.origin.y(), device.width(), device.height());
   const qreal width = appliedQPen_.widthF();
-  if (!dashes_.Cut(points_.data(), count, false, width, appliedQPen_.dashPattern(), deviceInPoints))
-    return false;
+  if (!dashes_.Cut(points_.data(), count, width, appliedQPen_.dashPattern(), deviceInPoints)) return false;
   const TRect deviceRect{0, 0, device.width(), device.height()};
   const TRect clip = s_.clipped ? IntersectRect(s_.clipDevice, deviceRect) : deviceRect;
   if (clip.IsEmpty()) return true;

@@ -152,12 +152,12 @@ TEST(Dashes, LinesTheCutCannotTakeAreLeftToQt) {
   TDashes dashes;
   const QRectF device(0, 0, 240, 180);
   const QPoint ring[] = {{50, 50}, {53, 50}, {53, 53}, {50, 53}, {50, 50}, {120, 50}};
-  EXPECT_FALSE(dashes.Cut(ring, 6, false, 4, {3, 1}, device));
+  EXPECT_FALSE(dashes.Cut(ring, 6, 4, {3, 1}, device));
   const QPoint line[] = {{10, 10}, {200, 10}};
-  EXPECT_FALSE(dashes.Cut(line, 2, false, 4, {0, 0}, device));
-  EXPECT_FALSE(dashes.Cut(line, 1, false, 4, {3, 1}, device));
-  EXPECT_FALSE(dashes.Cut(nullptr, 2, false, 4, {3, 1}, device));
-  ASSERT_TRUE(dashes.Cut(line, 2, false, 4, {3, 1}, device));
+  EXPECT_FALSE(dashes.Cut(line, 2, 4, {0, 0}, device));
+  EXPECT_FALSE(dashes.Cut(line, 1, 4, {3, 1}, device));
+  EXPECT_FALSE(dashes.Cut(nullptr, 2, 4, {3, 1}, device));
+  ASSERT_TRUE(dashes.Cut(line, 2, 4, {3, 1}, device));
   // 190 pixels of 12-pixel dashes and 4-pixel gaps.
   EXPECT_EQ(dashes.Count(), 12);
   test::App();
