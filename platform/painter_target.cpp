@@ -305,11 +305,13 @@ bool TPainterTarget::DashesNearClipOnly() const {
 // them, less some that lie wholly in other rows. False when Qt is to stroke the line.
 bool TPainterTarget::StrokeDashesNearClip(int count) {
   const QSize device(canvas_.DeviceWidth(), canvas_.DeviceHeight());
+  const TRect deviceRect{0, 0, device.width(), device.height()};
+  const TRect clip = s_.clipped ? IntersectRect(s_.clipDevice, deviceRect) : deviceRect;
+  // A clip of every row leaves no dash out: Qt strokes the line as fast itself.
+  if (clip.Top <= 0 && clip.Bottom >= device.height()) return false;
   const QRectF deviceInPoints(-s_.origin.x(), -s_.origin.y(), device.width(), device.height());
   const qreal width = appliedQPen_.widthF();
   if (!dashes_.Cut(points_.data(), count, width, appliedQPen_.dashPattern(), deviceInPoints)) return false;
-  const TRect deviceRect{0, 0, device.width(), device.height()};
-  const TRect clip = s_.clipped ? IntersectRect(s_.clipDevice, deviceRect) : deviceRect;
   if (clip.IsEmpty()) return true;
   const qreal reach = width + 2;
   const qreal top = clip.Top - s_.origin.y() - reach, bottom = clip.Bottom - s_.origin.y() + reach;

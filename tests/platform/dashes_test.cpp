@@ -33,11 +33,18 @@ QList<qreal> Pattern(TPenStyle style) {
   }
 }
 
-// Qt dashing and stroking the whole line itself, left open as after a solid polyline.
-QImage QtDashed(const std::vector<TPoint>& line, TPenStyle style, int width, QPoint origin) {
+// The device's rows but the first: a clip that leaves the canvas its own dashes to cut
+// (a clip of every row is left to Qt), with nearly the whole line in it.
+constexpr TRect kAllButTheFirstRow{0, 1, kDevice.width(), kDevice.height()};
+
+// Qt dashing and stroking the whole line itself, left open as after a solid polyline,
+// within `clip` (device pixels).
+QImage QtDashed(const std::vector<TPoint>& line, TPenStyle style, int width, QPoint origin,
+                const TRect& clip = kAllButTheFirstRow) {
   QImage image = Paper();
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing, false);
+  p.setClipRect(clip.ToQRect());
   p.translate(origin);
   const QPoint far(-64 - origin.x(), -64 - origin.y());
   const QPoint settle[3] = {far, far + QPoint(4, 0), far + QPoint(0, 4)};
@@ -54,15 +61,14 @@ QImage QtDashed(const std::vector<TPoint>& line, TPenStyle style, int width, QPo
   return image;
 }
 
-// The canvas's stroke of the line, within `clip` (device pixels) when it is not empty.
+// The canvas's stroke of the line within `clip` (device pixels).
 QImage CanvasDashed(const std::vector<TPoint>& line, TPenStyle style, int width, QPoint origin,
-                    const TRect& clip = TRect{}) {
+                    const TRect& clip = kAllButTheFirstRow) {
   QImage image = Paper();
   TCanvas c(&image);
   c.SetOrigin(origin.x(), origin.y());
-  if (!clip.IsEmpty())
-    c.SetClipRect(TRect{clip.Left - origin.x(), clip.Top - origin.y(), clip.Right - origin.x(),
-                        clip.Bottom - origin.y()});
+  c.SetClipRect(TRect{clip.Left - origin.x(), clip.Top - origin.y(), clip.Right - origin.x(),
+                      clip.Bottom - origin.y()});
   c.SetPenColor(kInk);
   c.SetPenStyle(style);
   c.SetPenWidth(width);
@@ -127,15 +133,16 @@ TEST(Dashes, RandomLinesStrokeAsQtStrokesThem) {
   }
 }
 
-// A band of rows draws only the dashes that reach it, and its rows come out as the whole
-// line's; rows outside it stay blank.
+// A band of rows draws only the dashes that reach it, and its rows come out as Qt's
+// stroke of the whole line; rows outside it stay blank.
 TEST(Dashes, AClipOfRowsDrawsItsRowsAsTheWholeLine) {
   test::App();
   for (const LineCase& c : Cases())
     for (int width : {2, 6})
       for (int top : {0, 13, 64, 97, 150}) {
         const int bottom = std::min(kDevice.height(), top + 29);
-        const QImage whole = CanvasDashed(c.line, psDashDot, width, c.origin);
+        const QImage whole =
+            QtDashed(c.line, psDashDot, width, c.origin, TRect{0, 0, kDevice.width(), kDevice.height()});
         const QImage band =
             CanvasDashed(c.line, psDashDot, width, c.origin, TRect{0, top, kDevice.width(), bottom});
         EXPECT_EQ(Rows(band, top, bottom), Rows(whole, top, bottom))
