@@ -287,14 +287,18 @@ void TPainterTarget::Polyline(const TPoint* points, int count) {
   painter_.drawPolyline(points_.data(), count);
 }
 
-bool TPainterTarget::DashesNearClipOnly() const {
-  const TCanvas::PenState& pen = s_.pen;
-  if (!IsBroken(pen.style) || pen.width <= 1 || s_.penMode != pmCopy || appliedQPen_.isCosmetic())
-    return false;
+bool TPainterTarget::RastersDevicePixels() const {
   const QPaintEngine* engine = painter_.paintEngine();
   if (!engine || engine->type() != QPaintEngine::Raster) return false;
   const QTransform& t = painter_.deviceTransform();
   return t.type() <= QTransform::TxTranslate && t.dx() == s_.origin.x() && t.dy() == s_.origin.y();
+}
+
+bool TPainterTarget::DashesNearClipOnly() const {
+  const TCanvas::PenState& pen = s_.pen;
+  if (!IsBroken(pen.style) || pen.width <= 1 || s_.penMode != pmCopy || appliedQPen_.isCosmetic())
+    return false;
+  return RastersDevicePixels();
 }
 
 // Qt dashes a wide broken line across the whole device and strokes every dash it cut
@@ -349,11 +353,7 @@ bool TPainterTarget::StrokesNearClipOnly() const {
   const TCanvas::PenState& pen = s_.pen;
   if ((pen.style != psSolid && pen.style != psInsideFrame) || pen.width <= 1 || s_.penMode != pmCopy)
     return false;
-  const QPaintEngine* engine = painter_.paintEngine();
-  if (!engine || engine->type() != QPaintEngine::Raster) return false;
-  // Points plus the origin must be the device's pixels.
-  const QTransform& t = painter_.deviceTransform();
-  return t.type() <= QTransform::TxTranslate && t.dx() == s_.origin.x() && t.dy() == s_.origin.y();
+  return RastersDevicePixels();
 }
 
 // Qt strokes a wide line with round ends as one outline of the whole line and fills it,
@@ -453,10 +453,7 @@ void TPainterTarget::Polygon(const TPoint* points, int count) {
 
 bool TPainterTarget::FillsNearClipOnly() const {
   if (s_.pen.style != psClear || s_.brush.style == bsClear) return false;
-  const QPaintEngine* engine = painter_.paintEngine();
-  if (!engine || engine->type() != QPaintEngine::Raster) return false;
-  const QTransform& t = painter_.deviceTransform();
-  return t.type() <= QTransform::TxTranslate && t.dx() == s_.origin.x() && t.dy() == s_.origin.y();
+  return RastersDevicePixels();
 }
 
 // Qt fills a polygon row by row, each row from the edges that cross it, but converts and

@@ -86,6 +86,9 @@ private:
   bool BeginFigure(int& x1, int& y1, int& x2, int& y2);
   // The point array as Qt's points, in a buffer kept between calls.
   void Convert(const TPoint* points, int count);
+  // Whether the painter is Qt's raster engine drawing the points, plus the origin, as the
+  // device's own pixels (the condition of the strokes and fills near the clip below).
+  bool RastersDevicePixels() const;
   // Whether a polyline of the current pen may be stroked as the runs of its segments that
   // come near the clip (a solid wide pen with round ends on the raster engine).
   bool StrokesNearClipOnly() const;
