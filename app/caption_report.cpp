@@ -26,12 +26,7 @@ std::vector<TInk> InkOf(const TLoggedCaption& c, QImage& image) {
   const QRgb blank = image.pixel(0, 0);
   TCanvas canvas(&image);
   canvas.SetBrushStyle(bsClear);
-  canvas.SetFontName(c.FontName);
-  canvas.SetFontSize(c.FontSize);
-  canvas.SetFontStyle(c.FontStyle);
-  canvas.SetFontColor(c.FontColor);
-  canvas.SetTextAlign(c.Align);
-  canvas.SetEscapement(c.Escapement);
+  c.SetOn(canvas);
   canvas.TextOut(c.X, c.Y, c.Text);
   canvas.End();
   std::vector<TInk> ink;

@@ -66,8 +66,6 @@ TQXForm::TQXForm(TStartupOptions options, QWidget* parent)
       aboutBox_(std::make_unique<TAboutBox>()),
       dataFolder_(startup_->ProgramDir()) {
   setObjectName("QXForm");
-  // The data set's files are read while the window is built; FormCreate waits for them.
-  if (startup_->ReadAhead()) startup_->BeginLoad();
   // The about box belongs to this window, so that it opens over it and stays in front
   // of it. (The member still deletes it, before this window's own teardown.)
   aboutBox_->setParent(this, aboutBox_->windowFlags() | Qt::Dialog);

@@ -61,9 +61,9 @@ std::string NotEnoughMemoryMessage() {
 }
 
 TStartup::TStartup(TStartupOptions options)
-    : programDir_(WithSlash(std::move(options.ProgramDir))),
-      fileMode_(options.FileMode),
-      readAhead_(options.ReadAhead) {}
+    : programDir_(WithSlash(std::move(options.ProgramDir))), fileMode_(options.FileMode) {
+  if (options.ReadAhead) BeginLoad();
+}
 
 TStartup::~TStartup() = default;
 

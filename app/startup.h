@@ -38,15 +38,18 @@ struct TStartupOptions {
   // The directory holding class/ and data/; a trailing '/' is added when missing.
   std::string ProgramDir;
   bool FileMode = false;  // both maps' stores read their files on demand
-  // The window starts reading the data set as it is made, while it builds its widgets,
-  // instead of when FormCreate asks for it (the files must stay as they are meanwhile).
+  // The data set is read from the start-up's making on, while the window builds its
+  // widgets, instead of when FormCreate asks for it (the files must stay as they are
+  // meanwhile).
   bool ReadAhead = false;
 };
 
 class TStartup {
 public:
+  // With options.ReadAhead the reading starts at once, on a thread of its own: Run waits
+  // for it, and until then MainMap, OverviewMap and Classify answer as before a load and
+  // nothing else loaded may be looked at.
   explicit TStartup(TStartupOptions options);
-  bool ReadAhead() const { return readAhead_; }
   ~TStartup();
   TStartup(const TStartup&) = delete;
   TStartup& operator=(const TStartup&) = delete;
@@ -60,13 +63,9 @@ public:
   // main map or city-name file (a main map header with bounds that are not finite,
   // not ascending, a grid without width or a nonsense scale range names its field), StartupError with the
   // memory message when memory runs out. What it went on without (a damaged overview
-  // or city index, refused objects, cut class runs) is in LoadReport. Runs once; after
-  // BeginLoad it waits for that load.
+  // or city index, refused objects, cut class runs) is in LoadReport. Runs once; when
+  // the reading started ahead it waits for it.
   void Run(TCustomMapView& mainView, TCustomMapView& overview);
-  // Starts Load on a thread of its own, so that the files are read while the window is
-  // still being built. Until Run has waited for it, MainMap, OverviewMap and Classify
-  // answer as before a load, and nothing else loaded may be looked at.
-  void BeginLoad();
   const TLoadReport& LoadReport() const { return report_; }
   // The two halves of Run. Load reads everything into this start-up's own containers
   // and touches no view; it raises what Run raises. Show gives each view its container
@@ -95,6 +94,7 @@ public:
   const std::vector<std::string>& Credits() const { return credits_; }
 
 private:
+  void BeginLoad();
   void LoadOnce();
   void LoadFiles();
   // Adds one detail sheet of the main map by its header; raises DataError for a sheet
@@ -103,7 +103,6 @@ private:
 
   std::string programDir_;
   bool fileMode_ = false;
-  bool readAhead_ = false;
   bool ran_ = false;
   TCityIndex cityIndex_;
   TMapContainer mainContainer_;

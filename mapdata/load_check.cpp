@@ -200,21 +200,22 @@ std::vector<DamageReport> MapLoadReports(TFastModel& model, const TClassify* cla
   return out;
 }
 
-DamageReport OverviewSkipped(const DataError& e) {
+namespace {
+
+// The report of a whole map file the viewer goes on without, saying what is not shown.
+DamageReport FileSkipped(const DataError& e, const char* notShown) {
   DamageReport r = e.report();
   r.loss = Loss::File;
   r.count = 1;
-  r.detail += (r.detail.empty() ? "" : "; ") + std::string("обзорная карта не показана");
+  r.detail += (r.detail.empty() ? "" : "; ") + std::string(notShown);
   return r;
 }
 
-DamageReport DetailSheetSkipped(const DataError& e) {
-  DamageReport r = e.report();
-  r.loss = Loss::File;
-  r.count = 1;
-  r.detail += (r.detail.empty() ? "" : "; ") + std::string("лист карты не показан");
-  return r;
-}
+}  // namespace
+
+DamageReport OverviewSkipped(const DataError& e) { return FileSkipped(e, "обзорная карта не показана"); }
+
+DamageReport DetailSheetSkipped(const DataError& e) { return FileSkipped(e, "лист карты не показан"); }
 
 namespace {
 

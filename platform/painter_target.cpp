@@ -313,10 +313,10 @@ bool TPainterTarget::StrokeDashesNearClip(int count) {
   const TRect clip = s_.clipped ? IntersectRect(s_.clipDevice, deviceRect) : deviceRect;
   // A clip of every row leaves no dash out: Qt strokes the line as fast itself.
   if (clip.Top <= 0 && clip.Bottom >= device.height()) return false;
+  if (clip.IsEmpty()) return true;
   const QRectF deviceInPoints(-s_.origin.x(), -s_.origin.y(), device.width(), device.height());
   const qreal width = appliedQPen_.widthF();
   if (!dashes_.Cut(points_.data(), count, width, appliedQPen_.dashPattern(), deviceInPoints)) return false;
-  if (clip.IsEmpty()) return true;
   const qreal reach = width + 2;
   const qreal top = clip.Top - s_.origin.y() - reach, bottom = clip.Bottom - s_.origin.y() + reach;
   dashPath_.clear();

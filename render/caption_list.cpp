@@ -23,12 +23,7 @@ TRect Shifted(const TRect& r, int dx, int dy) {
 void SetUp(TCanvas& canvas, const TCaption& c) {
   canvas.SetTextColor(c.TextColor);
   canvas.SetBrushStyle(bsClear);
-  canvas.SetFontColor(c.FontColor);
-  canvas.SetFontName(c.FontName);
-  canvas.SetFontSize(c.FontSize);
-  canvas.SetFontStyle(c.FontStyle);
-  canvas.SetTextAlign(c.Align);
-  canvas.SetEscapement(c.Escapement);
+  c.SetOn(canvas);
 }
 
 // Where a movable caption of a w x h box may go, as shifts of its point, the place it
@@ -78,13 +73,8 @@ void TCaptionRoom::Take(const TRect& box) {
 TCaption& TCaptionList::Add(const TCanvas& canvas, int column, int row, std::string text) {
   TCaption c;
   c.Text = std::move(text);
-  c.FontName = canvas.FontName();
-  c.FontSize = canvas.FontSize();
-  c.FontStyle = canvas.FontStyle();
-  c.FontColor = canvas.FontColor();
+  c.TakeFrom(canvas);
   c.TextColor = canvas.TextColor();
-  c.Align = canvas.TextAlign();
-  c.Escapement = canvas.Escapement();
   c.Column = column;
   c.Row = row;
   captions_.push_back(std::move(c));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/canvas.h"
+#include "render/caption_font.h"
 
 namespace qx {
 
@@ -22,16 +23,10 @@ class TCaptionLog;
 
 // One caption: its text (CP1251) with the font it was set in, anchored at (Column, Row)
 // with Align (TA_* flags) and turned by Escapement (tenths of a degree).
-struct TCaption {
+struct TCaption : TCaptionFont {
   std::string Text;
-  std::string FontName;
-  int FontSize = 0;
-  TFontStyles FontStyle = 0;
-  TColor FontColor = 0;
   TColor TextColor = 0;
   int Column = 0, Row = 0;
-  unsigned Align = TA_CENTER | TA_TOP;
-  int Escapement = 0;
   // The class of its object, for the caption log.
   std::string ClassCode;
   int Kind = 0;

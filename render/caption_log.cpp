@@ -59,12 +59,7 @@ void TCaptionLog::Add(TCanvas& canvas, int x, int y, const std::string& text, co
   c.Kind = kind;
   c.X = x;
   c.Y = y;
-  c.FontName = canvas.FontName();
-  c.FontSize = canvas.FontSize();
-  c.FontStyle = canvas.FontStyle();
-  c.FontColor = canvas.FontColor();
-  c.Align = canvas.TextAlign();
-  c.Escapement = canvas.Escapement();
+  c.TakeFrom(canvas);
   c.Box = CaptionBoxOn(canvas, x, y, text);
   captions_.push_back(std::move(c));
 }

@@ -8,21 +8,16 @@
 #include <vector>
 
 #include "platform/canvas.h"
+#include "render/caption_font.h"
 
 namespace qx {
 
-struct TLoggedCaption {
+// Where and how it was drawn (its point and its font), enough to set it again alone.
+struct TLoggedCaption : TCaptionFont {
   std::string Text;       // CP1251, as drawn
   std::string ClassCode;  // of the object's class
   int Kind = 0;           // 1 point, 2 line, 3 area, 4 text
-  // Where and how it was drawn, enough to set it again alone.
   int X = 0, Y = 0;
-  std::string FontName;
-  int FontSize = 0;
-  TFontStyles FontStyle = 0;
-  TColor FontColor = 0;
-  unsigned Align = 0;
-  int Escapement = 0;
   // The pixels its text box covers, turned with the text: the smallest upright rectangle
   // around it, Right and Bottom exclusive.
   TRect Box;

@@ -1,0 +1,25 @@
+// How a caption's text is set on a canvas, kept with the caption so that it can be set
+// again: to measure it, to draw it later, or to draw it alone.
+#pragma once
+
+#include <string>
+
+#include "platform/canvas.h"
+
+namespace qx {
+
+struct TCaptionFont {
+  std::string FontName;
+  int FontSize = 0;
+  TFontStyles FontStyle = 0;
+  TColor FontColor = 0;
+  unsigned Align = 0;
+  int Escapement = 0;
+
+  // The canvas's current font, font colour, alignment and turn.
+  void TakeFrom(const TCanvas& canvas);
+  // Gives them back to canvas.
+  void SetOn(TCanvas& canvas) const;
+};
+
+}  // namespace qx
