@@ -60,123 +60,114 @@ std::string NotEnoughMemoryMessage() {
   return "Недостаточно памяти. Запустите программу с ключом -N или закройте другие приложения";
 }
 
-TStartup::TStartup(TStartupOptions options)
-    : programDir_(WithSlash(std::move(options.ProgramDir))), fileMode_(options.FileMode) {
-  if (options.ReadAhead) BeginLoad();
-}
+namespace {
 
-TStartup::~TStartup() = default;
+// One load of the data set in programDir into a set of its own: touches nothing else,
+// so that it may run on a thread while the window builds itself.
+class TDataSetLoader {
+public:
+  TDataSetLoader(std::string programDir, bool fileMode)
+      : programDir_(std::move(programDir)), fileMode_(fileMode) {}
 
-TClassify* TStartup::Classify() const { return MainMap() ? mainMap_->Classify : nullptr; }
-
-const TProductClasses& TStartup::ProductClasses() const {
-  static const TProductClasses none;
-  return MainMap() ? mainMap_->ProductClasses : none;
-}
-
-void TStartup::Run(TCustomMapView& mainView, TCustomMapView& overview) {
-  if (shown_) return;
-  shown_ = true;
-  if (loading_.valid())
-    std::exchange(loading_, {}).get();  // raises what the load raised
-  else
-    Load();
-  Show(mainView, overview);
-}
-
-void TStartup::BeginLoad() {
-  if (ran_) return;
-  ran_ = true;
-  loading_ = std::async(std::launch::async, [this] { LoadOnce(); });
-}
-
-void TStartup::Load() {
-  if (ran_) return;
-  ran_ = true;
-  LoadOnce();
-}
-
-void TStartup::LoadOnce() {
-  try {
-    LoadFiles();
-  } catch (const std::bad_alloc&) {
-    // The one failure the memory message was made for.
-    throw StartupError(NotEnoughMemoryMessage());
+  std::unique_ptr<TLoadedDataSet> Load() {
+    try {
+      set_ = std::make_unique<TLoadedDataSet>();
+      LoadFiles();
+      return std::move(set_);
+    } catch (const std::bad_alloc&) {
+      set_.reset();
+      // The one failure the memory message was made for.
+      throw StartupError(NotEnoughMemoryMessage());
+    }
   }
-}
 
-void TStartup::LoadFiles() {
-  report_ = {};
+private:
+  std::string DataBase() const { return programDir_ + kDataBase; }
+  std::string ClassifierPath() const { return programDir_ + kClassifierBase; }
+  void LoadFiles();
+  // Adds one detail sheet of the main map by its header; raises DataError for a sheet
+  // that cannot be used.
+  void AddDetailSheet(const std::string& base, const std::string& code);
 
-  cityIndex_.LoadFiles(DataBase());
-  report_.Append(cityIndex_.LoadReports());
+  const std::string programDir_;
+  const bool fileMode_;
+  std::unique_ptr<TLoadedDataSet> set_;
+};
+
+void TDataSetLoader::LoadFiles() {
+  TLoadedDataSet& set = *set_;
+  TLoadReport& report = set.report;
+
+  set.cityIndex.LoadFiles(DataBase());
+  report.Append(set.cityIndex.LoadReports());
 
   // A credit that cannot be read is told, and the map shown without it.
-  credits_.clear();
   try {
-    credits_ = ReadCreditFile(DataBase() + kCreditFileExtension);
+    set.credits = ReadCreditFile(DataBase() + kCreditFileExtension);
   } catch (const DataError& e) {
     DamageReport r = e.report();
     r.loss = Loss::File;
-    report_.Add(r);
+    report.Add(r);
   }
 
   const std::string classifierPath = ClassifierPath();
   RequireClassTable(classifierPath);
   auto mainMap = std::make_unique<TQXMap>();
-  mainMap->CityIndex = &cityIndex_;
+  mainMap->CityIndex = &set.cityIndex;
   if (fileMode_) SelectFileMode(*mainMap);
-  mainMap_ = mainMap.get();
-  mainContainer_.RegisterMapType('A', std::move(mainMap), classifierPath);
-  TClassify* classify = mainMap_->Classify;
+  TQXMap& main = *mainMap;
+  set.mainContainer.RegisterMapType('A', std::move(mainMap), classifierPath);
+  set.mainMap = &main;
+  TClassify* classify = main.Classify;
   if (!classify || classify->ClassCount < 0)
     throw DataError(classifierPath + kClassTableExt, Damage::NotFound,
                     "без таблицы классов карту не нарисовать");
-  report_.Append(classify->LoadReports);
+  report.Append(classify->LoadReports);
 
-  mainMap_->ProductClasses = ResolveProductClasses(*classify);
+  main.ProductClasses = ResolveProductClasses(*classify);
   const int nameAttr = classify->FindAttr(kNameAttributeCode);
-  if (auto* model = mainMap_->FastModel()) model->NameAttribute = std::uint8_t(nameAttr);
+  if (auto* model = main.FastModel()) model->NameAttribute = std::uint8_t(nameAttr);
 
   TMapInfo info;
   info.TypeLetter = 'A';
   info.Path = DataBase();
   info.Code = kMainMapCode;
-  TFastModel& mainModel = OpenChecked(*mainMap_, info.Path, info.Code);
+  TFastModel& mainModel = OpenChecked(main, info.Path, info.Code);
   ValidateSheetScaleRange(mainModel.Header(), mainModel.ObjectPath());
   TakeScaleRange(info, mainModel.Header());
-  closestScale_ = ClosestScale(mainModel.Header());
-  if (mainContainer_.AddMap(info) < 0) throw NoExtent(mainModel.ObjectPath());
-  report_.Append(MapLoadReports(mainModel, classify, classifierPath, true));
+  set.closestScale = ClosestScale(mainModel.Header());
+  if (set.mainContainer.AddMap(info) < 0) throw NoExtent(mainModel.ObjectPath());
+  report.Append(MapLoadReports(mainModel, classify, classifierPath, true));
   if (!fileMode_) mainModel.SetSheetCacheBudget(kSheetCacheBytes);
   for (const std::string& code : DetailSheetCodes(info.Path)) {
     try {
       AddDetailSheet(info.Path, code);
     } catch (const DataError& e) {
-      report_.Add(DetailSheetSkipped(e));
+      report.Add(DetailSheetSkipped(e));
     }
   }
 
   auto overviewMap = std::make_unique<TBMPMap>();
   if (fileMode_) SelectFileMode(*overviewMap);
-  overviewMap_ = overviewMap.get();
-  viewContainer_.RegisterMapType('A', std::move(overviewMap), classifierPath);
+  TBMPMap& overview = *overviewMap;
+  set.viewContainer.RegisterMapType('A', std::move(overviewMap), classifierPath);
+  set.overviewMap = &overview;
 
   // A refused overview leaves its view empty; the viewer works without it, and says so.
   TMapInfo overviewInfo = info;
   overviewInfo.Code = kOverviewMapCode;
   overviewInfo.ScaleLo = overviewInfo.ScaleHi = 0;
   try {
-    TFastModel& model = OpenChecked(*overviewMap_, overviewInfo.Path, overviewInfo.Code);
-    if (viewContainer_.AddMap(overviewInfo) < 0) throw NoExtent(model.ObjectPath());
-    report_.Append(MapLoadReports(model, classify, classifierPath, false));
+    TFastModel& model = OpenChecked(overview, overviewInfo.Path, overviewInfo.Code);
+    if (set.viewContainer.AddMap(overviewInfo) < 0) throw NoExtent(model.ObjectPath());
+    report.Append(MapLoadReports(model, classify, classifierPath, false));
   } catch (const DataError& e) {
-    report_.Add(OverviewSkipped(e));
-    if (auto* model = overviewMap_->FastModel()) model->SetFileName({}, {});
+    report.Add(OverviewSkipped(e));
+    if (auto* model = overview.FastModel()) model->SetFileName({}, {});
   }
 }
 
-void TStartup::AddDetailSheet(const std::string& base, const std::string& code) {
+void TDataSetLoader::AddDetailSheet(const std::string& base, const std::string& code) {
   // Only the header and the object entries are read now, on a store of its own: the
   // main map's store opens the sheet whole when a view first needs it.
   TFastModel probe;
@@ -191,24 +182,66 @@ void TStartup::AddDetailSheet(const std::string& base, const std::string& code) 
   sheet.NorthMax = float(h.NorthMax);
   sheet.EastMax = float(h.EastMax);
   TakeScaleRange(sheet, h);
-  if (mainContainer_.AddSheet(sheet) < 0) throw NoExtent(probe.ObjectPath());
-  report_.Append(probe.LoadReports());
+  if (set_->mainContainer.AddSheet(sheet) < 0) throw NoExtent(probe.ObjectPath());
+  set_->report.Append(probe.LoadReports());
   // The closest view is the finest any sheet was made for.
-  if (const std::uint32_t n = ClosestScale(h); n && (!closestScale_ || n < closestScale_)) closestScale_ = n;
+  std::uint32_t& closest = set_->closestScale;
+  if (const std::uint32_t n = ClosestScale(h); n && (!closest || n < closest)) closest = n;
 }
 
-double TStartup::MainViewLimit() const { return ClosestViewExtent(mainMap_ ? closestScale_ : 0); }
+}  // namespace
+
+TStartup::TStartup(TStartupOptions options)
+    : programDir_(WithSlash(std::move(options.ProgramDir))), fileMode_(options.FileMode) {
+  if (options.ReadAhead) {
+    ran_ = true;
+    // The thread gets its own copies of what it reads by: nothing of this start-up is
+    // within its reach.
+    loading_ = std::async(std::launch::async, [loader = TDataSetLoader(programDir_, fileMode_)]() mutable {
+      return loader.Load();
+    });
+  }
+}
+
+TStartup::~TStartup() = default;
+
+TClassify* TStartup::Classify() const { return MainMap() ? MainMap()->Classify : nullptr; }
+
+const TProductClasses& TStartup::ProductClasses() const {
+  static const TProductClasses none;
+  return MainMap() ? MainMap()->ProductClasses : none;
+}
+
+void TStartup::Run(TCustomMapView& mainView, TCustomMapView& overview) {
+  if (shown_) return;
+  shown_ = true;
+  Load();
+  Show(mainView, overview);
+}
+
+void TStartup::Load() {
+  if (loading_.valid()) {
+    loaded_ = std::exchange(loading_, {}).get();  // raises what the load raised
+    return;
+  }
+  if (ran_) return;
+  ran_ = true;
+  loaded_ = TDataSetLoader(programDir_, fileMode_).Load();
+}
+
+double TStartup::MainViewLimit() const { return ClosestViewExtent(MainMap() ? Loaded().closestScale : 0); }
 
 void TStartup::Show(TCustomMapView& mainView, TCustomMapView& overview) {
-  if (overviewMap_) {
-    overviewMap_->NorthToRow = [&overview](double north) { return int(overview.NorthToRow(north)); };
-    overviewMap_->EastToColumn = [&overview](double east) { return int(overview.EastToColumn(east)); };
-    overviewMap_->Redraw = [&overview] { overview.Redraw(); };
+  TLoadedDataSet& set = Loaded();
+  if (set.overviewMap) {
+    set.overviewMap->NorthToRow = [&overview](double north) { return int(overview.NorthToRow(north)); };
+    set.overviewMap->EastToColumn = [&overview](double east) { return int(overview.EastToColumn(east)); };
+    set.overviewMap->Redraw = [&overview] { overview.Redraw(); };
   }
   // How close the main view may go is the data set's to say; the overview keeps its own.
   mainView.ViewLimit = MainViewLimit();
-  mainView.MapContainer = &mainContainer_;
-  overview.MapContainer = &viewContainer_;
+  mainView.MapContainer = &set.mainContainer;
+  overview.MapContainer = &set.viewContainer;
   mainView.UpdateFullExtent();
   overview.UpdateFullExtent();
   overview.SetArea(overview.FullNorthMin, overview.FullEastMin, overview.FullNorthMax, overview.FullEastMax);

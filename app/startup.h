@@ -44,11 +44,24 @@ struct TStartupOptions {
   bool ReadAhead = false;
 };
 
+// What a load reads: the city index, both containers with their maps, and what the
+// load went on without. Made whole by one load and then handed over, never shared while
+// it is being filled.
+struct TLoadedDataSet {
+  TCityIndex cityIndex;  // first: the main map points into it and goes before it
+  TMapContainer mainContainer;
+  TMapContainer viewContainer;
+  TQXMap* mainMap = nullptr;       // owned by mainContainer
+  TBMPMap* overviewMap = nullptr;  // owned by viewContainer
+  TLoadReport report;
+  std::vector<std::string> credits;
+  std::uint32_t closestScale = 0;  // the finest over the main map's sheets, 0 when none says
+};
+
 class TStartup {
 public:
-  // With options.ReadAhead the reading starts at once, on a thread of its own: Run waits
-  // for it, and until then MainMap, OverviewMap and Classify answer as before a load and
-  // nothing else loaded may be looked at.
+  // With options.ReadAhead the reading starts at once, on a thread of its own, into a
+  // data set that thread alone holds until Load or Run takes it over.
   explicit TStartup(TStartupOptions options);
   ~TStartup();
   TStartup(const TStartup&) = delete;
@@ -63,14 +76,13 @@ public:
   // main map or city-name file (a main map header with bounds that are not finite,
   // not ascending, a grid without width or a nonsense scale range names its field), StartupError with the
   // memory message when memory runs out. What it went on without (a damaged overview
-  // or city index, refused objects, cut class runs) is in LoadReport. Runs once; when
-  // the reading started ahead it waits for it.
+  // or city index, refused objects, cut class runs) is in LoadReport. Runs once.
   void Run(TCustomMapView& mainView, TCustomMapView& overview);
-  const TLoadReport& LoadReport() const { return report_; }
-  // The two halves of Run. Load reads everything into this start-up's own containers
-  // and touches no view; it raises what Run raises. Show gives each view its container
-  // (the overview map its frame in the overview) and shows both full extents. Opening
-  // another data folder loads first and shows only on success.
+  // The two halves of Run. Load reads everything (or waits for the reading started
+  // ahead) and touches no view; it raises what Run raises, and a failed load leaves
+  // nothing loaded. Show gives each view its container (the overview map its frame in
+  // the overview) and shows both full extents. Opening another data folder loads first
+  // and shows only on success.
   void Load();
   void Show(TCustomMapView& mainView, TCustomMapView& overview);
 
@@ -79,43 +91,36 @@ public:
   std::string ClassifierPath() const { return programDir_ + kClassifierBase; }
   bool FileMode() const { return fileMode_; }
 
-  TCityIndex& CityIndex() { return cityIndex_; }
-  TMapContainer& MainMapContainer() { return mainContainer_; }
-  TMapContainer& ViewMapContainer() { return viewContainer_; }
-  // Owned by their containers; nullptr before Run.
-  TQXMap* MainMap() const { return loading_.valid() ? nullptr : mainMap_; }
-  TBMPMap* OverviewMap() const { return loading_.valid() ? nullptr : overviewMap_; }
+  // What the load handed over; until Load or Run returns with it, an empty data set
+  // (no maps, no cities, no reports) that stays this start-up's own.
+  const TLoadReport& LoadReport() const { return Loaded().report; }
+  TCityIndex& CityIndex() { return Loaded().cityIndex; }
+  TMapContainer& MainMapContainer() { return Loaded().mainContainer; }
+  TMapContainer& ViewMapContainer() { return Loaded().viewContainer; }
+  // Owned by their containers; nullptr before the load.
+  TQXMap* MainMap() const { return Loaded().mainMap; }
+  TBMPMap* OverviewMap() const { return Loaded().overviewMap; }
   TClassify* Classify() const;
   const TProductClasses& ProductClasses() const;
   // The main view's ViewLimit: the closest view the main map's sheets allow (the finest
   // of their headers' closest scales), 7500 m when none says (Show sets it).
   double MainViewLimit() const;
   // The credits of the data set's sources (CP1251, one each), empty when it names none.
-  const std::vector<std::string>& Credits() const { return credits_; }
+  const std::vector<std::string>& Credits() const { return Loaded().credits; }
 
 private:
-  void BeginLoad();
-  void LoadOnce();
-  void LoadFiles();
-  // Adds one detail sheet of the main map by its header; raises DataError for a sheet
-  // that cannot be used.
-  void AddDetailSheet(const std::string& base, const std::string& code);
+  const TLoadedDataSet& Loaded() const { return loaded_ ? *loaded_ : empty_; }
+  TLoadedDataSet& Loaded() { return loaded_ ? *loaded_ : empty_; }
 
   std::string programDir_;
   bool fileMode_ = false;
   bool ran_ = false;
-  TCityIndex cityIndex_;
-  TMapContainer mainContainer_;
-  TMapContainer viewContainer_;
-  TQXMap* mainMap_ = nullptr;
-  TBMPMap* overviewMap_ = nullptr;
-  TLoadReport report_;
-  std::vector<std::string> credits_;
-  std::uint32_t closestScale_ = 0;  // the finest over the main map's sheets, 0 when none says
   bool shown_ = false;
-  // The load BeginLoad started; last, so that it is waited for before anything it fills
-  // is freed.
-  std::future<void> loading_;
+  // The reading started ahead: its data set is the thread's until taken from here.
+  std::future<std::unique_ptr<TLoadedDataSet>> loading_;
+  std::unique_ptr<TLoadedDataSet> loaded_;
+  // What the accessors answer before the load.
+  TLoadedDataSet empty_;
 };
 
 // The start-up notice: what was skipped and where to look for the details

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "classifier/binary_io.h"
 #include "mapdata/model_buffers.h"
@@ -114,19 +115,19 @@ void TFastModel::Open() {
                                    1});
     std::vector<std::uint8_t> entries;
     if (mode_ == kMemoryMode) {
-      objectData_ = objectFile->ReadAll();
-      dataData_ = dataFile->ReadAll();
-      objectSize = objectData_.size();
-      dataSize_ = dataData_.size();
+      sheet_.objectData = objectFile->ReadAll();
+      sheet_.dataData = dataFile->ReadAll();
+      objectSize = sheet_.objectData.size();
+      sheet_.dataSize = sheet_.dataData.size();
       if (objectSize < TMapHeader::kSize)
         throw DataError(objectPath_, Damage::Truncated, "файл укоротился во время чтения");
       loaded_ = true;
-      header_.DecodeFrom(objectData_);
+      sheet_.header.DecodeFrom(sheet_.objectData);
     } else {
-      dataSize_ = dataFile->Size();
+      sheet_.dataSize = dataFile->Size();
       std::uint8_t raw[TMapHeader::kSize];
       if (!objectFile->ReadAt(0, raw, sizeof raw)) throw DataError(objectPath_, Damage::ReadError);
-      header_.DecodeFrom(raw);
+      sheet_.header.DecodeFrom(raw);
       // The entries are read once here to be checked; later reads fetch one at a time.
       entries.resize(std::size_t(objectSize - TMapHeader::kSize));
       if (!objectFile->ReadAt(TMapHeader::kSize, entries.data(), entries.size()))
@@ -134,8 +135,9 @@ void TFastModel::Open() {
       objectFile_ = std::move(objectFile);
       dataFile_ = std::move(dataFile);
     }
-    entryCount_ = EntriesIn(objectSize);
-    CheckEntries(mode_ == kMemoryMode ? objectData_.data() + TMapHeader::kSize : entries.data(), entryCount_);
+    sheet_.entryCount = EntriesIn(objectSize);
+    CheckEntries(mode_ == kMemoryMode ? sheet_.objectData.data() + TMapHeader::kSize : entries.data(),
+                 sheet_.entryCount);
   } catch (...) {
     Close();
     throw;
@@ -143,28 +145,29 @@ void TFastModel::Open() {
 }
 
 void TFastModel::CheckEntries(const std::uint8_t* entries, int count) {
-  entryValid_.assign(std::size_t(count), false);
-  loadReports_.clear();
-  const int claimed = header_.ObjectCount;
+  sheet_.entryValid.assign(std::size_t(count), false);
+  sheet_.loadReports.clear();
+  const int claimed = sheet_.header.ObjectCount;
   if (claimed > count)
-    loadReports_.push_back({objectPath_, "заголовок", "ObjectCount", Damage::Truncated,
-                            "в заголовке " + std::to_string(claimed) + " объектов, в файле " +
-                                std::to_string(count) + " записей",
-                            Loss::Object, std::min(claimed, kMaxObjects) - std::min(count, kMaxObjects)});
+    sheet_.loadReports.push_back({objectPath_, "заголовок", "ObjectCount", Damage::Truncated,
+                                  "в заголовке " + std::to_string(claimed) + " объектов, в файле " +
+                                      std::to_string(count) + " записей",
+                                  Loss::Object,
+                                  std::min(claimed, kMaxObjects) - std::min(count, kMaxObjects)});
   if (count > claimed)
-    loadReports_.push_back({objectPath_,
-                            ObjectName(claimed),
-                            {},
-                            Damage::OutOfRange,
-                            std::to_string(count - claimed) + " записей после ObjectCount " +
-                                std::to_string(claimed) + " не читаются",
-                            Loss::Record,
-                            count - claimed});
+    sheet_.loadReports.push_back({objectPath_,
+                                  ObjectName(claimed),
+                                  {},
+                                  Damage::OutOfRange,
+                                  std::to_string(count - claimed) + " записей после ObjectCount " +
+                                      std::to_string(claimed) + " не читаются",
+                                  Loss::Record,
+                                  count - claimed});
   const int used = ObjectCount();
   if (std::min(claimed, count) > kMaxObjects)
-    loadReports_.push_back({objectPath_, ObjectName(kMaxObjects), "ObjectCount", Damage::OutOfRange,
-                            "объекты после " + std::to_string(kMaxObjects - 1) + " не читаются", Loss::Object,
-                            std::min(claimed, count) - kMaxObjects});
+    sheet_.loadReports.push_back({objectPath_, ObjectName(kMaxObjects), "ObjectCount", Damage::OutOfRange,
+                                  "объекты после " + std::to_string(kMaxObjects - 1) + " не читаются",
+                                  Loss::Object, std::min(claimed, count) - kMaxObjects});
 
   // One report per kind of damage, naming the first object and counting the rest.
   struct Tally {
@@ -177,7 +180,7 @@ void TFastModel::CheckEntries(const std::uint8_t* entries, int count) {
                  {"DataOffset", Damage::PastEnd, "данные объекта за концом "},
                  {"DataOffset", Damage::Overlap, "данные объекта заняты другим объектом в "}};
   // The data file is named with its size: the damage may as well be a data file cut short.
-  const std::string dataFile = dataPath_ + " (" + std::to_string(dataSize_) + " байт)";
+  const std::string dataFile = dataPath_ + " (" + std::to_string(sheet_.dataSize) + " байт)";
   auto refuse = [&](Tally& t, int k) {
     if (t.count++ == 0) t.first = k;
   };
@@ -197,13 +200,13 @@ void TFastModel::CheckEntries(const std::uint8_t* entries, int count) {
       refused = &tallies[0];
     else if (std::size_t(e.AttrSize()) > kAttributeBufferSize)
       refused = &tallies[1];
-    else if (end > dataSize_)
+    else if (end > sheet_.dataSize)
       refused = &tallies[2];
     if (refused) {
       if (k < used) refuse(*refused, k);
       continue;
     }
-    entryValid_[std::size_t(k)] = true;
+    sheet_.entryValid[std::size_t(k)] = true;
     if (k < used && end > e.DataOffset) ranges.push_back({e.DataOffset, std::uint32_t(end), k});
   }
   // No byte of the data file belongs to two objects: that keeps the work of a paint
@@ -214,7 +217,7 @@ void TFastModel::CheckEntries(const std::uint8_t* entries, int count) {
   std::uint32_t reached = 0;
   for (const Range& r : ranges) {
     if (r.start < reached) {
-      entryValid_[std::size_t(r.index)] = false;
+      sheet_.entryValid[std::size_t(r.index)] = false;
       refuse(tallies[3], r.index);
       continue;
     }
@@ -222,26 +225,19 @@ void TFastModel::CheckEntries(const std::uint8_t* entries, int count) {
   }
   for (const Tally& t : tallies)
     if (t.count)
-      loadReports_.push_back({objectPath_, ObjectName(t.first), t.field, t.damage,
-                              std::string(t.what) + (t.damage == Damage::OutOfRange ? "" : dataFile) +
-                                  (t.count > 1 ? "; таких объектов " + std::to_string(t.count) : ""),
-                              Loss::Object, t.count});
+      sheet_.loadReports.push_back({objectPath_, ObjectName(t.first), t.field, t.damage,
+                                    std::string(t.what) + (t.damage == Damage::OutOfRange ? "" : dataFile) +
+                                        (t.count > 1 ? "; таких объектов " + std::to_string(t.count) : ""),
+                                    Loss::Object, t.count});
 }
 
 void TFastModel::Close() {
-  objectData_ = {};
-  dataData_ = {};
+  sheet_ = {};
   objectFile_.reset();
   dataFile_.reset();
   loaded_ = false;
-  entryCount_ = 0;
-  dataSize_ = 0;
   curEntry_ = {};
   curValid_ = false;
-  entryValid_.clear();
-  loadReports_.clear();
-  classRuns_.clear();
-  classRunsFor_ = -1;
 }
 
 void TFastModel::Unload() {
@@ -251,31 +247,12 @@ void TFastModel::Unload() {
 
 void TFastModel::Park() {
   if (mode_ != kMemoryMode || !loaded_ || cache_.Budget() == 0) return;
-  TLoadedSheet sheet;
-  sheet.objectData = std::move(objectData_);
-  sheet.dataData = std::move(dataData_);
-  sheet.header = header_;
-  sheet.entryCount = entryCount_;
-  sheet.dataSize = dataSize_;
-  sheet.entryValid = std::move(entryValid_);
-  sheet.loadReports = std::move(loadReports_);
-  sheet.classRuns = std::move(classRuns_);
-  sheet.classRunsFor = classRunsFor_;
-  cache_.Put(objectPath_, std::move(sheet));
+  cache_.Put(objectPath_, std::exchange(sheet_, {}));
+  loaded_ = false;
 }
 
 bool TFastModel::Unpark() {
-  TLoadedSheet sheet;
-  if (!cache_.Take(objectPath_, sheet)) return false;
-  objectData_ = std::move(sheet.objectData);
-  dataData_ = std::move(sheet.dataData);
-  header_ = sheet.header;
-  entryCount_ = sheet.entryCount;
-  dataSize_ = sheet.dataSize;
-  entryValid_ = std::move(sheet.entryValid);
-  loadReports_ = std::move(sheet.loadReports);
-  classRuns_ = std::move(sheet.classRuns);
-  classRunsFor_ = sheet.classRunsFor;
+  if (!cache_.Take(objectPath_, sheet_)) return false;
   loaded_ = true;
   return true;
 }
@@ -298,36 +275,39 @@ void TFastModel::SetActive(bool value) {
 void TFastModel::GetInfo(TModelInfo& info) const {
   info = TModelInfo{};
   if (!active_) return;
-  info.NorthMin = header_.NorthMin;
-  info.EastMin = header_.EastMin;
-  info.NorthMax = header_.NorthMax;
-  info.EastMax = header_.EastMax;
-  info.GridXMin = header_.GridXMin;
-  info.GridYMin = header_.GridYMin;
-  info.GridXMax = header_.GridXMax;
-  info.GridYMax = header_.GridYMax;
+  info.NorthMin = sheet_.header.NorthMin;
+  info.EastMin = sheet_.header.EastMin;
+  info.NorthMax = sheet_.header.NorthMax;
+  info.EastMax = sheet_.header.EastMax;
+  info.GridXMin = sheet_.header.GridXMin;
+  info.GridYMin = sheet_.header.GridYMin;
+  info.GridXMax = sheet_.header.GridXMax;
+  info.GridYMax = sheet_.header.GridYMax;
   info.ObjectCount = std::uint16_t(ObjectCount());
 }
 
-int TFastModel::ObjectCount() const { return std::min({int(header_.ObjectCount), entryCount_, kMaxObjects}); }
+int TFastModel::ObjectCount() const {
+  return std::min({int(sheet_.header.ObjectCount), sheet_.entryCount, kMaxObjects});
+}
 
 const std::vector<TClassRange>& TFastModel::ClassRuns(int classCount) {
-  if (classRunsFor_ != classCount) {
-    classRuns_ = ValidateClassRuns(header_, classCount, ObjectCount(), objectPath_, nullptr, false);
-    classRunsFor_ = classCount;
+  if (sheet_.classRunsFor != classCount) {
+    sheet_.classRuns =
+        ValidateClassRuns(sheet_.header, classCount, ObjectCount(), objectPath_, nullptr, false);
+    sheet_.classRunsFor = classCount;
   }
-  return classRuns_;
+  return sheet_.classRuns;
 }
 
 bool TFastModel::ReadEntry(int index) {
   curValid_ = false;
-  if (index < 0 || index >= entryCount_) {
+  if (index < 0 || index >= sheet_.entryCount) {
     curEntry_ = {};
     return false;
   }
   const std::uint64_t at = TMapHeader::kSize + std::uint64_t(index) * TObjectEntry::kSize;
   if (mode_ == kMemoryMode) {
-    curEntry_ = TObjectEntry::Decode(objectData_.data() + at);
+    curEntry_ = TObjectEntry::Decode(sheet_.objectData.data() + at);
   } else {
     std::uint8_t raw[TObjectEntry::kSize];
     if (!objectFile_ || !objectFile_->ReadAt(at, raw, sizeof raw)) {
@@ -336,7 +316,7 @@ bool TFastModel::ReadEntry(int index) {
     }
     curEntry_ = TObjectEntry::Decode(raw);
   }
-  curValid_ = std::size_t(index) < entryValid_.size() && entryValid_[std::size_t(index)];
+  curValid_ = std::size_t(index) < sheet_.entryValid.size() && sheet_.entryValid[std::size_t(index)];
   return curValid_;
 }
 
@@ -356,7 +336,7 @@ int TFastModel::ReadGeometryTo(std::uint8_t* buffer) {
   const std::size_t n = curEntry_.GeometrySize;
   if (n == 0) return 0;
   if (mode_ == kMemoryMode) {
-    std::memcpy(buffer, dataData_.data() + curEntry_.DataOffset, n);
+    std::memcpy(buffer, sheet_.dataData.data() + curEntry_.DataOffset, n);
   } else if (!dataFile_ || !dataFile_->ReadAt(curEntry_.DataOffset, buffer, n)) {
     return 0;
   }
@@ -368,7 +348,7 @@ int TFastModel::ReadAttributesTo(std::uint8_t* buffer) {
   const std::size_t n = std::size_t(curEntry_.AttrSize());
   if (n == 0) return 0;
   if (mode_ == kMemoryMode) {
-    std::memcpy(buffer, dataData_.data() + curEntry_.AttrOffset(), n);
+    std::memcpy(buffer, sheet_.dataData.data() + curEntry_.AttrOffset(), n);
   } else if (!dataFile_ || !dataFile_->ReadAt(curEntry_.AttrOffset(), buffer, n)) {
     return 0;
   }

@@ -61,21 +61,27 @@ protected:
   std::string code_;
 };
 
-// A sheet as a memory-mode store holds it once opened and checked: both files whole,
-// the header and what the checks decided. Kept aside when the store moves on to another
-// sheet, so that coming back to it costs no reading and no checking.
+// What a store knows of its open sheet once opened and checked: in memory mode both
+// files whole, in either mode the header and what the checks decided. One struct, so
+// that a sheet kept aside when the store moves on to another one comes back whole:
+// coming back to it costs no reading and no checking.
 struct TLoadedSheet {
-  std::vector<std::uint8_t> objectData;
-  std::vector<std::uint8_t> dataData;
+  std::vector<std::uint8_t> objectData;  // memory mode only
+  std::vector<std::uint8_t> dataData;    // memory mode only
   TMapHeader header;
-  int entryCount = 0;
+  int entryCount = 0;  // entries the object file really holds
   std::uint64_t dataSize = 0;
-  std::vector<bool> entryValid;
+  std::vector<bool> entryValid;  // per entry present, decided at opening
   std::vector<DamageReport> loadReports;
   std::vector<TClassRange> classRuns;
-  int classRunsFor = -1;
+  int classRunsFor = -1;  // the class count classRuns was made for
 
-  std::size_t Bytes() const { return objectData.capacity() + dataData.capacity() + entryValid.size() / 8; }
+  // What the sheet takes in memory: its buffers (the reports' texts are left out, a few
+  // short strings at most).
+  std::size_t Bytes() const {
+    return objectData.capacity() + dataData.capacity() + entryValid.capacity() / 8 +
+           loadReports.capacity() * sizeof(DamageReport) + classRuns.capacity() * sizeof(TClassRange);
+  }
 };
 
 // The sheets a store has left, by object file path, the one used last first. Trim
@@ -91,9 +97,11 @@ public:
   int Count() const { return int(sheets_.size()); }
   bool Holds(const std::string& key) const;
 
-  // Puts the sheet in as the one used last (Trim is the caller's to call).
+  // Puts the sheet in as the one used last, in place of one kept under the same key
+  // (Trim is the caller's to call); its Bytes are counted as they are now.
   void Put(const std::string& key, TLoadedSheet sheet);
-  // Removes the sheet from the cache and hands it over; false when it is not there.
+  // Removes the sheet from the cache and hands it over whole; false, and sheet left as
+  // it was, when it is not there.
   bool Take(const std::string& key, TLoadedSheet& sheet);
   void Trim();
   void Clear();
@@ -142,7 +150,7 @@ public:
   int Mode() const { return mode_; }
   bool Loaded() const { return loaded_; }
 
-  const TMapHeader& Header() const { return header_; }
+  const TMapHeader& Header() const { return sheet_.header; }
   const TObjectEntry& CurEntry() const { return curEntry_; }
   int CurKind() const { return curEntry_.Kind(); }
   // Whether the entry last read passed every check (false also after a failed ReadEntry).
@@ -150,9 +158,9 @@ public:
 
   // Entries the object file really holds (0 while closed); the header's
   // ObjectCount may claim more.
-  int EntryCount() const { return entryCount_; }
+  int EntryCount() const { return sheet_.entryCount; }
   // What opening found damaged and left out: entries refused, counts cut.
-  const std::vector<DamageReport>& LoadReports() const { return loadReports_; }
+  const std::vector<DamageReport>& LoadReports() const { return sheet_.loadReports; }
   // The header's class table as the drawing walks it (ValidateClassRuns), kept until
   // the store is closed or asked for another class count.
   const std::vector<TClassRange>& ClassRuns(int classCount);
@@ -160,7 +168,7 @@ public:
   const std::string& DataPath() const { return dataPath_; }
   // ObjectCount of the header cut to the entries present and to the int16 index range.
   int ObjectCount() const;
-  std::uint64_t DataSize() const { return dataSize_; }
+  std::uint64_t DataSize() const { return sheet_.dataSize; }
 
   std::uint8_t NameAttribute = 255;
 
@@ -175,26 +183,18 @@ private:
   bool Unpark();
 
   int mode_ = kMemoryMode;
-  bool loaded_ = false;
-  TMapHeader header_;
+  bool loaded_ = false;  // memory mode: sheet_ holds both files
   TObjectEntry curEntry_;
   bool curValid_ = false;
 
-  // Memory mode: both files whole.
-  std::vector<std::uint8_t> objectData_;
-  std::vector<std::uint8_t> dataData_;
+  // The open sheet, moved whole into the cache and back (Park, Unpark).
+  TLoadedSheet sheet_;
   // File mode: the two files, open for reading only.
   std::unique_ptr<InputFile> objectFile_;
   std::unique_ptr<InputFile> dataFile_;
   std::string objectPath_;
   std::string dataPath_;
 
-  int entryCount_ = 0;
-  std::uint64_t dataSize_ = 0;
-  std::vector<bool> entryValid_;  // per entry present, decided at opening
-  std::vector<DamageReport> loadReports_;
-  std::vector<TClassRange> classRuns_;
-  int classRunsFor_ = -1;  // the class count classRuns_ was made for
   TSheetCache cache_;
   int diskReads_ = 0;
 };
