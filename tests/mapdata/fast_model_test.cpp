@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
 
 #include "map_fixtures.h"
 #include "mapdata/model_buffers.h"
@@ -399,6 +402,138 @@ TEST(FastModel, SheetsLeftStayLoadedWithinTheBudgetLeastRecentlyUsedDroppedFirst
     EXPECT_EQ(model.SheetCache().Count(), c.kept);
     EXPECT_LE(model.SheetCache().Bytes(), model.SheetCache().Budget());
   }
+}
+
+// Everything a store answers about its open sheet, in words, so that two states can be
+// compared whole and a difference shows which answer it is in.
+std::string Answers(TFastModel& model, int classCount) {
+  std::ostringstream s;
+  const TMapHeader& h = model.Header();
+  std::vector<std::uint8_t> header(TMapHeader::kSize);
+  h.Encode(header.data());
+  s << "header " << std::hash<std::string>{}(std::string(header.begin(), header.end())) << " entries "
+    << model.EntryCount() << " objects " << model.ObjectCount() << " data " << model.DataSize() << "\n";
+  TModelInfo info;
+  model.GetInfo(info);
+  s << "info " << info.NorthMin << ' ' << info.EastMax << ' ' << info.GridXMax << ' ' << info.ObjectCount
+    << "\n";
+  for (const DamageReport& r : model.LoadReports())
+    s << "report " << DescribeDamage(r) << ' ' << r.count << "\n";
+  for (const TClassRange& r : model.ClassRuns(classCount))
+    s << "run " << int(r.ClassIndex) << ' ' << r.First << '-' << r.Last << "\n";
+  for (int k = -1; k <= model.EntryCount(); ++k) {
+    const bool valid = model.ReadEntry(k);
+    const TObjectEntry& e = model.CurEntry();
+    s << "entry " << k << (valid ? " valid " : " refused ") << e.DataOffset << ' ' << int(e.ClassIndex) << ' '
+      << e.GeometrySize << ' ' << e.KindAndAttrSize << ' ' << e.XMin << ',' << e.YMin << ',' << e.XMax << ','
+      << e.YMax;
+    const TGridPoint* p = nullptr;
+    for (int i = 0, n = model.ReadGeometry(p); i < n; ++i) s << " (" << p[i].x << ',' << p[i].y << ')';
+    const std::uint8_t* a = nullptr;
+    for (int i = 0, n = model.ReadAttributes(a); i < n; ++i) s << ' ' << int(a[i]);
+    std::string name;
+    if (model.GetObjectName(name) == 0) s << " named " << name;
+    s << "\n";
+  }
+  return s.str();
+}
+
+// A sheet taken back from the cache answers every question as it did before it was left
+// (its damage, its class runs, every object), without its files; a sheet not in the
+// cache is read from disk, whatever the cache holds.
+TEST(FastModel, ASheetTakenBackFromTheCacheAnswersAsBeforeItWasLeft) {
+  test::TempDir dir;
+  const std::string base = dir.file("qx");
+  // Three sheets that answer differently: a damaged entry; entries past ObjectCount;
+  // one whole.
+  RawMap damaged;
+  ByteWriter overlap;
+  PutRawEntry(overlap, 0, 0, 0, 1, 1, 1, 4, 2, 0);
+  damaged.SetEntry(1, overlap);
+  damaged.Write(base, "01");
+  RawMap(2).Write(base, "02");
+  RawMap().Write(base, "03");
+  constexpr int kClasses = 2;  // one class of the header's table has no class: a run is cut
+  auto fresh = [&](const char* code) {
+    TFastModel model;
+    model.NameAttribute = test::kAttrName;
+    model.SetFileName(base, code);
+    model.SetActive(true);
+    return Answers(model, kClasses);
+  };
+  const std::string first = fresh("01"), second = fresh("02"), third = fresh("03");
+  ASSERT_NE(first, second);
+  ASSERT_NE(second, third);
+
+  TFastModel model;
+  model.NameAttribute = test::kAttrName;
+  model.SetSheetCacheBudget(std::size_t(1) << 30);
+  auto open = [&](const char* code) {
+    model.SetFileName(base, code);
+    model.SetActive(true);
+    return Answers(model, kClasses);
+  };
+  EXPECT_EQ(open("01"), first);
+  EXPECT_EQ(open("02"), second);
+  EXPECT_EQ(model.DiskReads(), 2);
+  for (const char* code : {"01", "02"}) {
+    std::filesystem::remove(ObjectFileName(base, code));
+    std::filesystem::remove(DataFileName(base, code));
+  }
+  EXPECT_EQ(open("01"), first);
+  EXPECT_EQ(open("02"), second);
+  EXPECT_EQ(open("01"), first);
+  EXPECT_EQ(model.DiskReads(), 2);
+  EXPECT_EQ(open("03"), third);
+  EXPECT_EQ(model.DiskReads(), 3);
+  EXPECT_EQ(model.SheetCache().Count(), 2);
+}
+
+// The cache counts a sheet as it was put in and gives it back whole; one key holds one
+// sheet.
+TEST(SheetCache, CountsWhatItHoldsAndHandsSheetsBackWhole) {
+  auto sheet = [](std::size_t objectBytes, int entries) {
+    TLoadedSheet s;
+    s.objectData.assign(objectBytes, 7);
+    s.dataData.assign(100, 9);
+    s.entryCount = entries;
+    s.entryValid.assign(std::size_t(entries), true);
+    s.loadReports.push_back({"f", "объект 1", "DataOffset", Damage::PastEnd, "", Loss::Object, 1});
+    s.classRuns = {{0, 0, 1}};
+    s.classRunsFor = 3;
+    return s;
+  };
+  TSheetCache cache(1 << 20);
+  const std::size_t small = sheet(1000, 8).Bytes(), large = sheet(5000, 8).Bytes();
+  ASSERT_GT(small, 1100u);
+  cache.Put("a", sheet(1000, 8));
+  cache.Put("b", sheet(5000, 8));
+  EXPECT_EQ(cache.Bytes(), small + large);
+  cache.Put("a", sheet(5000, 8));  // in place of the one kept under "a"
+  EXPECT_EQ(cache.Count(), 2);
+  EXPECT_EQ(cache.Bytes(), 2 * large);
+
+  TLoadedSheet back = sheet(10, 1);
+  EXPECT_FALSE(cache.Take("c", back));
+  EXPECT_EQ(back.objectData.size(), 10u);  // left as it was
+  ASSERT_TRUE(cache.Take("a", back));
+  EXPECT_EQ(back.objectData, std::vector<std::uint8_t>(5000, 7));
+  EXPECT_EQ(back.dataData.size(), 100u);
+  EXPECT_EQ(back.entryCount, 8);
+  EXPECT_EQ(back.entryValid, std::vector<bool>(8, true));
+  ASSERT_EQ(back.loadReports.size(), 1u);
+  EXPECT_EQ(back.loadReports[0].record, "объект 1");
+  ASSERT_EQ(back.classRuns.size(), 1u);
+  EXPECT_EQ(back.classRuns[0].Last, 1);
+  EXPECT_EQ(back.classRunsFor, 3);
+  EXPECT_FALSE(cache.Holds("a"));
+  EXPECT_EQ(cache.Bytes(), large);
+  // A sheet over the whole budget is not kept; a smaller budget drops what no longer fits.
+  cache.Put("huge", sheet(2 << 20, 8));
+  EXPECT_FALSE(cache.Holds("huge"));
+  cache.SetBudget(large - 1);
+  EXPECT_EQ(cache.Count(), 0);
+  EXPECT_EQ(cache.Bytes(), 0u);
 }
 
 TEST(FastModel, FileModeKeepsNoSheetsLoaded) {
