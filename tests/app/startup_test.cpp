@@ -7,6 +7,7 @@
 
 #include <QApplication>
 
+#include "app/main_window.h"
 #include "app_fixture.h"
 #include "classifier/binary_io.h"
 #include "classifier/classify.h"
@@ -67,6 +68,52 @@ TEST(Startup, LoadsBothMapsAndShowsTheirFullExtents) {
   EXPECT_EQ(v.overview.MapContainer, &s.ViewMapContainer());
 }
 
+// A start-up reading ahead hands out nothing its thread is still filling: asked at
+// once and over and over while the thread reads, it answers as before a load; Load
+// takes the loaded set over (or raises what the reading raised) and only then is it
+// seen. (Run under ThreadSanitizer, the asking races with nothing.)
+TEST(Startup, ReadAheadHandsOutNothingUntilTheLoadIsTakenOver) {
+  auto expectNothingLoaded = [](TStartup& s) {
+    EXPECT_EQ(s.MainMap(), nullptr);
+    EXPECT_EQ(s.OverviewMap(), nullptr);
+    EXPECT_EQ(s.Classify(), nullptr);
+    EXPECT_EQ(s.MainMapContainer().MapCount(), 0);
+    EXPECT_EQ(s.ViewMapContainer().MapCount(), 0);
+    EXPECT_EQ(s.CityIndex().ShownNameCount(), 0);
+    EXPECT_EQ(s.CityIndex().EntryCount(), 0);
+    EXPECT_TRUE(s.LoadReport().Empty());
+    EXPECT_TRUE(s.Credits().empty());
+    EXPECT_EQ(s.ProductClasses().Settlements[0], 255);
+    EXPECT_EQ(s.MainViewLimit(), TQXForm::kMainViewLimit);
+  };
+  for (bool classifierThere : {true, false}) {
+    SCOPED_TRACE(classifierThere ? "a load that succeeds" : "a load that fails");
+    test::TempDir dir;
+    const test::AppFixture f = test::WriteAppFixture(dir.path());
+    if (!classifierThere) std::filesystem::remove(f.ClassifierBase() + ".dat");
+    TStartupOptions options{dir.path().string(), false};
+    options.ReadAhead = true;
+    TStartup s(options);
+    for (int i = 0; i < 200; ++i) expectNothingLoaded(s);
+    if (!classifierThere) {
+      EXPECT_THROW(s.Load(), DataError);
+      expectNothingLoaded(s);
+      continue;
+    }
+    s.Load();
+    ASSERT_NE(s.MainMap(), nullptr);
+    EXPECT_EQ(s.MainMapContainer().MapCount(), 1);
+    EXPECT_EQ(s.ViewMapContainer().MapCount(), 1);
+    EXPECT_EQ(s.CityIndex().NameOf(f.town), Utf8ToCp1251("Берёзовка"));
+    EXPECT_EQ(s.MainMap()->CityIndex, &s.CityIndex());
+    // Run shows what was loaded and reads nothing again.
+    Views v;
+    s.Run(v.main, v.overview);
+    EXPECT_EQ(v.main.MapContainer, &s.MainMapContainer());
+    EXPECT_TRUE(v.main.ScaleValid);
+  }
+}
+
 TEST(Startup, ProductClassesResolveAndMissingKeysGive255) {
   test::TempDir dir;
   test::WriteAppFixture(dir.path());
@@ -122,6 +169,9 @@ TEST(Startup, MissingFilesAreErrorsNamingThem) {
     } catch (const DataError& e) {
       EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
     }
+    // A failed load leaves nothing half loaded behind.
+    EXPECT_EQ(s.MainMap(), nullptr);
+    EXPECT_EQ(s.MainMapContainer().MapCount(), 0);
   }
 }
 
