@@ -20,6 +20,7 @@
 #include "app/main_window.h"
 #include "control/map_control.h"
 #include "control/status_output.h"
+#include "form_fixture.h"
 #include "mapdata/map_layer.h"
 #include "platform/font_faces.h"
 #include "qt_app.h"
@@ -71,8 +72,7 @@ struct TRandomViews {
 // reference (a paint must not depend on what the painter drew before it), and compares
 // the same view painted by bands.
 void CheckRandomViews(TQXForm& form, const TRandomViews& run) {
-  form.SetMainViewSize(640, 480, true);
-  form.FormCreate(false);
+  test::ShowLoaded(form, 640, 480);
   TMapView& view = form.MainMapView();
   TMapControl& control = form.MainMapControl();
   const double n0 = view.FullNorthMin, e0 = view.FullEastMin;
@@ -136,7 +136,6 @@ TEST_P(BandedPaint, SamePictureAsOneThreadOverRandomViews) {
   test::App();
   const bool fileMode = GetParam();
   TQXForm form(TStartupOptions{TheDemo().dir.path().string() + "/", fileMode});
-  form.show();
   CheckRandomViews(form, {50, fileMode ? 1201u : 1202u});
 }
 
@@ -157,9 +156,7 @@ struct TSystemFonts {
 TEST(ColdScalePaint, EachZoomStepsFirstPaintEqualsARepaintInSystemFonts) {
   test::App();
   TQXForm form(TStartupOptions{TheDemo().dir.path().string() + "/", false});
-  form.show();
-  form.SetMainViewSize(900, 700, true);
-  form.FormCreate(false);
+  test::ShowLoaded(form, 900, 700);
   TMapView& view = form.MainMapView();
   TMapControl& control = form.MainMapControl();
   // Small steps, so that the small demo passes through many caption sizes.
@@ -195,7 +192,6 @@ TEST(PaintIdentityStress, FirstPaintRepaintAndBandsAgreeOverRandomViews) {
   if (!dir) GTEST_SKIP() << "QX_STRESS_DIR names no data set";
   test::App();
   TQXForm form(TStartupOptions{std::string(dir) + "/", EnvInt("QX_STRESS_ON_DEMAND", 0) != 0});
-  form.show();
   CheckRandomViews(
       form, {EnvInt("QX_STRESS_ROUNDS", 300), unsigned(EnvInt("QX_STRESS_SEED", 1)), 2600, 1700, true});
 }

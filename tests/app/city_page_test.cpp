@@ -14,6 +14,7 @@
 #include "app_fixture.h"
 #include "classifier/cp1251.h"
 #include "control/map_control.h"
+#include "form_fixture.h"
 #include "qt_app.h"
 #include "tabs/tab_book.h"
 #include "temp_dir.h"
@@ -61,20 +62,16 @@ TEST(CitySearch, FindsTheFirstNameSharingTheLongestPrefix) {
 
 // The main window on the app fixture with a city index of three names: "Берёзовка"
 // (the town), "Дубки" (three objects), "Осиновка" (none).
-class CityPageTest : public ::testing::Test {
+class CityPageTest : public test::FormTest {
 protected:
   void SetUp() override {
-    test::App();
-    f = test::WriteAppFixture(dir.path());
+    FormTest::SetUp();
     std::vector<std::int16_t> entries(5, -1);
     entries[std::size_t(f.town)] = 0;
     for (int o : {f.lane, f.well, f.hidden}) entries[std::size_t(o)] = 1;
     WriteCityIndex(f.DataBase(), 0, entries,
                    {Utf8ToCp1251("Берёзовка"), Utf8ToCp1251("Дубки"), Utf8ToCp1251("Осиновка"), "-"});
-    form = std::make_unique<TQXForm>(TStartupOptions{f.dir, false});
-    form->show();
-    form->SetMainViewSize(300, 300, true);
-    form->FormCreate(false);
+    Load();
     QApplication::setActiveWindow(form.get());
     page = form->CityPage1();
     form->Notebook1()->SetPageIndex(1);
@@ -82,9 +79,6 @@ protected:
   }
   void TearDown() override { form.reset(); }
 
-  test::TempDir dir;
-  test::AppFixture f;
-  std::unique_ptr<TQXForm> form;
   TCityPage* page = nullptr;
 };
 

@@ -19,6 +19,7 @@
 #include "app/viewer_settings.h"
 #include "app_fixture.h"
 #include "control/map_control.h"
+#include "form_fixture.h"
 #include "qt_app.h"
 #include "render/overview_map.h"
 #include "temp_dir.h"
@@ -75,9 +76,7 @@ protected:
     second = test::WriteAppFixture(dir.path() / "second");
     form = std::make_unique<TQXForm>(TStartupOptions{first.dir, false});
     form->ErrorBox = [this](const QString& m) { errors.push_back(m.toStdString()); };
-    form->show();
-    form->SetMainViewSize(300, 300, true);
-    form->FormCreate(false);
+    test::ShowLoaded(*form);
   }
 
   test::TempDir dir;

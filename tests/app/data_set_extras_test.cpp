@@ -16,6 +16,7 @@
 #include "app_fixture.h"
 #include "classifier/cp1251.h"
 #include "control/map_control.h"
+#include "form_fixture.h"
 #include "mapdata/credit_file.h"
 #include "platform/surface.h"
 #include "qt_app.h"
@@ -31,15 +32,6 @@ void PatchClosestScale(const std::string& objectFile, std::uint32_t closest) {
   file.seekp(80);
   for (int i = 0; i < 4; ++i) file.put(char(closest >> (8 * i)));
 }
-
-struct Form {
-  explicit Form(const test::AppFixture& f) : form(std::make_unique<TQXForm>(TStartupOptions{f.dir, false})) {
-    form->show();
-    form->SetMainViewSize(400, 300, true);
-    form->FormCreate(false);
-  }
-  std::unique_ptr<TQXForm> form;
-};
 
 // Dark pixels in the bottom-right corner of a picture, where the credit line goes.
 int CornerInk(const QImage& picture) {
@@ -64,8 +56,8 @@ TEST(DataSetExtras, TheMainViewGoesAsCloseAsTheHeaderAllows) {
     test::TempDir dir;
     const test::AppFixture f = test::WriteAppFixture(dir.path());
     PatchClosestScale(f.DataBase() + ".A()", c.closest);
-    Form w(f);
-    TMapView& view = w.form->MainMapView();
+    const auto w = test::LoadedForm(f.dir, 400, 300);
+    TMapView& view = w->MainMapView();
     EXPECT_EQ(view.ViewLimit, c.viewLimit) << c.closest;
     // A frame 100 m across widens to the limit, no further.
     const double north = test::kNorth0 + 5000, east = test::kEast0 + 5000;
@@ -84,33 +76,32 @@ TEST(DataSetExtras, TheSourcesCreditShowsInTheCornerTheAboutBoxAndOnThePrintedSh
   const test::AppFixture bare = test::WriteAppFixture(bareDir.path());
   WriteCreditFile(f.DataBase() + ".crd", {Utf8ToCp1251(osm)});
 
-  Form credited(f), without(bare);
-  EXPECT_EQ(credited.form->Startup().Credits(), std::vector<std::string>{Utf8ToCp1251(osm)});
-  EXPECT_EQ(credited.form->DataCredit(), QString::fromUtf8(osm));
-  EXPECT_EQ(credited.form->CreditLine()->Text(), shown);
-  EXPECT_TRUE(credited.form->CreditLine()->isVisible());
-  EXPECT_EQ(credited.form->AboutBox()->DataCredit(), shown);
+  const auto credited = test::LoadedForm(f.dir, 400, 300), without = test::LoadedForm(bare.dir, 400, 300);
+  EXPECT_EQ(credited->Startup().Credits(), std::vector<std::string>{Utf8ToCp1251(osm)});
+  EXPECT_EQ(credited->DataCredit(), QString::fromUtf8(osm));
+  EXPECT_EQ(credited->CreditLine()->Text(), shown);
+  EXPECT_TRUE(credited->CreditLine()->isVisible());
+  EXPECT_EQ(credited->AboutBox()->DataCredit(), shown);
   // In the view's bottom-right corner, also after the view changed size.
   for (int width : {400, 520}) {
-    credited.form->SetMainViewSize(width, 300, true);
-    const QWidget* viewWidget = credited.form->MainMapView().Widget();
-    EXPECT_EQ(credited.form->CreditLine()->geometry().bottomRight(), viewWidget->rect().bottomRight())
-        << width;
-    EXPECT_LT(credited.form->CreditLine()->width(), width);
+    credited->SetMainViewSize(width, 300, true);
+    const QWidget* viewWidget = credited->MainMapView().Widget();
+    EXPECT_EQ(credited->CreditLine()->geometry().bottomRight(), viewWidget->rect().bottomRight()) << width;
+    EXPECT_LT(credited->CreditLine()->width(), width);
   }
-  credited.form->SetMainViewSize(400, 300, true);
-  EXPECT_TRUE(without.form->DataCredit().isEmpty());
-  EXPECT_FALSE(without.form->CreditLine()->isVisible());
-  EXPECT_TRUE(without.form->AboutBox()->DataCredit().isEmpty());
+  credited->SetMainViewSize(400, 300, true);
+  EXPECT_TRUE(without->DataCredit().isEmpty());
+  EXPECT_FALSE(without->CreditLine()->isVisible());
+  EXPECT_TRUE(without->AboutBox()->DataCredit().isEmpty());
 
   // The saved picture carries the corner line; the map itself does not.
   const std::string png = dir.file("map.png"), barePng = dir.file("bare.png");
-  RenderMainView(*credited.form, png);
-  RenderMainView(*without.form, barePng);
+  RenderMainView(*credited, png);
+  RenderMainView(*without, barePng);
   EXPECT_GT(CornerInk(QImage(QString::fromStdString(png))),
             CornerInk(QImage(QString::fromStdString(barePng))));
-  EXPECT_EQ(CornerInk(credited.form->MainMapView().Surface().Image()),
-            CornerInk(without.form->MainMapView().Surface().Image()));
+  EXPECT_EQ(CornerInk(credited->MainMapView().Surface().Image()),
+            CornerInk(without->MainMapView().Surface().Image()));
 
   EXPECT_TRUE(SheetCreditLine(QString::fromUtf8(osm)).endsWith(QString::fromUtf8(osm)));
   EXPECT_TRUE(SheetCreditLine(QString::fromUtf8(osm)).startsWith(SheetCreditLine()));
@@ -127,7 +118,7 @@ TEST(DataSetExtras, TheSourcesCreditShowsInTheCornerTheAboutBoxAndOnThePrintedSh
         if (qGray(page.pixel(x, y)) < 64) right = std::max(right, x);
     return right;
   };
-  EXPECT_GT(rightmostCreditInk(*credited.form), rightmostCreditInk(*without.form) + 100);
+  EXPECT_GT(rightmostCreditInk(*credited), rightmostCreditInk(*without) + 100);
 }
 
 TEST(DataSetExtras, AnUnreadableCreditFileIsReportedAndTheMapShownWithoutIt) {
@@ -135,12 +126,12 @@ TEST(DataSetExtras, AnUnreadableCreditFileIsReportedAndTheMapShownWithoutIt) {
   test::TempDir dir;
   const test::AppFixture f = test::WriteAppFixture(dir.path());
   std::ofstream(f.DataBase() + ".crd", std::ios::binary) << std::string(kMaxCreditFileBytes + 1, 'x');
-  Form w(f);
-  EXPECT_TRUE(w.form->DataCredit().isEmpty());
-  const TLoadReport& report = w.form->Startup().LoadReport();
+  const auto w = test::LoadedForm(f.dir, 400, 300);
+  EXPECT_TRUE(w->DataCredit().isEmpty());
+  const TLoadReport& report = w->Startup().LoadReport();
   ASSERT_FALSE(report.Reports.empty());
   EXPECT_EQ(report.Reports.back().file, f.DataBase() + ".crd");
-  EXPECT_EQ(w.form->Startup().MainMapContainer().MapCount(), 1);
+  EXPECT_EQ(w->Startup().MainMapContainer().MapCount(), 1);
 }
 
 }  // namespace

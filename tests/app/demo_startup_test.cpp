@@ -10,6 +10,7 @@
 #include "classifier/classify.h"
 #include "classifier/cp1251.h"
 #include "control/map_control.h"
+#include "form_fixture.h"
 #include "qt_app.h"
 #include "temp_dir.h"
 #include "tools/demo/generator.h"
@@ -18,33 +19,37 @@
 namespace qx {
 namespace {
 
-TEST(DemoStartup, EveryProductClassResolvesAndAClickOnASettlementNamesIt) {
-  test::App();
-  test::TempDir dir;
-  gen::Generate(dir.path().string(), {1, gen::DataSize::Small});
-  TQXForm form(TStartupOptions{dir.path().string() + "/", false});
-  form.show();
-  form.SetMainViewSize(500, 400, true);
-  form.FormCreate(false);
+// The window on a small demo country, its main view 500 x 400.
+class DemoStartup : public ::testing::Test {
+protected:
+  void SetUp() override {
+    gen::Generate(dir.path().string(), {1, gen::DataSize::Small});
+    form = test::LoadedForm(dir.path().string() + "/", 500, 400);
+  }
 
-  const TProductClasses& p = form.Startup().ProductClasses();
+  test::TempDir dir;
+  std::unique_ptr<TQXForm> form;
+};
+
+TEST_F(DemoStartup, EveryProductClassResolvesAndAClickOnASettlementNamesIt) {
+  const TProductClasses& p = form->Startup().ProductClasses();
   for (std::uint8_t c : p.Settlements) EXPECT_NE(c, 255);
   for (std::uint8_t c : p.SelfNamed) EXPECT_NE(c, 255);
   for (std::uint8_t c : p.NotLocated) EXPECT_NE(c, 255);
 
   // Find a settlement object with a name in the index and click the middle of its bounds.
-  TQXMap& map = *form.Startup().MainMap();
-  TMapView& view = form.MainMapView();
+  TQXMap& map = *form->Startup().MainMap();
+  TMapView& view = form->MainMapView();
   ASSERT_GE(view.SelectMap(0), 0);
   int settlement = -1;
   for (int j = 0; j < map.Info.ObjectCount && settlement < 0; ++j) {
     if (!map.SelectObject(j)) continue;
     const bool isSettlement =
         std::find(p.Settlements.begin(), p.Settlements.end(), map.ClassIndex) != p.Settlements.end();
-    if (isSettlement && !form.Startup().CityIndex().NameOf(j).empty()) settlement = j;
+    if (isSettlement && !form->Startup().CityIndex().NameOf(j).empty()) settlement = j;
   }
   ASSERT_GE(settlement, 0);
-  const std::string name = form.Startup().CityIndex().NameOf(settlement);
+  const std::string name = form->Startup().CityIndex().NameOf(settlement);
   // An area is found by its outline: click its first vertex.
   const TGridPoint* points = nullptr;
   ASSERT_GT(map.Model->ReadGeometry(points), 0);
@@ -54,7 +59,7 @@ TEST(DemoStartup, EveryProductClassResolvesAndAClickOnASettlementNamesIt) {
   // The nearest hit may be another object; the settlement is among the finds.
   const int c = view.EastToColumn(east), r = view.NorthToRow(north);
   bool named = false;
-  for (const auto& lines : IdentifyAt(form, c, r)) {
+  for (const auto& lines : IdentifyAt(*form, c, r)) {
     if (lines.empty() || lines.back() != name) continue;
     named = true;
     // The city index names it; the object carries no name of its own to say it again.
@@ -63,17 +68,10 @@ TEST(DemoStartup, EveryProductClassResolvesAndAClickOnASettlementNamesIt) {
   EXPECT_TRUE(named) << "settlement " << settlement << " at " << c << "," << r;
 }
 
-TEST(DemoStartup, ShowingAPointCentresItAtAScaleItsClassIsDrawnAt) {
-  test::App();
-  test::TempDir dir;
-  gen::Generate(dir.path().string(), {1, gen::DataSize::Small});
-  TQXForm form(TStartupOptions{dir.path().string() + "/", false});
-  form.show();
-  form.SetMainViewSize(500, 400, true);
-  form.FormCreate(false);
-  TQXMap& map = *form.Startup().MainMap();
-  TMapView& view = form.MainMapView();
-  TClassify& classify = *form.Startup().Classify();
+TEST_F(DemoStartup, ShowingAPointCentresItAtAScaleItsClassIsDrawnAt) {
+  TQXMap& map = *form->Startup().MainMap();
+  TMapView& view = form->MainMapView();
+  TClassify& classify = *form->Startup().Classify();
 
   // A point object of a class drawn up to scale number 447.
   ASSERT_GE(view.SelectMap(0), 0);

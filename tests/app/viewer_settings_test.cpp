@@ -14,6 +14,7 @@
 #include "app/main_window.h"
 #include "app_fixture.h"
 #include "control/map_control.h"
+#include "form_fixture.h"
 #include "qt_app.h"
 #include "temp_dir.h"
 #include "view/map_view.h"
@@ -110,9 +111,7 @@ TEST(ViewerSettings, TheWindowReturnsToTheViewItWasLeftAt) {
   TWorldArea left;
   {
     TQXForm form(TStartupOptions{f.dir, false});
-    form.show();
-    form.SetMainViewSize(300, 300, true);
-    form.FormCreate(false);
+    test::ShowLoaded(form);
     form.SetSettings(&settings);
     form.MainMapControl().ZoomIn();
     form.MainMapControl().ZoomIn();
@@ -122,9 +121,7 @@ TEST(ViewerSettings, TheWindowReturnsToTheViewItWasLeftAt) {
   }
   EXPECT_FALSE(settings.WindowGeometry().isEmpty());
   TQXForm form(TStartupOptions{f.dir, false});
-  form.show();
-  form.SetMainViewSize(300, 300, true);
-  form.FormCreate(false);
+  test::ShowLoaded(form);
   form.SetSettings(&settings);
   ASSERT_TRUE(form.ShowSavedArea());
   const TMapView& v = form.MainMapView();
