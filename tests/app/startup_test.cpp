@@ -106,11 +106,10 @@ TEST(Startup, ReadAheadHandsOutNothingUntilTheLoadIsTakenOver) {
     EXPECT_EQ(s.ViewMapContainer().MapCount(), 1);
     EXPECT_EQ(s.CityIndex().NameOf(f.town), Utf8ToCp1251("Берёзовка"));
     EXPECT_EQ(s.MainMap()->CityIndex, &s.CityIndex());
-    // Run shows what was loaded and reads nothing again.
-    Views v;
-    s.Run(v.main, v.overview);
-    EXPECT_EQ(v.main.MapContainer, &s.MainMapContainer());
-    EXPECT_TRUE(v.main.ScaleValid);
+    // Taken over once: a second Load reads nothing again.
+    TQXMap* loaded = s.MainMap();
+    s.Load();
+    EXPECT_EQ(s.MainMap(), loaded);
   }
 }
 
