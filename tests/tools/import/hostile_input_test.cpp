@@ -15,7 +15,7 @@
 #include <sstream>
 
 #include "import_fixture.h"
-#include "tools/import/osm_sample.h"
+#include "tools/sample/osm_sample.h"
 #include "tools/info/inspector.h"
 
 namespace qx::import::test {
