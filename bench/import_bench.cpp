@@ -18,8 +18,8 @@
 #include <random>
 
 #include "tools/import/importer.h"
-#include "tools/sample/osm_sample.h"
 #include "tools/import/source_reader.h"
+#include "tools/sample/osm_sample.h"
 
 namespace {
 
