@@ -18,8 +18,8 @@
 #include <random>
 
 #include "tools/import/importer.h"
-#include "tools/import/osm_sample.h"
 #include "tools/import/source_reader.h"
+#include "tools/sample/osm_sample.h"
 
 namespace {
 
@@ -29,14 +29,14 @@ namespace fs = std::filesystem;
 struct Extract {
   fs::path dir;
   std::string osm, pbf;
-  qx::import::SampleStats stats;
+  qx::sample::SampleStats stats;
 
   Extract(double size, double detail, bool withPbf) {
     std::random_device rd;
     dir = fs::temp_directory_path() / ("qx-import-bench-" + std::to_string(rd()));
     fs::create_directories(dir);
     osm = (dir / "region.osm").string();
-    stats = qx::import::WriteSampleRegion(osm, {3, size, detail});
+    stats = qx::sample::WriteSampleRegion(osm, {3, size, detail});
     // The same extract as the extract services publish it, when osmium is there to convert it.
     const std::string p = (dir / "region.osm.pbf").string();
     if (withPbf && std::system(("osmium cat -o " + p + " " + osm + " 2>/dev/null").c_str()) == 0) pbf = p;

@@ -141,9 +141,16 @@ namespace {
 
 class SheetBuilder {
 public:
+  // laterAttributes: the attribute blocks are left for EncodeAttributes.
   SheetBuilder(const Style& style, const ClassifierPlan& plan, const Grid& grid, AttributeEncoder& encoder,
-               const SheetParams& params, BuiltSheet& out)
-      : style_(style), plan_(plan), grid_(grid), encoder_(encoder), params_(params), out_(out) {}
+               const SheetParams& params, BuiltSheet& out, bool laterAttributes = false)
+      : style_(style),
+        plan_(plan),
+        grid_(grid),
+        encoder_(encoder),
+        params_(params),
+        out_(out),
+        laterAttributes_(laterAttributes) {}
 
   void Class(int c, const std::vector<Item>& items, std::vector<Simplified>& simplified) {
     ClassResult& r = out_.perClass[std::size_t(c)];
@@ -156,14 +163,15 @@ public:
     for (std::size_t index = 0; index < items.size(); ++index) {
       const Item& it = items[index];
       if (!it.points.empty()) {
-        MapObject o = Object(c, it);
+        std::size_t request = kNoRequest;
+        MapObject o = Object(c, it, request);
         o.points.push_back(grid_.ToGrid(it.points[0]));
         if (it.points.size() > 1) {
           const TGridPoint q = grid_.ToGrid(it.points[1]);
           if (q.x != o.points[0].x || q.y != o.points[0].y) o.points.push_back(q);
         }
         r.sourceVertices += (long long)it.points.size();
-        Emit(c, std::move(o), NameOf(c, it));
+        Emit(c, std::move(o), NameOf(c, it), request);
       } else if (!it.line.empty()) {
         r.sourceVertices += (long long)it.line.size();
         if (TooSmall(it, minSize)) {
@@ -180,9 +188,10 @@ public:
         if (pts.size() > kMaxPoints) ++r.split;
         for (std::size_t start = 0; start + 1 < pts.size();) {
           const std::size_t end = std::min(pts.size() - 1, start + kMaxPoints - 1);
-          MapObject o = Object(c, it);
+          std::size_t request = kNoRequest;
+          MapObject o = Object(c, it, request);
           o.points.assign(pts.begin() + long(start), pts.begin() + long(end) + 1);
-          Emit(c, std::move(o), NameOf(c, it));
+          Emit(c, std::move(o), NameOf(c, it), request);
           start = end;
         }
       } else {
@@ -206,24 +215,36 @@ public:
     }
     std::stable_sort(areas.begin(), areas.end(),
                      [](const Pending& x, const Pending& y) { return x.area > y.area; });
-    for (Pending& p : areas) Emit(c, std::move(p.object), p.name);
+    for (Pending& p : areas) Emit(c, std::move(p.object), p.name, p.request);
   }
 
 private:
+  static constexpr std::size_t kNoRequest = std::size_t(-1);
+
   struct Pending {
     double area;
     MapObject object;
     std::string name;
+    std::size_t request;  // its entry in out_.laterAttributes, or kNoRequest
   };
 
-  MapObject Object(int c, const Item& it) {
+  // An object of class c for the item; request is set to its entry among the attribute
+  // blocks left for later, when they are.
+  MapObject Object(int c, const Item& it, std::size_t& request) {
     MapObject o;
     o.classIndex = plan_.ClassIndex(c);
     o.kind = style_.classes[std::size_t(c)].kind;
     // An object the city index names is described by that name; its own would say
     // "Название:" a second time.
     const int attrClass = params_.attrClass.empty() ? c : params_.attrClass[std::size_t(c)];
-    if (attrClass >= 0) o.attrs = encoder_.Encode(attrClass, *it.hit, !NamedByCityIndex(c, it));
+    if (attrClass < 0) return o;
+    const bool withName = !NamedByCityIndex(c, it);
+    if (laterAttributes_) {
+      request = out_.laterAttributes.size();
+      out_.laterAttributes.push_back({kNoRequest, attrClass, it.hit, withName});
+    } else {
+      o.attrs = encoder_.Encode(attrClass, *it.hit, withName);
+    }
     return o;
   }
 
@@ -235,7 +256,8 @@ private:
     return NamedByCityIndex(c, it) ? encoder_.Name(it.hit->name) : std::string();
   }
 
-  void Emit(int c, MapObject o, const std::string& name) {
+  void Emit(int c, MapObject o, const std::string& name, std::size_t request) {
+    if (request != kNoRequest) out_.laterAttributes[request].object = out_.objects.size();
     ClassResult& r = out_.perClass[std::size_t(c)];
     r.objects++;
     r.vertices += (long long)o.points.size();
@@ -254,9 +276,10 @@ private:
     std::vector<TGridPoint> pts = PolygonToGrid(part, grid_);
     if (pts.size() < 3) return 0;
     if (pts.size() <= kMaxPoints) {
-      MapObject o = Object(c, it);
+      std::size_t request = kNoRequest;
+      MapObject o = Object(c, it, request);
       o.points = std::move(pts);
-      areas.push_back({AreaOf(part), std::move(o), NameOf(c, it)});
+      areas.push_back({AreaOf(part), std::move(o), NameOf(c, it), request});
       return 1;
     }
     if (settlement || depth > 24) {
@@ -285,6 +308,7 @@ private:
   AttributeEncoder& encoder_;
   const SheetParams& params_;
   BuiltSheet& out_;
+  const bool laterAttributes_;
 };
 
 }  // namespace
@@ -386,10 +410,19 @@ BuiltSheet BuildPieces(const Style& style, const ClassifierPlan& plan,
       same[i].line = items[c][i].line;
       if (!items[c][i].poly.empty()) same[i].parts = {items[c][i].poly};
     }
-    SheetBuilder b(style, plan, grid, encoder, p, out);
+    SheetBuilder b(style, plan, grid, encoder, p, out, true);
     b.Class(int(c), items[c], same);
   }
   return out;
+}
+
+void EncodeAttributes(BuiltSheet& sheet, AttributeEncoder& encoder) {
+  for (const LaterAttributes& a : sheet.laterAttributes) {
+    MapObject& o = sheet.objects[a.object];
+    o.attrs = encoder.Encode(a.attrClass, *a.hit, a.withName);
+    sheet.dataBytes += o.attrs.size();
+  }
+  sheet.laterAttributes.clear();
 }
 
 BuiltSheet FitSheet(const Style& style, const ClassifierPlan& plan, const Prepared& prepared,

@@ -48,6 +48,15 @@ struct ClassResult {
   double tolerance = 0;          // metres
 };
 
+// The attribute block of an object of a sheet built with its attributes left for later:
+// what AttributeEncoder::Encode is given for it.
+struct LaterAttributes {
+  std::size_t object;  // in BuiltSheet::objects
+  int attrClass;
+  const Hit* hit;
+  bool withName;
+};
+
 struct BuiltSheet {
   std::vector<MapObject> objects;
   std::vector<std::string> settlementName;  // per object: CP1251 name for the city index, empty none
@@ -55,6 +64,8 @@ struct BuiltSheet {
   std::vector<ClassResult> perClass;        // per style class
   std::uint64_t dataBytes = 0;
   long long vertices = 0;
+  // The blocks still to encode, in the order the objects were made (BuildPieces).
+  std::vector<LaterAttributes> laterAttributes;
 };
 
 // Keeps a sheet within maxObjects: the objects of the most detailed classes (the
@@ -82,10 +93,16 @@ std::vector<std::vector<Simplified>> SimplifyClasses(const Style& style, const C
                                                      const SheetParams& params,
                                                      std::vector<std::vector<char>>* small = nullptr);
 
-// A sheet of items that are cut and simplified already (params.pieces is implied).
+// A sheet of items that are cut and simplified already (params.pieces is implied). The
+// objects' attribute blocks are left for EncodeAttributes: the encoder pools coded
+// values in the order it meets them, so sheets built on several threads must be
+// encoded in an order of their own (dataBytes leaves the blocks out until then).
 BuiltSheet BuildPieces(const Style& style, const ClassifierPlan& plan,
                        const std::vector<std::vector<Item>>& items, const Grid& grid,
                        AttributeEncoder& encoder, const SheetParams& params);
+// Encodes the blocks BuildPieces left, in the order the objects were made (as building
+// the sheet with its attributes would have), and adds them to dataBytes.
+void EncodeAttributes(BuiltSheet& sheet, AttributeEncoder& encoder);
 
 // The one loop that fits a sheet (the main map and the overview alike): the sheet is
 // built, kept within maxObjects, and built again with every tolerance raised twofold

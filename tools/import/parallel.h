@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <mutex>
@@ -40,5 +41,49 @@ void ParallelFor(std::size_t n, Body body, std::size_t serialBelow = 2) {
   for (std::thread& t : pool) t.join();
   if (error) std::rethrow_exception(error);
 }
+
+// Lets the bodies of a ParallelFor take one step each in the order of their indices,
+// while the rest of their work runs side by side: what a step does then comes out as on
+// one thread, however the threads are timed. A body makes its Turn first of all; Wait
+// returns once every lower index has passed, Pass lets the next one go. A turn not
+// passed when the body ends (it threw) passes itself, after its own wait, so that the
+// later ones do not wait for ever.
+class TurnOrder {
+public:
+  class Turn {
+  public:
+    Turn(TurnOrder& order, std::size_t index) : order_(order), index_(index) {}
+    ~Turn() {
+      if (passed_) return;
+      Wait();
+      Pass();
+    }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+    void Wait() {
+      std::unique_lock lock(order_.mutex_);
+      order_.passed_.wait(lock, [&] { return order_.next_ == index_; });
+    }
+    void Pass() {
+      {
+        std::lock_guard lock(order_.mutex_);
+        order_.next_ = index_ + 1;
+      }
+      passed_ = true;
+      order_.passed_.notify_all();
+    }
+
+  private:
+    TurnOrder& order_;
+    std::size_t index_;
+    bool passed_ = false;
+  };
+
+private:
+  std::mutex mutex_;
+  std::condition_variable passed_;
+  std::size_t next_ = 0;
+};
 
 }  // namespace qx::import

@@ -608,11 +608,18 @@ DetailResult BuildDetailSheets(const SheetClasses& classes, const ClassifierPlan
     std::vector<DetailSheet> sheets(nTiles);
     std::vector<char> over(nTiles, 0);
     std::atomic<long long> done{0};
+    // The tiles are built side by side, but pool their attribute values in code order,
+    // as on one thread: the same data make the same files.
+    TurnOrder encoding;
     ParallelFor(nTiles, [&](std::size_t t) {
+      TurnOrder::Turn turn(encoding, t);
       DetailSheet& d = sheets[t];
       d.code = DetailSheetCode(int(t));
       d.grid = TileGrid(tiles.Tiles()[t].box);
-      const BuiltSheet built = BuildPieces(style, plan, spill.Take(t, nClasses), d.grid, encoder, params);
+      BuiltSheet built = BuildPieces(style, plan, spill.Take(t, nClasses), d.grid, encoder, params);
+      turn.Wait();
+      EncodeAttributes(built, encoder);
+      turn.Pass();
       d.objects = (long long)built.objects.size();
       d.vertices = built.vertices;
       d.dataBytes = built.dataBytes;

@@ -15,8 +15,8 @@
 #include <sstream>
 
 #include "import_fixture.h"
-#include "tools/import/osm_sample.h"
 #include "tools/info/inspector.h"
+#include "tools/sample/osm_sample.h"
 
 namespace qx::import::test {
 namespace {

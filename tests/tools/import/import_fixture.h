@@ -16,9 +16,16 @@
 #include "mapdata/fast_model.h"
 #include "temp_dir.h"
 #include "tools/import/importer.h"
-#include "tools/import/osm_xml_writer.h"
+#include "tools/sample/osm_sample.h"
+#include "tools/sample/osm_xml_writer.h"
 
 namespace qx::import::test {
+
+// The fixtures are written as OpenStreetMap XML by the sample writer's own writer.
+using sample::OsmMember;
+using sample::OsmTags;
+using sample::OsmXmlWriter;
+using sample::WriteSampleRegion;
 
 // Latitude and longitude of a point east and north of 55 N, 37 E, in metres.
 struct Geo {

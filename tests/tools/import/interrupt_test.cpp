@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "import_fixture.h"
-#include "tools/import/osm_sample.h"
+#include "tools/sample/osm_sample.h"
 
 namespace qx::import::test {
 namespace {

@@ -240,6 +240,69 @@ TEST(DetailSheetsTest, ALayoutOverTheLimitsStartsAgainWithTheRealLoad) {
   EXPECT_TRUE(fs::is_empty(work.path()));
 }
 
+// 6400 short zigzag streets in a grid, each with a value of its own in the classifier's
+// value pool, built into sheets of 400 objects on several threads: the pool takes the
+// values in the order of the sheets' codes (and of the objects in each), as one thread
+// would, not in the order the sheets happen to be finished in. Otherwise two imports of
+// the same data could differ in the pool and in every detail sheet.
+TEST(DetailSheetsTest, TheValuePoolFollowsTheSheetsNotTheThreads) {
+  const Style style = ParseStyle(R"({
+    "attributes": [{"code": "09", "name": "Название", "type": "T"},
+                   {"code": "06", "name": "Тип", "type": "C"}],
+    "classes": [{"code": "61700000", "kind": "line", "name": "Улицы", "max_scale": 50000,
+                 "attributes": [{"code": "06", "field": "kind"}], "select": {"layers": ["a"]}}]})",
+                                 "style.json");
+  const ClassifierPlan plan(style);
+  const SheetClasses classes = SplitClasses(style, plan, kSheetThreshold);
+  ClassifierPlan sheetPlan(classes.style);
+  AttributeEncoder encoder(style, sheetPlan);
+  constexpr int kSide = 80;
+  std::vector<Hit> hits(kSide * kSide);
+  Prepared prepared;
+  prepared.byClass.resize(1);
+  const double e0 = 500000, n0 = 6000000;
+  for (int k = 0; k < kSide * kSide; ++k) {
+    hits[std::size_t(k)].values = {"v" + std::to_string(k)};
+    Item it;
+    it.hit = &hits[std::size_t(k)];
+    // Within one 25 m cell of the load estimate, so that the first layout holds.
+    const double e = e0 + (k % kSide) * 125 + 2, n = n0 + (k / kSide) * 125 + 2;
+    for (int v = 0; v < 200; ++v) it.line.push_back({e + v * 0.1, n + (v % 2) * 20});
+    prepared.byClass[0].push_back(std::move(it));
+  }
+  prepared.extent = {e0, n0, e0 + kSide * 125, n0 + kSide * 125};
+  qx::test::TempDir work;
+  std::mutex mutex;
+  std::map<std::string, std::vector<std::uint16_t>> offsets;  // code: each object's value
+  int removed = 0;
+  Progress silent(nullptr);
+  const DetailResult r = BuildDetailSheets(
+      classes, sheetPlan, prepared, encoder, 500, 400, kMaxDataFileBytes, work.path().string(), silent,
+      [&](const std::string& code, const Grid&, const BuiltSheet& sheet) {
+        std::vector<std::uint16_t> of;
+        for (const MapObject& o : sheet.objects) {
+          ASSERT_EQ(o.attrs.size(), 3u) << code;  // the coded value alone
+          of.push_back(std::uint16_t(o.attrs[1] | o.attrs[2] << 8));
+        }
+        std::lock_guard lock(mutex);
+        offsets[code] = std::move(of);
+      },
+      [&](const std::string&) { ++removed; });
+  ASSERT_EQ(removed, 0) << "the fixture should fit its first layout";
+  ASSERT_GE(r.sheets.size(), 16u);
+  // Met sheet by sheet, a value new to the pool lies behind every value met before it.
+  std::set<std::uint16_t> met;
+  int newValues = 0;
+  for (const DetailSheet& d : r.sheets)
+    for (const std::uint16_t off : offsets.at(d.code)) {
+      if (!met.insert(off).second) continue;
+      ++newValues;
+      ASSERT_EQ(off, *met.rbegin()) << d.code
+                                    << ": a value of this sheet was pooled before one of an earlier sheet";
+    }
+  EXPECT_EQ(newValues, kSide * kSide);
+}
+
 // The codes of a data set's detail sheets.
 std::vector<std::string> DetailCodes(const std::string& dir) {
   std::vector<std::string> codes;

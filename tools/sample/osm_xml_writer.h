@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace qx::import {
+namespace qx::sample {
 
 using OsmTags = std::vector<std::pair<std::string, std::string>>;
 
@@ -44,4 +44,4 @@ private:
   long long nextNode_ = 1, nextWay_ = 1, nextRelation_ = 1, nodes_ = 0;
 };
 
-}  // namespace qx::import
+}  // namespace qx::sample

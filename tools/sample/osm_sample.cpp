@@ -1,4 +1,4 @@
-#include "tools/import/osm_sample.h"
+#include "tools/sample/osm_sample.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,9 +7,9 @@
 #include "tools/demo/noise.h"
 #include "tools/demo/place_names.h"
 #include "tools/demo/prng.h"
-#include "tools/import/osm_xml_writer.h"
+#include "tools/sample/osm_xml_writer.h"
 
-namespace qx::import {
+namespace qx::sample {
 namespace {
 
 struct P {
@@ -413,4 +413,4 @@ SampleStats WriteSampleRegion(const std::string& path, const SampleOptions& opti
   return Region(path, options).Build();
 }
 
-}  // namespace qx::import
+}  // namespace qx::sample

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-namespace qx::import {
+namespace qx::sample {
 
 struct SampleOptions {
   std::uint64_t seed = 1;
@@ -29,4 +29,4 @@ struct SampleStats {
 
 SampleStats WriteSampleRegion(const std::string& path, const SampleOptions& options);
 
-}  // namespace qx::import
+}  // namespace qx::sample

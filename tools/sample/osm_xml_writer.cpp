@@ -1,8 +1,8 @@
-#include "tools/import/osm_xml_writer.h"
+#include "tools/sample/osm_xml_writer.h"
 
 #include <stdexcept>
 
-namespace qx::import {
+namespace qx::sample {
 namespace {
 
 std::string Escape(const std::string& s) {
@@ -85,4 +85,4 @@ void OsmXmlWriter::Close() {
   relations_.clear();
 }
 
-}  // namespace qx::import
+}  // namespace qx::sample

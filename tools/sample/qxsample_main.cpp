@@ -5,11 +5,11 @@
 #include <exception>
 #include <string>
 
-#include "tools/import/osm_sample.h"
+#include "tools/sample/osm_sample.h"
 
 int main(int argc, char** argv) {
   std::string out;
-  qx::import::SampleOptions o;
+  qx::sample::SampleOptions o;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--size" && i + 1 < argc)
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const qx::import::SampleStats s = qx::import::WriteSampleRegion(out, o);
+    const qx::sample::SampleStats s = qx::sample::WriteSampleRegion(out, o);
     std::printf("qxsample: wrote %s: %lld nodes, %lld ways, %lld relations, %d settlements\n", out.c_str(),
                 s.nodes, s.ways, s.relations, s.settlements);
     return 0;
