@@ -107,6 +107,20 @@ void TMapRenderJob::Pass(const std::function<void()>& draw) {
     bands_.Paint(canvas_, draw, [this] { return host_.ContinuePainting(); });
 }
 
+void TMapRenderJob::DrawSheet(TMap& sheet, bool withCaptions) {
+  // The captions go down with the last sheet of the container, in the same banded pass:
+  // a pass of their own costs the bands' set-up once more.
+  auto draw = [&] {
+    sheet.DrawMap();
+    if (withCaptions && host_.StillPainting()) {
+      captions_.DrawAll(canvas_, log_);
+      captions_.Clear();
+    }
+  };
+  TSymbolScalingScope scaling(sheet.Classify, settings_.Printing, canvas_.PixelsPerInch());
+  if (sheet.DrawMode != 2) Pass(draw);
+}
+
 void TMapRenderJob::RunSheetBySheet() {
   TMapInfo info;
   const int count = container_.MapCount();
@@ -133,20 +147,7 @@ void TMapRenderJob::RunSheetBySheet() {
     if (!host_.CanDrawSheet()) continue;
     TMap* current = MakeCurrent(i);
     if (!current) continue;
-    // The captions go down with the last sheet of the container, in the same banded
-    // pass: a pass of their own costs the bands' set-up once more.
-    const bool last = i == count - 1;
-    auto draw = [&] {
-      current->DrawMap();
-      if (last && host_.StillPainting()) {
-        captions_.DrawAll(canvas_, log_);
-        captions_.Clear();
-      }
-    };
-    {
-      TSymbolScalingScope scaling(current->Classify, settings_.Printing, canvas_.PixelsPerInch());
-      if (current->DrawMode != 2) Pass(draw);
-    }
+    DrawSheet(*current, i == count - 1);
     // Let the user see the map grow sheet by sheet.
     host_.ShowProgress();
   }
@@ -158,10 +159,7 @@ void TMapRenderJob::RunSheetBySheet() {
   }
 }
 
-bool TMapRenderJob::RunClassByClass() {
-  // The sheets to draw, and the dots of those not meant for this scale.
-  std::vector<int> candidates;
-  std::vector<TPoint> dots;
+TMap* TMapRenderJob::SheetsOfOneLayer(std::vector<int>& candidates, std::vector<TPoint>& dots) {
   TMap* layer = nullptr;
   TMapInfo info;
   for (int i = 0; i < container_.MapCount(); ++i) {
@@ -172,82 +170,105 @@ bool TMapRenderJob::RunClassByClass() {
       dots.push_back(SheetDot(info));
       continue;
     }
-    if (layer && map != layer) return false;
+    if (layer && map != layer) return nullptr;
     layer = map;
     candidates.push_back(i);
   }
-  if (candidates.size() < 2 || !layer->UsesDrawOrder() || !layer->Classify || !layer->Model) return false;
+  return layer;
+}
 
-  // Each sheet's class runs, all of them in the order of one class table: then drawing
-  // each class over every sheet before the next gives the picture of one sheet, where
-  // drawing sheet after sheet would let a detail sheet's fills cover the borders and
-  // settlements of the sheet under it.
-  struct Sheet {
-    int index;
-    std::vector<std::uint8_t> classes;
-  };
-  std::vector<Sheet> sheets;
-  std::array<int, 256> place{};
+TMapRenderJob::Probe TMapRenderJob::OpenClassSheets(TMap& layer, const std::vector<int>& candidates,
+                                                    std::vector<ClassSheet>& sheets,
+                                                    std::array<int, 256>& place) {
   bool placed = false;
-  const int classCount = layer->Classify->ClassTableCount();
+  const int classCount = layer.Classify->ClassTableCount();
+  TMapInfo info;
   for (int i : candidates) {
-    if (!host_.ContinuePainting()) return true;
+    if (!host_.ContinuePainting()) return Probe::kCancelled;
     container_.GetMapInfo(i, info);
-    layer->Model->SetFileName(info.Path, info.Code);
+    layer.Model->SetFileName(info.Path, info.Code);
     if (!host_.CanDrawSheet()) continue;
     TMap* current = MakeCurrent(i);
     if (!current || current->DrawMode == 2) continue;
     auto* model = dynamic_cast<TFastModel*>(current->Model.get());
-    if (!model) return false;
+    if (!model) return Probe::kSheetBySheet;
     if (!placed) {
       place = ClassPlaces(model->Header());
       placed = true;
     }
     // Drawing class by class moves the store between the sheets many times: only a store
     // that keeps every one of them loaded can do that without reading them again.
-    if (model->Mode() != TFastModel::kMemoryMode || model->SheetCache().Budget() == 0) return false;
-    Sheet sheet{i, {}};
+    if (model->Mode() != TFastModel::kMemoryMode || model->SheetCache().Budget() == 0)
+      return Probe::kSheetBySheet;
+    ClassSheet sheet{i, {}};
     int last = -1;
     for (const TClassRange& run : model->ClassRuns(classCount)) {
       const int at = place[run.ClassIndex];
-      if (at <= last) return false;  // another order, or a class in two runs
+      if (at <= last) return Probe::kSheetBySheet;  // another order, or a class in two runs
       last = at;
       sheet.classes.push_back(run.ClassIndex);
     }
     sheets.push_back(std::move(sheet));
   }
+  return Probe::kClassByClass;
+}
 
-  if (sheets.size() > 1) {
-    const auto* model = dynamic_cast<const TFastModel*>(layer->Model.get());
-    for (const Sheet& sheet : sheets) {
-      container_.GetMapInfo(sheet.index, info);
-      const std::string path = ObjectFileName(info.Path, info.Code);
-      if (sheet.index != current_ && (!model || !model->SheetCache().Holds(path))) return false;
-    }
+bool TMapRenderJob::AllLoaded(const TMap& layer, const std::vector<ClassSheet>& sheets) {
+  if (sheets.size() < 2) return true;
+  const auto* model = dynamic_cast<const TFastModel*>(layer.Model.get());
+  TMapInfo info;
+  for (const ClassSheet& sheet : sheets) {
+    container_.GetMapInfo(sheet.index, info);
+    const std::string path = ObjectFileName(info.Path, info.Code);
+    if (sheet.index != current_ && (!model || !model->SheetCache().Holds(path))) return false;
   }
-  for (const TPoint& d : dots) canvas_.SetPixel(d.x, d.y, clBlack);
-  // Every (class, sheet) to draw, in class-table order and then in container order;
-  // classes that the filter hides or that are not meant for this scale are left out here
+  return true;
+}
+
+std::vector<TMapRenderJob::ClassStep> TMapRenderJob::ClassSteps(const TMap& layer,
+                                                                const std::vector<ClassSheet>& sheets,
+                                                                const std::array<int, 256>& place) const {
+  // Classes that the filter hides or that are not meant for this scale are left out here
   // already, which saves opening their sheets for nothing.
-  struct Step {
-    int place, sheet;
-    std::uint8_t classIndex;
-  };
-  std::vector<Step> steps;
+  std::vector<ClassStep> steps;
   for (int k = 0; k < int(sheets.size()); ++k) {
     for (std::uint8_t c : sheets[std::size_t(k)].classes) {
       TClassRecord rec;
-      if (!layer->Classify->Shown(c) || !layer->Classify->GetClass(c, rec)) continue;
+      if (!layer.Classify->Shown(c) || !layer.Classify->GetClass(c, rec)) continue;
       if (settings_.ScaleNumber < rec.MinScale || settings_.ScaleNumber > rec.MaxScale) continue;
       steps.push_back({place[c], k, c});
     }
   }
   std::stable_sort(steps.begin(), steps.end(),
-                   [](const Step& a, const Step& b) { return a.place < b.place; });
+                   [](const ClassStep& a, const ClassStep& b) { return a.place < b.place; });
+  return steps;
+}
+
+bool TMapRenderJob::RunClassByClass() {
+  std::vector<int> candidates;
+  std::vector<TPoint> dots;
+  TMap* layer = SheetsOfOneLayer(candidates, dots);
+  if (!layer || candidates.size() < 2 || !layer->UsesDrawOrder() || !layer->Classify || !layer->Model)
+    return false;
+
+  // Each sheet's class runs, all of them in the order of one class table: then drawing
+  // each class over every sheet before the next gives the picture of one sheet, where
+  // drawing sheet after sheet would let a detail sheet's fills cover the borders and
+  // settlements of the sheet under it.
+  std::vector<ClassSheet> sheets;
+  std::array<int, 256> place{};
+  switch (OpenClassSheets(*layer, candidates, sheets, place)) {
+    case Probe::kCancelled: return true;
+    case Probe::kSheetBySheet: return false;
+    case Probe::kClassByClass: break;
+  }
+  if (!AllLoaded(*layer, sheets)) return false;
+  for (const TPoint& d : dots) canvas_.SetPixel(d.x, d.y, clBlack);
+  const std::vector<ClassStep> steps = ClassSteps(*layer, sheets, place);
 
   auto draw = [&] {
     TOnlyClassScope only(*layer);
-    for (const Step& step : steps) {
+    for (const ClassStep& step : steps) {
       if (!host_.StillPainting()) return;
       const int index = sheets[std::size_t(step.sheet)].index;
       if (current_ != index && !MakeCurrent(index)) continue;

@@ -7,9 +7,11 @@
 // makes a sheet current when the job asks.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "platform/band_paint.h"
 #include "platform/canvas.h"
@@ -72,6 +74,32 @@ private:
   // when the sheets in view are not such; then they are drawn one after another.
   bool RunClassByClass();
   void RunSheetBySheet();
+  // Draws the sheet made current, and the captions of the paint after it when asked.
+  void DrawSheet(TMap& sheet, bool withCaptions);
+
+  // A sheet of the class-by-class walk and its classes, in the order of its class table.
+  struct ClassSheet {
+    int index;
+    std::vector<std::uint8_t> classes;
+  };
+  // One class of one sheet (an index into the walk's sheets), at its place in the class table.
+  struct ClassStep {
+    int place, sheet;
+    std::uint8_t classIndex;
+  };
+  enum class Probe { kClassByClass, kSheetBySheet, kCancelled };
+  // The sheets meeting the paint that are meant for its scale, when one layer draws them
+  // all (else nullptr); the dots of those not meant for it.
+  TMap* SheetsOfOneLayer(std::vector<int>& candidates, std::vector<TPoint>& dots);
+  // Opens each candidate and takes its classes, as long as all of them keep to the class
+  // order of the first (place: each class's place in it) and the store keeps them loaded.
+  Probe OpenClassSheets(TMap& layer, const std::vector<int>& candidates, std::vector<ClassSheet>& sheets,
+                        std::array<int, 256>& place);
+  // Whether every sheet but the current one waits loaded in the store's cache.
+  bool AllLoaded(const TMap& layer, const std::vector<ClassSheet>& sheets);
+  // Every (class, sheet) to draw, in class-table order and then in container order.
+  std::vector<ClassStep> ClassSteps(const TMap& layer, const std::vector<ClassSheet>& sheets,
+                                    const std::array<int, 256>& place) const;
   // One pass of drawing: straight onto the printer, else in bands that Escape stops.
   void Pass(const std::function<void()>& draw);
   TMap* MakeCurrent(int index);

@@ -155,7 +155,8 @@ public:
   }
 
   // Paints the world rectangle west..east (every north) onto the whole picture.
-  void Paint(double west = -1, double east = 1e9) {
+  void Paint(double west = -1, double east = 1e9,
+             const std::function<void(TRenderSettings&)>& adjust = nullptr) {
     TRenderSettings s;
     s.Clip = TRect{0, 0, std::int16_t(picture.Width()), std::int16_t(picture.Height())};
     s.Width = picture.Width();
@@ -166,6 +167,8 @@ public:
     s.East = east;
     s.ScaleDenominator = host.state.ScaleDenominator;
     s.ScaleNumber = host.state.ScaleNumber;
+    if (adjust) adjust(s);
+    host.state.Printing = s.Printing;
     host.paintCaptions = &captions;
     TMapRenderJob(container, host, picture.Canvas(), captions, &log, bands).Run(s);
     host.paintCaptions = nullptr;
@@ -315,6 +318,45 @@ TEST(MapRenderJob, CaptionsAreDrawnOnceAndLastOverEverySheet) {
     // Sheet 01's caption reaches over the ground of sheet 02, drawn after it.
     EXPECT_GT(w.picture.Count(clBlack, 41, 0, 60, kSide), 5);
     EXPECT_TRUE(w.captions.Empty());
+  }
+}
+
+bool Logged(const TCaptionLog& log, const std::string& text) {
+  for (const TLoggedCaption& c : log.Captions())
+    if (c.Text == text) return true;
+  return false;
+}
+
+// A screen paint keeps its captions out of the keep-out, and a paint of a part of the
+// picture draws none that would cross the part's edge; a printout has neither limit.
+TEST(MapRenderJob, KeepOutAndAPartOfThePictureLimitTheCaptionsOfAScreenPaintOnly) {
+  RenderJobWorld whole({{}, {}, {}});
+  whole.Paint();
+  ASSERT_TRUE(Logged(whole.log, "W02"));
+  TRect w02;
+  for (const TLoggedCaption& c : whole.log.Captions())
+    if (c.Text == "W02") w02 = c.Box;
+  ASSERT_LT(whole.log.Captions()[0].Box.Left, 50);
+  ASSERT_GT(whole.log.Captions()[0].Box.Right, 50);  // W01 crosses column 50
+
+  for (bool printing : {false, true}) {
+    SCOPED_TRACE(printing ? "printing" : "on the screen");
+    RenderJobWorld keptOut({{}, {}, {}});
+    keptOut.Paint(-1, 1e9, [&](TRenderSettings& s) {
+      s.Printing = printing;
+      s.CaptionKeepOut = w02;
+    });
+    EXPECT_TRUE(Logged(keptOut.log, "W01"));
+    EXPECT_EQ(Logged(keptOut.log, "W02"), printing);
+    EXPECT_TRUE(Logged(keptOut.log, "W03"));
+
+    RenderJobWorld part({{}, {}, {}});
+    part.Paint(-1, 50, [&](TRenderSettings& s) {
+      s.Printing = printing;
+      s.Clip = TRect{0, 0, 50, kSide};
+      part.picture.Canvas().SetClipRect(s.Clip);  // as a window clips a part it paints
+    });
+    EXPECT_EQ(Logged(part.log, "W01"), printing);
   }
 }
 
