@@ -31,7 +31,6 @@ namespace qx {
 
 class TMap;
 class TMapContainer;
-struct TMapInfo;
 
 using TViewState = std::uint8_t;
 constexpr TViewState vsPrinting = 1;  // drawing onto the printer; Escape does not stop it
