@@ -514,6 +514,32 @@ TEST(MapViewPrint, PrintsAtThePrintersScaleAndLeavesTheScreenAlone) {
   EXPECT_FALSE(classify->ScaledSymbols);
 }
 
+// The line laid over the view keeps the captions of a screen paint off it; a printout
+// has no such line and does not ask for it.
+TEST(MapViewPrint, TheCaptionKeepOutHoldsOffTheScreensCaptionsOnly) {
+  ViewFixture f(std::vector<ViewFixture::Sheet>(2), std::make_unique<EdgeCaptionMap>());
+  TCaptionLog log;
+  f.view.SetCaptionLog(&log);
+  int asked = 0;
+  f.view.CaptionKeepOut = [&] {
+    ++asked;
+    return TRect{30, 0, 80, 40};  // over the caption at (40, 8)
+  };
+  f.ShowAll();
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(log.Captions().empty());
+
+  Page page(80, 40);
+  f.view.PrintArea(0, 0, 40, 80, page.canvas, nullptr);
+  EXPECT_EQ(asked, 1);
+  ASSERT_EQ(log.Captions().size(), 1u);
+  EXPECT_EQ(log.Captions()[0].Text, "WWWW");
+
+  f.view.CaptionKeepOut = nullptr;
+  f.view.Redraw();
+  EXPECT_EQ(log.Captions().size(), 1u);
+}
+
 TEST(MapViewPrint, EscapeDoesNotStopAPrintout) {
   QWidget window;
   ViewFixture f;
