@@ -20,7 +20,6 @@
 namespace qx {
 
 class TClassify;
-class TCustomMapView;
 
 class TMap {
 public:
@@ -58,7 +57,6 @@ public:
 
   double NorthScale = 0;
   double EastScale = 0;
-  TCustomMapView* MapView = nullptr;  // set by the view before drawing
   TModelInfo Info;
   TClassify* Classify = nullptr;  // shared, set by the map-type entry; not owned
   std::int16_t DrawMode = 0;      // 0 normal, 1 class record kept, 2 not drawn, 3 highlight pass

@@ -1,22 +1,19 @@
 #include "view/map_view.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <vector>
 
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QtGlobal>
 
-#include "classifier/classify.h"
 #include "mapdata/map_container.h"
 #include "mapdata/map_layer.h"
 #include "platform/cursors.h"
 #include "platform/messages.h"
 #include "render/drawing_map.h"
-#include "render/symbols.h"
+#include "render/map_render_job.h"
 
 namespace qx {
 
@@ -25,24 +22,6 @@ namespace {
 constexpr int kInitialSize = 100;
 
 std::int16_t ToPixels(int v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); }
-
-// Symbol enlargement for the printer, switched off again however the sheet's drawing ends.
-class TSymbolScalingScope {
-public:
-  TSymbolScalingScope(TClassify* classify, bool on, int pixelsPerInch)
-      : classify_(on ? classify : nullptr), ppi_(pixelsPerInch) {
-    if (classify_) SetSymbolScaling(*classify_, true, ppi_);
-  }
-  ~TSymbolScalingScope() {
-    if (classify_) SetSymbolScaling(*classify_, false, ppi_);
-  }
-  TSymbolScalingScope(const TSymbolScalingScope&) = delete;
-  TSymbolScalingScope& operator=(const TSymbolScalingScope&) = delete;
-
-private:
-  TClassify* classify_;
-  int ppi_;
-};
 
 // Puts a value back when the scope ends, also by an exception.
 template <class T>
@@ -56,6 +35,29 @@ public:
 private:
   T& place_;
   T saved_;
+};
+
+// The view as the render job sees it: the sheets made current through SelectMap, Escape
+// polled as the layers poll it, the window shown each sheet as it is down.
+class TViewRenderHost final : public TRenderHost {
+public:
+  TViewRenderHost(TCustomMapView& view, TCanvas& canvas) : view_(view), canvas_(canvas) {}
+  TMap* MakeSheetCurrent(int index) override {
+    return view_.SelectMap(index) < 0 ? nullptr : view_.CurrentMap;
+  }
+  bool CanDrawSheet() override { return !view_.OnCanDrawMap || view_.OnCanDrawMap(); }
+  bool ContinuePainting() override { return view_.ContinuePainting(); }
+  bool StillPainting() const override { return (view_.ViewState & (vsPrinting | vsPainting)) != 0; }
+  TPoint WorldToPixel(double north, double east) const override {
+    return {view_.EastToColumn(east), view_.NorthToRow(north)};
+  }
+  void ShowProgress() override {
+    if (TSurfaceWidget* w = view_.Widget(); w && &canvas_ == &w->Canvas()) w->Flush();
+  }
+
+private:
+  TCustomMapView& view_;
+  TCanvas& canvas_;
 };
 
 }  // namespace
@@ -239,7 +241,6 @@ int TCustomMapView::SelectMap(int index) {
     return -1;
   }
   CurrentMap = map;
-  map->MapView = this;
   AttachDrawView(*map, this);
   map->HighlightIndex = HighlightMapIndex == next ? HighlightObjectIndex : -1;
 
@@ -306,7 +307,7 @@ void TCustomMapView::PaintWindow(TCanvas& canvas) {
   try {
     if (Scale >= kMinDrawScale && NorthExtent != 0 && EastExtent != 0 && MapContainer &&
         MapContainer->MapCount() > 0)
-      PaintSheets(clip);
+      RunRenderJob(canvas, clip);
   } catch (...) {
     // The linked controls learn that the paint is over whatever ended it.
     if (OnAfterPaint) OnAfterPaint();
@@ -315,216 +316,23 @@ void TCustomMapView::PaintWindow(TCanvas& canvas) {
   if (OnAfterPaint) OnAfterPaint();
 }
 
-TPoint TCustomMapView::SheetDot(const TMapInfo& info) {
-  return {std::int16_t(EastToColumn((double(info.EastMin) + info.EastMax) / 2)),
-          std::int16_t(NorthToRow((double(info.NorthMin) + info.NorthMax) / 2))};
-}
-
-void TCustomMapView::PaintSheets(const TRect& clip) {
-  const double south = RowToNorth(clip.Bottom);
-  const double west = ColumnToEast(clip.Left);
-  const double north = RowToNorth(clip.Top);
-  const double east = ColumnToEast(clip.Right);
-  TCanvas& canvas = *Canvas();
-  const bool toWindow = widget_ && &canvas == &widget_->Canvas();
-  captions_.Clear();
-  if (!(ViewState & vsPrinting)) {
-    if (CaptionKeepOut) captions_.KeepOut(CaptionKeepOut());
-    if (clip.Left > 0 || clip.Top > 0 || clip.Right < Width() || clip.Bottom < Height())
-      captions_.WholeOnly();
-  }
-  if (captionLog_) captionLog_->Clear();
+void TCustomMapView::RunRenderJob(TCanvas& canvas, const TRect& clip) {
+  TRenderSettings settings;
+  settings.Clip = clip;
+  settings.Width = Width();
+  settings.Height = Height();
+  settings.South = RowToNorth(clip.Bottom);
+  settings.West = ColumnToEast(clip.Left);
+  settings.North = RowToNorth(clip.Top);
+  settings.East = ColumnToEast(clip.Right);
+  settings.ScaleDenominator = ScaleDenominator;
+  settings.ScaleNumber = ScaleNumber;
+  settings.Printing = (ViewState & vsPrinting) != 0;
+  if (CaptionKeepOut && !settings.Printing) settings.CaptionKeepOut = CaptionKeepOut();
+  TViewRenderHost host(*this, canvas);
+  // The layers find the list through the view (PaintCaptions) while the job runs.
   TRestore<TCaptionList*> collecting(paintCaptions_, &captions_);
-  if (PaintClassByClass(south, west, north, east, canvas)) {
-    if (toWindow) widget_->Flush();
-    captions_.Clear();
-    return;
-  }
-  TMapInfo info;
-  for (int i = 0; i < MapContainer->MapCount(); ++i) {
-    CheckCancel();
-    if (!(ViewState & (vsPrinting | vsPainting))) break;
-    if (!MapContainer->GetMapInfo(i, info) || !info.Meets(south, west, north, east)) continue;
-    TMap* map = MapContainer->FindMapType(info.TypeLetter);
-    if (!map) continue;
-    map->Info.NorthMin = info.NorthMin;
-    map->Info.EastMin = info.EastMin;
-    map->Info.NorthMax = info.NorthMax;
-    map->Info.EastMax = info.EastMax;
-    map->ScaleLo = info.ScaleLo;
-    map->ScaleHi = info.ScaleHi;
-    if (!info.DrawnAt(ScaleDenominator)) {
-      // Not meant for this scale: one dot marks where the sheet lies.
-      const TPoint dot = SheetDot(info);
-      canvas.SetPixel(dot.x, dot.y, clBlack);
-      continue;
-    }
-    // Only a sheet about to be drawn moves the store: one outside its scale range leaves
-    // the sheet open before as it is.
-    if (map->Model) map->Model->SetFileName(info.Path, info.Code);
-    if (OnCanDrawMap && !OnCanDrawMap()) continue;
-    if (SelectMap(i) < 0 || !CurrentMap) continue;
-    TMap& current = *CurrentMap;
-    // The captions go down with the last sheet of the container, in the same banded
-    // pass: a pass of their own costs the bands' set-up once more.
-    const bool last = i == MapContainer->MapCount() - 1;
-    auto draw = [&] {
-      current.DrawMap();
-      if (last && (ViewState & (vsPrinting | vsPainting))) {
-        captions_.DrawAll(canvas, captionLog_);
-        captions_.Clear();
-      }
-    };
-    {
-      TSymbolScalingScope scaling(current.Classify, (ViewState & vsPrinting) != 0, canvas.PixelsPerInch());
-      if (current.DrawMode != 2) {
-        if (ViewState & vsPrinting) {
-          draw();
-        } else {
-          bands_.Paint(canvas, draw, [this] { return ContinuePainting(); });
-        }
-      }
-    }
-    // Let the user see the map grow sheet by sheet.
-    if (toWindow) widget_->Flush();
-  }
-  // Names over every object of every sheet, in the order their objects were drawn,
-  // when the last sheet was not drawn.
-  if (!captions_.Empty() && (ViewState & (vsPrinting | vsPainting))) {
-    if (ViewState & vsPrinting) {
-      captions_.DrawAll(canvas, captionLog_);
-    } else {
-      bands_.Paint(
-          canvas, [this, &canvas] { captions_.DrawAll(canvas, captionLog_); },
-          [this] { return ContinuePainting(); });
-    }
-    if (toWindow) widget_->Flush();
-  }
-  captions_.Clear();
-}
-
-namespace {
-
-// The place of every class in a sheet's class table (its first run), -1 where absent.
-std::array<int, 256> ClassPlaces(const TMapHeader& header) {
-  std::array<int, 256> place;
-  place.fill(-1);
-  for (int p = 0; p < int(header.ClassTable.size()); ++p) {
-    int& at = place[header.ClassTable[std::size_t(p)].ClassIndex];
-    if (at < 0) at = p;
-  }
-  return place;
-}
-
-}  // namespace
-
-bool TCustomMapView::PaintClassByClass(double south, double west, double north, double east,
-                                       TCanvas& canvas) {
-  // The sheets to draw, and the dots of those not meant for this scale.
-  std::vector<int> candidates;
-  std::vector<TPoint> dots;
-  TMap* layer = nullptr;
-  TMapInfo info;
-  for (int i = 0; i < MapContainer->MapCount(); ++i) {
-    if (!MapContainer->GetMapInfo(i, info) || !info.Meets(south, west, north, east)) continue;
-    TMap* map = MapContainer->FindMapType(info.TypeLetter);
-    if (!map) continue;
-    if (!info.DrawnAt(ScaleDenominator)) {
-      dots.push_back(SheetDot(info));
-      continue;
-    }
-    if (layer && map != layer) return false;
-    layer = map;
-    candidates.push_back(i);
-  }
-  if (candidates.size() < 2 || !layer->UsesDrawOrder() || !layer->Classify || !layer->Model) return false;
-
-  // Each sheet's class runs, all of them in the order of one class table: then drawing
-  // each class over every sheet before the next gives the picture of one sheet, where
-  // drawing sheet after sheet would let a detail sheet's fills cover the borders and
-  // settlements of the sheet under it.
-  struct Sheet {
-    int index;
-    std::vector<std::uint8_t> classes;
-  };
-  std::vector<Sheet> sheets;
-  std::array<int, 256> place{};
-  bool placed = false;
-  const int classCount = layer->Classify->ClassTableCount();
-  for (int i : candidates) {
-    CheckCancel();
-    if (!(ViewState & (vsPrinting | vsPainting))) return true;
-    MapContainer->GetMapInfo(i, info);
-    layer->Model->SetFileName(info.Path, info.Code);
-    if (OnCanDrawMap && !OnCanDrawMap()) continue;
-    if (SelectMap(i) < 0 || !CurrentMap) continue;
-    if (CurrentMap->DrawMode == 2) continue;
-    auto* model = dynamic_cast<TFastModel*>(CurrentMap->Model.get());
-    if (!model) return false;
-    if (!placed) {
-      place = ClassPlaces(model->Header());
-      placed = true;
-    }
-    // Drawing class by class moves the store between the sheets many times: only a store
-    // that keeps every one of them loaded can do that without reading them again.
-    if (model->Mode() != TFastModel::kMemoryMode || model->SheetCache().Budget() == 0) return false;
-    Sheet sheet{i, {}};
-    int last = -1;
-    for (const TClassRange& run : model->ClassRuns(classCount)) {
-      const int at = place[run.ClassIndex];
-      if (at <= last) return false;  // another order, or a class in two runs
-      last = at;
-      sheet.classes.push_back(run.ClassIndex);
-    }
-    sheets.push_back(std::move(sheet));
-  }
-
-  if (sheets.size() > 1) {
-    const auto* model = dynamic_cast<const TFastModel*>(layer->Model.get());
-    for (const Sheet& sheet : sheets) {
-      MapContainer->GetMapInfo(sheet.index, info);
-      const std::string path = ObjectFileName(info.Path, info.Code);
-      if (sheet.index != CurrentMapIndex && (!model || !model->SheetCache().Holds(path))) return false;
-    }
-  }
-  for (const TPoint& d : dots) canvas.SetPixel(d.x, d.y, clBlack);
-  // Every (class, sheet) to draw, in class-table order and then in container order;
-  // classes that the filter hides or that are not meant for this scale are left out here
-  // already, which saves opening their sheets for nothing.
-  struct Step {
-    int place, sheet;
-    std::uint8_t classIndex;
-  };
-  std::vector<Step> steps;
-  for (int k = 0; k < int(sheets.size()); ++k) {
-    for (std::uint8_t c : sheets[std::size_t(k)].classes) {
-      TClassRecord rec;
-      if (!layer->Classify->Shown(c) || !layer->Classify->GetClass(c, rec)) continue;
-      if (ScaleNumber < rec.MinScale || ScaleNumber > rec.MaxScale) continue;
-      steps.push_back({place[c], k, c});
-    }
-  }
-  std::stable_sort(steps.begin(), steps.end(),
-                   [](const Step& a, const Step& b) { return a.place < b.place; });
-
-  auto draw = [&] {
-    TRestore<int> only(layer->DrawOnlyClass, -1);
-    for (const Step& step : steps) {
-      if (!(ViewState & (vsPrinting | vsPainting))) return;
-      const int index = sheets[std::size_t(step.sheet)].index;
-      if (CurrentMapIndex != index && (SelectMap(index) < 0 || !CurrentMap)) continue;
-      CurrentMap->DrawOnlyClass = step.classIndex;
-      CurrentMap->DrawMap();
-    }
-    layer->DrawOnlyClass = -1;
-    if (ViewState & (vsPrinting | vsPainting)) captions_.DrawAll(canvas, captionLog_);
-  };
-  TSymbolScalingScope scaling(layer->Classify, (ViewState & vsPrinting) != 0, canvas.PixelsPerInch());
-  if (ViewState & vsPrinting)
-    draw();
-  else
-    bands_.Paint(canvas, draw, [this] { return ContinuePainting(); });
-  return true;
+  TMapRenderJob(*MapContainer, host, canvas, captions_, captionLog_, bands_).Run(settings);
 }
 
 void TCustomMapView::SetPaintThreads(int threads) {

@@ -1,7 +1,8 @@
 // The map view: a window that shows the map sheets of one map container. It keeps
-// the area and scale (TViewGeometry), makes each sheet current in turn with its grid
-// transform, and paints the sheets straight into its surface, sheet by sheet, so the
-// user sees the map grow and can stop a long paint with Escape.
+// the area and scale (TViewGeometry), makes a sheet current with its grid transform
+// (SelectMap), and hands each paint to a render job (render/map_render_job.h), which
+// decides the sheets and their order and draws them straight into the view's surface,
+// so the user sees the map grow and can stop a long paint with Escape.
 //
 // The view works without a window: it then paints into a surface of its own (tests,
 // and printing need nothing else). CreateWidget gives it a window; from then on it
@@ -30,7 +31,6 @@ namespace qx {
 
 class TMap;
 class TMapContainer;
-struct TMapInfo;
 
 using TViewState = std::uint8_t;
 constexpr TViewState vsPrinting = 1;  // drawing onto the printer; Escape does not stop it
@@ -156,13 +156,8 @@ protected:
   virtual void Resized(int width, int height);
 
 private:
-  void PaintSheets(const TRect& clip);
-  // The pixel that marks a sheet not drawn at this scale: the middle of its bounds.
-  TPoint SheetDot(const TMapInfo& info);
-  // Several sheets of one layer that draws in class order, sharing one class order, drawn
-  // class by class across them with their captions last. False (nothing drawn) when the
-  // sheets in view are not such; then they are drawn one after another.
-  bool PaintClassByClass(double south, double west, double north, double east, TCanvas& canvas);
+  // Hands the paint of the sheets meeting clip to a render job.
+  void RunRenderJob(TCanvas& canvas, const TRect& clip);
   void RunPaint(TCanvas& canvas, bool fromWindow);
   void PaintInvalidNow();
   void DrawSingle(TMap& map, int objectIndex);
@@ -178,7 +173,7 @@ private:
   TCanvas* canvas_ = nullptr;  // set while printing or painting onto another canvas
   bool painting_ = false;      // a paint of the own surface runs
   TCaptionList captions_;
-  TCaptionList* paintCaptions_ = nullptr;  // &captions_ while PaintSheets runs
+  TCaptionList* paintCaptions_ = nullptr;  // &captions_ while a render job runs
   TCaptionLog* captionLog_ = nullptr;
 };
 

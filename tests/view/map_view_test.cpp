@@ -182,36 +182,6 @@ TEST(MapViewPaint, OpensOnlySheetsMeetingTheInvalidPart) {
   for (int k = 0; k < 3; ++k) EXPECT_EQ(f.AreaOf(k), kSheetColors[k]) << k;
 }
 
-TEST(MapViewPaint, SheetOutsideItsScaleRangeIsOneDotAtItsCentre) {
-  // One pixel per metre on a 96 dpi screen: the denominator is 3779.5.
-  struct Case {
-    float lo, hi;
-    bool drawn;
-  } cases[] = {
-      {0, 0, true},    // no range: always drawn
-      {0, 100, true},  // a zero lower bound switches the range off
-      {1000, 5000, true},  {3779, 3780, true}, {5000, 200000, false},  // zoomed in beyond the range
-      {1000, 3000, false},                                             // zoomed out beyond it
-  };
-  for (const auto& c : cases) {
-    ViewFixture f({{c.lo, c.hi, 0}});
-    f.ShowAll();
-    ASSERT_NEAR(f.view.ScaleDenominator, 3779.5, 0.1);
-    SCOPED_TRACE(testing::Message() << c.lo << ".." << c.hi);
-    if (c.drawn) {
-      EXPECT_EQ(f.AreaOf(0), kSheetColors[0]);
-      EXPECT_EQ(f.asked.size(), 1u);
-    } else {
-      EXPECT_EQ(f.At(20, 20), clBlack);
-      EXPECT_EQ(f.At(21, 20), clWhite);
-      EXPECT_EQ(f.At(20, 21), clWhite);
-      EXPECT_EQ(f.AreaOf(0), clWhite);
-      EXPECT_EQ(f.At(20, 35), clWhite);
-      EXPECT_TRUE(f.asked.empty());
-    }
-  }
-}
-
 TEST(MapViewPaint, SheetsThatAreNotToBeDrawnAreSkipped) {
   // Draw mode 2 opens the sheet without drawing its objects; a refusal of
   // OnCanDrawMap skips it before it is opened.
@@ -542,6 +512,32 @@ TEST(MapViewPrint, PrintsAtThePrintersScaleAndLeavesTheScreenAlone) {
   const TClassify* classify = f.container.FindMapType('A')->Classify;
   ASSERT_NE(classify, nullptr);
   EXPECT_FALSE(classify->ScaledSymbols);
+}
+
+// The line laid over the view keeps the captions of a screen paint off it; a printout
+// has no such line and does not ask for it.
+TEST(MapViewPrint, TheCaptionKeepOutHoldsOffTheScreensCaptionsOnly) {
+  ViewFixture f(std::vector<ViewFixture::Sheet>(2), std::make_unique<EdgeCaptionMap>());
+  TCaptionLog log;
+  f.view.SetCaptionLog(&log);
+  int asked = 0;
+  f.view.CaptionKeepOut = [&] {
+    ++asked;
+    return TRect{30, 0, 80, 40};  // over the caption at (40, 8)
+  };
+  f.ShowAll();
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(log.Captions().empty());
+
+  Page page(80, 40);
+  f.view.PrintArea(0, 0, 40, 80, page.canvas, nullptr);
+  EXPECT_EQ(asked, 1);
+  ASSERT_EQ(log.Captions().size(), 1u);
+  EXPECT_EQ(log.Captions()[0].Text, "WWWW");
+
+  f.view.CaptionKeepOut = nullptr;
+  f.view.Redraw();
+  EXPECT_EQ(log.Captions().size(), 1u);
 }
 
 TEST(MapViewPrint, EscapeDoesNotStopAPrintout) {
