@@ -424,27 +424,10 @@ TEST_F(MapDrawing, ObjectsOutsideTheClipBoxAreNotDrawn) {
 TEST_F(MapDrawing, EscapeIsPolledEvery128ObjectsAndStopsTheMap) {
   for (int i = 0; i < 400; ++i) Add(kLine, 2, {{std::int16_t(i % 200), 5}, {std::int16_t(i % 200), 9}});
   Open();
-  bool escape = false;
-  std::vector<std::size_t> drawnAtPoll;
-  view_->onPoll = [&] {
-    drawnAtPoll.push_back(map_->drawn.size());
-    return !escape;
-  };
-  map_->onDraw = [&](int index) {
-    if (index == 300) escape = true;
-  };
-  map_->DrawMap();
-  EXPECT_EQ(drawnAtPoll, (std::vector<std::size_t>{0, 128, 256, 384}));
-  ASSERT_EQ(map_->drawn.size(), 384u) << "objects 301 ... 383 still drawn";
-  EXPECT_EQ(map_->drawn.back(), 383);
-
-  // While printing there is no poll and everything is drawn.
-  map_->drawn.clear();
-  view_->polls = 0;
-  view_->state.Printing = true;
-  map_->DrawMap();
-  EXPECT_EQ(view_->polls, 0);
-  EXPECT_EQ(map_->drawn.size(), 400u);
+  // Object 300 is the 301st drawn; objects 301 ... 383 are still drawn.
+  const std::vector<int> stopped = ExpectEscapeStopsAtNextPollButNotAPrint(*map_, *view_, 400, 301);
+  ASSERT_FALSE(stopped.empty());
+  EXPECT_EQ(stopped.back(), 383);
 }
 
 TEST_F(MapDrawing, LaterObjectsPaintOverEarlierOnes) {

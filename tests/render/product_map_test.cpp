@@ -365,29 +365,8 @@ TEST_F(ProductMap, EscapeIsPolledEvery128ObjectsOfTheClassRuns) {
   EXPECT_EQ(map_->drawn, runOrder);
   EXPECT_EQ(view_->polls, 4);  // before objects 0, 128, 256 and 384 of the walk
 
-  std::vector<std::size_t> drawnAtPoll;
-  bool escape = false;
-  view_->onPoll = [&] {
-    drawnAtPoll.push_back(map_->drawn.size());
-    return !escape;
-  };
-  map_->drawn.clear();
   // The 300th object drawn (a plain box, past the 200 towns) presses Escape.
-  map_->onDraw = [&](int drawnSoFar) {
-    if (drawnSoFar == 300) escape = true;
-  };
-  map_->DrawMap();
-  EXPECT_EQ(drawnAtPoll, (std::vector<std::size_t>{0, 128, 256, 384}));
-  EXPECT_EQ(map_->drawn.size(), 384u) << "the objects up to the next check are still drawn";
-
-  // A print is never stopped.
-  escape = true;
-  map_->drawn.clear();
-  view_->polls = 0;
-  view_->state.Printing = true;
-  map_->DrawMap();
-  EXPECT_EQ(view_->polls, 0);
-  EXPECT_EQ(map_->drawn.size(), 400u);
+  ExpectEscapeStopsAtNextPollButNotAPrint(*map_, *view_, 400, 300);
 }
 
 // Class runs that name the same objects again, or objects the map does not have, no

@@ -7,6 +7,7 @@
 
 #include "qt_app.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -109,6 +110,43 @@ public:
 private:
   TCanvas* canvas_;
 };
+
+// A paint of `map` (a recording layer: `drawn` lists the objects drawn, `onDraw` runs
+// after each) with Escape pressed once `escapeAt` objects are down: the walk polls before
+// every 128th object, so it stops at the first poll after the press; a print of the same
+// map is never polled and draws all `total` objects. Returns what the stopped paint drew.
+template <class RecordingLayer>
+std::vector<int> ExpectEscapeStopsAtNextPollButNotAPrint(RecordingLayer& map, TestView& view,
+                                                         std::size_t total, std::size_t escapeAt) {
+  bool escape = false;
+  std::vector<std::size_t> drawnAtPoll;
+  view.onPoll = [&] {
+    drawnAtPoll.push_back(map.drawn.size());
+    return !escape;
+  };
+  map.drawn.clear();
+  map.onDraw = [&](int) {
+    if (map.drawn.size() == escapeAt) escape = true;
+  };
+  map.DrawMap();
+  std::vector<std::size_t> polls;
+  for (std::size_t at = 0; at < total && (polls.empty() || polls.back() < escapeAt); at += 128)
+    polls.push_back(at);
+  EXPECT_EQ(drawnAtPoll, polls);
+  EXPECT_EQ(map.drawn.size(), std::min(total, polls.back()))
+      << "the objects up to the next poll are still drawn";
+
+  std::vector<int> stopped = map.drawn;
+  escape = true;
+  map.drawn.clear();
+  view.polls = 0;
+  view.state.Printing = true;
+  map.DrawMap();
+  view.state.Printing = false;
+  EXPECT_EQ(view.polls, 0);
+  EXPECT_EQ(map.drawn.size(), total);
+  return stopped;
+}
 
 // Registers layer as map type 'A' of a fresh container with the classifier at
 // classifierBase, adds the map base + code and prepares it on the layer. nullptr (and
