@@ -1,5 +1,6 @@
 // The viewer's entry point: the arguments are read before Qt starts, so that a bad
 // argument needs no display and a headless command can pick the offscreen platform.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -44,6 +45,9 @@ void DropSizeHintNotes(QtMsgType type, const QMessageLogContext& context, const 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file-size limit (ulimit -f) the system would end the program without a word;
+  // ignored, the write fails instead, and the file's writer says so and keeps the old file.
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::string program = argc > 0 && argv[0] ? argv[0] : "qxview";
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const qx::TCommandLineResult parsed = qx::ParseCommandLine(args);

@@ -249,8 +249,9 @@ void TQXForm::WireComponents() {
   // A resize that keeps the scale moves the area's edges: the overview's frame follows.
   main.OnResized = [this](TCustomMapView&) { OverviewFollowsResize(); };
   control.OnPrintError = [this](const std::string& message) { ShowError(QString::fromStdString(message)); };
-  InstallSheetPrinting(control, {}, [this] { return DataCredit(); });
   control.OnPrinted = [this](const QPrinter& job) { SheetPrinted(job); };
+  // After the two above: a PDF job is put in place before the window says where it went.
+  InstallSheetPrinting(control, {}, [this] { return DataCredit(); });
   // The filter works on the main map's classifier, also before the first paint.
   control.OnGetFilterClassify = [this](TClassify*& classify) {
     if (!classify) classify = startup_->Classify();
@@ -548,7 +549,8 @@ void TQXForm::RememberState() {
   const TMapView& v = *mainMapView_;
   if (v.ScaleValid && v.MapContainer)
     settings_->SetSavedArea(dataFolder_, TWorldArea{v.NorthMin, v.EastMin, v.NorthMax, v.EastMax});
-  settings_->Sync();
+  if (const std::string problem = settings_->Sync(); !problem.empty())
+    ShowError(QString::fromStdString(problem));
 }
 
 void TQXForm::ShowHelp() {

@@ -105,7 +105,8 @@ public:
   // Shows the view area saved for the current folder when it meets the map; true
   // when it did.
   bool ShowSavedArea();
-  // Writes the window's place and the current folder's view into the settings.
+  // Writes the window's place and the current folder's view into the settings; a save
+  // that failed shows an error box naming the file.
   void RememberState();
   // Saves the main view's picture (its pixel size) as PNG; throws naming the file.
   void SaveMainViewPicture(const std::string& file);

@@ -2,16 +2,17 @@
 
 #include <zlib.h>
 
+#include <QIODevice>
 #include <QThread>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
+
+#include "app/output_file.h"
 
 namespace qx {
 
@@ -206,12 +207,14 @@ std::vector<unsigned char> EncodePng(const QImage& source, const TPngOptions& op
 std::string WritePng(const QImage& image, const std::string& file, const TPngOptions& options) {
   const std::vector<unsigned char> bytes = EncodePng(image, options);
   if (bytes.empty()) return "no picture";
-  std::FILE* f = std::fopen(file.c_str(), "wb");
-  if (!f) return std::strerror(errno);
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const int writeError = errno;
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed) return std::strerror(written ? errno : writeError);
+  try {
+    WriteOutputFile(file, [&bytes](QIODevice& out, std::string*) {
+      return out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) ==
+             qint64(bytes.size());
+    });
+  } catch (const std::exception& e) {
+    return e.what();
+  }
   return {};
 }
 

@@ -23,8 +23,8 @@ struct TPngOptions {
 // channel; its dots per metre are kept. An empty vector for a null image.
 std::vector<unsigned char> EncodePng(const QImage& image, const TPngOptions& options = {});
 
-// Writes EncodePng's bytes to `file`. Answers an empty string, or the system's reason
-// why the file could not be written.
+// Writes EncodePng's bytes to `file` whole or not at all (WriteOutputFile). Answers an
+// empty string, or why the file could not be written, naming it.
 std::string WritePng(const QImage& image, const std::string& file, const TPngOptions& options = {});
 
 }  // namespace qx

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include <QDateTime>
 #include <QLocale>
@@ -82,15 +83,71 @@ TSheetLayout LayoutOfJob(TCustomMapControl& control, TCanvas& canvas) {
   return SheetLayout(control.PrintDotsPerCm, canvas.DeviceWidth(), canvas.DeviceHeight());
 }
 
+// The window's job into a PDF file under way: Qt's printer writes the file itself, so it
+// is given a temporary file beside the one asked for, which takes that one's place only
+// once the job has ended and the file is whole.
+struct TPdfJob {
+  QPrinter* job = nullptr;
+  std::unique_ptr<TStagedOutputFile> file;
+
+  // The job prints into the temporary file from now on.
+  void Start(QPrinter& printer) {
+    Drop();
+    const QString asked = printer.outputFileName();
+    if (asked.isEmpty()) return;
+    file = std::make_unique<TStagedOutputFile>(asked.toStdString());
+    job = &printer;
+    printer.setOutputFileName(QString::fromStdString(file->Temporary()));
+    printer.setOutputFormat(QPrinter::PdfFormat);
+  }
+  // The job has ended well: the file it wrote is checked and put in place, and the job
+  // names the file asked for again. Throws naming that file.
+  void Finish(const QPrinter& printer) {
+    if (!file || job != &printer) return;
+    const std::unique_ptr<TStagedOutputFile> done = std::move(file);
+    std::exchange(job, nullptr)->setOutputFileName(QString::fromStdString(done->Target()));
+    done->Commit(PdfFileProblem);
+  }
+  // A message about the job names the file asked for, not the temporary one.
+  std::string Failed(std::string message) {
+    if (file) {
+      const std::string& temporary = file->Temporary();
+      for (std::size_t at = message.find(temporary); at != std::string::npos;
+           at = message.find(temporary, at + file->Target().size()))
+        message.replace(at, temporary.size(), file->Target());
+    }
+    Drop();
+    return message;
+  }
+  void Drop() {
+    file.reset();
+    job = nullptr;
+  }
+};
+
 }  // namespace
 
 void InstallSheetPrinting(TCustomMapControl& control, std::function<QDateTime()> now,
                           std::function<QString()> dataCredit) {
   if (!now) now = [] { return QDateTime::currentDateTime(); };
-  control.OnPreparePrinter = [](QPrinter& job) {
+  auto pdf = std::make_shared<TPdfJob>();
+  control.OnPreparePrinter = [pdf](QPrinter& job) {
+    pdf->Drop();
     if (job.outputFormat() != QPrinter::PdfFormat) return;
     job.setPageMargins(QMarginsF());
     job.setFullPage(true);
+    pdf->Start(job);
+  };
+  control.OnPrinted = [pdf, printed = std::move(control.OnPrinted)](const QPrinter& job) {
+    pdf->Finish(job);
+    if (printed) printed(job);
+  };
+  control.OnPrintError = [pdf, failed = std::move(control.OnPrintError)](const std::string& message) {
+    const std::string text = pdf->Failed(message);
+    if (failed)
+      failed(text);
+    else
+      qWarning("print: %s", text.c_str());
   };
   // The job hands over the printable page as the rectangle to narrow.
   control.OnGetPrintRect = [&control](TRect& r) {
@@ -130,15 +187,18 @@ void PrintSheetToPdf(TCustomMapControl& control, const std::string& file, int dp
   // The window's printer into a file has these settings; the PDF is written through a
   // checked file instead, so it takes them over.
   const std::unique_ptr<QPrinter> sheet = SheetPdfPrinter(file, dpi, title);
-  WriteOutputFile(file, [&](QIODevice& out, std::string*) {
-    QPdfWriter pdf(&out);
-    pdf.setResolution(sheet->resolution());
-    pdf.setPageLayout(sheet->pageLayout());
-    pdf.setTitle(sheet->docName());
-    pdf.setCreator(sheet->creator());
-    control.PrintTo(pdf);
-    return true;
-  });
+  WriteOutputFile(
+      file,
+      [&](QIODevice& out, std::string*) {
+        QPdfWriter pdf(&out);
+        pdf.setResolution(sheet->resolution());
+        pdf.setPageLayout(sheet->pageLayout());
+        pdf.setTitle(sheet->docName());
+        pdf.setCreator(sheet->creator());
+        control.PrintTo(pdf);
+        return true;
+      },
+      "%%EOF");
 }
 
 QString SafeFileName(const QString& name) {

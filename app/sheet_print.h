@@ -48,7 +48,11 @@ void DrawSheetDecoration(TCanvas& canvas, const TSheetLayout& sheet, const QStri
 // Makes control print framed sheets: the map goes into the sheet's map area and the
 // decoration follows it on every print job, dated by now, its credit line naming
 // dataCredit() (the sources of the map printed) when given. A job into a PDF file is
-// laid out on the whole paper, which a file has no unprintable margin of.
+// laid out on the whole paper, which a file has no unprintable margin of, and is
+// printed whole or not at all: into a temporary file beside the one asked for, which
+// takes its place once the job has ended and PdfFileProblem finds it whole. The
+// control's OnPrinted and OnPrintError, set before, are kept: they hear of the job
+// after that, and see the file asked for.
 void InstallSheetPrinting(TCustomMapControl& control, std::function<QDateTime()> now = {},
                           std::function<QString()> dataCredit = {});
 

@@ -2,14 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
+#include "app/output_file.h"
 #include "classifier/binary_io.h"
 
 namespace qx {
@@ -19,6 +24,11 @@ const QString kGeometryKey = QStringLiteral("window/geometry");
 const QString kRecentKey = QStringLiteral("folders/recent");
 const QString kAreasGroup = QStringLiteral("areas");
 const QString kPrintFolderKey = QStringLiteral("print/folder");
+// Written last of all (Qt writes the groups in order of their names): a file that ends
+// with it was written to its end.
+const QString kWholeKey = QStringLiteral("zz/written");
+const QString kWholeValue = QStringLiteral("whole");
+constexpr char kWholeTail[] = "\n[zz]\nwritten=whole";
 
 // A folder path as one settings key: '/' would open nested groups.
 QString FolderKey(const std::string& folder) {
@@ -42,40 +52,68 @@ std::string FileProblem(const std::string& iniFile) {
   return {};
 }
 
+// Every key of the file with its value, the mark of a whole file left out.
+QVariantMap ReadStore(const std::string& iniFile) {
+  QVariantMap values;
+  if (!FileProblem(iniFile).empty()) return values;
+  const QSettings store(QString::fromStdString(iniFile), QSettings::IniFormat);
+  for (const QString& key : store.allKeys())
+    if (key != kWholeKey) values.insert(key, store.value(key));
+  return values;
+}
+
+// "" when the INI file at path ends with the mark written last.
+std::string WholeProblem(const std::string& path) {
+  try {
+    const std::vector<std::uint8_t> bytes = InputFile(path).ReadAll();
+    std::string text(bytes.begin(), bytes.end());
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+      text.pop_back();
+    const std::string tail = kWholeTail;
+    if (text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0)
+      return {};
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "файл не дописан до конца (нет места на диске или превышен предел размера файла)";
+}
+
 }  // namespace
 
 TViewerSettings::TViewerSettings() : TViewerSettings(UserSettingsFile()) {}
 
-TViewerSettings::TViewerSettings(const std::string& iniFile) : problem_(FileProblem(iniFile)) {
-  if (problem_.empty())
-    store_ = std::make_unique<QSettings>(QString::fromStdString(iniFile), QSettings::IniFormat);
+TViewerSettings::TViewerSettings(const std::string& iniFile)
+    : file_(iniFile), problem_(FileProblem(iniFile)) {
+  used_ = problem_.empty();
+  if (used_) values_ = ReadStore(file_);
 }
 
 TViewerSettings::~TViewerSettings() {
-  if (store_) store_->sync();
+  if (const std::string problem = Sync(); !problem.empty())
+    std::fprintf(stderr, "qxview: %s\n", problem.c_str());
 }
 
-std::string TViewerSettings::PrintFolder() const {
-  return store_ ? store_->value(kPrintFolderKey).toString().toStdString() : std::string();
+void TViewerSettings::SetValue(const QString& key, const QVariant& value) {
+  if (!used_) return;
+  const auto at = values_.constFind(key);
+  if (at != values_.constEnd() && *at == value) return;
+  values_.insert(key, value);
+  changed_.insert(key);
 }
+
+std::string TViewerSettings::PrintFolder() const { return Value(kPrintFolderKey).toString().toStdString(); }
 
 void TViewerSettings::SetPrintFolder(const std::string& folder) {
-  if (store_ && !folder.empty())
-    store_->setValue(kPrintFolderKey, QString::fromStdString(NormalFolder(folder)));
+  if (!folder.empty()) SetValue(kPrintFolderKey, QString::fromStdString(NormalFolder(folder)));
 }
 
-QByteArray TViewerSettings::WindowGeometry() const {
-  return store_ ? store_->value(kGeometryKey).toByteArray() : QByteArray();
-}
+QByteArray TViewerSettings::WindowGeometry() const { return Value(kGeometryKey).toByteArray(); }
 
-void TViewerSettings::SetWindowGeometry(const QByteArray& geometry) {
-  if (store_) store_->setValue(kGeometryKey, geometry);
-}
+void TViewerSettings::SetWindowGeometry(const QByteArray& geometry) { SetValue(kGeometryKey, geometry); }
 
 std::vector<std::string> TViewerSettings::RecentFolders() const {
   std::vector<std::string> folders;
-  if (!store_) return folders;
-  for (const QString& f : store_->value(kRecentKey).toStringList()) {
+  for (const QString& f : Value(kRecentKey).toStringList()) {
     if (f.isEmpty()) continue;
     const std::string folder = NormalFolder(f.toStdString());
     bool seen = false;
@@ -92,26 +130,24 @@ std::string TViewerSettings::LastFolder() const {
 }
 
 void TViewerSettings::AddRecentFolder(const std::string& folder) {
-  if (folder.empty() || !store_) return;
+  if (folder.empty()) return;
   const std::string normal = NormalFolder(folder);
   QStringList list{QString::fromStdString(normal)};
   for (const std::string& f : RecentFolders())
     if (f != normal && list.size() < kMaxRecentFolders) list.push_back(QString::fromStdString(f));
-  store_->setValue(kRecentKey, list);
+  SetValue(kRecentKey, list);
 }
 
 void TViewerSettings::RemoveRecentFolder(const std::string& folder) {
-  if (!store_) return;
   const std::string normal = NormalFolder(folder);
   QStringList list;
   for (const std::string& f : RecentFolders())
     if (f != normal) list.push_back(QString::fromStdString(f));
-  store_->setValue(kRecentKey, list);
+  SetValue(kRecentKey, list);
 }
 
 std::optional<TWorldArea> TViewerSettings::SavedArea(const std::string& folder) const {
-  if (!store_) return std::nullopt;
-  const QList<QVariant> values = store_->value(kAreasGroup + '/' + FolderKey(folder)).toList();
+  const QList<QVariant> values = Value(kAreasGroup + '/' + FolderKey(folder)).toList();
   if (values.size() != 4) return std::nullopt;
   double v[4];
   for (int i = 0; i < 4; ++i) {
@@ -125,13 +161,45 @@ std::optional<TWorldArea> TViewerSettings::SavedArea(const std::string& folder) 
 }
 
 void TViewerSettings::SetSavedArea(const std::string& folder, const TWorldArea& area) {
-  if (!Usable(area) || !store_) return;
-  store_->setValue(kAreasGroup + '/' + FolderKey(folder),
-                   QList<QVariant>{area.North1, area.East1, area.North2, area.East2});
+  if (!Usable(area)) return;
+  SetValue(kAreasGroup + '/' + FolderKey(folder),
+           QList<QVariant>{area.North1, area.East1, area.North2, area.East2});
 }
 
-void TViewerSettings::Sync() {
-  if (store_) store_->sync();
+std::string TViewerSettings::Sync() {
+  if (!used_ || changed_.isEmpty()) return {};
+  // Qt's own settings would rename a file that the disk cut short over the old one, and
+  // report no error: the file is written beside, checked and only then put in place.
+  try {
+    const QString file = QString::fromStdString(file_);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    // The lock Qt's settings take on this file: another viewer's save waits for ours.
+    QLockFile lock(file + QStringLiteral(".lock"));
+    if (!lock.tryLock(5000))
+      throw std::runtime_error(file_ + ": не удалось сохранить настройки: файл занят другой программой");
+    // What other viewers saved meanwhile, with this one's changes over it.
+    QVariantMap merged = ReadStore(file_);
+    for (const QString& key : changed_) {
+      const auto at = values_.constFind(key);
+      if (at != values_.constEnd()) merged.insert(key, *at);
+    }
+    TStagedOutputFile staged(file_);
+    {
+      QSettings out(QString::fromStdString(staged.Temporary()), QSettings::IniFormat);
+      for (auto at = merged.constBegin(); at != merged.constEnd(); ++at) out.setValue(at.key(), at.value());
+      out.setValue(kWholeKey, kWholeValue);
+      out.sync();
+      if (out.status() != QSettings::NoError)
+        throw std::runtime_error(file_ + ": не удалось сохранить настройки: ошибка записи");
+    }
+    staged.Commit(WholeProblem);
+    values_ = std::move(merged);
+    changed_.clear();
+  } catch (const std::exception& e) {
+    const std::string what = e.what();
+    return what.find("настройки") != std::string::npos ? what : "не удалось сохранить настройки: " + what;
+  }
+  return {};
 }
 
 std::string UserSettingsFile() {

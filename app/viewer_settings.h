@@ -1,6 +1,7 @@
-// What the viewer remembers per user between runs, in Qt's settings store: the main
-// window's place and size, the data folders opened last, and per folder the view
-// area shown when the viewer was left. Headless commands neither read nor write it.
+// What the viewer remembers per user between runs, in an INI file in Qt's settings
+// format: the main window's place and size, the data folders opened last, and per
+// folder the view area shown when the viewer was left. Headless commands neither read
+// nor write it.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +11,12 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
 
 #include "app/command_line.h"
-
-class QSettings;
 
 namespace qx {
 
@@ -31,6 +34,7 @@ public:
   // kMaxFileBytes is neither read nor written: the store then starts empty, keeps
   // nothing and Problem() says why.
   explicit TViewerSettings(const std::string& iniFile);
+  // Saves what is pending (Sync); a failure goes to standard error, the last place left.
   ~TViewerSettings();
   TViewerSettings(const TViewerSettings&) = delete;
   TViewerSettings& operator=(const TViewerSettings&) = delete;
@@ -57,15 +61,24 @@ public:
   std::string PrintFolder() const;
   void SetPrintFolder(const std::string& folder);
 
-  // Writes pending changes to the store now.
-  void Sync();
+  // Writes pending changes to the file now, over what other viewers wrote there
+  // meanwhile, whole or not at all: a full disk or a file-size limit leaves the file as
+  // it was, and the changes stay pending for the next call. Answers "" when saved (or
+  // nothing was pending), else why not, naming the file (UTF-8).
+  std::string Sync();
 
   // Why the file was not used (UTF-8, naming it); empty when it was, or when it does not
   // exist yet.
   const std::string& Problem() const { return problem_; }
 
 private:
-  std::unique_ptr<QSettings> store_;  // nullptr when the file is not used
+  QVariant Value(const QString& key) const { return values_.value(key); }
+  void SetValue(const QString& key, const QVariant& value);
+
+  std::string file_;
+  bool used_ = false;  // false: the file is neither read nor written
+  QVariantMap values_;
+  QSet<QString> changed_;  // keys set since the last save
   std::string problem_;
 };
 
