@@ -55,9 +55,12 @@ protected:
   qint64 readData(char*, qint64) override { return -1; }
   qint64 writeData(const char* data, qint64 length) override {
     if (!failed_.empty()) return -1;
+    errno = 0;
     const qint64 written = to_.write(data, length);
+    const int error = errno;
     if (written != length) {
-      failed_ = written < 0 ? to_.errorString().toStdString()
+      // The system's reason when there was one; Qt's words for it are often "Unknown error".
+      failed_ = written < 0 ? (error != 0 ? std::strerror(error) : to_.errorString().toStdString())
                             : "записано " + std::to_string(written) + " байт из " + std::to_string(length) +
                                   " (нет места на диске или превышен предел размера файла)";
       return -1;
@@ -79,6 +82,20 @@ bool EndsWith(const std::string& content, std::string_view trailer) {
   while (end > 0 && std::isspace(static_cast<unsigned char>(content[end - 1]))) --end;
   return end >= trailer.size() &&
          std::string_view(content).substr(end - trailer.size(), trailer.size()) == trailer;
+}
+
+// A cross-reference table ("xref"), or the object that holds one as a stream
+// ("12 0 obj"), begins at the start of bytes.
+bool TableAt(const std::string& bytes) {
+  if (bytes.rfind("xref", 0) == 0) return true;
+  std::size_t p = 0;
+  for (int number = 0; number < 2; ++number) {
+    const std::size_t start = p;
+    while (p < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[p]))) ++p;
+    if (p == start || p >= bytes.size() || bytes[p] != ' ') return false;
+    ++p;
+  }
+  return bytes.compare(p, 3, "obj") == 0;
 }
 
 std::string SystemError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
@@ -203,9 +220,7 @@ std::string PdfFileProblem(const std::string& path) {
     for (; p < tail.size() && std::isdigit(static_cast<unsigned char>(tail[p])) && digits < 19; ++p, ++digits)
       offset = offset * 10 + std::uint64_t(tail[p] - '0');
     if (digits == 0 || offset + 4 > size) return "PDF повреждён: таблица объектов вне файла";
-    const std::string table = read(offset, 4);
-    // A cross-reference table, or (newer writers) a cross-reference stream object.
-    if (table != "xref" && (table.empty() || !std::isdigit(static_cast<unsigned char>(table[0]))))
+    if (!TableAt(read(offset, std::size_t(std::min<std::uint64_t>(32, size - offset)))))
       return "PDF повреждён: таблица объектов не на своём месте";
   } catch (const std::exception& e) {
     return e.what();

@@ -19,13 +19,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "app/main_window.h"
+#include "app/output_file.h"
 #include "app/viewer_settings.h"
 #include "control/control_panel.h"
 #include "control/glyphs.h"
 #include "control/map_control.h"
+#include "file_size_limit.h"
 #include "form_fixture.h"
 #include "qt_app.h"
 #include "temp_dir.h"
@@ -318,6 +321,77 @@ TEST_F(SheetPrintTest, ThePdfFromTheWindowIsTheSheetOfTheCommandLine) {
   // The heavy frame 59 dots in, 15 wide: the 300-dot sheet.
   EXPECT_TRUE(Dark(fromWindow, 59 - 7, windowPage.height / 2));
   EXPECT_FALSE(Dark(fromWindow, 59 - 10, windowPage.height / 2));
+}
+
+// A sheet that does not fit on the disk (a file-size limit stands for a full disk)
+// leaves the earlier file as it was and says so, naming the file, from the window and
+// from the command line's function alike; nothing of the job is left beside it.
+TEST_F(SheetPrintTest, APdfThatDoesNotFitLeavesTheEarlierFile) {
+  namespace fs = std::filesystem;
+  const fs::path folder = dir.path() / "prints", file = folder / "sheet.pdf";
+  fs::create_directories(folder);
+  auto names = [&] {
+    std::vector<std::string> all;
+    for (const auto& e : fs::directory_iterator(folder)) all.push_back(e.path().filename().string());
+    return all;
+  };
+  QString error, notice;
+  form->ErrorBox = [&](const QString& m) { error = m; };
+  form->NoticeBox = [&](const QString& m) { notice = m; };
+  QPrinter& printer = form->Printer();
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(file.string()));
+  std::ofstream(file) << "the earlier sheet";
+  form->MainMapControl().Print();
+  ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+  EXPECT_TRUE(notice.contains(QString::fromStdString(file.string()))) << notice.toStdString();
+  EXPECT_EQ(names(), std::vector<std::string>{"sheet.pdf"});
+  const auto whole = fs::file_size(file);
+  ASSERT_GT(whole, 4000u);
+  EXPECT_EQ(printer.outputFileName().toStdString(), file.string()) << "the setup keeps the file chosen";
+
+  struct Case {
+    const char* what;
+    bool window;
+    rlim_t limit;
+  };
+  const Case cases[] = {
+      {"the window, past its first bytes", true, 1000},
+      {"the window, half way", true, rlim_t(whole / 2)},
+      {"the command line, past its first bytes", false, 1000},
+      {"the command line, half way", false, rlim_t(whole / 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(file, std::ios::trunc) << "the earlier sheet";
+    error.clear();
+    notice.clear();
+    std::string message;
+    {
+      const test::TFileSizeLimit limit(c.limit);
+      ASSERT_TRUE(limit.Active());
+      if (c.window) {
+        form->MainMapControl().Print();
+        message = error.toStdString();
+      } else {
+        try {
+          PrintSheetToPdf(form->MainMapControl(), file.string(), kDpi, form->Printer().docName());
+        } catch (const std::runtime_error& e) {
+          message = e.what();
+        }
+      }
+    }
+    EXPECT_EQ(message.rfind(file.string() + ": не удалось записать", 0), 0u) << message;
+    EXPECT_TRUE(notice.isEmpty()) << notice.toStdString();
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "the earlier sheet");
+    EXPECT_EQ(names(), std::vector<std::string>{"sheet.pdf"});
+  }
+  // With room again the same job replaces it.
+  form->MainMapControl().Print();
+  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+  EXPECT_EQ(PdfFileProblem(file.string()), "");
 }
 
 // The setup button shows its printer glyph, not a list icon of the style, with each

@@ -266,21 +266,30 @@ TEST_F(ViewerCli, OutputFilesAreWrittenWholeOrNotAtAll) {
     const char* what;
     std::string target;
     const char* says;
-    const char* shellPrefix = "";  // run through sh with this before the viewer's command
-  };
-  const Case cases[] = {
-      {"a named pipe", fifo, "именованный канал"},
-      {"a device", "/dev/full", "символьное устройство"},
-      {"a folder", out.string(), "папка"},
-      {"a folder without write permission", (readOnly / "x").string(), "не удалось создать",
-       root ? "exec setpriv --reuid=65534 --regid=65534 --clear-groups " : ""},
-      // Past a block every write fails, as on a full disk.
-      {"a full disk", kept, "не удалось записать", "trap '' XFSZ; ulimit -f 1; exec "},
+    std::string shellPrefix = "";  // run through sh with this before the viewer's command
   };
   for (const char* option : {"--render", "--print-pdf"}) {
+    // The whole file first, to know where half of it is.
+    const std::string whole = (dir.path() / "whole").string();
+    ASSERT_EQ(Viewer({"--data", Q(demo), "--size", "400x300", option, Q(whole)}).status, 0);
+    const auto halfBlocks = std::to_string(std::max<std::uintmax_t>(1, fs::file_size(whole) / 2 / 512));
+    fs::remove(whole);
+    const Case cases[] = {
+        {"a named pipe", fifo, "именованный канал"},
+        {"a device", "/dev/full", "символьное устройство"},
+        {"a folder", out.string(), "папка"},
+        {"a folder without write permission", (readOnly / "x").string(), "не удалось создать",
+         root ? "exec setpriv --reuid=65534 --regid=65534 --clear-groups " : ""},
+        // Past the limit (in blocks of 512 bytes) every write fails, as on a full disk.
+        {"a full disk", kept, "не удалось записать", "trap '' XFSZ; ulimit -f 1; exec "},
+        {"a disk full half way", kept, "не удалось записать",
+         "trap '' XFSZ; ulimit -f " + halfBlocks + "; exec "},
+        // The limit's signal as the system sends it, not ignored: a message all the same.
+        {"a file-size limit", kept, "не удалось записать", "ulimit -f " + halfBlocks + "; exec "},
+    };
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(option) + " into " + c.what);
-      if (root && std::string(c.shellPrefix).find("setpriv") != std::string::npos && !setpriv) {
+      if (root && c.shellPrefix.find("setpriv") != std::string::npos && !setpriv) {
         std::cout << "skipped (root without setpriv writes anywhere): " << c.what << "\n";
         continue;
       }
@@ -288,8 +297,8 @@ TEST_F(ViewerCli, OutputFilesAreWrittenWholeOrNotAtAll) {
       // A set whose picture does not pack into a block.
       const QStringList args{"--data", Q(demo), "--size", "400x300", option, Q(c.target)};
       ViewerRun r;
-      if (*c.shellPrefix) {
-        QString script = QString::fromUtf8(c.shellPrefix) + "\"$0\"";
+      if (!c.shellPrefix.empty()) {
+        QString script = QString::fromStdString(c.shellPrefix) + "\"$0\"";
         for (int i = 0; i < args.size(); ++i) script += QString(" \"$%1\"").arg(i + 1);
         r = RunProgram("/bin/sh", QStringList{"-c", script, QString::fromUtf8(QXVIEW_BINARY)} + args);
       } else {
