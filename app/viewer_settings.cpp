@@ -176,7 +176,9 @@ std::string TViewerSettings::Sync() {
     // The lock Qt's settings take on this file: another viewer's save waits for ours.
     QLockFile lock(file + QStringLiteral(".lock"));
     if (!lock.tryLock(5000))
-      throw std::runtime_error(file_ + ": не удалось сохранить настройки: файл занят другой программой");
+      throw std::runtime_error(lock.error() == QLockFile::LockFailedError
+                                   ? std::string("файл занят другой программой")
+                                   : "не удалось создать файл блокировки " + file_ + ".lock");
     // What other viewers saved meanwhile, with this one's changes over it.
     QVariantMap merged = ReadStore(file_);
     for (const QString& key : changed_) {
@@ -189,15 +191,15 @@ std::string TViewerSettings::Sync() {
       for (auto at = merged.constBegin(); at != merged.constEnd(); ++at) out.setValue(at.key(), at.value());
       out.setValue(kWholeKey, kWholeValue);
       out.sync();
-      if (out.status() != QSettings::NoError)
-        throw std::runtime_error(file_ + ": не удалось сохранить настройки: ошибка записи");
+      if (out.status() != QSettings::NoError) throw std::runtime_error("ошибка записи");
     }
     staged.Commit(WholeProblem);
     values_ = std::move(merged);
     changed_.clear();
   } catch (const std::exception& e) {
-    const std::string what = e.what();
-    return what.find("настройки") != std::string::npos ? what : "не удалось сохранить настройки: " + what;
+    std::string why = e.what();
+    if (why.rfind(file_ + ": ", 0) == 0) why.erase(0, file_.size() + 2);
+    return file_ + ": не удалось сохранить настройки: " + why;
   }
   return {};
 }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <QAction>
 #include <QImage>
@@ -19,6 +20,7 @@
 #include "app/viewer_settings.h"
 #include "app_fixture.h"
 #include "control/map_control.h"
+#include "file_size_limit.h"
 #include "form_fixture.h"
 #include "qt_app.h"
 #include "render/overview_map.h"
@@ -154,6 +156,36 @@ TEST_F(OpenFolderTest, SavePictureWritesTheMainViewAtItsPixelSizeAndNamesAFileIt
     }
   }
   EXPECT_TRUE(std::filesystem::is_fifo(pipe)) << "a pipe is neither written nor replaced";
+}
+
+// "Сохранить рисунок…" onto a disk without room for the picture (a file-size limit
+// stands for a full disk, past its first bytes or half way) keeps the earlier file and
+// says so in a box naming the file; nothing is left beside it.
+TEST_F(OpenFolderTest, APictureThatDoesNotFitLeavesTheEarlierFile) {
+  namespace fs = std::filesystem;
+  const fs::path folder = dir.path() / "pictures", file = folder / "view.png";
+  fs::create_directories(folder);
+  form->SaveMainViewPicture(file.string());
+  const auto whole = fs::file_size(file);
+  ASSERT_GT(whole, 1000u);
+  for (const rlim_t limit : {rlim_t(100), rlim_t(whole / 2)}) {
+    SCOPED_TRACE(limit);
+    std::ofstream(file, std::ios::trunc) << "the earlier picture";
+    errors.clear();
+    {
+      const test::TFileSizeLimit small(limit);
+      ASSERT_TRUE(small.Active());
+      form->FileMenu()->OnSavePicture(file.string());
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind(file.string() + ": не удалось записать", 0), 0u) << errors[0];
+    std::ifstream in(file);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+              "the earlier picture");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"view.png"});
+  }
 }
 
 TEST_F(OpenFolderTest, TheFileMenuStandsBeforeTheMapMenuAndOpensTheLastFolders) {

@@ -5,15 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <limits>
 
 #include "app/main_window.h"
 #include "app_fixture.h"
 #include "control/map_control.h"
+#include "file_size_limit.h"
 #include "form_fixture.h"
 #include "qt_app.h"
 #include "temp_dir.h"
@@ -134,6 +137,103 @@ TEST(ViewerSettings, TheWindowReturnsToTheViewItWasLeftAt) {
   const double northMin = v.NorthMin;
   EXPECT_FALSE(form.ShowSavedArea());
   EXPECT_EQ(v.NorthMin, northMin);
+}
+
+std::string Bytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A save that does not fit on the disk (a file-size limit stands for a full disk)
+// leaves the file as it was and says so; what it would have saved waits for the next
+// save, which writes it once there is room. Qt's own settings renamed the cut file over
+// the old one and said nothing.
+TEST(ViewerSettings, ASaveThatDoesNotFitLeavesTheFileAsItWas) {
+  test::TempDir dir;
+  const std::string ini = dir.file("qxview.ini");
+  const std::string a = dir.file("maps/a"), b = dir.file("maps/b-" + std::string(300, 'x'));
+  TViewerSettings s(ini);
+  s.SetWindowGeometry(QByteArray(200, 'g'));
+  s.AddRecentFolder(a);
+  ASSERT_EQ(s.Sync(), "");
+  const std::string before = Bytes(ini);
+  ASSERT_GT(before.size(), 200u);
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"qxview.ini"});
+
+  s.AddRecentFolder(b);
+  s.SetSavedArea(b, TWorldArea{1, 2, 3, 4});
+  {
+    const test::TFileSizeLimit limit(before.size() + 50);
+    ASSERT_TRUE(limit.Active());
+    const std::string problem = s.Sync();
+    EXPECT_EQ(problem.rfind(ini + ": не удалось сохранить настройки: не удалось записать", 0), 0u) << problem;
+  }
+  EXPECT_EQ(Bytes(ini), before);
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"qxview.ini"}) << "no temporary or lock file left";
+  EXPECT_EQ(TViewerSettings(ini).LastFolder(), a);
+  // Still what this viewer holds, and saved with room again.
+  EXPECT_EQ(s.LastFolder(), b);
+  ASSERT_EQ(s.Sync(), "");
+  const TViewerSettings reopened(ini);
+  EXPECT_EQ(reopened.LastFolder(), b);
+  EXPECT_TRUE(reopened.SavedArea(b));
+  EXPECT_EQ(reopened.WindowGeometry(), QByteArray(200, 'g'));
+}
+
+// Two viewers open at once each save what they changed, over what the other saved.
+TEST(ViewerSettings, TwoViewersKeepEachOthersChanges) {
+  test::TempDir dir;
+  const std::string ini = dir.file("qxview.ini");
+  const std::string a = dir.file("maps/a"), b = dir.file("maps/b");
+  TViewerSettings first(ini), second(ini);
+  first.SetSavedArea(a, TWorldArea{1, 2, 3, 4});
+  second.SetSavedArea(b, TWorldArea{5, 6, 7, 8});
+  second.SetPrintFolder(dir.file("prints"));
+  ASSERT_EQ(second.Sync(), "");
+  first.SetPrintFolder(dir.file("other prints"));
+  ASSERT_EQ(first.Sync(), "");
+  EXPECT_TRUE(first.SavedArea(b)) << "the other's change is seen after a save";
+  const TViewerSettings reopened(ini);
+  EXPECT_TRUE(reopened.SavedArea(a));
+  EXPECT_TRUE(reopened.SavedArea(b));
+  EXPECT_EQ(reopened.PrintFolder(), dir.file("other prints"));
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"qxview.ini"});
+}
+
+// The window tells of a save of its settings that failed, naming the file.
+TEST(ViewerSettings, TheWindowSaysWhenItsSettingsCouldNotBeSaved) {
+  test::App();
+  test::TempDir dir;
+  const test::AppFixture f = test::WriteAppFixture(dir.path() / "data");
+  const fs::path store = dir.path() / "store";
+  fs::create_directories(store);
+  const std::string ini = (store / "qxview.ini").string();
+  TViewerSettings settings(ini);
+  TQXForm form(TStartupOptions{f.dir, false});
+  test::ShowLoaded(form);
+  form.SetSettings(&settings);
+  std::vector<std::string> errors;
+  form.ErrorBox = [&](const QString& m) { errors.push_back(m.toStdString()); };
+  form.RememberState();
+  ASSERT_TRUE(errors.empty()) << errors.front();
+  const std::string before = Bytes(ini);
+  form.MainMapControl().ZoomIn();
+  {
+    const test::TFileSizeLimit limit(before.size() / 2);
+    form.RememberState();
+  }
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind(ini + ": не удалось сохранить настройки", 0), 0u) << errors[0];
+  EXPECT_EQ(Bytes(ini), before);
+  EXPECT_EQ(Names(store), std::vector<std::string>{"qxview.ini"});
+  form.SetSettings(nullptr);
 }
 
 TEST(ViewerSettings, OnlyARegularFileIsReadOrWritten) {
