@@ -133,8 +133,9 @@ void WriteOutputFile(const std::string& file, const std::function<bool(QIODevice
   }
   // The save file renames even when the flush of its buffer failed: the flush is
   // checked here first.
+  errno = 0;
   if (!out.flush()) {
-    const std::string reason = out.errorString().toStdString();
+    const std::string reason = errno != 0 ? std::strerror(errno) : out.errorString().toStdString();
     out.cancelWriting();
     Fail(file, "не удалось записать: " + reason);
   }
