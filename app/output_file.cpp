@@ -176,6 +176,14 @@ void TStagedOutputFile::Commit(const std::function<std::string(const std::string
     temporary_.clear();
     Fail(target_, "не удалось записать: " + why);
   };
+  // The target may have become a folder or a pipe while the job ran.
+  try {
+    CheckTarget(target_);
+  } catch (const std::exception&) {
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+    throw;
+  }
   struct stat st {};
   if (::stat(temporary_.c_str(), &st) != 0) fail(SystemError("временный файл пропал"));
   if (st.st_size == 0) fail("файл остался пустым");
