@@ -73,6 +73,9 @@ int Import(const qx::import::ImportOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit (ulimit -f) then fails the write that passes it, which names the
+  // file, instead of ending the program without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   qx::import::ImportOptions o;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
