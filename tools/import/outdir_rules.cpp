@@ -39,9 +39,10 @@ fs::path NearestExisting(fs::path p) {
   return p;
 }
 
+// class/ or data/ may be a link to a folder elsewhere; the swap replaces the link.
 bool IsFolder(const fs::path& p) {
   struct stat st {};
-  return ::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace

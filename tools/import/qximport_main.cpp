@@ -28,6 +28,7 @@ int Usage() {
       stderr,
       "usage: qximport -o OUTDIR [--style STYLE.json] [--crs auto|EPSG:N] [--name NAME]\n"
       "                [--max-sheet-objects N] SOURCE...\n"
+      "  OUTDIR: a new folder, an empty one, or a data set to replace (its other files stay)\n"
       "  SOURCE: anything GDAL reads as vector data (.osm.pbf, .osm, GeoPackage, Shapefile, GeoJSON,\n"
       "          FlatGeobuf); several are merged into one data set.\n"
       "  --style  the JSON file that maps source features to classes (default: the OpenStreetMap\n"

@@ -277,7 +277,7 @@ const Case kCases[] = {
      2,
      "/theirs: you may not write in this folder",
      Becomes::AsItWas},
-    {"the user's data set with a read-only folder and another user's file",
+    {"the user's data set with a read-only folder, a write-only file and another user's file",
      [](const fs::path& d) {
        fs::create_directory(d / "shared");
        fs::permissions(d / "shared", fs::perms::all | fs::perms::sticky_bit);
@@ -288,6 +288,10 @@ const Case kCases[] = {
        Own(m, kNobody, kNoGroup);
        EXPECT_EQ(::lchown((m / "root.txt").c_str(), 0, 0), 0);
        fs::permissions(m / "docs", fs::perms::owner_read | fs::perms::owner_exec);
+       // Not to be opened for reading when the new set is synced.
+       WriteText((m / "inbox").string(), "write-only");
+       EXPECT_EQ(::lchown((m / "inbox").c_str(), kNobody, kNoGroup), 0);
+       fs::permissions(m / "inbox", fs::perms::owner_write);
        return m;
      },
      {true},
