@@ -122,15 +122,16 @@ void OutputDir::Commit() {
   if (state != OutdirState::New) {
     const auto own = DataSetFolders();
     KeepEntries(out_, temp_, {own.begin(), own.end()});
+    // The folder keeps its permissions too.
     struct stat st {};
     if (::stat(out_.c_str(), &st) == 0) ::chmod(temp_.c_str(), st.st_mode & 07777);
   }
   SyncTree(temp_, *syncer_);
+  // One rename: whenever the import is killed, OUTDIR holds the old set (or none) or the new one.
   if (state == OutdirState::New) {
     std::error_code ec;
     fs::rename(temp_, out_, ec);
     if (ec) throw FileError(out_.string(), "cannot move the data set into place: " + ec.message());
-    // One rename: whenever the import is killed, OUTDIR holds the old set or the new one.
   } else if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, out_.c_str(), RENAME_EXCHANGE) != 0) {
     throw FileError(out_.string(), std::string("cannot be exchanged with the new data set in ") +
                                        temp_.string() + ": " + std::strerror(errno));

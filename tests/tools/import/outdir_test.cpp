@@ -231,7 +231,7 @@ const Case kCases[] = {
      [](const fs::path& d) { return d / "a/b/map"; },
      {},
      2,
-     "bad.osm: cannot be read as vector data",
+     "bad.osm: GDAL could not read it whole",
      Becomes::Absent,
      "bad.osm"},
     {"a data set on a file-size limit",
@@ -334,7 +334,9 @@ TEST_P(Outdir, ExitMessageAndWhatBecameOfTheFiles) {
                                 fs::perms::others_read | fs::perms::others_exec);
   fs::copy(temp_->file("good"), t.path() / "good", fs::copy_options::recursive);
   fs::copy_file(temp_->file("small.osm"), t.path() / "small.osm");
-  WriteText(t.file("bad.osm"), "no OpenStreetMap at all");
+  // Cut in the middle of a way: GDAL fails while the import reads, its work folder made.
+  const std::string xml = Slurp(t.path() / "small.osm");
+  WriteText(t.file("bad.osm"), xml.substr(0, xml.find("<way ", xml.size() / 2) + 20));
   const fs::path out = c.prepare(t.path());
   const Listing before = List(t.path());
   const bool existed = fs::exists(fs::symlink_status(out));
