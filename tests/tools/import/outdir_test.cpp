@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -190,6 +191,8 @@ const Case kCases[] = {
        fs::create_directories(m / "docs/old");
        WriteText((m / "docs/old/a.txt").string(), "kept");
        ::mkfifo((m / "docs/pipe").c_str(), 0600);
+       // A device too, where the user may make one (root): opening it is no way to keep it.
+       ::mknod((m / "null").c_str(), S_IFCHR | 0600, makedev(1, 3));
        fs::permissions(m / "docs", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read);
        return m;
      },
@@ -277,7 +280,7 @@ const Case kCases[] = {
      2,
      "/theirs: you may not write in this folder",
      Becomes::AsItWas},
-    {"the user's data set with a read-only folder, a write-only file and another user's file",
+    {"the user's data set with a read-only folder, a write-only file, another user's file and pipe",
      [](const fs::path& d) {
        fs::create_directory(d / "shared");
        fs::permissions(d / "shared", fs::perms::all | fs::perms::sticky_bit);
@@ -292,6 +295,8 @@ const Case kCases[] = {
        WriteText((m / "inbox").string(), "write-only");
        EXPECT_EQ(::lchown((m / "inbox").c_str(), kNobody, kNoGroup), 0);
        fs::permissions(m / "inbox", fs::perms::owner_write);
+       // Another user's pipe may not be linked (protected_hardlinks): it is made anew.
+       ::mkfifo((m / "their.pipe").c_str(), 0644);
        return m;
      },
      {true},
