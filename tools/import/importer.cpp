@@ -42,6 +42,9 @@ DetailResult WriteSheets(const SheetLayout& layout, const BuiltSheet& overview, 
   const auto t = Clock::now();
   s.cityNames = WriteDataSet(out, name, s.grid, layout.Plan(), layout.Main(), overview, notes, progress);
   out.Commit();
+  if (!out.LeftOver().empty())
+    s.read.notes.push_back(out.LeftOver() +
+                           ": the old data set could not be removed from here; remove it by hand");
   s.times.push_back({"writing", Since(t)});
   return details;
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "mapdata/data_set.h"
 #include "mapdata/map_writer.h"
 #include "tools/import/errors.h"
+#include "tools/import/outdir_rules.h"
 #include "tools/import/progress.h"
 
 namespace fs = std::filesystem;
@@ -56,15 +58,17 @@ void RemoveStaleWorkFolders(const fs::path& out) {
     if (digits == 0) continue;
     const pid_t pid = pid_t(std::stol(rest.substr(0, digits)));
     if (pid == getpid() || (::kill(pid, 0) == 0 || errno != ESRCH)) continue;
-    std::error_code rm;
-    fs::remove_all(it->path(), rm);
+    RemoveTree(it->path());
   }
 }
 
 }  // namespace
 
-OutputDir::OutputDir(const std::string& out) : out_(fs::absolute(out).lexically_normal()) {
-  if (!out_.has_filename()) out_ = out_.parent_path();  // "map/" or "."
+OutputDir::OutputDir(const std::string& out) : OutputDir(out, std::make_unique<DiskSyncer>()) {}
+
+OutputDir::OutputDir(const std::string& out, std::unique_ptr<Syncer> syncer)
+    : out_(fs::absolute(out).lexically_normal()), syncer_(std::move(syncer)) {
+  if (!out_.has_filename() && out_ != out_.root_path()) out_ = out_.parent_path();  // "map/" or "."
   std::error_code ec;
   // A link to the folder: the set goes where it points, and the link stays.
   if (fs::is_symlink(out_, ec)) {
@@ -72,15 +76,28 @@ OutputDir::OutputDir(const std::string& out) : out_(fs::absolute(out).lexically_
     if (ec) throw InputError(out_.string() + ": a link to nowhere: " + ec.message());
     out_ = target;
   }
-  if (fs::exists(out_, ec) && !fs::is_directory(out_, ec))
-    throw InputError(out_.string() + ": exists and is no folder");
-  fs::create_directories(out_.parent_path(), ec);
+  CheckOutdir(out_);
+  for (fs::path p = out_.parent_path(); !fs::exists(p, ec) && p != p.root_path(); p = p.parent_path())
+    made_.insert(made_.begin(), p);
+  auto undo = [&] {
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it) fs::remove(*it, ec);
+  };
+  for (const fs::path& p : made_)
+    if (!fs::create_directory(p, ec) && ec) {
+      const std::string why = ec.message();
+      undo();
+      throw FileError(p.string(), "cannot be made: " + why);
+    }
   RemoveStaleWorkFolders(out_);
   temp_ = out_.parent_path() / (WorkPrefix(out_) + std::to_string(getpid()));
-  fs::remove_all(temp_, ec);
+  RemoveTree(temp_);
   for (const std::string& sub : DataSetFolders())
-    if (!fs::create_directories(temp_ / sub, ec))
-      throw FileError(temp_.string(), "cannot create the work folder: " + ec.message());
+    if (!fs::create_directories(temp_ / sub, ec)) {
+      const std::string why = ec.message();
+      RemoveTree(temp_);
+      undo();
+      throw FileError(temp_.string(), "cannot create the work folder: " + why);
+    }
   std::lock_guard lock(Work().mutex);
   Work().active = temp_;
   Work().abandoned = Work().committed = false;
@@ -91,51 +108,45 @@ OutputDir::~OutputDir() {
     std::lock_guard lock(Work().mutex);
     if (Work().active == temp_) Work().active.clear();
   }
+  RemoveTree(temp_);
+  if (committed_) return;
   std::error_code ec;
-  fs::remove_all(temp_, ec);
-}
-
-void OutputDir::KeepOtherFiles() const {
-  const auto own = DataSetFolders();
-  std::error_code ec;
-  for (fs::directory_iterator it(out_, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (std::find(own.begin(), own.end(), name) != own.end()) continue;
-    const fs::path to = temp_ / name;
-    std::error_code linked;
-    fs::copy(
-        it->path(), to,
-        fs::copy_options::recursive | fs::copy_options::create_hard_links | fs::copy_options::copy_symlinks,
-        linked);
-    if (linked) {
-      // Another file system under a folder of OUTDIR, or links refused: copy instead.
-      std::error_code rm, copied;
-      fs::remove_all(to, rm);
-      fs::copy(it->path(), to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, copied);
-      if (copied)
-        throw FileError(it->path().string(), "cannot be kept in the new data set: " + copied.message());
-    }
-  }
-  if (ec) throw FileError(out_.string(), "cannot be listed: " + ec.message());
+  for (auto it = made_.rbegin(); it != made_.rend(); ++it) fs::remove(*it, ec);  // when empty
 }
 
 void OutputDir::Commit() {
   std::lock_guard lock(Work().mutex);
   if (Work().abandoned) throw Interrupted();
-  std::error_code ec;
-  if (!fs::exists(out_, ec)) {
+  // Asked again: OUTDIR may have changed while the import ran.
+  const OutdirState state = CheckOutdir(out_);
+  if (state != OutdirState::New) {
+    const auto own = DataSetFolders();
+    KeepEntries(out_, temp_, {own.begin(), own.end()});
+    // The folder keeps its permissions too.
+    struct stat st {};
+    if (::stat(out_.c_str(), &st) == 0) ::chmod(temp_.c_str(), st.st_mode & 07777);
+  }
+  SyncTree(temp_, *syncer_);
+  // One rename: whenever the import is killed, OUTDIR holds the old set (or none) or the new one.
+  if (state == OutdirState::New) {
+    std::error_code ec;
     fs::rename(temp_, out_, ec);
     if (ec) throw FileError(out_.string(), "cannot move the data set into place: " + ec.message());
-    Work().committed = true;
-    return;
-  }
-  KeepOtherFiles();
-  // One rename: whenever the import is killed, OUTDIR holds the old set or the new one.
-  if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, out_.c_str(), RENAME_EXCHANGE) != 0)
+  } else if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, out_.c_str(), RENAME_EXCHANGE) != 0) {
     throw FileError(out_.string(), std::string("cannot be exchanged with the new data set in ") +
                                        temp_.string() + ": " + std::strerror(errno));
-  // The work folder holds the old set now; the destructor removes it.
-  Work().committed = true;
+  }
+  // The work folder holds the old set now, if any.
+  Work().committed = committed_ = true;
+  // The swap itself, and the entries of the folders made for OUTDIR.
+  try {
+    syncer_->Sync(out_.parent_path(), true);
+    for (const fs::path& p : made_) syncer_->Sync(p.parent_path(), true);
+  } catch (const std::exception& e) {
+    throw FileError(out_.string(),
+                    std::string("holds the new data set, but it may not be on the disk yet: ") + e.what());
+  }
+  if (state != OutdirState::New && !RemoveTree(temp_)) leftOver_ = temp_.string();
 }
 
 bool AbandonWorkFolder() {
@@ -245,6 +256,7 @@ int WriteDataSet(const OutputDir& out, const std::string& name, const Grid& grid
   // The OSM driver's configuration (written by the reader) is no part of the data set.
   std::error_code ec;
   fs::remove(out.Temp() + "/osmconf.ini", ec);
+  fs::remove(out.Temp() + "/osmconf-ways.ini", ec);
   // The last point at which Ctrl+C still leaves OUTDIR as it was.
   progress.End((long long)(main.objects.size() + overview.objects.size()));
   return int(city.names.size()) - 1;

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "mapdata/map_header.h"
 #include "tools/import/classifier_plan.h"
+#include "tools/import/durable.h"
 #include "tools/import/generalise.h"
 #include "tools/import/progress.h"
 #include "tools/import/shape.h"
@@ -18,28 +20,37 @@ namespace qx::import {
 
 class OutputDir {
 public:
-  // Creates the work folder (.NAME.qximport-PID beside OUTDIR), first removing those
-  // that killed runs on the same OUTDIR left behind; throws InputError when OUTDIR is
-  // a file.
+  // Refuses an OUTDIR it may not replace (see CheckOutdir), before anything is
+  // written; then makes the missing folders above it and the work folder
+  // (.NAME.qximport-PID beside OUTDIR), first removing those that killed runs on the
+  // same OUTDIR left behind. syncer puts the new set on the disk before the swap.
   explicit OutputDir(const std::string& out);
+  OutputDir(const std::string& out, std::unique_ptr<Syncer> syncer);
+  // Removes the work folder (or, after the swap, the old set in it), and on failure
+  // the folders made above OUTDIR.
   ~OutputDir();
   OutputDir(const OutputDir&) = delete;
   OutputDir& operator=(const OutputDir&) = delete;
 
   std::string Temp() const { return temp_.string(); }
 
-  // Puts the new data set in place: a new OUTDIR is the work folder renamed; an
-  // existing one is exchanged with the work folder in one step, after the files of
-  // OUTDIR that are no part of the set are hard-linked (or copied) into it, so they
-  // stay. Throws Interrupted when the work folder was abandoned.
+  // Puts the new data set in place: the files of an old set's OUTDIR that are no part
+  // of the set are kept in the new one (hard links; see KeepEntries); every file and
+  // folder of the new set is synced; then a new OUTDIR is the work folder renamed, an
+  // existing one is exchanged with it in one step, and the folder above is synced.
+  // Throws Interrupted when the work folder was abandoned.
   void Commit();
 
   std::string Out() const { return out_.string(); }
+  // After Commit: the old set that could not be removed, or empty.
+  std::string LeftOver() const { return leftOver_; }
 
 private:
-  void KeepOtherFiles() const;
-
   std::filesystem::path out_, temp_;
+  std::vector<std::filesystem::path> made_;  // folders made above OUTDIR, outermost first
+  std::unique_ptr<Syncer> syncer_;
+  bool committed_ = false;
+  std::string leftOver_;
 };
 
 // For Ctrl+C while the import runs on another thread (it may sit inside GDAL for

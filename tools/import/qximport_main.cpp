@@ -28,6 +28,7 @@ int Usage() {
       stderr,
       "usage: qximport -o OUTDIR [--style STYLE.json] [--crs auto|EPSG:N] [--name NAME]\n"
       "                [--max-sheet-objects N] SOURCE...\n"
+      "  OUTDIR: a new folder, an empty one, or a data set to replace (its other files stay)\n"
       "  SOURCE: anything GDAL reads as vector data (.osm.pbf, .osm, GeoPackage, Shapefile, GeoJSON,\n"
       "          FlatGeobuf); several are merged into one data set.\n"
       "  --style  the JSON file that maps source features to classes (default: the OpenStreetMap\n"
@@ -73,6 +74,9 @@ int Import(const qx::import::ImportOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit (ulimit -f) then fails the write that passes it, which names the
+  // file, instead of ending the program without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   qx::import::ImportOptions o;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];

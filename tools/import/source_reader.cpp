@@ -506,6 +506,21 @@ void SourceReader::AdoptOuterWayTags(const std::string& path,
 
 namespace {
 
+// GDAL's OSM driver refuses a PBF block that unpacks to more than 100 times its packed
+// size (a guard against a damaged size field); no setting lifts that limit, but blocks
+// stored unpacked pass it. A file of many like elements (nodes on one spot, ids in a
+// row) packs that well without any damage.
+constexpr char kRatioGuard[] = "Excessive uncompressed vs compressed ratio";
+
+std::string RatioGuardMessage(const std::string& path, const std::string& said) {
+  return path +
+         ": is an OpenStreetMap PBF file with a block that GDAL's OSM driver does not unpack: GDAL said \"" +
+         said +
+         "\" (a block unpacks to more than 100 times its packed size, a limit GDAL has no setting "
+         "for); osmium cat -f pbf,pbf_compression=none -o NEW.osm.pbf " +
+         path + " rewrites it with unpacked blocks, which GDAL reads";
+}
+
 // GDAL's fast node index of OpenStreetMap files wants node ids in increasing order and
 // stops at the first that is not (an id given twice, a hand-edited extract).
 struct UnorderedNodeIds {};
@@ -551,7 +566,14 @@ void SourceReader::ReadOnce(const std::string& path, std::vector<Feature>& out, 
   GDALDatasetUniquePtr ds(
       GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, opts.data()));
   stats_.gdalSeconds += Since(t);
+  // Said apart from other errors: the file is whole, and the cure is another.
+  auto stopOnRatioGuard = [&] {
+    if (pbf)
+      for (const std::string& m : complaints.messages)
+        if (m.find(kRatioGuard) != std::string::npos) throw SourceError(RatioGuardMessage(path, m));
+  };
   if (!ds) {
+    stopOnRatioGuard();
     const std::string why = complaints.messages.empty() ? CPLGetLastErrorMsg() : Joined(complaints.messages);
     throw SourceError(path + unreadable + (why.empty() ? "" : ": " + why));
   }
@@ -560,6 +582,7 @@ void SourceReader::ReadOnce(const std::string& path, std::vector<Feature>& out, 
     if (osm && fastIndex)
       for (const std::string& m : complaints.messages)
         if (m.find("Non increasing node id") != std::string::npos) throw UnorderedNodeIds{};
+    stopOnRatioGuard();
     throw SourceError(path +
                       (pbf ? ": is an OpenStreetMap PBF file that GDAL's OSM driver could not read whole"
                            : ": GDAL could not read it whole, it may be cut or damaged") +

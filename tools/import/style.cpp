@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <set>
 
 #include "classifier/cp1251.h"
@@ -79,11 +80,15 @@ std::size_t Distance(const std::string& a, const std::string& b) {
   return row[b.size()];
 }
 
-// The first control character of a text (line breaks, tabs, escapes, C1 codes), or 0.
-char16_t ControlIn(const QString& s) {
-  for (const QChar c : s)
-    if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F)) return c.unicode();
-  return 0;
+// The first control character of a text (NUL, line breaks, tabs, escapes, DEL, C1
+// codes), if any; spaces: the line breaks and tabs a condition may hold are let pass.
+std::optional<char16_t> ControlIn(const QString& s, bool spaces = false) {
+  for (const QChar c : s) {
+    const char16_t u = c.unicode();
+    if (spaces && (u == '\t' || u == '\n' || u == '\r')) continue;
+    if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) return u;
+  }
+  return std::nullopt;
 }
 
 std::string Hex(char16_t c) {
@@ -113,17 +118,19 @@ public:
           hint = std::string(" (did you mean \"") + k + "\"?)";
           break;
         }
-      if (const char16_t c = ControlIn(it.key())) Fail(entry, "a key holds the control character " + Hex(c));
+      if (const auto c = ControlIn(it.key())) Fail(entry, "a key holds the control character " + Hex(*c));
       Fail(entry, "unknown key \"" + key + "\"" + hint);
     }
   }
 
   // A text with no control character: a line break in a name would break the files
   // the viewer reads and the lines it shows.
-  std::string CleanText(const QJsonValue& v, const std::string& entry, const char* key) const {
+  // A condition is handed to GDAL as a C string, which a NUL would cut short.
+  std::string CleanText(const QJsonValue& v, const std::string& entry, const char* key,
+                        bool spaces = false) const {
     const QString s = v.toString();
-    if (const char16_t c = ControlIn(s))
-      Fail(entry, std::string("\"") + key + "\" holds the control character " + Hex(c));
+    if (const auto c = ControlIn(s, spaces))
+      Fail(entry, std::string("\"") + key + "\" holds the control character " + Hex(*c));
     return s.toStdString();
   }
 
@@ -143,8 +150,7 @@ public:
     }
     if (!v.isString()) Fail(entry, std::string("\"") + key + "\" must be a text");
     // An OGR SQL condition may run over several lines.
-    if (std::string(key) == "where") return v.toString().toStdString();
-    return CleanText(v, entry, key);
+    return CleanText(v, entry, key, std::string(key) == "where");
   }
 
   // whole: the field is a count or an index, and 2.5 of one is a mistake, not a value.
@@ -360,7 +366,7 @@ public:
       if (!sym.isString())
         Fail(entry,
              "a point class needs \"symbol\": the name of one of the style's symbols, or one of its own");
-      const std::string name = sym.toString().toStdString();
+      const std::string name = CleanText(sym, entry, "symbol");
       bool found = false;
       for (std::size_t i = 0; i < st.symbols.size(); ++i)
         if (st.symbols[i].name == name) c.symbol = std::uint8_t(i), found = true;
@@ -498,7 +504,7 @@ Style ParseStyle(const std::string& json, const std::string& file) {
   if (root.contains("credit")) {
     const QJsonValue credit = root.value("credit");
     if (credit.isString())
-      st.credits = {credit.toString().trimmed().toStdString()};
+      st.credits = {p.CleanText(QJsonValue(credit.toString().trimmed()), "credit", "credit")};
     else
       st.credits = p.TextList(credit, "credit", "credit");
     std::erase_if(st.credits, [](const std::string& c) { return c.empty(); });

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "temp_dir.h"
 
@@ -15,6 +16,8 @@
 
 namespace qx::import {
 namespace {
+
+using namespace std::string_view_literals;
 
 std::string Rows(const char* first = "#...............") {
   std::string s = "[\"" + std::string(first) + "\"";
@@ -95,8 +98,8 @@ TEST(Style, FieldsBecomeTheClassRecords) {
 
 struct BadStyle {
   const char* what;
-  const char* from;  // replaced in the good style ...
-  const char* to;    // ... by this
+  const char* from;     // replaced in the good style ...
+  std::string_view to;  // ... by this (a raw NUL in it written with ""sv)
   const char* message;
 };
 
@@ -178,6 +181,29 @@ const BadStyle kBadStyles[] = {
      "attribute 03: \"name\" holds the control character U+0085"},
     {"a tab in a layer name", "[\"towns\"]", "[\"to\\twns\"]",
      "\"layers\" holds the control character U+0009"},
+    // NUL, escaped or raw: a C string of it ends there, and "none" must not read as NUL.
+    {"an escaped NUL in a class name", "\"Крупные города\"", "\"Крупные\\u0000города\"",
+     "class 1 (41000000): \"name\" holds the control character U+0000"},
+    {"a raw NUL in a class name", "\"Крупные города\"", "\"Крупные\0города\""sv,
+     "class 1 (41000000): \"name\" holds the control character U+0000"},
+    {"a raw NUL before a line break", "\"Крупные города\"", "\"Крупные\0\nгорода\""sv,
+     "class 1 (41000000): \"name\" holds the control character U+0000"},
+    {"an escaped NUL in an attribute name", "\"Население\"", "\"Насе\\u0000ление\"",
+     "attribute 03: \"name\" holds the control character U+0000"},
+    {"a raw NUL in an attribute name", "\"Население\"", "\"Насе\0ление\""sv,
+     "attribute 03: \"name\" holds the control character U+0000"},
+    {"an escaped unit separator in a class name", "\"Станции\"", "\"Стан\\u001fции\"",
+     "class 2 (51300000): \"name\" holds the control character U+001F"},
+    {"a DEL in a class name", "\"Станции\"", "\"Стан\\u007fции\"",
+     "class 2 (51300000): \"name\" holds the control character U+007F"},
+    {"a NUL in a condition", "\"kind = 'city'\"", "\"kind = 'city'\\u0000 OR 1 = 1\"",
+     "class 1 (41000000): \"where\" holds the control character U+0000"},
+    {"a NUL in a key", "\"overview\": true", "\"over\\u0000view\": true",
+     "class 1 (41000000): a key holds the control character U+0000"},
+    {"a NUL in a symbol's name", "\"symbol\": \"dot\"", "\"symbol\": \"d\\u0000ot\"",
+     "class 2 (51300000): \"symbol\" holds the control character U+0000"},
+    {"a NUL in the credit", "\"attributes\": [", "\"credit\": \"OSM\\u0000\", \"attributes\": [",
+     "credit: \"credit\" holds the control character U+0000"},
 };
 
 class StyleErrors : public ::testing::TestWithParam<BadStyle> {};
