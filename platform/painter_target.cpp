@@ -282,7 +282,7 @@ void TPainterTarget::Polyline(const TPoint* points, int count) {
   Convert(points, count);
   ApplyMode(s_.penMode);
   if (StrokesOwnOutline()) {
-    StrokeOwnOutline(count);
+    StrokeOwnOutline(points_.data(), count);
     return;
   }
   if (s_.PaintsGaps()) StrokeWithGaps([&] { painter_.drawPolyline(points_.data(), count); });
@@ -312,7 +312,7 @@ bool TPainterTarget::StrokesOwnOutline() const {
 // the pixels of the whole picture. A broken pen over a brush that is not clear paints
 // its gaps first: the whole line with flat ends in the brush colour (white for a
 // pattern, whose brush colour is white), the dashes over it.
-void TPainterTarget::StrokeOwnOutline(int count) {
+void TPainterTarget::StrokeOwnOutline(const QPoint* points, int count) {
   const TRect deviceRect{0, 0, canvas_.DeviceWidth(), canvas_.DeviceHeight()};
   const TRect clip = s_.clipped ? IntersectRect(s_.clipDevice, deviceRect) : deviceRect;
   if (clip.IsEmpty() || count < 1) return;
@@ -321,7 +321,7 @@ void TPainterTarget::StrokeOwnOutline(int count) {
   const QRectF seen(clip.Left - ox, clip.Top - oy, clip.Width(), clip.Height());
   const double width = canvas_.Scaled(s_.pen.width);
   pointsF_.resize(std::size_t(count));
-  for (int i = 0; i < count; ++i) pointsF_[std::size_t(i)] = QPointF(points_[std::size_t(i)]);
+  for (int i = 0; i < count; ++i) pointsF_[std::size_t(i)] = QPointF(points[i]);
   const bool broken = IsBroken(s_.pen.style);
   if (broken && s_.PaintsGaps()) {
     stroke_.Begin(width, device, seen, outline_);
@@ -332,7 +332,7 @@ void TPainterTarget::StrokeOwnOutline(int count) {
   if (!broken) {
     stroke_.Add(pointsF_.data(), count, TRoundStroke::Ends::Round);
   } else {
-    dashes_.Cut(points_.data(), count, width, WidePattern(s_.pen.style), device);
+    dashes_.Cut(points, count, width, WidePattern(s_.pen.style), device);
     const double reach = width / 2 + 1;
     const QRectF near = seen.adjusted(-reach, -reach, reach, reach);
     const QPointF* p = dashes_.Points();
@@ -357,6 +357,20 @@ void TPainterTarget::Polygon(const TPoint* points, int count) {
   Convert(points, count);
   ApplyMode(s_.penMode);
   ApplyBrush();
+  if (StrokesOwnOutline()) {
+    // The fill, then the outline over it: a ring through the first point again, joined
+    // there as at every other corner.
+    ring_.assign(points_.begin(), points_.end());
+    if (count > 0) ring_.push_back(points_[0]);
+    if (s_.brush.style != bsClear && count > 0) {
+      painter_.setPen(Qt::NoPen);
+      appliedPenValid_ = false;
+      count = DropFarRuns(count);
+      painter_.drawPolygon(points_.data(), count, Qt::OddEvenFill);
+    }
+    StrokeOwnOutline(ring_.data(), int(ring_.size()));
+    return;
+  }
   if (s_.PaintsGaps()) {
     // Filled with the gap stroke, then outlined with the dashes alone.
     StrokeWithGaps([&] { painter_.drawPolygon(points_.data(), count, Qt::OddEvenFill); });
@@ -486,8 +500,8 @@ void TPainterTarget::FillRect(const TRect& r) {
 void TPainterTarget::Line(QPoint from, QPoint to) {
   ApplyMode(s_.penMode);
   if (StrokesOwnOutline()) {
-    points_.assign({from, to});
-    StrokeOwnOutline(2);
+    const QPoint line[2] = {from, to};
+    StrokeOwnOutline(line, 2);
     return;
   }
   const QPoint line[2] = {from, to};

@@ -89,11 +89,11 @@ private:
   // Whether the painter is Qt's raster engine drawing the points, plus the origin, as the
   // device's own pixels (the condition of the strokes and fills near the clip below).
   bool RastersDevicePixels() const;
-  // Whether a line of the current pen is stroked by our own dashes and outlines (a wide
-  // pen on the raster engine) rather than by Qt's pen.
+  // Whether a line or polygon outline of the current pen is stroked by our own dashes
+  // and outlines (a wide pen on the raster engine) rather than by Qt's pen.
   bool StrokesOwnOutline() const;
-  // Strokes the converted polyline of `count` points that way; see the definition.
-  void StrokeOwnOutline(int count);
+  // Strokes the polyline of `count` points that way; see the definition.
+  void StrokeOwnOutline(const QPoint* points, int count);
   // Fills the outline made with the winding rule in `color`.
   void FillOutline(const QColor& color);
   // Whether a polygon of the current state may leave out what lies above and below the
@@ -130,6 +130,7 @@ private:
   std::size_t fontCacheNext_ = 0;
   std::vector<QPoint> points_;     // reused conversion buffer for point arrays
   std::vector<char> farSegments_;  // reused by DropFarRuns
+  std::vector<QPoint> ring_;       // a polygon's outline, closed
   std::vector<QPointF> pointsF_;   // the converted points for the outlines
   TDashes dashes_;
   TRoundStroke stroke_;

@@ -140,10 +140,11 @@ void ExpectSameBanded(const std::function<void(TCanvas&)>& draw, const char* wha
   for (int threads : {3, 16}) EXPECT_EQ(paint(threads), alone) << what << ", " << threads << " threads";
 }
 
-// Every pen style at every width of the map's pens, over a clear brush and over one that
+// Every pen style at every width of the map's pens (the thin ones Qt's cosmetic pen,
+// whose dashes must not depend on the band either), over a clear brush and over one that
 // paints the gaps, along lines that bend on band edges, turn back, repeat points, close
 // on themselves and come in from far off the image.
-TEST(BandPaint, EveryWideLineDrawsTheSameInBands) {
+TEST(BandPaint, EveryLineDrawsTheSameInBands) {
   test::App();
   struct Line {
     const char* what;
@@ -160,7 +161,7 @@ TEST(BandPaint, EveryWideLineDrawsTheSameInBands) {
   for (const Line& line : lines)
     ExpectSameBanded(
         [&](TCanvas& c) {
-          for (int width = 2; width <= 14; ++width)
+          for (int width = 0; width <= 14; ++width)
             for (TPenStyle style : {psSolid, psDash, psDot, psDashDot, psDashDotDot}) {
               c.SetPenStyle(style);
               c.SetPenWidth(width);

@@ -302,10 +302,11 @@ TEST_F(CanvasTest, BrokenPensPaintTheirGapsWithTheBrushUnlessItIsClear) {
   canvas_.SetPenMode(pmCopy);
 }
 
-// Qt strokes each dash of a wide broken pen with the stroker of its solid lines, which
-// remembers from the last solid line whether a figure whose ends meet is to be closed.
-// A dash that runs out and back to where it began shows it: its pixels must be the same
-// whatever the canvas stroked before.
+// A dash that runs out and back to where it began (a figure whose ends meet) must have
+// the same pixels whatever the canvas stroked before: a polyline's dashes are ours and
+// keep nothing between lines, a polygon's too, and figures left to Qt's stroker, which
+// remembers from its last solid line whether such a figure is to be closed, are settled
+// first.
 TEST_F(CanvasTest, WideDashesDrawTheSamePixelsWhateverWasStrokedBefore) {
   // The first dash (12 pixels at width 4) runs 6 pixels right and 6 back.
   const TPoint folded[] = {{10, 20}, {16, 20}, {10, 20}, {10, 50}, {40, 50}};
