@@ -94,7 +94,7 @@ private:
   bool StrokesOwnOutline() const;
   // Strokes the polyline of `count` points that way; see the definition.
   void StrokeOwnOutline(const QPoint* points, int count);
-  // Fills the outline made with the winding rule in `color`.
+  // Fills outline_ in `color` with the winding rule: the union of its pieces.
   void FillOutline(const QColor& color);
   // Whether a polygon of the current state may leave out what lies above and below the
   // clip's rows (a fill without outline on the raster engine).

@@ -27,9 +27,10 @@ class TRoundStroke {
 public:
   enum class Ends : std::uint8_t { Flat, Round };
 
-  // Chord deviation of the arcs in pixels: at 0.2 the joins and ends of the map's pens
-  // (2 to 14 pixels) differ from an exact circle's in under a pixel in a hundred, and a
-  // finer polygon only adds edges to fill.
+  // Chord deviation of the arcs in pixels. Against Qt's own round stroke of the same
+  // lines (round_stroke_bench, widths 2 to 14) 0.1, 0.15, 0.2 and 0.25 differ in 0.154,
+  // 0.151, 0.142 and 0.200 per mille of the pixels drawn, all at one speed (filling
+  // costs, not the corners): 0.2 comes closest.
   static constexpr double kTolerance = 0.2;
 
   // Starts an outline into `out` (cleared, winding fill) for a pen `width` pixels wide.
