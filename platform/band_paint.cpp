@@ -141,7 +141,7 @@ bool TBandPainter::Paint(TCanvas& canvas, const std::function<void()>& draw,
       band->canvas.Begin(&band->view);
       TBandReplay replay(band->canvas, band->rows);
       for (TPaintBatch* batch = first; batch;) {
-        batch->published.wait(0, std::memory_order_acquire);
+        recorder_.WaitFor(*batch);
         if (cancel_.load(std::memory_order_relaxed)) break;
         const std::size_t n = batch->commands.size();
         for (std::size_t k = 0; k < n; ++k) {
