@@ -1,12 +1,12 @@
-// Wide round lines of whole-pixel points, as a map view gives them, drawn onto a
-// 1280x800 image:
-//  - Qt: QPainter::drawPolyline with a round pen (Qt's stroker, then its fill).
-//  - Ours/warm: the outline from TRoundStroke with its joins and caps kept from the last
-//    round, filled with the winding rule (what the painter target does on a repaint).
-//  - Ours/cold: the same with nothing kept, every join and cap worked out anew (a first
-//    paint).
-// Every side draws the same lines onto the same image; `points` counts them. The
-// pictures are equal (checked once before timing).
+// Wide lines of whole-pixel points, as a map view gives them, drawn onto a 1280x800
+// image, solid with round ends and broken with flat ends:
+//  - Qt: QPainter::drawPolyline with the pen (Qt's own dasher and stroker, then its fill).
+//  - Ours/warm: our dashes (TDashes) and outline (TRoundStroke, its circles kept from the
+//    last round), filled with the winding rule: what the painter target does on a repaint.
+//  - Ours/cold: the same with a new stroker every round (a first paint).
+// `points` counts the lines' points; `differ` is the share (per mille) of the pixels
+// either side drew that the other did not.
+#include "platform/dashes.h"
 #include "platform/round_stroke.h"
 
 #include <QGuiApplication>
@@ -21,6 +21,7 @@
 
 namespace {
 
+using qx::TDashes;
 using qx::TRoundStroke;
 
 const QSize kSize(1280, 800);
@@ -38,7 +39,7 @@ const std::vector<Line>& Lines() {
     std::uniform_real_distribution<double> turn(-0.6, 0.6), heading(0, 6.283), stepLength(2, 8);
     std::uniform_int_distribution<int> x(0, kSize.width()), y(0, kSize.height()), length(2, 400);
     for (int i = 0; i < 400; ++i) {
-      Line line{{QPoint(x(random), y(random))}, i % 3 == 0 ? 2 : 3};
+      Line line{{QPoint(x(random), y(random))}, 2 + i % 13};
       double a = heading(random), px = line.points[0].x(), py = line.points[0].y();
       const int n = length(random);
       while (int(line.points.size()) < n) {
@@ -63,69 +64,97 @@ long long PointCount() {
 }
 
 const QColor kInk(30, 60, 160);
+const QList<qreal> kPattern{3, 1, 1, 1};  // the dash-dot pen, in pen widths
 
-void DrawQt(QImage& image) {
+void DrawQt(QImage& image, bool broken) {
   QPainter p(&image);
   for (const Line& l : Lines()) {
-    p.setPen(QPen(kInk, l.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPen pen(kInk, l.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    if (broken) {
+      pen.setDashPattern(kPattern);
+      pen.setCapStyle(Qt::FlatCap);
+    }
+    p.setPen(pen);
     p.drawPolyline(l.points.data(), int(l.points.size()));
   }
 }
 
-void DrawOurs(QImage& image, TRoundStroke& stroke, std::vector<QPointF>& outline) {
+struct Ours {
+  TRoundStroke stroke;
+  TDashes dashes;
+  std::vector<QPointF> points;
+  QPainterPath outline;
+};
+
+void DrawOurs(QImage& image, Ours& ours, bool broken) {
   QPainter p(&image);
-  p.setPen(Qt::NoPen);
-  p.setBrush(kInk);
+  const QRectF device(QPointF(0, 0), QSizeF(kSize));
+  const QBrush ink(kInk);
   for (const Line& l : Lines()) {
-    if (stroke.Outline(l.points.data(), int(l.points.size()), l.width, QPoint(), kSize, outline))
-      p.drawPolygon(outline.data(), int(outline.size()), Qt::WindingFill);
+    const int n = int(l.points.size());
+    ours.stroke.Begin(l.width, device, device, ours.outline);
+    if (broken) {
+      ours.dashes.Cut(l.points.data(), n, l.width, kPattern, device);
+      for (int i = 0; i < ours.dashes.Count(); ++i)
+        ours.stroke.Add(ours.dashes.Points() + ours.dashes.Start(i),
+                        ours.dashes.Start(i + 1) - ours.dashes.Start(i), TRoundStroke::Ends::Flat);
+    } else {
+      ours.points.assign(l.points.begin(), l.points.end());
+      ours.stroke.Add(ours.points.data(), n, TRoundStroke::Ends::Round);
+    }
+    p.fillPath(ours.outline, ink);
   }
 }
 
-void Check(benchmark::State& state) {
-  static const bool same = [] {
-    QImage a(kSize, QImage::Format_RGB32), b(kSize, QImage::Format_RGB32);
-    a.fill(Qt::white);
-    b.fill(Qt::white);
-    DrawQt(a);
-    TRoundStroke stroke;
-    std::vector<QPointF> outline;
-    DrawOurs(b, stroke, outline);
-    return a == b;
-  }();
-  if (!same) state.SkipWithError("the outlines do not cover what Qt's stroke covers");
+// Per mille of the drawn pixels where our picture and Qt's differ.
+double Differ(bool broken) {
+  QImage a(kSize, QImage::Format_RGB32), b(kSize, QImage::Format_RGB32);
+  a.fill(Qt::white);
+  b.fill(Qt::white);
+  DrawQt(a, broken);
+  Ours ours;
+  DrawOurs(b, ours, broken);
+  long long drawn = 0, differ = 0;
+  for (int y = 0; y < kSize.height(); ++y)
+    for (int x = 0; x < kSize.width(); ++x) {
+      const bool inA = a.pixel(x, y) != 0xffffffff, inB = b.pixel(x, y) != 0xffffffff;
+      drawn += inA || inB;
+      differ += inA != inB;
+    }
+  return drawn ? 1000.0 * double(differ) / double(drawn) : 0;
 }
 
 void BM_Qt(benchmark::State& state) {
-  Check(state);
+  const bool broken = state.range(0) != 0;
   QImage image(kSize, QImage::Format_RGB32);
   for (auto _ : state) {
     image.fill(Qt::white);
-    DrawQt(image);
+    DrawQt(image, broken);
     benchmark::DoNotOptimize(image.constBits());
   }
   state.counters["points"] = double(PointCount());
 }
 
 void BM_Ours(benchmark::State& state) {
-  Check(state);
-  const bool cold = state.range(0) != 0;
+  const bool broken = state.range(0) != 0, cold = state.range(1) != 0;
   QImage image(kSize, QImage::Format_RGB32);
-  auto stroke = std::make_unique<TRoundStroke>();
-  std::vector<QPointF> outline;
+  auto ours = std::make_unique<Ours>();
   for (auto _ : state) {
-    if (cold) stroke = std::make_unique<TRoundStroke>();
+    if (cold) ours = std::make_unique<Ours>();
     image.fill(Qt::white);
-    DrawOurs(image, *stroke, outline);
+    DrawOurs(image, *ours, broken);
     benchmark::DoNotOptimize(image.constBits());
   }
   state.counters["points"] = double(PointCount());
-  state.counters["shapes"] = double(stroke->CachedShapes());
+  state.counters["differ"] = Differ(broken);
 }
 
-BENCHMARK(BM_Qt)->Name("Qt")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Ours)->Name("Ours/warm")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Ours)->Name("Ours/cold")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Qt)->Name("Qt/solid")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Ours)->Name("Ours/solid/warm")->Args({0, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Ours)->Name("Ours/solid/cold")->Args({0, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Qt)->Name("Qt/broken")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Ours)->Name("Ours/broken/warm")->Args({1, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Ours)->Name("Ours/broken/cold")->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,6 +1,5 @@
 #include "platform/band_paint.h"
 
-#include <QPaintEngine>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
@@ -142,7 +141,7 @@ bool TBandPainter::Paint(TCanvas& canvas, const std::function<void()>& draw,
       band->canvas.Begin(&band->view);
       TBandReplay replay(band->canvas, band->rows);
       for (TPaintBatch* batch = first; batch;) {
-        batch->published.wait(0, std::memory_order_acquire);
+        recorder_.WaitFor(*batch);
         if (cancel_.load(std::memory_order_relaxed)) break;
         const std::size_t n = batch->commands.size();
         for (std::size_t k = 0; k < n; ++k) {
@@ -228,39 +227,6 @@ void TBandReplay::DrawAll(TCanvas& canvas, const TPaintBatch& batch) {
   canvas.InvalidateState();
 }
 
-// A band leaves out the end of a wide broken line past the last segment that can reach its
-// rows. Qt dashes a line from its start, and how it moves the pattern along segments
-// outside the device does not add up to their length, so the line is kept from its start:
-// every dash up to the cut is the whole line's. Two more segments are kept past that last
-// one, so that its joins and edges are stroked as in the whole line; the cut vertex lies
-// beyond a segment that misses the band. Lines that paint their gaps keep the whole line.
-bool TBandReplay::CutsBrokenLine() const {
-  const TCanvas::State& s = canvas_.Snapshot();
-  if (band_.IsEmpty() || !IsBroken(s.pen.style) || s.pen.width <= 1 || s.penMode != pmCopy || s.PaintsGaps())
-    return false;
-  const QPaintEngine* engine = canvas_.Painter().paintEngine();
-  return engine && engine->type() == QPaintEngine::Raster;
-}
-
-void TBandReplay::BrokenLineUpToBand(const TPoint* points, int count) {
-  if (!points || count < 2) return;
-  const int reach = canvas_.Scaled(canvas_.PenWidth()) + 2;
-  const QPoint o = canvas_.Origin();
-  const TRect& clip = clip_;
-  auto touches = [&](int i) {  // segment i runs from points[i] to points[i + 1]
-    const TPoint& p = points[i];
-    const TPoint& q = points[i + 1];
-    const int left = std::min(p.x, q.x) + o.x() - reach, right = std::max(p.x, q.x) + o.x() + reach;
-    const int top = std::min(p.y, q.y) + o.y() - reach, bottom = std::max(p.y, q.y) + o.y() + reach;
-    return right >= clip.Left && left < clip.Right && bottom >= clip.Top && top < clip.Bottom;
-  };
-  constexpr int kSpare = 2;
-  int last = count - 2;
-  while (last >= 0 && !touches(last)) --last;
-  if (last < 0) return;  // no segment comes near the band
-  canvas_.Polyline(points, std::min(count, last + kSpare + 2));
-}
-
 void TBandReplay::Draw(const TPaintBatch& batch, const TPaintCommand& c) {
   if (!canvas_.IsActive() || canvas_.Recording()) return;
   const TCanvas::State& s = batch.states[c.state];
@@ -270,12 +236,7 @@ void TBandReplay::Draw(const TPaintBatch& batch, const TPaintCommand& c) {
   }
   switch (c.op) {
     case TPaintOp::SetPixel: canvas_.SetPixel(c.a, c.b, TColor(c.c)); break;
-    case TPaintOp::Polyline:
-      if (CutsBrokenLine())
-        BrokenLineUpToBand(batch.points.data() + c.first, int(c.count));
-      else
-        canvas_.Polyline(batch.points.data() + c.first, int(c.count));
-      break;
+    case TPaintOp::Polyline: canvas_.Polyline(batch.points.data() + c.first, int(c.count)); break;
     case TPaintOp::Polygon: canvas_.Polygon(batch.points.data() + c.first, int(c.count)); break;
     case TPaintOp::Rectangle: canvas_.Rectangle(c.a, c.b, c.c, c.d); break;
     case TPaintOp::Ellipse: canvas_.Ellipse(c.a, c.b, c.c, c.d); break;

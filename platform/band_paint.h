@@ -32,9 +32,6 @@ public:
 
 private:
   void Restore(const TCanvas::State& s);
-  // Whether a recorded polyline is drawn only up to where it leaves the band.
-  bool CutsBrokenLine() const;
-  void BrokenLineUpToBand(const TPoint* points, int count);
 
   TCanvas& canvas_;
   TRect band_;              // device pixels; empty: none

@@ -1,189 +1,172 @@
 #include "platform/dashes.h"
 
-#include <QLineF>
-
 #include <algorithm>
 #include <cmath>
 
 namespace qx {
 
 namespace {
-// Qt's raster engine strokes a line whose pattern repeats more often than this across the
-// device as a lighter solid line.
-constexpr qreal kRepetitionLimit = 10000;
-// Qt's pens take a miter limit of two pen widths.
-constexpr qreal kMiterLimit = 2;
-
-struct Corner {
-  qreal x, y;
-};
-
-// Whether the box of segment p1-p2 overlaps the box from tl to br.
-bool BoxesMeet(Corner p1, Corner p2, const Corner& tl, const Corner& br) {
-  return ((p1.x > tl.x || p2.x > tl.x) && (p1.x < br.x || p2.x < br.x) && (p1.y > tl.y || p2.y > tl.y) &&
-          (p1.y < br.y || p2.y < br.y));
+// The part [t0, t1] of a -> b inside `r`; false when none is.
+bool PartInside(QPointF a, QPointF b, const QRectF& r, double& t0, double& t1) {
+  t0 = 0;
+  t1 = 1;
+  // Keeps the part where p * t <= q.
+  auto edge = [&](double p, double q) {
+    if (p == 0) return q >= 0;
+    const double t = q / p;
+    if (p < 0) {
+      if (t > t1) return false;
+      t0 = std::max(t0, t);
+    } else {
+      if (t < t0) return false;
+      t1 = std::min(t1, t);
+    }
+    return true;
+  };
+  const double dx = b.x() - a.x(), dy = b.y() - a.y();
+  return edge(-dx, a.x() - r.left()) && edge(dx, r.right() - a.x()) && edge(-dy, a.y() - r.top()) &&
+         edge(dy, r.bottom() - a.y());
 }
 
-// Whether segment p1-p2 crosses the box from tl to br; the same sums as Qt's dasher.
-bool SegmentMeetsBox(Corner p1, Corner p2, const Corner& tl, const Corner& br) {
-  if (!BoxesMeet(p1, p2, tl, br)) return false;
-  if (p1.x == p2.x || p1.y == p2.y) return true;
-  if (p1.y > p2.y) std::swap(p1, p2);
-  Corner u, v;
-  const Corner w{p2.x - p1.x, p2.y - p1.y};
-  if (p1.x < p2.x) {
-    u = {tl.x - p1.x, br.y - p1.y};
-    v = {br.x - p1.x, tl.y - p1.y};
-  } else {
-    u = {tl.x - p1.x, tl.y - p1.y};
-    v = {br.x - p1.x, br.y - p1.y};
-  }
-  const qreal val1 = u.x * w.y - u.y * w.x;
-  const qreal val2 = v.x * w.y - v.y * w.x;
-  return (val1 < 0 && val2 > 0) || (val1 > 0 && val2 < 0);
-}
+// Steps of the walk past which a line is cut short: patterns of lengths far below a
+// pixel would otherwise take as long as they like.
+constexpr long long kMaxSteps = 8LL * TDashes::kMaxDashes;
 }  // namespace
 
-void TDashes::MoveTo(QPointF p) {
+void TDashes::Open(QPointF p) {
+  if (open_) return;
   starts_.push_back(int(points_.size()));
   points_.push_back(p);
-  tops_.push_back(p.y());
-  bottoms_.push_back(p.y());
+  open_ = true;
 }
 
-void TDashes::LineTo(QPointF p) {
-  // A path drops a point that equals the one before within Qt's fuzz, where Qt's stroker
-  // would have taken it.
-  if (starts_.empty() || p == points_.back()) exact_ = false;
-  points_.push_back(p);
-  tops_.back() = std::min(tops_.back(), p.y());
-  bottoms_.back() = std::max(bottoms_.back(), p.y());
+void TDashes::Extend(QPointF p) {
+  if (open_ && p != points_.back()) points_.push_back(p);
 }
 
-// The walk of Qt's dasher over one subpath, step for step: the same sums in the same order,
-// so that every dash starts and ends on the same bits.
-bool TDashes::Cut(const QPoint* points, int count, qreal width, const QList<qreal>& pattern,
-                  const QRectF& clip) {
+void TDashes::Close() {
+  if (!open_) return;
+  open_ = false;
+  const std::size_t from = std::size_t(starts_.back());
+  // A dash of one point (an element of no length) strokes nothing with flat ends.
+  if (points_.size() - from < 2) {
+    points_.resize(from);
+    starts_.pop_back();
+    return;
+  }
+  double left = points_[from].x(), right = left, top = points_[from].y(), bottom = top;
+  for (std::size_t k = from + 1; k < points_.size(); ++k) {
+    left = std::min(left, points_[k].x());
+    right = std::max(right, points_[k].x());
+    top = std::min(top, points_[k].y());
+    bottom = std::max(bottom, points_[k].y());
+  }
+  bounds_.push_back(QRectF(QPointF(left, top), QPointF(right, bottom)));
+  if (starts_.size() >= std::size_t(kMaxDashes)) full_ = true;
+}
+
+// Moves the phase on by `length` pixels along a part of the line that draws nothing:
+// whole periods at once, then element by element.
+void TDashes::Advance(double length) {
+  if (!(length > 0)) return;
+  if (length < phase_.left) {
+    phase_.left -= length;
+    return;
+  }
+  const int n = int(lengths_.size());
+  length = std::fmod(length - phase_.left, period_);
+  int index = (phase_.index + 1) % n;
+  // The remainder is under a period, so this ends within a round of the pattern.
+  for (int guard = 0; guard < 2 * n && length >= lengths_[std::size_t(index)]; ++guard) {
+    length -= lengths_[std::size_t(index)];
+    index = (index + 1) % n;
+  }
+  phase_.index = index;
+  phase_.left = std::max(0.0, lengths_[std::size_t(index)] - length);
+}
+
+// Lays the pattern along the part [t0, t1] of the segment a -> b, `length` long.
+void TDashes::Walk(QPointF a, QPointF b, double t0, double t1, double length) {
+  const QPointF d = b - a;
+  const double end = t1 * length;
+  auto at = [&](double s) { return s >= end && t1 == 1 ? b : t0 == 0 && s <= 0 ? a : a + d * (s / length); };
+  const int n = int(lengths_.size());
+  double s = t0 * length;
+  if (On()) Open(at(s));
+  long long steps = 0;
+  while (!full_) {
+    const double rest = end - s;
+    if (phase_.left > rest) {
+      phase_.left -= rest;
+      break;
+    }
+    s += phase_.left;
+    if (On()) {
+      Extend(at(s));
+      Close();
+    }
+    phase_.index = (phase_.index + 1) % n;
+    phase_.left = lengths_[std::size_t(phase_.index)];
+    if (On()) Open(at(s));
+    if (++steps > kMaxSteps) full_ = true;
+  }
+  Extend(at(end));
+}
+
+void TDashes::Cut(const QPoint* points, int count, double width, const QList<qreal>& pattern,
+                  const QRectF& device) {
   points_.clear();
   starts_.clear();
-  tops_.clear();
-  bottoms_.clear();
-  exact_ = true;
-  if (!points || count < 2 || width <= 0) return false;
-
-  int dashCount = std::min(int(pattern.size()), 32);
-  qreal dashes[32];
-  qreal longestLength = 0, sumLength = 0;
-  for (int i = 0; i < dashCount; ++i) {
-    dashes[i] = std::max(pattern.at(i), qreal(0)) * width;
-    sumLength += dashes[i];
-    longestLength = std::max(longestLength, dashes[i]);
+  bounds_.clear();
+  open_ = false;
+  full_ = false;
+  if (!points || count < 1) return;
+  lengths_.clear();
+  period_ = 0;
+  for (qreal e : pattern) {
+    const double length = e > 0 && std::isfinite(e) ? e * width : 0;
+    lengths_.push_back(std::isfinite(length) ? length : 0);
+    period_ += lengths_.back();
   }
-  dashCount &= -2;
-  if (dashCount == 0 || qFuzzyIsNull(sumLength) || dashes[0] <= 0) return false;
-
-  // The extent Qt measures the pattern against: the control points' box within the clip.
-  int minX = points[0].x(), maxX = minX, minY = points[0].y(), maxY = minY;
-  for (int i = 1; i < count; ++i) {
-    minX = std::min(minX, points[i].x());
-    maxX = std::max(maxX, points[i].x());
-    minY = std::min(minY, points[i].y());
-    maxY = std::max(maxY, points[i].y());
+  // An odd pattern runs twice over, so that its dashes and gaps take turns.
+  if (lengths_.size() % 2) {
+    lengths_.insert(lengths_.end(), lengths_.begin(), lengths_.end());
+    period_ *= 2;
   }
-  const QRectF extentRect = QRectF(QPointF(minX, minY), QPointF(maxX, maxY)) & clip;
-  if (std::max(extentRect.width(), extentRect.height()) / sumLength > kRepetitionLimit / 2) return false;
-
-  const qreal invSumLength = qreal(1) / sumLength;
-  int idash = 0;
-  qreal pos = 0;  // along the line
-  qreal doffset = 0;
-  qreal estart = 0, estop = 0;
-
-  const bool clipping = !clip.isEmpty();
-  const qreal padding = std::max(width, kMiterLimit) * longestLength;
-  const Corner clipTl{clip.left() - padding, clip.top() - padding};
-  const Corner clipBr{clip.right() + padding, clip.bottom() + padding};
-
-  Corner prev{qreal(points[0].x()), qreal(points[0].y())};
-  Corner moveToPos = prev;
-  bool hasMoveTo = false;
-  for (int k = 1; k < count; ++k) {
-    const QPoint& q = points[k];
-    const Corner e{qreal(q.x()), qreal(q.y())};
-    const QLineF cline(prev.x, prev.y, e.x, e.y);
-    qreal elen = cline.length();
-    estop = estart + elen;
-    bool done = pos >= estop;
-
-    // Qt strokes a segment longer than that many patterns solid.
-    if (elen * invSumLength > kRepetitionLimit) return false;
-    if (clipping && !SegmentMeetsBox(prev, e, clipTl, clipBr)) {
-      // A segment that misses the clip loses its whole patterns, and the walk over what is
-      // left stops after one pattern's dashes.
-      elen -= std::floor(elen * invSumLength) * sumLength;
-      int maxDashes = dashCount;
-      while (!done) {
-        const qreal dpos = pos + dashes[idash] - doffset - estart;
-        if (dpos > elen) {
-          doffset = dashes[idash] - (dpos - elen);
-          pos = estop;
-          done = true;
-        } else {
-          pos = --maxDashes > 0 ? dpos + estart : estop;
-          done = pos >= estop;
-          if (++idash >= dashCount) idash = 0;
-          doffset = 0;
-        }
-      }
-      hasMoveTo = false;
-      moveToPos = e;
+  if (!(period_ > 0) || !std::isfinite(period_)) {
+    if (count < 2) return;
+    starts_.push_back(0);
+    for (int k = 0; k < count; ++k) points_.push_back(QPointF(points[k]));
+    open_ = true;
+    Close();
+    return;
+  }
+  phase_ = Phase{0, lengths_[0]};
+  const double reach = std::max(0.0, width) / 2 + 2;
+  const QRectF seen = device.adjusted(-reach, -reach, reach, reach);
+  for (int k = 1; k < count && !full_; ++k) {
+    const QPointF a(points[k - 1]), b(points[k]);
+    const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+    if (!(length > 0)) continue;
+    double t0, t1;
+    if (!PartInside(a, b, seen, t0, t1)) {
+      Close();
+      Advance(length);
+      continue;
     }
-
-    while (!done) {
-      QPointF p2;
-      const bool hasOffset = doffset > 0;
-      const bool evenDash = (idash & 1) == 0;
-      const qreal dpos = pos + dashes[idash] - doffset - estart;
-      if (dpos > elen) {  // the dash goes on past this segment
-        doffset = dashes[idash] - (dpos - elen);
-        pos = estop;
-        done = true;
-        p2 = cline.p2();
-      } else {
-        p2 = cline.pointAt(dpos / elen);
-        pos = dpos + estart;
-        done = pos >= estop;
-        if (++idash >= dashCount) idash = 0;
-        doffset = 0;
-      }
-      if (evenDash) {
-        const Corner lineToPos{p2.x(), p2.y()};
-        if (!clipping || BoxesMeet(moveToPos, lineToPos, clipTl, clipBr)) {
-          // A dash carried over from the segment before goes on without a new start.
-          if (!hasOffset || !hasMoveTo) {
-            MoveTo(QPointF(moveToPos.x, moveToPos.y));
-            hasMoveTo = true;
-          }
-          LineTo(p2);
-        } else {
-          hasMoveTo = false;
-        }
-        moveToPos = lineToPos;
-      } else {
-        moveToPos = {p2.x(), p2.y()};
-      }
+    // Where the line comes in from off the device, a dash open before ends there: what
+    // it would have covered on the way cannot be seen.
+    if (t0 > 0) {
+      Close();
+      Advance(t0 * length);
     }
-    estart = estop;
-    prev = e;
+    Walk(a, b, t0, t1, length);
+    if (t1 < 1) {
+      Close();
+      Advance((1 - t1) * length);
+    }
   }
-
-  // A dash whose ends meet is a closed figure to Qt's stroker unless the figure was an
-  // open line; the caller strokes the dashes as a path, which is never open.
-  for (int i = 0; i < Count() && exact_; ++i)
-    if (Start(i + 1) - Start(i) > 2 &&
-        points_[std::size_t(Start(i))] == points_[std::size_t(Start(i + 1) - 1)])
-      exact_ = false;
-  return exact_;
+  Close();
 }
 
 }  // namespace qx

@@ -113,8 +113,17 @@ void TPaintRecorder::Publish(bool last) {
   }
   batch->last = last;
   // Everything written into the batch becomes visible to a thread that sees it published.
-  batch->published.store(1, std::memory_order_release);
-  batch->published.notify_all();
+  {
+    std::lock_guard<std::mutex> lock(publishing_);
+    batch->published.store(1, std::memory_order_release);
+  }
+  published_.notify_all();
+}
+
+void TPaintRecorder::WaitFor(const TPaintBatch& batch) {
+  if (batch.published.load(std::memory_order_acquire)) return;
+  std::unique_lock<std::mutex> lock(publishing_);
+  published_.wait(lock, [&] { return batch.published.load(std::memory_order_acquire) != 0; });
 }
 
 void TPaintRecorder::Finish() {

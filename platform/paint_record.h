@@ -10,8 +10,10 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,8 @@ public:
   // for Late() and replayed by no drawing thread.
   void Finish();
   bool Finished() const { return finished_; }
+  // Blocks until `batch`, one of this recording's, is published.
+  void WaitFor(const TPaintBatch& batch);
   // Primitives recorded after Finish, to be drawn on the interface thread.
   const TPaintBatch& Late() const { return late_; }
 
@@ -91,6 +95,10 @@ private:
   TPaintBatch* current_ = nullptr;
   TPaintBatch late_;
   bool finished_ = true;
+  // A batch is published and waited for under this lock, so that no drawing thread can
+  // miss the wake-up of a batch published between its look and its sleep.
+  std::mutex publishing_;
+  std::condition_variable published_;
 };
 
 // The target of a recording canvas: hands each primitive to a recorder with the canvas's

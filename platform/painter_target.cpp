@@ -10,6 +10,19 @@
 
 namespace qx {
 
+namespace {
+// The dash patterns of the broken styles: lengths in pixels for the thin pen, in pen
+// widths for wide ones.
+const QList<qreal>& ThinPattern(TPenStyle style) {
+  static const QList<qreal> dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6}, dashDotDot{9, 3, 3, 3, 3, 3};
+  return style == psDash ? dash : style == psDot ? dot : style == psDashDot ? dashDot : dashDotDot;
+}
+const QList<qreal>& WidePattern(TPenStyle style) {
+  static const QList<qreal> dash{3, 1}, dot{1, 1}, dashDot{3, 1, 1, 1}, dashDotDot{3, 1, 1, 1, 1, 1};
+  return style == psDash ? dash : style == psDot ? dot : style == psDashDot ? dashDot : dashDotDot;
+}
+}  // namespace
+
 TPainterTarget::TPainterTarget(const TCanvas& canvas) : canvas_(canvas), s_(canvas.Snapshot()) {
   points_.reserve(8192);
 }
@@ -90,15 +103,7 @@ void TPainterTarget::ApplyPen() {
     p.setCapStyle(Qt::RoundCap);
     p.setJoinStyle(Qt::RoundJoin);
   } else {
-    // Dash lengths in pixels for the thin pen, in pen widths for wide ones.
-    QList<qreal> dashes;
-    switch (pen.style) {
-      case psDash: dashes = thin ? QList<qreal>{18, 6} : QList<qreal>{3, 1}; break;
-      case psDot: dashes = thin ? QList<qreal>{3, 3} : QList<qreal>{1, 1}; break;
-      case psDashDot: dashes = thin ? QList<qreal>{9, 6, 3, 6} : QList<qreal>{3, 1, 1, 1}; break;
-      default: dashes = thin ? QList<qreal>{9, 3, 3, 3, 3, 3} : QList<qreal>{3, 1, 1, 1, 1, 1}; break;
-    }
-    p.setDashPattern(dashes);
+    p.setDashPattern(thin ? ThinPattern(pen.style) : WidePattern(pen.style));
     p.setCapStyle(Qt::FlatCap);
     p.setJoinStyle(thin ? Qt::MiterJoin : Qt::RoundJoin);
   }
@@ -276,13 +281,12 @@ void TPainterTarget::Convert(const TPoint* points, int count) {
 void TPainterTarget::Polyline(const TPoint* points, int count) {
   Convert(points, count);
   ApplyMode(s_.penMode);
-  if (s_.PaintsGaps()) StrokeWithGaps([&] { painter_.drawPolyline(points_.data(), count); });
-  ApplyPen();
-  if (StrokesNearClipOnly()) {
-    StrokeNearClip(count);
+  if (StrokesOwnOutline()) {
+    StrokeOwnOutline(points_.data(), count);
     return;
   }
-  if (DashesNearClipOnly() && StrokeDashesNearClip(count)) return;
+  if (s_.PaintsGaps()) StrokeWithGaps([&] { painter_.drawPolyline(points_.data(), count); });
+  ApplyPen();
   SettleDashStroker(true);
   painter_.drawPolyline(points_.data(), count);
 }
@@ -294,148 +298,79 @@ bool TPainterTarget::RastersDevicePixels() const {
   return t.type() <= QTransform::TxTranslate && t.dx() == s_.origin.x() && t.dy() == s_.origin.y();
 }
 
-bool TPainterTarget::DashesNearClipOnly() const {
+bool TPainterTarget::StrokesOwnOutline() const {
   const TCanvas::PenState& pen = s_.pen;
-  if (!IsBroken(pen.style) || pen.width <= 1 || s_.penMode != pmCopy || appliedQPen_.isCosmetic())
-    return false;
+  if (pen.style == psClear || pen.width <= 1 || s_.penMode != pmCopy) return false;
   return RastersDevicePixels();
 }
 
-// Qt dashes a wide broken line across the whole device and strokes every dash it cut
-// wherever the clip is, so each band of the picture pays for all the dashes of the line.
-// The dashes are cut here as Qt cuts them (see TDashes), and those whose outline can reach
-// the clip's rows, within the pen's width of their points, are stroked as one path with the
-// solid pen Qt strokes each dash with: the same outlines filled together, as Qt fills
-// them, less some that lie wholly in other rows. False when Qt is to stroke the line.
-bool TPainterTarget::StrokeDashesNearClip(int count) {
-  const QSize device(canvas_.DeviceWidth(), canvas_.DeviceHeight());
-  const TRect deviceRect{0, 0, device.width(), device.height()};
+// A wide line is the union of convex pieces (see TRoundStroke), and a broken one the
+// union of its dashes' pieces, the dashes cut from the whole line (see TDashes): both
+// depend on the line and the device alone. A piece that cannot reach the clip covers no
+// pixel in it, so the paint leaves it out: a line crossing the clip (a band of the
+// picture, the window of a close view) costs what is seen of it, and every band shows
+// the pixels of the whole picture. A broken pen over a brush that is not clear paints
+// its gaps first: the whole line with flat ends in the brush colour (white for a
+// pattern, whose brush colour is white), the dashes over it.
+void TPainterTarget::StrokeOwnOutline(const QPoint* points, int count) {
+  const TRect deviceRect{0, 0, canvas_.DeviceWidth(), canvas_.DeviceHeight()};
   const TRect clip = s_.clipped ? IntersectRect(s_.clipDevice, deviceRect) : deviceRect;
-  // A clip of every row leaves no dash out: Qt strokes the line as fast itself.
-  if (clip.Top <= 0 && clip.Bottom >= device.height()) return false;
-  if (clip.IsEmpty()) return true;
-  const QRectF deviceInPoints(-s_.origin.x(), -s_.origin.y(), device.width(), device.height());
-  const qreal width = appliedQPen_.widthF();
-  if (!dashes_.Cut(points_.data(), count, width, appliedQPen_.dashPattern(), deviceInPoints)) return false;
-  const qreal reach = width + 2;
-  const qreal top = clip.Top - s_.origin.y() - reach, bottom = clip.Bottom - s_.origin.y() + reach;
-  dashPath_.clear();
-  // A path of nothing but separate two-point lines would be stroked by Qt's line rasterizer,
-  // which puts edges otherwise than its stroker; a bend above the device keeps the path a
-  // path whatever dashes are left.
-  const qreal above = deviceInPoints.top() - width - 16;
-  dashPath_.moveTo(deviceInPoints.left(), above);
-  dashPath_.lineTo(deviceInPoints.left() + 1, above);
-  dashPath_.lineTo(deviceInPoints.left() + 2, above);
-  const QPointF* p = dashes_.Points();
-  for (int i = 0; i < dashes_.Count(); ++i) {
-    if (!dashes_.ReachesRows(i, top, bottom)) continue;
-    const int from = dashes_.Start(i), to = dashes_.Start(i + 1);
-    dashPath_.moveTo(p[from]);
-    for (int k = from + 1; k < to; ++k) dashPath_.lineTo(p[k]);
+  if (clip.IsEmpty() || count < 1) return;
+  const double ox = s_.origin.x(), oy = s_.origin.y();
+  const QRectF device(-ox, -oy, deviceRect.Right, deviceRect.Bottom);
+  const QRectF seen(clip.Left - ox, clip.Top - oy, clip.Width(), clip.Height());
+  const double width = canvas_.Scaled(s_.pen.width);
+  pointsF_.resize(std::size_t(count));
+  for (int i = 0; i < count; ++i) pointsF_[std::size_t(i)] = QPointF(points[i]);
+  const bool broken = IsBroken(s_.pen.style);
+  if (broken && s_.PaintsGaps()) {
+    stroke_.Begin(width, device, seen, outline_);
+    stroke_.Add(pointsF_.data(), count, TRoundStroke::Ends::Flat);
+    FillOutline(ToQColor(s_.brush.color));
   }
-  if (dashPath_.elementCount() == 3) return true;
-  if (solidDashPen_.color() != appliedQPen_.color() || solidDashPen_.widthF() != width ||
-      solidDashPen_.style() != Qt::SolidLine) {
-    solidDashPen_ = appliedQPen_;
-    solidDashPen_.setStyle(Qt::SolidLine);
-  }
-  const QBrush brush = painter_.brush();
-  painter_.setBrush(Qt::NoBrush);
-  painter_.setPen(solidDashPen_);
-  painter_.drawPath(dashPath_);
-  painter_.setBrush(brush);
-  painter_.setPen(appliedQPen_);
-  return true;
-}
-
-bool TPainterTarget::StrokesNearClipOnly() const {
-  const TCanvas::PenState& pen = s_.pen;
-  if ((pen.style != psSolid && pen.style != psInsideFrame) || pen.width <= 1 || s_.penMode != pmCopy)
-    return false;
-  return RastersDevicePixels();
-}
-
-// Qt strokes a wide line with round ends as one outline of the whole line and fills it,
-// so a line that crosses the clip (a band of the picture, or the window of a close view)
-// costs its full length however little of it is seen. Segments far from the clip can be
-// left out without changing a pixel in it: the outline of a segment, with its round ends
-// and joins, lies within half the pen width of it, and a line cut where it leaves two
-// such segments behind keeps every edge that crosses the clip and its winding there. The
-// line is cut only at a vertex between two far segments of non-zero length, so that the
-// join there, which depends on both, is far too; pieces without a near segment are left
-// out. A line whose ends meet is joined there by Qt, and is cut only when that join is
-// far as well.
-void TPainterTarget::StrokeNearClip(int count) {
-  const TRect device{0, 0, canvas_.DeviceWidth(), canvas_.DeviceHeight()};
-  const TRect clip = s_.clipped ? IntersectRect(s_.clipDevice, device) : device;
-  if (clip.IsEmpty()) return;
-  const int reach = canvas_.Scaled(s_.pen.width) + 2;
-  // The clip in the points' coordinates, grown by the reach of the pen.
-  const int left = clip.Left - s_.origin.x() - reach, right = clip.Right - s_.origin.x() + reach;
-  const int top = clip.Top - s_.origin.y() - reach, bottom = clip.Bottom - s_.origin.y() + reach;
-  const QPoint* p = points_.data();
-  const int segments = count - 1;
-  farSegments_.resize(std::size_t(segments));
-  bool anyFar = false;
-  for (int i = 0; i < segments; ++i) {
-    const QPoint a = p[i], b = p[i + 1];
-    const bool far = std::max(a.x(), b.x()) < left || std::min(a.x(), b.x()) >= right ||
-                     std::max(a.y(), b.y()) < top || std::min(a.y(), b.y()) >= bottom;
-    farSegments_[std::size_t(i)] = far;
-    anyFar |= far;
-  }
-  if (!anyFar) {
-    StrokeRun(p, count);
-    return;
-  }
-  // Vertex k lies between segments k - 1 and k.
-  auto cuttable = [&](int k, int before, int after) {
-    return farSegments_[std::size_t(before)] && farSegments_[std::size_t(after)] && p[before] != p[k] &&
-           p[k] != p[after + 1];
-  };
-  if (p[0] == p[count - 1] && !cuttable(0, segments - 1, 0)) {
-    // A ring whose closing join is near is stroked whole, or not at all when it is far.
-    bool allFar = true;
-    for (int i = 0; i < segments && allFar; ++i) allFar = farSegments_[std::size_t(i)];
-    if (!allFar) StrokeRun(p, count);
-    return;
-  }
-  int start = 0;
-  bool near = false;
-  for (int k = 1; k < count; ++k) {
-    near |= !farSegments_[std::size_t(k - 1)];
-    if (k == count - 1 || cuttable(k, k - 1, k)) {
-      if (near) StrokeRun(p + start, k - start + 1);
-      start = k;
-      near = false;
+  stroke_.Begin(width, device, seen, outline_);
+  if (!broken) {
+    stroke_.Add(pointsF_.data(), count, TRoundStroke::Ends::Round);
+  } else {
+    dashes_.Cut(points, count, width, WidePattern(s_.pen.style), device);
+    const double reach = width / 2 + 1;
+    const QRectF near = seen.adjusted(-reach, -reach, reach, reach);
+    const QPointF* p = dashes_.Points();
+    for (int i = 0; i < dashes_.Count(); ++i) {
+      const QRectF& b = dashes_.Bounds(i);
+      if (b.right() < near.left() || b.left() > near.right() || b.bottom() < near.top() ||
+          b.top() > near.bottom())
+        continue;
+      stroke_.Add(p + dashes_.Start(i), dashes_.Start(i + 1) - dashes_.Start(i), TRoundStroke::Ends::Flat);
     }
   }
+  FillOutline(ToQColor(s_.pen.color));
 }
 
-// Fills the outline Qt's stroker would make for the run, put together from joins and
-// caps kept between lines (see TRoundStroke), with the pen's colour and the winding
-// rule, as Qt fills its stroke; lines it does not take are stroked by Qt.
-void TPainterTarget::StrokeRun(const QPoint* p, int count) {
-  const QSize device(canvas_.DeviceWidth(), canvas_.DeviceHeight());
-  if (!roundStroke_.Outline(p, count, canvas_.Scaled(s_.pen.width), s_.origin, device, outline_)) {
-    painter_.drawPolyline(p, count);
-    return;
-  }
-  const QColor color = appliedQPen_.color();
+void TPainterTarget::FillOutline(const QColor& color) {
+  if (outline_.isEmpty()) return;
   if (strokeBrush_.style() != Qt::SolidPattern || strokeBrush_.color() != color) strokeBrush_ = QBrush(color);
-  const QBrush brush = painter_.brush();
-  painter_.setPen(Qt::NoPen);
-  painter_.setBrush(strokeBrush_);
-  painter_.drawPolygon(outline_.data(), int(outline_.size()), Qt::WindingFill);
-  painter_.setBrush(brush);
-  painter_.setPen(appliedQPen_);
+  painter_.fillPath(outline_, strokeBrush_);
 }
 
 void TPainterTarget::Polygon(const TPoint* points, int count) {
   Convert(points, count);
   ApplyMode(s_.penMode);
   ApplyBrush();
+  if (StrokesOwnOutline()) {
+    // The fill, then the outline over it: a ring through the first point again, joined
+    // there as at every other corner.
+    ring_.assign(points_.begin(), points_.end());
+    if (count > 0) ring_.push_back(points_[0]);
+    if (s_.brush.style != bsClear && count > 0) {
+      painter_.setPen(Qt::NoPen);
+      appliedPenValid_ = false;
+      count = DropFarRuns(count);
+      painter_.drawPolygon(points_.data(), count, Qt::OddEvenFill);
+    }
+    StrokeOwnOutline(ring_.data(), int(ring_.size()));
+    return;
+  }
   if (s_.PaintsGaps()) {
     // Filled with the gap stroke, then outlined with the dashes alone.
     StrokeWithGaps([&] { painter_.drawPolygon(points_.data(), count, Qt::OddEvenFill); });
@@ -564,6 +499,11 @@ void TPainterTarget::FillRect(const TRect& r) {
 
 void TPainterTarget::Line(QPoint from, QPoint to) {
   ApplyMode(s_.penMode);
+  if (StrokesOwnOutline()) {
+    const QPoint line[2] = {from, to};
+    StrokeOwnOutline(line, 2);
+    return;
+  }
   const QPoint line[2] = {from, to};
   if (s_.PaintsGaps()) StrokeWithGaps([&] { painter_.drawPolyline(line, 2); });
   ApplyPen();

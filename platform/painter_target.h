@@ -89,25 +89,19 @@ private:
   // Whether the painter is Qt's raster engine drawing the points, plus the origin, as the
   // device's own pixels (the condition of the strokes and fills near the clip below).
   bool RastersDevicePixels() const;
-  // Whether a polyline of the current pen may be stroked as the runs of its segments that
-  // come near the clip (a solid wide pen with round ends on the raster engine).
-  bool StrokesNearClipOnly() const;
-  // Strokes the converted polyline of `count` points as those runs; see the definition.
-  void StrokeNearClip(int count);
+  // Whether a line or polygon outline of the current pen is stroked by our own dashes
+  // and outlines (a wide pen on the raster engine) rather than by Qt's pen.
+  bool StrokesOwnOutline() const;
+  // Strokes the polyline of `count` points that way; see the definition.
+  void StrokeOwnOutline(const QPoint* points, int count);
+  // Fills outline_ in `color` with the winding rule: the union of its pieces.
+  void FillOutline(const QColor& color);
   // Whether a polygon of the current state may leave out what lies above and below the
   // clip's rows (a fill without outline on the raster engine).
   bool FillsNearClipOnly() const;
   // Leaves out of the converted polygon of `count` points the runs of vertices that no
   // row of the clip can see; answers the points left. See the definition.
   int DropFarRuns(int count);
-  // Strokes one run of the converted points with the current solid wide pen.
-  void StrokeRun(const QPoint* p, int count);
-  // Whether a polyline of the current pen may be stroked as the dashes that come near the
-  // clip (a wide broken pen on the raster engine).
-  bool DashesNearClipOnly() const;
-  // Strokes those dashes of the converted polyline of `count` points; false when Qt is to
-  // stroke it. See the definition.
-  bool StrokeDashesNearClip(int count);
 
   const TCanvas& canvas_;
   const TCanvas::State& s_;  // the canvas's state
@@ -135,13 +129,13 @@ private:
   std::vector<std::unique_ptr<CachedFont>> fontCache_;
   std::size_t fontCacheNext_ = 0;
   std::vector<QPoint> points_;     // reused conversion buffer for point arrays
-  std::vector<char> farSegments_;  // reused by StrokeNearClip and DropFarRuns
-  TRoundStroke roundStroke_;
-  std::vector<QPointF> outline_;  // reused by StrokeRun
-  QBrush strokeBrush_;            // the pen's colour, to fill its outlines
-  TDashes dashes_;                // reused by StrokeDashesNearClip
-  QPainterPath dashPath_;
-  QPen solidDashPen_{Qt::NoPen};  // the broken pen as the solid pen of its dashes
+  std::vector<char> farSegments_;  // reused by DropFarRuns
+  std::vector<QPoint> ring_;       // a polygon's outline, closed
+  std::vector<QPointF> pointsF_;   // the converted points for the outlines
+  TDashes dashes_;
+  TRoundStroke stroke_;
+  QPainterPath outline_;  // reused by StrokeOwnOutline
+  QBrush strokeBrush_;    // the colour an outline is filled with
 };
 
 }  // namespace qx

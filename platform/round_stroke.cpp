@@ -1,251 +1,184 @@
 #include "platform/round_stroke.h"
 
-#include <QLineF>
-#include <QPainterPath>
-#include <QPainterPathStroker>
-#include <QRectF>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
+#include <numbers>
 
 namespace qx {
 
 namespace {
-// Points this far off the device are left to Qt, which clips such outlines itself.
-constexpr int kFarCoordinate = 16000;
-// Segment directions are keys of 13 signed bits a component.
-constexpr int kMaxDelta = 4095;
-// Past this many shapes the cache starts again, so that it stays small.
-constexpr std::size_t kMaxShapes = 1 << 15;
-// Qt flattens the curves of an outline to within this many device pixels.
-constexpr double kFlatness = 0.25;
+constexpr double kPi = std::numbers::pi;
 
-std::uint64_t Key(bool cap, int width, QPoint in, QPoint out) {
-  auto field = [](int v) { return std::uint64_t(v + kMaxDelta + 1) & 0x1fff; };
-  return (std::uint64_t(cap) << 60) | (std::uint64_t(width & 0xff) << 52) | (field(in.x()) << 39) |
-         (field(in.y()) << 26) | (field(out.x()) << 13) | field(out.y());
+// The part [t0, t1] of a -> b inside `r` (Liang and Barsky's cut by the four edges);
+// false when none is.
+bool CutToRect(QPointF a, QPointF b, const QRectF& r, double& t0, double& t1) {
+  t0 = 0;
+  t1 = 1;
+  // Keeps the part where p * t <= q.
+  auto edge = [&](double p, double q) {
+    if (p == 0) return q >= 0;
+    const double t = q / p;
+    if (p < 0) {
+      if (t > t1) return false;
+      t0 = std::max(t0, t);
+    } else {
+      if (t < t0) return false;
+      t1 = std::min(t1, t);
+    }
+    return true;
+  };
+  const double dx = b.x() - a.x(), dy = b.y() - a.y();
+  return edge(-dx, a.x() - r.left()) && edge(dx, r.right() - a.x()) && edge(-dy, a.y() - r.top()) &&
+         edge(dy, r.bottom() - a.y());
 }
-
-// A segment moved half the pen width to its left, as Qt's stroker moves it.
-QLineF Offset(QPoint a, QPoint b, qreal half) {
-  QLineF line{QPointF(a), QPointF(b)};
-  QLineF normal = line.normalVector();
-  normal.setLength(half);
-  line.translate(normal.dx(), normal.dy());
-  return line;
-}
-
-struct Bezier {
-  double x1, y1, x2, y2, x3, y3, x4, y4;
-};
 }  // namespace
 
-void TRoundStroke::Flatten(const QPointF& p0, const QPointF& p1, const QPointF& p2, const QPointF& p3,
-                           std::vector<QPointF>& out) {
-  // Halved until the control points lie close to the chord (measured along the chord's
-  // Manhattan length), at most nine times; the end of every piece is a point.
-  Bezier stack[10];
-  int levels[10];
-  stack[0] = Bezier{p0.x(), p0.y(), p1.x(), p1.y(), p2.x(), p2.y(), p3.x(), p3.y()};
-  levels[0] = 9;
-  int top = 0;
-  while (top >= 0) {
-    Bezier* b = &stack[top];
-    const double dy = b->y4 - b->y1;
-    const double dx = b->x4 - b->x1;
-    double length = std::abs(dx) + std::abs(dy);
-    double off;
-    if (length > 1.) {
-      off = std::abs(dx * (b->y1 - b->y2) - dy * (b->x1 - b->x2)) +
-            std::abs(dx * (b->y1 - b->y3) - dy * (b->x1 - b->x3));
+const TRoundStroke::Circle& TRoundStroke::CircleFor(double radius) {
+  for (const Circle& c : circles_)
+    if (c.radius == radius) return c;
+  Circle c;
+  c.radius = radius;
+  // A chord of angle a lies radius * (1 - cos(a / 2)) inside the circle at its middle.
+  int n = kTolerance < radius ? int(std::ceil(kPi / std::acos(1 - kTolerance / radius))) : 8;
+  // Corners on the axes keep the ends of level and upright lines symmetric.
+  n = std::max(8, (n + 3) / 4 * 4);
+  c.step = 2 * kPi / n;
+  c.corner.resize(std::size_t(n));
+  for (int k = 0; k < n; ++k) {
+    const int quarter = k / (n / 4), within = k % (n / 4);
+    if (within == 0) {
+      static constexpr int kx[4] = {1, 0, -1, 0}, ky[4] = {0, 1, 0, -1};
+      c.corner[std::size_t(k)] = QPointF(radius * kx[quarter], radius * ky[quarter]);
     } else {
-      off = std::abs(b->x1 - b->x2) + std::abs(b->y1 - b->y2) + std::abs(b->x1 - b->x3) +
-            std::abs(b->y1 - b->y3);
-      length = 1.;
+      c.corner[std::size_t(k)] = QPointF(radius * std::cos(k * c.step), radius * std::sin(k * c.step));
     }
-    if (off < kFlatness * length || levels[top] == 0) {
-      out.emplace_back(b->x4, b->y4);
-      --top;
-      continue;
-    }
-    // The first half goes on top, the second takes this one's place.
-    const Bezier c = *b;
-    const double x12 = (c.x1 + c.x2) * .5, y12 = (c.y1 + c.y2) * .5;
-    const double x23 = (c.x2 + c.x3) * .5, y23 = (c.y2 + c.y3) * .5;
-    const double x34 = (c.x3 + c.x4) * .5, y34 = (c.y3 + c.y4) * .5;
-    const double xa = (x12 + x23) * .5, ya = (y12 + y23) * .5;
-    const double xb = (x23 + x34) * .5, yb = (y23 + y34) * .5;
-    const double xm = (xa + xb) * .5, ym = (ya + yb) * .5;
-    b[1] = Bezier{c.x1, c.y1, x12, y12, xa, ya, xm, ym};
-    b[0] = Bezier{xm, ym, xb, yb, x34, y34, c.x4, c.y4};
-    levels[top + 1] = --levels[top];
-    ++top;
   }
-}
-
-void TRoundStroke::AddCurves(Shape& shape, const QPainterPath& path, int first, QPointF from) {
-  shape.kind = Kind::Arc;
-  shape.firstCurve = std::uint32_t(curves_.size());
-  const int n = path.elementCount();
-  std::vector<QPointF>& flat = flat_;
-  for (int i = first; i + 2 < n && path.elementAt(i).type == QPainterPath::CurveToElement; i += 3) {
-    Curve c;
-    c.c1 = path.elementAt(i);
-    c.c2 = path.elementAt(i + 1);
-    c.end = path.elementAt(i + 2);
-    flat.clear();
-    Flatten(from, c.c1, c.c2, c.end, flat);
-    c.first = std::uint32_t(points_.size());
-    c.count = std::uint32_t(flat.size());
-    points_.insert(points_.end(), flat.begin(), flat.end());
-    curves_.push_back(c);
-    from = c.end;
+  if (circles_.size() < kMaxCircles) {
+    circles_.push_back(std::move(c));
+    return circles_.back();
   }
-  shape.curveCount = std::uint32_t(curves_.size()) - shape.firstCurve;
+  Circle& slot = circles_[nextEvicted_];
+  nextEvicted_ = (nextEvicted_ + 1) % kMaxCircles;
+  slot = std::move(c);
+  return slot;
 }
 
-TRoundStroke::Shape TRoundStroke::MakeJoin(int width, QPoint in, QPoint out) {
-  // Worked out as Qt's stroker joins two sides around (0, 0): sides that meet are left,
-  // the inner side of a turn is cut through the vertex unless the next segment is
-  // shorter than half the pen, and otherwise the side gets the arc from the first
-  // side's direction to the second's.
-  const qreal half = qreal(width) / 2;
-  const QLineF prev = Offset(QPoint(-in.x(), -in.y()), QPoint(0, 0), half);
-  const QLineF next = Offset(QPoint(0, 0), out, half);
-  Shape shape;
-  if (qFuzzyCompare(prev.x2(), next.x1()) && qFuzzyCompare(prev.y2(), next.y1())) return shape;
-  QPointF crossing;
-  const QLineF::IntersectionType type = prev.intersects(next, &crossing);
-  const qreal angle = QLineF(prev.p2(), next.p1()).angleTo(prev);
-  if ((type == QLineF::BoundedIntersection || angle > qreal(90.01)) && next.length() > half) {
-    shape.kind = Kind::Cut;
-    return shape;
+void TRoundStroke::Begin(double width, const QRectF& device, const QRectF& clip, QPainterPath& out) {
+  radius_ = std::max(0.0, width) / 2;
+  circle_ = &CircleFor(radius_);
+  const double margin = radius_ + 2;
+  device_ = device.adjusted(-margin, -margin, margin, margin);
+  reach_ = clip.intersected(device).adjusted(-1, -1, 1, 1);
+  out_ = &out;
+  out.clear();
+  out.setFillRule(Qt::WindingFill);
+}
+
+bool TRoundStroke::MakeSegment(QPointF a, QPointF b, Segment& s) const {
+  const double dx = b.x() - a.x(), dy = b.y() - a.y();
+  const double length = std::hypot(dx, dy);
+  if (!(length > 1e-9)) return false;
+  s.a = a;
+  s.b = b;
+  s.normal = QPointF(-dy * radius_ / length, dx * radius_ / length);
+  s.angle = std::atan2(dy, dx);
+  return true;
+}
+
+void TRoundStroke::AddRectangle(const Segment& s) {
+  QPointF a = s.a, b = s.b;
+  if (!Inside(a) || !Inside(b)) {
+    double t0, t1;
+    if (!CutToRect(s.a, s.b, device_, t0, t1)) return;
+    const QPointF d = s.b - s.a;
+    if (t0 > 0) a = s.a + d * t0;
+    if (t1 < 1) b = s.a + d * t1;
   }
-  const qreal from = prev.angle(), to = next.angle();
-  QPainterPath arc;
-  arc.arcTo(QRectF(-half, -half, 2 * half, 2 * half), from + 90, -std::abs(to - from));
-  // The arc's path: a move to (0, 0), a line to its start, then its curves.
-  AddCurves(shape, arc, 2, prev.p2());
-  return shape;
+  const QPointF n = s.normal;
+  const QPointF p[4] = {a - n, b - n, b + n, a + n};
+  double left = p[0].x(), right = left, top = p[0].y(), bottom = top;
+  for (const QPointF& q : p) {
+    left = std::min(left, q.x());
+    right = std::max(right, q.x());
+    top = std::min(top, q.y());
+    bottom = std::max(bottom, q.y());
+  }
+  if (MissesClip(left, top, right, bottom)) return;
+  // Wound with the arcs below: corners in the order of rising angle about the middle.
+  out_->moveTo(p[0]);
+  out_->lineTo(p[1]);
+  out_->lineTo(p[2]);
+  out_->lineTo(p[3]);
 }
 
-TRoundStroke::Shape TRoundStroke::MakeCap(int width, QPoint in) {
-  // Qt's stroker on a line ending at (0, 0), coming in along `in`: its outline starts
-  // with the line's left side, and the two curves after it are the round end.
-  QPainterPathStroker stroker;
-  stroker.setWidth(width);
-  stroker.setCapStyle(Qt::RoundCap);
-  stroker.setJoinStyle(Qt::RoundJoin);
-  QPainterPath probe(QPointF(-in.x(), -in.y()));
-  probe.lineTo(0, 0);
-  const QPainterPath outline = stroker.createStroke(probe);
-  Shape shape;
-  if (outline.elementCount() > 4 && outline.elementAt(2).type == QPainterPath::CurveToElement)
-    AddCurves(shape, outline, 2, outline.elementAt(1));
-  return shape;
+void TRoundStroke::AddArc(QPointF c, double start, double sweep, QPointF from, QPointF to, bool centre) {
+  const double r = radius_;
+  if (!Inside(c) || MissesClip(c.x() - r, c.y() - r, c.x() + r, c.y() + r)) return;
+  if (centre) {
+    out_->moveTo(c);
+    out_->lineTo(from);
+  } else {
+    out_->moveTo(from);
+  }
+  // The polygon's corners strictly between the two ends, which are exact.
+  const Circle& circle = *circle_;
+  const long long n = (long long)circle.corner.size();
+  const long long first = (long long)std::floor(start / circle.step) + 1;
+  const long long last = (long long)std::ceil((start + sweep) / circle.step) - 1;
+  for (long long k = first; k <= last; ++k) out_->lineTo(c + circle.corner[std::size_t((k % n + n) % n)]);
+  out_->lineTo(to);
 }
 
-const TRoundStroke::Shape& TRoundStroke::JoinShape(int width, QPoint in, QPoint out) {
-  const std::uint64_t key = Key(false, width, in, out);
-  auto it = shapes_.find(key);
-  if (it != shapes_.end()) return it->second;
-  return shapes_.emplace(key, MakeJoin(width, in, out)).first->second;
+void TRoundStroke::AddJoin(const Segment& in, const Segment& out) {
+  const QPointF v = in.b, n1 = in.normal, n2 = out.normal;
+  const double cross = n1.x() * n2.y() - n1.y() * n2.x();
+  const double dot = n1.x() * n2.x() + n1.y() * n2.y();
+  // Straight on: the rectangles meet edge to edge.
+  if (dot > 0 && std::abs(cross) <= 1e-12 * dot) return;
+  // The outer side of a turn to rising angles is to the right of both segments, of one
+  // to falling angles to their left; a turn right back (either way) covers the half
+  // disc ahead of the vertex.
+  const double turn = std::atan2(cross, dot);
+  if (turn > 0)
+    AddArc(v, in.angle - kPi / 2, turn, v - n1, v - n2, true);
+  else
+    AddArc(v, out.angle + kPi / 2, -turn, v + n2, v + n1, true);
 }
 
-const TRoundStroke::Shape& TRoundStroke::CapShape(int width, QPoint in) {
-  const std::uint64_t key = Key(true, width, in, QPoint());
-  auto it = shapes_.find(key);
-  if (it != shapes_.end()) return it->second;
-  return shapes_.emplace(key, MakeCap(width, in)).first->second;
+void TRoundStroke::AddDot(QPointF c) {
+  const double r = radius_;
+  if (!Inside(c) || MissesClip(c.x() - r, c.y() - r, c.x() + r, c.y() + r)) return;
+  const std::vector<QPointF>& corner = circle_->corner;
+  out_->moveTo(c + corner[0]);
+  for (std::size_t k = 1; k < corner.size(); ++k) out_->lineTo(c + corner[k]);
 }
 
-void TRoundStroke::Emit(const Shape& shape, QPointF focal, std::vector<QPointF>& out) const {
-  if (shape.kind == Kind::Cut) {
-    out.push_back(focal);
+void TRoundStroke::Add(const QPointF* points, int count, Ends ends) {
+  if (!out_ || !points || count < 1 || radius_ <= 0) return;
+  Segment first{}, last{}, s{};
+  bool any = false;
+  QPointF at = points[0];
+  for (int k = 1; k < count; ++k) {
+    if (!MakeSegment(at, points[k], s)) continue;
+    at = points[k];
+    AddRectangle(s);
+    if (any)
+      AddJoin(last, s);
+    else
+      first = s;
+    last = s;
+    any = true;
+  }
+  if (!any) {
+    if (ends == Ends::Round) AddDot(points[0]);
     return;
   }
-  if (shape.kind != Kind::Arc) return;
-  const QRectF device(0, 0, device_.width(), device_.height());
-  for (std::uint32_t k = 0; k < shape.curveCount; ++k) {
-    const Curve& c = curves_[shape.firstCurve + k];
-    const QPointF end = focal + c.end;
-    // A curve wholly off the device is left as its chord, as Qt leaves it.
-    bool off = false;
-    if (!device.contains(end + origin_)) {
-      const QPointF from = out.back(), c1 = focal + c.c1, c2 = focal + c.c2;
-      const double left = std::min({from.x(), c1.x(), c2.x(), end.x()});
-      const double right = std::max({from.x(), c1.x(), c2.x(), end.x()});
-      const double top = std::min({from.y(), c1.y(), c2.y(), end.y()});
-      const double bottom = std::max({from.y(), c1.y(), c2.y(), end.y()});
-      const QRectF bounds(left + origin_.x(), top + origin_.y(), right - left, bottom - top);
-      off = !bounds.intersects(device);
-    }
-    if (off) {
-      out.push_back(end);
-      continue;
-    }
-    for (std::uint32_t p = 0; p < c.count; ++p) out.push_back(focal + points_[c.first + p]);
+  if (ends == Ends::Round) {
+    AddArc(first.a, first.angle + kPi / 2, kPi, first.a + first.normal, first.a - first.normal, false);
+    AddArc(last.b, last.angle - kPi / 2, kPi, last.b - last.normal, last.b + last.normal, false);
+  } else if (first.a == last.b) {
+    AddJoin(last, first);
   }
-}
-
-bool TRoundStroke::Outline(const QPoint* points, int count, int width, QPoint origin, QSize device,
-                           std::vector<QPointF>& out) {
-  if (width < 2 || width > 255 || count < 2) return false;
-  line_.clear();
-  for (int i = 0; i < count; ++i) {
-    const QPoint p = points[i];
-    if (std::abs(p.x() + origin.x()) > kFarCoordinate || std::abs(p.y() + origin.y()) > kFarCoordinate)
-      return false;
-    if (line_.empty() || line_.back() != p) {
-      if (!line_.empty()) {
-        const QPoint d = p - line_.back();
-        if (std::abs(d.x()) > kMaxDelta || std::abs(d.y()) > kMaxDelta) return false;
-      }
-      line_.push_back(p);
-    }
-  }
-  const int n = int(line_.size());
-  // A line whose ends meet is joined there, with an outline of two rings.
-  if (n < 2 || line_.front() == line_.back()) return false;
-  if (shapes_.size() > kMaxShapes) {
-    shapes_.clear();
-    curves_.clear();
-    points_.clear();
-  }
-  origin_ = QPointF(origin);
-  device_ = device;
-  const qreal half = qreal(width) / 2;
-  out.clear();
-  QPointF last;  // the end of the last side drawn
-  auto join = [&](QPoint focal, QPoint in, QPoint outDir, const QLineF& next) {
-    // Sides that meet already (a straight run) are not joined.
-    if (qFuzzyCompare(last.x(), next.x1()) && qFuzzyCompare(last.y(), next.y1())) return;
-    Emit(JoinShape(width, in, outDir), QPointF(focal), out);
-    out.push_back(next.p1());
-  };
-  // Along the left of the line, round its end, back along the other side, round its start.
-  for (int i = 0; i + 1 < n; ++i) {
-    const QLineF side = Offset(line_[i], line_[i + 1], half);
-    if (i == 0) {
-      out.push_back(side.p1());
-    } else {
-      join(line_[i], line_[i] - line_[i - 1], line_[i + 1] - line_[i], side);
-    }
-    out.push_back(side.p2());
-    last = side.p2();
-  }
-  for (int i = n - 1; i > 0; --i) {
-    const QLineF side = Offset(line_[i], line_[i - 1], half);
-    if (i == n - 1)
-      Emit(CapShape(width, line_[i] - line_[i - 1]), QPointF(line_[i]), out);
-    else
-      join(line_[i], line_[i] - line_[i + 1], line_[i - 1] - line_[i], side);
-    out.push_back(side.p2());
-    last = side.p2();
-  }
-  Emit(CapShape(width, line_[0] - line_[1]), QPointF(line_[0]), out);
-  return true;
 }
 
 }  // namespace qx

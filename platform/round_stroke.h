@@ -1,72 +1,84 @@
-// The outline Qt's raster engine fills for a solid wide polyline with round caps and
-// joins, made without running Qt's stroker for every line.
+// The outline of a wide polyline with round joins and round or flat ends, built as a
+// set of convex pieces all wound the same way: a rectangle along each segment (the
+// segment offset by half the width to either side), a wedge of a disc at the outer side
+// of each bend, and a half disc at each round end. Filled with the winding (non-zero)
+// rule, the pieces give exactly their union, so the joins leave no gap and an inner
+// corner no notch whatever the turn, and a piece left out changes only the pixels it
+// covers: a paint may skip every piece that cannot reach its clip, and a band of rows
+// shows the same pixels as the whole picture.
 //
-// Qt strokes such a line as one outline: each segment offset by half the pen width to
-// either side, a round arc of cubic curves at every outer join and at both ends, and it
-// flattens every curve before it fills the outline with the winding rule. The arcs of a
-// join depend only on the pen width and the two segments' directions, which on a map of
-// whole pixels repeat all the time: each join's (and end's) flattened points are worked
-// out once, the way Qt works them out, and kept, and each line's outline is put together
-// from them. Filled as a polygon, it covers the pixels drawPolyline covers.
+// The arcs run through the corners of a regular polygon inscribed in the pen's circle,
+// fine enough that no chord strays more than kTolerance pixels inside the circle, plus
+// the exact ends of each arc (where the edges of the segments meet it). The polygon of a
+// width is worked out once and kept, so a join or an end costs a few additions; joins
+// and ends then depend only on the width and the directions of their segments.
 #pragma once
 
-#include <QPoint>
+#include <QPainterPath>
 #include <QPointF>
-#include <QSize>
-
-class QPainterPath;
+#include <QRectF>
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace qx {
 
 class TRoundStroke {
 public:
-  // The outline of the polyline `points` (user coordinates, `origin` added on the
-  // device, which is `device` large) for a round pen `width` pixels wide, into `out`.
-  // False for a line it does not take (its ends meet, fewer than two distinct points,
-  // coordinates far off the device, a thin pen): Qt strokes those itself.
-  bool Outline(const QPoint* points, int count, int width, QPoint origin, QSize device,
-               std::vector<QPointF>& out);
+  enum class Ends : std::uint8_t { Flat, Round };
 
-  // Flattens the cubic curve p0..p3 as Qt's raster engine does before it fills, adding
-  // the points after p0.
-  static void Flatten(const QPointF& p0, const QPointF& p1, const QPointF& p2, const QPointF& p3,
-                      std::vector<QPointF>& out);
+  // Chord deviation of the arcs in pixels. Against Qt's own round stroke of the same
+  // lines (round_stroke_bench, widths 2 to 14) 0.1, 0.15, 0.2 and 0.25 differ in 0.154,
+  // 0.151, 0.142 and 0.200 per mille of the pixels drawn, all at one speed (filling
+  // costs, not the corners): 0.2 comes closest.
+  static constexpr double kTolerance = 0.2;
 
-  std::size_t CachedShapes() const { return shapes_.size(); }
+  // Starts an outline into `out` (cleared, winding fill) for a pen `width` pixels wide.
+  // Nothing is ever drawn beyond `device` (the device in the points' coordinates): the
+  // segments are cut a little outside it, the same for every clip, so that coordinates
+  // far off it cost nothing and stay within what a rasterizer takes. Pieces that cannot
+  // reach `clip` (within `device`) are left out.
+  void Begin(double width, const QRectF& device, const QRectF& clip, QPainterPath& out);
+  // Adds the open polyline of `count` points. Repeated points are one point; a line of
+  // one point is a dot with round ends and nothing with flat ones. A line whose ends
+  // meet is joined there as at every other bend.
+  void Add(const QPointF* points, int count, Ends ends);
+
+  // Widths whose polygon is kept (at most kMaxCircles).
+  std::size_t CachedWidths() const { return circles_.size(); }
+  static constexpr std::size_t kMaxCircles = 64;
 
 private:
-  // A join or cap around its vertex at (0, 0): no arc, a cut through the vertex, or
-  // curves with their flattened points.
-  enum class Kind : std::uint8_t { None, Cut, Arc };
-  struct Curve {
-    QPointF c1, c2, end;
-    std::uint32_t first = 0, count = 0;  // flattened points in points_, end included
+  struct Circle {
+    double radius = 0;
+    double step = 0;              // angle between corners
+    std::vector<QPointF> corner;  // corner k at angle k * step, around (0, 0)
   };
-  struct Shape {
-    Kind kind = Kind::None;
-    std::uint32_t firstCurve = 0, curveCount = 0;
+  struct Segment {
+    QPointF a, b;
+    QPointF normal;  // half the width, to the left of a -> b (+90 degrees)
+    double angle;    // of a -> b
   };
-  const Shape& JoinShape(int width, QPoint in, QPoint out);
-  const Shape& CapShape(int width, QPoint in);
-  Shape MakeJoin(int width, QPoint in, QPoint out);
-  Shape MakeCap(int width, QPoint in);
-  // Keeps the curves of `path` from element `first` on, the first starting at `from`.
-  void AddCurves(Shape& shape, const QPainterPath& path, int first, QPointF from);
-  // Adds `shape` around `focal`, starting from the outline's last point.
-  void Emit(const Shape& shape, QPointF focal, std::vector<QPointF>& out) const;
+  const Circle& CircleFor(double radius);
+  bool MakeSegment(QPointF a, QPointF b, Segment& s) const;
+  void AddRectangle(const Segment& s);
+  void AddJoin(const Segment& in, const Segment& out);
+  // The wedge (with `centre`) or the cap (without) from angle `start` turning `sweep`
+  // (> 0) about `c`, from point `from` to point `to` on its circle.
+  void AddArc(QPointF c, double start, double sweep, QPointF from, QPointF to, bool centre);
+  void AddDot(QPointF c);
+  bool Inside(QPointF p) const { return device_.contains(p); }
+  bool MissesClip(double left, double top, double right, double bottom) const {
+    return right < reach_.left() || left > reach_.right() || bottom < reach_.top() || top > reach_.bottom();
+  }
 
-  std::unordered_map<std::uint64_t, Shape> shapes_;
-  std::vector<Curve> curves_;
-  std::vector<QPointF> points_;
-  std::vector<QPoint> line_;   // the polyline without repeated points
-  std::vector<QPointF> flat_;  // one curve's flattened points
-  // This call's device, for the curves Qt leaves unflattened off it.
-  QPointF origin_;
-  QSize device_;
+  std::vector<Circle> circles_;
+  std::size_t nextEvicted_ = 0;
+  const Circle* circle_ = nullptr;
+  double radius_ = 0;
+  QRectF device_;  // the device grown by the pen and a margin: segments are cut here
+  QRectF reach_;   // the clip grown by a pixel: pieces outside it are left out
+  QPainterPath* out_ = nullptr;
 };
 
 }  // namespace qx

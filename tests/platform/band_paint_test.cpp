@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -117,6 +119,90 @@ TEST(BandPaint, LongBrokenLinesDashAsAWhole) {
   };
   const QImage alone = paint(1);
   for (int threads : {2, 7, 16}) EXPECT_EQ(paint(threads), alone) << threads << " threads";
+}
+
+// Draws `draw` on a 333 x 517 image alone and on each number of threads: the bands must
+// give the picture drawn alone.
+void ExpectSameBanded(const std::function<void(TCanvas&)>& draw, const char* what) {
+  auto paint = [&](int threads) {
+    QImage image(333, 517, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    TCanvas canvas(&image);
+    canvas.SetClipRect(TRect{3, 5, 330, 512});
+    TBandPainter bands;
+    bands.SetThreads(threads);
+    EXPECT_TRUE(bands.Paint(
+        canvas, [&] { draw(canvas); }, [] { return true; }));
+    canvas.End();
+    return image;
+  };
+  const QImage alone = paint(1);
+  for (int threads : {3, 16}) EXPECT_EQ(paint(threads), alone) << what << ", " << threads << " threads";
+}
+
+// Every pen style at every width of the map's pens (the thin ones Qt's cosmetic pen,
+// whose dashes must not depend on the band either), over a clear brush and over one that
+// paints the gaps, along lines that bend on band edges, turn back, repeat points, close
+// on themselves and come in from far off the image.
+TEST(BandPaint, EveryLineDrawsTheSameInBands) {
+  test::App();
+  struct Line {
+    const char* what;
+    std::vector<TPoint> points;
+  };
+  const std::vector<Line> lines = {
+      {"a zigzag over the band edges", {{10, 20}, {300, 60}, {20, 140}, {310, 200}, {40, 300}, {320, 480}}},
+      {"a hairpin across an edge", {{50, 40}, {60, 400}, {70, 40}}},
+      {"repeated points", {{100, 100}, {100, 100}, {200, 170}, {200, 170}, {120, 330}}},
+      {"a ring", {{30, 30}, {300, 30}, {300, 490}, {30, 490}, {30, 30}}},
+      {"from far off the image", {{-30000, -29000}, {-5, 200}, {150, 210}, {32000, 31000}}},
+      {"steps of a pixel", {{160, 60}, {161, 61}, {161, 62}, {162, 63}, {162, 64}, {163, 65}, {170, 300}}},
+  };
+  for (const Line& line : lines)
+    ExpectSameBanded(
+        [&](TCanvas& c) {
+          for (int width = 0; width <= 14; ++width)
+            for (TPenStyle style : {psSolid, psDash, psDot, psDashDot, psDashDotDot}) {
+              c.SetPenStyle(style);
+              c.SetPenWidth(width);
+              c.SetPenColor(RGB(std::uint8_t(17 * width), std::uint8_t(40 * style), 90));
+              if (width % 3 == 0)
+                c.SetBrushColor(RGB(250, 240, std::uint8_t(10 * width)));
+              else
+                c.SetBrushStyle(bsClear);
+              std::vector<TPoint> shifted = line.points;
+              for (TPoint& p : shifted) p.x = std::int16_t(p.x + width + 3 * style);
+              c.Polyline(shifted.data(), int(shifted.size()));
+            }
+        },
+        line.what);
+}
+
+// Random wide and thin lines of every style; the thin ones are Qt's cosmetic pen, whose
+// dashes must not depend on the band either.
+TEST(BandPaint, RandomLinesDrawTheSameInBands) {
+  test::App();
+  ExpectSameBanded(
+      [](TCanvas& c) {
+        std::mt19937 random(9);
+        std::uniform_int_distribution<int> x(-400, 730), y(-400, 900), step(-60, 60), width(0, 14),
+            style(0, 4), far(-32000, 32000);
+        for (int line = 0; line < 120; ++line) {
+          std::vector<TPoint> points{{std::int16_t(x(random)), std::int16_t(y(random))}};
+          if (line % 5 == 0) points[0] = TPoint{std::int16_t(far(random)), std::int16_t(far(random))};
+          for (int k = 0; k < 30; ++k) {
+            const TPoint& last = points.back();
+            points.push_back(TPoint{std::int16_t(std::clamp(last.x + step(random), -32000, 32000)),
+                                    std::int16_t(std::clamp(last.y + step(random), -32000, 32000))});
+          }
+          c.SetPenStyle(TPenStyle(style(random)));
+          c.SetPenWidth(width(random));
+          c.SetPenColor(RGB(std::uint8_t(line * 2), 30, std::uint8_t(250 - line)));
+          c.SetBrushStyle(bsClear);
+          c.Polyline(points.data(), int(points.size()));
+        }
+      },
+      "random lines");
 }
 
 // Lettering laid out by measuring its words as it is recorded (as the map places its
