@@ -48,6 +48,7 @@
 #include "control/object_location.h"
 #include "control/status_output.h"
 #include "mapdata/credit_file.h"
+#include "platform/messages.h"
 #include "platform/resources.h"
 #include "platform/surface.h"
 #include "platform/text.h"
@@ -482,6 +483,11 @@ void TQXForm::UpdateTitle() {
 QMessageBox* TQXForm::ShowLoadNotice() { return ShowNotice(startup_->LoadReport(), "LoadNotice"); }
 
 QMessageBox* TQXForm::ShowSheetNotice() {
+  // A paint polling for Escape runs the timers too: the box waits until no paint is on.
+  if (InputHeld()) {
+    QTimer::singleShot(0, this, [this] { ShowSheetNotice(); });
+    return nullptr;
+  }
   sheetNoticeQueued_ = false;
   return ShowNotice(startup_->SheetOpenReports().Take(), "SheetNotice");
 }
