@@ -66,7 +66,8 @@ private:
 // load went on without. Made whole by one load and then handed over, never shared while
 // it is being filled.
 struct TLoadedDataSet {
-  TCityIndex cityIndex;  // first: the main map points into it and goes before it
+  TCityIndex cityIndex;            // first: the main map points into it and goes before it
+  TSheetOpenReports sheetReports;  // filled by the main container's first openings
   TMapContainer mainContainer;
   TMapContainer viewContainer;
   TQXMap* mainMap = nullptr;       // owned by mainContainer
@@ -74,7 +75,6 @@ struct TLoadedDataSet {
   TLoadReport report;
   std::vector<std::string> credits;
   std::uint32_t closestScale = 0;  // the finest over the main map's sheets, 0 when none says
-  TSheetOpenReports sheetReports;  // filled by the main container's first openings
 };
 
 class TStartup {

@@ -107,7 +107,8 @@ public:
   // each one only when a view needs it. -1 for the cases InsertMap refuses.
   int AddSheet(TMapInfo& info);
   // Opens map index on its layer and computes the layer's scales. False for an index
-  // out of range, a letter without a type, or a grid extent of zero width or height.
+  // out of range, a letter without a type, a grid extent of zero width or height, or a
+  // map left out on its first opening (OnFirstOpenFailed).
   bool PrepareMap(int index, TMap*& map);
 
   // Told the first time PrepareMap opens each map, with the map open on its layer and
