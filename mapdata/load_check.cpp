@@ -235,10 +235,11 @@ std::vector<DamageReport> ObjectReports(TFastModel& model, std::span<const std::
   if (checks & kEntryChecks) out = model.LoadReports();
   if (!classify) return out;
   const std::size_t classReports = out.size();
+  // The runs are the entries' business: the header says them.
   std::vector<TClassRange> runs;
-  if (classOrdered)
+  if (classOrdered && (checks & kEntryChecks))
     runs = ValidateClassRuns(model.Header(), classify->ClassTableCount(), model.ObjectCount(),
-                             model.ObjectPath(), (checks & kEntryChecks) ? &out : nullptr, true);
+                             model.ObjectPath(), &out, true);
   if (checks & kDataChecks) ReportAttributes(model, *classify, classifierPath, out);
   ReportObjects(model, TEntryWalk(model, objectFile), *classify, runs, checks, out);
   // A class past the table may as well be a table cut short: name the table too.
