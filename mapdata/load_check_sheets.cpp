@@ -138,7 +138,6 @@ struct TCandidate {
   std::string code;
   TMapHeader header;
   std::vector<DamageReport> reports;
-  bool opened = false;
   bool kept = false;
 };
 
@@ -165,27 +164,14 @@ TDetailSheetCheck CheckDetailSheets(const std::string& base, const TMapHeader* c
       c.header = probe.Header();
       const std::vector<std::uint8_t> objectFile = ReadWholeFile(probe.ObjectPath(), kMaxObjectFileBytes);
       c.reports = SheetEntryReports(probe, objectFile, classify, classifierPath);
-      c.opened = c.kept = true;
+      c.kept = true;
     } catch (const DataError& e) {
       c.reports = {DetailSheetSkipped(e)};
     }
   }
 
-  std::vector<TSheetBounds> bounds;
-  std::vector<TCandidate*> placed;
-  for (TCandidate& c : sheets)
-    if (c.opened) {
-      bounds.push_back(SheetBoundsOf(c.code, c.header));
-      placed.push_back(&c);
-    }
-  TSheetBounds countryBounds;
-  if (country) countryBounds = SheetBoundsOf(kMainMapCode, *country);
-  std::vector<bool> kept;
-  for (const TSeamProblem& p : LayOutSheets(bounds, countryBounds, kept))
-    for (TCandidate* c : placed)
-      if (c->code == p.code) LeaveOut(*c, base, "NorthMin..EastMax", p.damage, p.message);
-
-  // The scales the views of what is left reach.
+  // The scales the views reach, the closest view being the finest any sheet opened allows;
+  // a sheet no view shows is left out before it can stand in another's place.
   std::uint32_t closest = country ? ClosestScale(*country) : 0;
   double extent =
       country ? std::max(country->NorthMax - country->NorthMin, country->EastMax - country->EastMin) : 0;
@@ -202,6 +188,20 @@ TDetailSheetCheck CheckDetailSheets(const std::string& base, const TMapHeader* c
              Format("масштабы 1:%u .. 1:%u, а виды карты от 1:%.0f до 1:%.0f: ни один вид не показывает лист",
                     range.Lo, range.Hi, scales.Finest, scales.Coarsest));
   }
+
+  std::vector<TSheetBounds> bounds;
+  std::vector<TCandidate*> placed;
+  for (TCandidate& c : sheets)
+    if (c.kept) {
+      bounds.push_back(SheetBoundsOf(c.code, c.header));
+      placed.push_back(&c);
+    }
+  TSheetBounds countryBounds;
+  if (country) countryBounds = SheetBoundsOf(kMainMapCode, *country);
+  std::vector<bool> kept;
+  for (const TSeamProblem& p : LayOutSheets(bounds, countryBounds, kept))
+    for (TCandidate* c : placed)
+      if (c->code == p.code) LeaveOut(*c, base, "NorthMin..EastMax", p.damage, p.message);
 
   TDetailSheetCheck out;
   out.ClosestScale = country ? ClosestScale(*country) : 0;

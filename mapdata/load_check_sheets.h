@@ -66,9 +66,9 @@ struct TDetailSheetCheck {
 };
 // Every detail sheet beside the main map at base, as the viewer's start-up takes them,
 // reading only their headers and entries: a sheet that cannot be opened or whose header
-// is nonsense (OpenDetailSheet) is left out, then those that LayOutSheets leaves out
-// (when country is given), then those whose scale range no view shows (ShownBySomeView,
-// the closest view being the finest the country and the other sheets kept allow). Each
+// is nonsense (OpenDetailSheet) is left out, then those whose scale range no view shows
+// (ShownBySomeView, the closest view being the finest the country and the sheets opened
+// allow), then those that LayOutSheets leaves out (when country is given). Each
 // left out is named in a report of the whole file; the kept ones' SheetEntryReports
 // follow theirs. Without a classifier only the stores' own reports.
 TDetailSheetCheck CheckDetailSheets(const std::string& base, const TMapHeader* country,

@@ -404,6 +404,25 @@ TEST(MapSheets, OfTwoOverlappingSheetsTheLaterIsLeftOutNamingBoth) {
   EXPECT_NE(r.detail.find("лист карты не показан"), std::string::npos) << r.detail;
 }
 
+// A sheet no view shows stands in no other's place: only it is left out.
+TEST(MapSheets, ASheetNoViewShowsDoesNotPushOutTheSheetItOverlaps) {
+  test::TempDir dir;
+  const test::SheetsFixture f = test::WriteSheetsFixture(dir.path());
+  Rewrite01(f, {1, 1}, [](MapWriter& w) {
+    w.SetWorldBounds(test::kNorth0, test::kSeamEast, test::kNorth0 + test::kWorldSide,
+                     test::kEast0 + test::kWorldSide);
+  });
+  SheetViews v;
+  TStartup s({dir.path().string(), false});
+  s.Run(v.main, v.overview);
+  ASSERT_EQ(s.LoadReport().Reports.size(), 1u) << Describe(s.LoadReport());
+  EXPECT_EQ(s.LoadReport().Reports[0].file, f.SheetObjectFile("01"));
+  EXPECT_EQ(s.LoadReport().Reports[0].field, "ScaleLo..ScaleHi");
+  TMapInfo info;
+  ASSERT_TRUE(s.MainMapContainer().GetMapInfo(1, info));
+  EXPECT_EQ(info.Code, "02");
+}
+
 // Every entry of a sheet damaged (no kind): the sheet's objects are named lost at start-up,
 // by its entries alone, and opening it later tells nothing more.
 TEST(MapSheets, ASheetOfDamagedEntriesIsNamedAtStartup) {
