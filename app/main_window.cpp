@@ -48,6 +48,7 @@
 #include "control/object_location.h"
 #include "control/status_output.h"
 #include "mapdata/credit_file.h"
+#include "platform/messages.h"
 #include "platform/resources.h"
 #include "platform/surface.h"
 #include "platform/text.h"
@@ -287,6 +288,7 @@ void TQXForm::FormCreate(bool splash) {
     throw;
   }
   loaded_ = true;
+  WatchSheetReports();
   cityPage1_->SetIndex(CityIndex());
   ShowDataCredit();
   if (isVisible()) {
@@ -479,13 +481,35 @@ void TQXForm::UpdateTitle() {
                  QString::fromStdString(DataSetName(dataFolder_)));
 }
 
-QMessageBox* TQXForm::ShowLoadNotice() {
-  const TLoadReport& report = startup_->LoadReport();
+QMessageBox* TQXForm::ShowLoadNotice() { return ShowNotice(startup_->LoadReport(), "LoadNotice"); }
+
+QMessageBox* TQXForm::ShowSheetNotice() {
+  // A paint polling for Escape runs the timers too: the box waits until no paint is on.
+  if (InputHeld()) {
+    QTimer::singleShot(0, this, [this] { ShowSheetNotice(); });
+    return nullptr;
+  }
+  sheetNoticeQueued_ = false;
+  return ShowNotice(startup_->SheetOpenReports().Take(), "SheetNotice");
+}
+
+void TQXForm::WatchSheetReports() {
+  TSheetOpenReports& found = startup_->SheetOpenReports();
+  // Not in the paint that opened the sheet: a box there would paint over a half-drawn map.
+  found.OnFound = [this] {
+    if (sheetNoticeQueued_) return;
+    sheetNoticeQueued_ = true;
+    QTimer::singleShot(0, this, [this] { ShowSheetNotice(); });
+  };
+  if (!found.Empty()) found.OnFound();
+}
+
+QMessageBox* TQXForm::ShowNotice(const TLoadReport& report, const char* name) {
   if (report.Empty()) return nullptr;
   auto* box = new QMessageBox(QMessageBox::Warning, ProductTitle(),
                               QString::fromStdString(LoadNoticeText(report, startup_->ProgramDir())),
                               QMessageBox::Ok, this);
-  box->setObjectName("LoadNotice");
+  box->setObjectName(name);
   QString details;
   constexpr std::size_t kShown = 200;  // qxinfo lists them all
   for (std::size_t i = 0; i < report.Reports.size() && i < kShown; ++i)
@@ -521,6 +545,7 @@ bool TQXForm::OpenDataFolder(const std::string& folder) {
     return false;
   }
   dataFolder_ = startup_->ProgramDir();
+  WatchSheetReports();
   ShowDataCredit();
   // An area asked for at start-up belongs to the old data set.
   startArea_.reset();

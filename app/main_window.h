@@ -92,6 +92,9 @@ public:
   // When loading went on without something, the notice saying what and where to look
   // (a box the user dismisses, not modal); nullptr when nothing was skipped.
   QMessageBox* ShowLoadNotice();
+  // The like notice for what a view found damaged opening a detail sheet for the first
+  // time: shown after the paint that opened it, once; nullptr when nothing is waiting.
+  QMessageBox* ShowSheetNotice();
 
   // ---- data folder and what the window remembers
   // The store the window remembers its place, its folders and views in (not owned);
@@ -168,6 +171,9 @@ private:
   void FitViewsToWindow();
   // Lets the main view paint what start-up held back.
   void ReleaseHeldPaint();
+  // Has the sheet notice shown after the paint under way whenever a view finds something.
+  void WatchSheetReports();
+  QMessageBox* ShowNotice(const TLoadReport& report, const char* name);
   void WireComponents();
   bool InThisWindow(QObject* o) const;
   void CentreOnScreen();
@@ -207,6 +213,7 @@ private:
   std::string dataFolder_;
   bool redispatching_ = false;
   bool loaded_ = false;
+  bool sheetNoticeQueued_ = false;
   bool fittedShown_ = false;
   // The main view's repaints are held from the start-up until the window is first shown.
   bool paintHeld_ = false;

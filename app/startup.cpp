@@ -9,6 +9,7 @@
 #include "classifier/classify.h"
 #include "mapdata/credit_file.h"
 #include "mapdata/load_check.h"
+#include "mapdata/load_check_sheets.h"
 #include "render/overview_map.h"
 #include "view/map_view.h"
 
@@ -85,9 +86,10 @@ private:
   std::string DataBase() const { return programDir_ + kDataBase; }
   std::string ClassifierPath() const { return programDir_ + kClassifierBase; }
   void LoadFiles();
-  // Adds one detail sheet of the main map by its header; raises DataError for a sheet
-  // that cannot be used.
-  void AddDetailSheet(const std::string& base, const std::string& code);
+  // Adds one detail sheet the start-up's check kept to the main map by its header.
+  void AddDetailSheet(const std::string& base, const TDetailSheet& sheet);
+  // Has what a view finds when it first opens a detail sheet told in sheetReports.
+  void WatchFirstOpenings(const std::string& classifierPath);
 
   const std::string programDir_;
   const bool fileMode_;
@@ -139,13 +141,11 @@ void TDataSetLoader::LoadFiles() {
   if (set.mainContainer.AddMap(info) < 0) throw NoExtent(mainModel.ObjectPath());
   report.Append(MapLoadReports(mainModel, classify, classifierPath, true));
   if (!fileMode_) mainModel.SetSheetCacheBudget(kSheetCacheBytes);
-  for (const std::string& code : DetailSheetCodes(info.Path)) {
-    try {
-      AddDetailSheet(info.Path, code);
-    } catch (const DataError& e) {
-      report.Add(DetailSheetSkipped(e));
-    }
-  }
+  TDetailSheetCheck sheets = CheckDetailSheets(info.Path, &mainModel.Header(), classify, classifierPath);
+  report.Append(sheets.Reports);
+  for (const TDetailSheet& sheet : sheets.Kept) AddDetailSheet(info.Path, sheet);
+  set.closestScale = sheets.ClosestScale;
+  WatchFirstOpenings(classifierPath);
 
   auto overviewMap = std::make_unique<TBMPMap>();
   if (fileMode_) SelectFileMode(*overviewMap);
@@ -167,26 +167,38 @@ void TDataSetLoader::LoadFiles() {
   }
 }
 
-void TDataSetLoader::AddDetailSheet(const std::string& base, const std::string& code) {
-  // Only the header and the object entries are read now, on a store of its own: the
-  // main map's store opens the sheet whole when a view first needs it.
-  TFastModel probe;
-  OpenDetailSheet(probe, base, code, true);
-  const TMapHeader& h = probe.Header();
+void TDataSetLoader::AddDetailSheet(const std::string& base, const TDetailSheet& kept) {
+  // Only the header and the entries were read; the main map's store opens the sheet
+  // whole when a view first needs it.
+  const TMapHeader& h = kept.header;
   TMapInfo sheet;
   sheet.TypeLetter = 'A';
   sheet.Path = base;
-  sheet.Code = code;
+  sheet.Code = kept.code;
   sheet.NorthMin = float(h.NorthMin);
   sheet.EastMin = float(h.EastMin);
   sheet.NorthMax = float(h.NorthMax);
   sheet.EastMax = float(h.EastMax);
   TakeScaleRange(sheet, h);
-  if (set_->mainContainer.AddSheet(sheet) < 0) throw NoExtent(probe.ObjectPath());
-  set_->report.Append(probe.LoadReports());
-  // The closest view is the finest any sheet was made for.
-  std::uint32_t& closest = set_->closestScale;
-  if (const std::uint32_t n = ClosestScale(h); n && (!closest || n < closest)) closest = n;
+  if (set_->mainContainer.AddSheet(sheet) < 0)
+    set_->report.Add(DetailSheetSkipped(NoExtent(ObjectFileName(base, kept.code))));
+}
+
+void TDataSetLoader::WatchFirstOpenings(const std::string& classifierPath) {
+  TLoadedDataSet& set = *set_;
+  // The set stays where it was made (only the pointer to it is handed over): the
+  // containers' hooks may keep a reference into it.
+  TSheetOpenReports& found = set.sheetReports;
+  const TClassify* classify = set.mainMap->Classify;
+  set.mainContainer.OnFirstOpen = [&found, classify, classifierPath](const TMapInfo& info, TMap& map) {
+    // The country sheet was checked whole at start-up.
+    auto* model = dynamic_cast<TFastModel*>(map.Model.get());
+    if (!model || info.Code == kMainMapCode) return;
+    found.Add(SheetDataReports(*model, classify, classifierPath));
+  };
+  set.mainContainer.OnFirstOpenFailed = [&found](const TMapInfo&, const DataError& e) {
+    found.Add({DetailSheetSkipped(e)});
+  };
 }
 
 }  // namespace
@@ -247,6 +259,14 @@ void TStartup::Show(TCustomMapView& mainView, TCustomMapView& overview) {
   overview.SetArea(overview.FullNorthMin, overview.FullEastMin, overview.FullNorthMax, overview.FullEastMax);
   mainView.SetArea(mainView.FullNorthMin, mainView.FullEastMin, mainView.FullNorthMax, mainView.FullEastMax);
 }
+
+void TSheetOpenReports::Add(const std::vector<DamageReport>& reports) {
+  if (reports.empty()) return;
+  pending_.Append(reports);
+  if (OnFound) OnFound();
+}
+
+TLoadReport TSheetOpenReports::Take() { return std::exchange(pending_, {}); }
 
 std::string LoadNoticeText(const TLoadReport& report, const std::string& programDir) {
   return report.Summary() + ". Подробности: qxinfo " + programDir;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -44,11 +45,29 @@ struct TStartupOptions {
   bool ReadAhead = false;
 };
 
+// What the views find damaged the first time they open a detail sheet (what the start-up
+// could not see without reading the sheet whole), kept until the window or the headless
+// command tells it.
+class TSheetOpenReports {
+public:
+  void Add(const std::vector<DamageReport>& reports);
+  // Hands over what was found since the last call.
+  TLoadReport Take();
+  bool Empty() const { return pending_.Empty(); }
+  // Told after each Add that found something, while the view that opened the sheet may
+  // still be painting: the window shows its notice once the paint is over.
+  std::function<void()> OnFound;
+
+private:
+  TLoadReport pending_;
+};
+
 // What a load reads: the city index, both containers with their maps, and what the
 // load went on without. Made whole by one load and then handed over, never shared while
 // it is being filled.
 struct TLoadedDataSet {
-  TCityIndex cityIndex;  // first: the main map points into it and goes before it
+  TCityIndex cityIndex;            // first: the main map points into it and goes before it
+  TSheetOpenReports sheetReports;  // filled by the main container's first openings
   TMapContainer mainContainer;
   TMapContainer viewContainer;
   TQXMap* mainMap = nullptr;       // owned by mainContainer
@@ -71,7 +90,9 @@ public:
   // container. The main container holds the main map (the country sheet) first, then
   // every detail sheet beside it in the order of its code, each with its bounds and
   // scale range from its header; a detail sheet that cannot be used (missing, damaged,
-  // a nonsense scale range or bounds) is left out and named in LoadReport.
+  // a nonsense scale range or bounds, outside the country sheet, overlapping a sheet
+  // before it, drawn at scales no view shows: CheckDetailSheets) is left out and named
+  // in LoadReport. What a view then finds opening a detail sheet is in SheetOpenReports.
   // Raises DataError naming a missing, unusable or damaged classifier,
   // main map or city-name file (a main map header with bounds that are not finite,
   // not ascending, a grid without width or a nonsense scale range names its field), StartupError with the
@@ -94,6 +115,8 @@ public:
   // What the load handed over; until Load or Run returns with it, an empty data set
   // (no maps, no cities, no reports) that stays this start-up's own.
   const TLoadReport& LoadReport() const { return Loaded().report; }
+  // What the views found since, opening detail sheets for the first time.
+  TSheetOpenReports& SheetOpenReports() { return Loaded().sheetReports; }
   TCityIndex& CityIndex() { return Loaded().cityIndex; }
   TMapContainer& MainMapContainer() { return Loaded().mainContainer; }
   TMapContainer& ViewMapContainer() { return Loaded().viewContainer; }

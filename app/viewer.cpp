@@ -110,11 +110,10 @@ namespace {
 
 void Complain(const std::string& message) { std::fprintf(stderr, "qxview: %s\n", message.c_str()); }
 
-// The start-up notice on standard error: the summary, then one line per report.
-void ComplainAboutSkipped(const TStartup& startup) {
-  const TLoadReport& report = startup.LoadReport();
+// A notice on standard error: the summary, then one line per report.
+void ComplainAbout(const TLoadReport& report, const std::string& programDir) {
   if (report.Empty()) return;
-  Complain(LoadNoticeText(report, startup.ProgramDir()));
+  Complain(LoadNoticeText(report, programDir));
   // The first reports; qxinfo lists them all.
   constexpr std::size_t kShown = 20;
   for (std::size_t i = 0; i < report.Reports.size() && i < kShown; ++i)
@@ -123,8 +122,17 @@ void ComplainAboutSkipped(const TStartup& startup) {
     Complain("  ... и ещё " + std::to_string(report.Reports.size() - kShown));
 }
 
-int RunHeadless(TQXForm& form, const TCommandLine& line) {
-  ComplainAboutSkipped(form.Startup());
+// What start-up went on without.
+void ComplainAboutSkipped(const TStartup& startup) {
+  ComplainAbout(startup.LoadReport(), startup.ProgramDir());
+}
+
+// What the command's views found damaged opening detail sheets since the last time asked.
+void ComplainAboutOpenedSheets(TStartup& startup) {
+  ComplainAbout(startup.SheetOpenReports().Take(), startup.ProgramDir());
+}
+
+int RunHeadlessSteps(TQXForm& form, const TCommandLine& line) {
   if (line.City) {
     const std::optional<std::string> chosen = ShowCity(form, *line.City);
     if (!chosen) {
@@ -172,6 +180,22 @@ int RunHeadless(TQXForm& form, const TCommandLine& line) {
   if (!line.PrintPdfFile.empty())
     PrintSheetToPdf(form.MainMapControl(), line.PrintPdfFile, line.PrintDpi, form.Printer().docName());
   return kExitOk;
+}
+
+int RunHeadless(TQXForm& form, const TCommandLine& line) {
+  ComplainAboutSkipped(form.Startup());
+  // Told on standard error after the steps, also those that failed: no window shows it.
+  TStartup& startup = form.Startup();
+  startup.SheetOpenReports().OnFound = nullptr;
+  int status = kExitOk;
+  try {
+    status = RunHeadlessSteps(form, line);
+  } catch (...) {
+    ComplainAboutOpenedSheets(startup);
+    throw;
+  }
+  ComplainAboutOpenedSheets(startup);
+  return status;
 }
 
 }  // namespace

@@ -21,18 +21,22 @@ bool IsDetailSheetCode(const std::string& code) {
 std::vector<std::string> DetailSheetCodes(const std::string& base) {
   namespace fs = std::filesystem;
   const fs::path basePath(base);
-  const std::string prefix = ObjectFileName(basePath.filename().string(), "");
+  const std::string objects = ObjectFileName(basePath.filename().string(), "");
+  const std::string data = DataFileName(basePath.filename().string(), "");
   fs::path dir = basePath.parent_path();
   if (dir.empty()) dir = ".";
   std::vector<std::string> codes;
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.size() != prefix.size() + 2 || name.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string code = name.substr(prefix.size());
-    if (IsDetailSheetCode(code)) codes.push_back(code);
+    for (const std::string& prefix : {objects, data}) {
+      if (name.size() != prefix.size() + 2 || name.compare(0, prefix.size(), prefix) != 0) continue;
+      const std::string code = name.substr(prefix.size());
+      if (IsDetailSheetCode(code)) codes.push_back(code);
+    }
   }
   std::sort(codes.begin(), codes.end());
+  codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
   return codes;
 }
 

@@ -17,9 +17,9 @@ inline constexpr char kMainMapCode[] = "()";
 inline constexpr char kOverviewMapCode[] = "vv";
 
 // The codes of the detail sheets beside the main map at base ("dir/data/qx"): every
-// object file base.A<code> whose code is two characters of 0-9 and A-Z, except the
-// overview's, in ascending order of the code. A sheet whose data file is missing is
-// listed too, so that opening it can say what is missing.
+// object file base.A<code> or data file base.B<code> whose code is two characters of 0-9
+// and A-Z, except the overview's, in ascending order of the code, each once. A sheet of
+// which one file is missing is listed too, so that opening it can say what is missing.
 std::vector<std::string> DetailSheetCodes(const std::string& base);
 // Whether code names a detail sheet (two characters of 0-9, A-Z; not the overview's).
 bool IsDetailSheetCode(const std::string& code);

@@ -155,6 +155,11 @@ public:
   int CurKind() const { return curEntry_.Kind(); }
   // Whether the entry last read passed every check (false also after a failed ReadEntry).
   bool CurEntryValid() const { return curValid_; }
+  // Whether opening found entry index readable (false past the entries).
+  bool EntryValid(int index) const {
+    return index >= 0 && std::size_t(index) < sheet_.entryValid.size() &&
+           sheet_.entryValid[std::size_t(index)];
+  }
 
   // Entries the object file really holds (0 while closed); the header's
   // ObjectCount may claim more.

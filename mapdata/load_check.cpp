@@ -10,6 +10,7 @@
 #include "mapdata/city_index_file.h"
 #include "mapdata/data_set.h"
 #include "mapdata/fast_model.h"
+#include "mapdata/load_check_sheets.h"
 #include "mapdata/map_header.h"
 #include "mapdata/model_buffers.h"
 
@@ -89,25 +90,60 @@ void ReportAttributes(TFastModel& model, const TClassify& classify, const std::s
   }
 }
 
+// The entries of a map as the checks walk them: read through the store, or decoded from
+// the bytes of its object file when the store reads each entry from disk (a start-up
+// check of many sheets would make a read per entry). Entries the store refuses are skipped.
+class TEntryWalk {
+public:
+  TEntryWalk(TFastModel& model, std::span<const std::uint8_t> objectFile) : model_(model), raw_(objectFile) {}
+  int Count() const { return model_.ObjectCount(); }
+  bool Read(int k, TObjectEntry& e) {
+    if (raw_.empty()) {
+      if (!model_.ReadEntry(k)) return false;
+      e = model_.CurEntry();
+      return true;
+    }
+    const std::size_t at = TMapHeader::kSize + std::size_t(k) * TObjectEntry::kSize;
+    if (!model_.EntryValid(k) || at + TObjectEntry::kSize > raw_.size()) return false;
+    e = TObjectEntry::Decode(raw_.data() + at);
+    return true;
+  }
+
+private:
+  TFastModel& model_;
+  std::span<const std::uint8_t> raw_;
+};
+
+// Which checks of the objects run: those of the entries alone, those that read the points
+// and attributes too.
+enum TObjectChecks { kEntryChecks = 1, kDataChecks = 2, kAllChecks = 3 };
+
 // Objects that are whole and inside their files but cannot be drawn or found as their
 // entries say: one report per cause, naming the first object and counting the rest.
 // runs: the class runs as drawn (empty when the map is not drawn class by class).
-void ReportObjects(TFastModel& model, const TClassify& classify, const std::vector<TClassRange>& runs,
-                   std::vector<DamageReport>& out) {
-  enum Cause { NoKind, KindOfOtherClass, OtherRun, FewPoints, OffGrid, WrongBounds, Unnamed, kCauses };
+void ReportObjects(TFastModel& model, TEntryWalk walk, const TClassify& classify,
+                   const std::vector<TClassRange>& runs, int checks, std::vector<DamageReport>& out) {
+  enum Cause {
+    NoClass,
+    NoKind,
+    KindOfOtherClass,
+    OtherRun,
+    FewPoints,
+    OffGrid,
+    WrongBounds,
+    Unnamed,
+    kCauses
+  };
   struct Tally {
     const char* field;
     Loss loss;
     bool inDataFile;
     int first = -1, count = 0;
     std::string detail = {};
-  } tallies[kCauses] = {{"KindAndAttrSize", Loss::Object, false},
-                        {"KindAndAttrSize", Loss::None, false},
-                        {"ClassIndex", Loss::None, false},
-                        {"GeometrySize", Loss::None, false},
-                        {"точки", Loss::None, true},
-                        {"XMin..YMax", Loss::None, false},
-                        {"атрибуты", Loss::None, true}};
+  } tallies[kCauses] = {{"ClassIndex", Loss::Object, false},    {"KindAndAttrSize", Loss::Object, false},
+                        {"KindAndAttrSize", Loss::None, false}, {"ClassIndex", Loss::None, false},
+                        {"GeometrySize", Loss::None, false},    {"точки", Loss::None, true},
+                        {"XMin..YMax", Loss::None, false},      {"атрибуты", Loss::None, true}};
   auto note = [&](Cause cause, int k, auto&& detail) {
     Tally& t = tallies[cause];
     if (t.count++ == 0) {
@@ -115,41 +151,52 @@ void ReportObjects(TFastModel& model, const TClassify& classify, const std::vect
       t.detail = detail();
     }
   };
-  const int n = model.ObjectCount();
+  const bool entries = checks & kEntryChecks, data = checks & kDataChecks;
+  const int n = walk.Count();
+  const int classCount = classify.ClassTableCount();
   std::vector<int> runOf(std::size_t(std::max(n, 0)), -1);
   for (const TClassRange& r : runs)
     for (int k = r.First; k <= r.Last && k < n; ++k)
       if (k >= 0 && runOf[std::size_t(k)] < 0) runOf[std::size_t(k)] = r.ClassIndex;
   const TMapHeader& h = model.Header();
-  std::vector<std::uint8_t> points(kGeometryBufferSize);
+  std::vector<std::uint8_t> points(data ? kGeometryBufferSize : 0);
   std::string name;
+  TObjectEntry e;
   for (int k = 0; k < n; ++k) {
-    if (!model.ReadEntry(k)) continue;
-    const TObjectEntry& e = model.CurEntry();
+    if (!walk.Read(k, e)) continue;
     const int kind = e.Kind();
-    TClassRecord c;
-    const bool haveClass = classify.GetClass(e.ClassIndex, c);
+    if (entries && e.ClassIndex >= classCount)
+      note(NoClass, k, [&] {
+        return "класс " + std::to_string(e.ClassIndex) + " при " + std::to_string(classCount) + " классах";
+      });
     if (kind < 1 || kind > 4) {
-      note(NoKind, k, [&] { return "вид " + std::to_string(kind) + " вне 1..4: объект не рисуется"; });
+      if (entries)
+        note(NoKind, k, [&] { return "вид " + std::to_string(kind) + " вне 1..4: объект не рисуется"; });
       continue;
     }
-    if (haveClass && c.Kind != kind)
-      note(KindOfOtherClass, k, [&] {
-        return "вид " + std::to_string(kind) + " не совпадает с видом " + std::to_string(c.Kind) +
-               " класса " + std::to_string(e.ClassIndex) + ": объект рисуется не так, как его класс";
-      });
-    if (runOf[std::size_t(k)] >= 0 && runOf[std::size_t(k)] != e.ClassIndex)
-      note(OtherRun, k, [&] {
-        return "класс " + std::to_string(e.ClassIndex) + ", а объект в серии класса " +
-               std::to_string(runOf[std::size_t(k)]) + ": рисуется и описывается как чужой";
-      });
+    if (entries) {
+      TClassRecord c;
+      if (classify.GetClass(e.ClassIndex, c) && c.Kind != kind)
+        note(KindOfOtherClass, k, [&] {
+          return "вид " + std::to_string(kind) + " не совпадает с видом " + std::to_string(c.Kind) +
+                 " класса " + std::to_string(e.ClassIndex) + ": объект рисуется не так, как его класс";
+        });
+      if (runOf[std::size_t(k)] >= 0 && runOf[std::size_t(k)] != e.ClassIndex)
+        note(OtherRun, k, [&] {
+          return "класс " + std::to_string(e.ClassIndex) + ", а объект в серии класса " +
+                 std::to_string(runOf[std::size_t(k)]) + ": рисуется и описывается как чужой";
+        });
+      const int count = e.PointCount();
+      const int need = kind == 2 ? 2 : kind == 3 ? 3 : 1;
+      if (count < need)
+        note(FewPoints, k, [&] {
+          return "точек " + std::to_string(count) + ", а объекту вида " + std::to_string(kind) + " нужно " +
+                 std::to_string(need);
+        });
+    }
+    if (!data) continue;
+    // The data walk reads through the store: the entry is its current one.
     const int count = model.ReadGeometryTo(points.data());
-    const int need = kind == 2 ? 2 : kind == 3 ? 3 : 1;
-    if (count < need)
-      note(FewPoints, k, [&] {
-        return "точек " + std::to_string(count) + ", а объекту вида " + std::to_string(kind) + " нужно " +
-               std::to_string(need);
-      });
     if (count > 0) {
       // The points' box tells both faults: a min/max loop without a branch per point.
       std::int16_t x0 = 32767, y0 = 32767, x1 = -32768, y1 = -32768;
@@ -174,30 +221,49 @@ void ReportObjects(TFastModel& model, const TClassify& classify, const std::vect
     if (!t.count) continue;
     std::string detail = t.detail;
     if (t.count > 1) detail += "; таких объектов " + std::to_string(t.count);
+    const Damage damage = &t == &tallies[NoClass] ? Damage::NoSuchClass : Damage::OutOfRange;
     out.push_back({t.inDataFile ? model.DataPath() : model.ObjectPath(), "объект " + std::to_string(t.first),
-                   t.field, Damage::OutOfRange, std::move(detail), t.loss, t.count});
+                   t.field, damage, std::move(detail), t.loss, t.count});
   }
+}
+
+// The reports of the checks chosen, after the store's own (with the entry checks).
+std::vector<DamageReport> ObjectReports(TFastModel& model, std::span<const std::uint8_t> objectFile,
+                                        const TClassify* classify, const std::string& classifierPath,
+                                        bool classOrdered, int checks) {
+  std::vector<DamageReport> out;
+  if (checks & kEntryChecks) out = model.LoadReports();
+  if (!classify) return out;
+  const std::size_t classReports = out.size();
+  // The runs are the entries' business: the header says them.
+  std::vector<TClassRange> runs;
+  if (classOrdered && (checks & kEntryChecks))
+    runs = ValidateClassRuns(model.Header(), classify->ClassTableCount(), model.ObjectCount(),
+                             model.ObjectPath(), &out, true);
+  if (checks & kDataChecks) ReportAttributes(model, *classify, classifierPath, out);
+  ReportObjects(model, TEntryWalk(model, objectFile), *classify, runs, checks, out);
+  // A class past the table may as well be a table cut short: name the table too.
+  for (std::size_t i = classReports; i < out.size(); ++i)
+    if (out[i].damage == Damage::NoSuchClass)
+      out[i].detail += " (таблица классов " + classifierPath + ".dat)";
+  return out;
 }
 
 }  // namespace
 
 std::vector<DamageReport> MapLoadReports(TFastModel& model, const TClassify* classify,
                                          const std::string& classifierPath, bool classOrdered) {
-  std::vector<DamageReport> out = model.LoadReports();
-  if (!classify) return out;
-  const int classCount = classify->ClassTableCount();
-  const std::size_t classReports = out.size();
-  std::vector<TClassRange> runs;
-  if (classOrdered)
-    runs = ValidateClassRuns(model.Header(), classCount, model.ObjectCount(), model.ObjectPath(), &out, true);
-  for (DamageReport& r : ReportObjectsWithoutClass(model, classCount)) out.push_back(std::move(r));
-  // A class past the table may as well be a table cut short: name the table too.
-  for (std::size_t i = classReports; i < out.size(); ++i)
-    if (out[i].damage == Damage::NoSuchClass)
-      out[i].detail += " (таблица классов " + classifierPath + ".dat)";
-  ReportAttributes(model, *classify, classifierPath, out);
-  ReportObjects(model, *classify, runs, out);
-  return out;
+  return ObjectReports(model, {}, classify, classifierPath, classOrdered, kAllChecks);
+}
+
+std::vector<DamageReport> SheetEntryReports(TFastModel& model, std::span<const std::uint8_t> objectFile,
+                                            const TClassify* classify, const std::string& classifierPath) {
+  return ObjectReports(model, objectFile, classify, classifierPath, true, kEntryChecks);
+}
+
+std::vector<DamageReport> SheetDataReports(TFastModel& model, const TClassify* classify,
+                                           const std::string& classifierPath) {
+  return ObjectReports(model, {}, classify, classifierPath, true, kDataChecks);
 }
 
 namespace {
@@ -264,18 +330,24 @@ TDataSetCheck CheckDataSetAsViewer(const std::string& dir, bool fileMode) {
     out.Skipped.Append(MapLoadReports(model, haveClasses ? &classify : nullptr, classes, classOrdered));
   };
   TFastModel main;
-  stage([&] {
+  const bool haveMain = stage([&] {
     main.NameAttribute = std::uint8_t(haveClasses ? classify.FindAttr("09") : -1);
     OpenMap(main, data, kMainMapCode, fileMode);
     ValidateSheetScaleRange(main.Header(), main.ObjectPath());
     mapReports(main, true);
   });
-  for (const std::string& code : DetailSheetCodes(data)) {
+  // The detail sheets as the start-up takes them, then what a view finds when it first
+  // opens each of those it keeps.
+  TDetailSheetCheck sheets = CheckDetailSheets(data, haveMain ? &main.Header() : nullptr,
+                                               haveClasses ? &classify : nullptr, classes);
+  out.Skipped.Append(sheets.Reports);
+  for (const TDetailSheet& kept : sheets.Kept) {
+    out.Sheets.push_back(kept.code);
     TFastModel sheet;
     sheet.NameAttribute = main.NameAttribute;  // one classifier names the objects of every sheet
     try {
-      OpenDetailSheet(sheet, data, code, fileMode);
-      mapReports(sheet, true);
+      OpenDetailSheet(sheet, data, kept.code, fileMode);
+      out.Skipped.Append(SheetDataReports(sheet, haveClasses ? &classify : nullptr, classes));
     } catch (const DataError& e) {
       out.Skipped.Add(DetailSheetSkipped(e));
     }

@@ -2,6 +2,8 @@
 // qxinfo so that both name the same damage in the same words.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,17 @@ void RequireClassTable(const std::string& classifierPath);
 std::vector<DamageReport> MapLoadReports(TFastModel& model, const TClassify* classify,
                                          const std::string& classifierPath, bool classOrdered);
 
+// The two halves of MapLoadReports for a detail sheet, drawn class by class. What its
+// header and entries tell (the store's reports, class runs, objects without a class or
+// kind, of another class's kind or run, with too few points), checked at start-up;
+// objectFile holds the bytes of the sheet's object file, read by the caller, so that a
+// store in file mode is not asked for each entry. And what only its points and attributes
+// tell, checked when a view first opens the sheet.
+std::vector<DamageReport> SheetEntryReports(TFastModel& model, std::span<const std::uint8_t> objectFile,
+                                            const TClassify* classify, const std::string& classifierPath);
+std::vector<DamageReport> SheetDataReports(TFastModel& model, const TClassify* classify,
+                                           const std::string& classifierPath);
+
 // The report for an overview map that could not be opened: the viewer goes on without it.
 DamageReport OverviewSkipped(const DataError& e);
 // The report for a detail sheet that cannot be used: the viewer leaves it out and shows
@@ -38,12 +51,14 @@ void OpenDetailSheet(TFastModel& model, const std::string& base, const std::stri
 
 // The whole check as the viewer's start-up makes it, without drawing anything: the city
 // index, the classifier, the main map, its detail sheets and the overview under dir
-// (which ends with '/'). Each detail sheet is checked whole, as a view opens it.
+// (which ends with '/'). Each detail sheet is checked as the start-up takes it
+// (CheckDetailSheets) and, when kept, as a view first opens it (SheetDataReports).
 struct TDataSetCheck {
   // The start-up errors: the viewer stops at the first; the check goes on past each
   // where it can, so that one run names every damage.
   std::vector<DamageReport> Refused;
-  TLoadReport Skipped;  // what the viewer would go on without
+  TLoadReport Skipped;              // what the viewer would go on without
+  std::vector<std::string> Sheets;  // the codes of the detail sheets the viewer shows
 };
 TDataSetCheck CheckDataSetAsViewer(const std::string& dir, bool fileMode);
 

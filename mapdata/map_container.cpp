@@ -65,7 +65,9 @@ bool TMapContainer::Holds(const TMapInfo& info) const {
 int TMapContainer::Store(TMapInfo& info, int position) {
   if (info.NorthMin == info.NorthMax || info.EastMin == info.EastMax) return -1;
   if (OnInsertMap) OnInsertMap(info, position);
-  return maps_.InsertRecord(info, position);
+  const int at = maps_.InsertRecord(info, position);
+  if (at >= 0) opened_.insert(opened_.begin() + at, kNotYet);
+  return at;
 }
 
 int TMapContainer::InsertMap(TMapInfo& info, int position) {
@@ -96,13 +98,29 @@ bool TMapContainer::PrepareMap(int index, TMap*& map) {
   layer->DrawMode = info.DrawMode;
   layer->ScaleLo = info.ScaleLo;
   layer->ScaleHi = info.ScaleHi;
-  OpenOnLayer(*layer, info);
+  TOpened& opened = opened_[std::size_t(index)];
+  if (opened == kLeftOut) return false;
+  if (opened == kNotYet && OnFirstOpenFailed) {
+    try {
+      OpenOnLayer(*layer, info);
+    } catch (const DataError& e) {
+      opened = kLeftOut;
+      OnFirstOpenFailed(info, e);
+      return false;
+    }
+  } else {
+    OpenOnLayer(*layer, info);
+  }
   const int gridHeight = int(layer->Info.GridYMax) - int(layer->Info.GridYMin);
   const int gridWidth = int(layer->Info.GridXMax) - int(layer->Info.GridXMin);
   // A grid without extent would make both scales a division by zero.
   if (gridHeight == 0 || gridWidth == 0) return false;
   layer->NorthScale = (layer->Info.NorthMax - layer->Info.NorthMin) / gridHeight;
   layer->EastScale = (layer->Info.EastMax - layer->Info.EastMin) / gridWidth;
+  if (opened == kNotYet) {
+    opened = kOpened;
+    if (OnFirstOpen) OnFirstOpen(info, *layer);
+  }
   map = layer;
   return true;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "classifier/data_error.h"
 #include "mapdata/map_layer.h"
 
 namespace qx {
@@ -106,8 +107,16 @@ public:
   // each one only when a view needs it. -1 for the cases InsertMap refuses.
   int AddSheet(TMapInfo& info);
   // Opens map index on its layer and computes the layer's scales. False for an index
-  // out of range, a letter without a type, or a grid extent of zero width or height.
+  // out of range, a letter without a type, a grid extent of zero width or height, or a
+  // map left out on its first opening (OnFirstOpenFailed).
   bool PrepareMap(int index, TMap*& map);
+
+  // Told the first time PrepareMap opens each map, with the map open on its layer and
+  // before anything is drawn from it: what only a whole opening finds is told once.
+  std::function<void(const TMapInfo&, TMap&)> OnFirstOpen;
+  // When set, a map that cannot be opened the first time is told here and left out from
+  // then on (PrepareMap false) instead of failing the paint with DataError.
+  std::function<void(const TMapInfo&, const DataError&)> OnFirstOpenFailed;
 
   std::function<void(TMapInfo&, int)> OnInsertMap;
   std::function<void(TMapInfo&, int)> OnRemoveMap;  // nothing removes a map yet
@@ -120,6 +129,8 @@ private:
 
   std::vector<std::unique_ptr<TMapTypeData>> types_;
   TExtStream<TMapInfo> maps_;
+  enum TOpened : std::uint8_t { kNotYet, kOpened, kLeftOut };
+  std::vector<TOpened> opened_;  // by map index, beside maps_
 };
 
 }  // namespace qx

@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -28,6 +30,7 @@
 #include "classifier/classify.h"
 #include "mapdata/city_index_file.h"
 #include "mapdata/map_header.h"
+#include "sheets_fixture.h"
 #include "temp_dir.h"
 #include "tools/demo/generator.h"
 
@@ -361,6 +364,115 @@ INSTANTIATE_TEST_SUITE_P(EveryFile, DamagedSet, ::testing::ValuesIn(AllCases()),
                              name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                            return name + "_" + kHurtNames[int(info.param.hurt)];
                          });
+
+// The data set of the sheets fixture with one detail sheet damaged, through the headless
+// viewer (on a view of the seam, close enough for the detail sheets) and through qxinfo:
+// the viewer starts, draws and names the sheet in its notice on standard error, at
+// start-up or after the paint that first opened the sheet; qxinfo names it too (status
+// 1), each of the viewer's lines in the same words.
+TEST(DamagedSheet, TheViewerAndQxinfoNameItInTheSameWords) {
+  auto rewrite = [](const test::SheetsFixture& f, const char* code, TSheetScaleRange range, double north,
+                    std::vector<std::array<std::int16_t, 2>> road) {
+    MapWriter w = test::DetailSheetWriter(code[1] == '1' ? 0 : 1, range);
+    const double east = test::kEast0 + (code[1] == '1' ? 0 : test::kWorldSide / 2);
+    w.SetWorldBounds(north, east, north + test::kWorldSide, east + test::kWorldSide / 2);
+    MapObject o{test::kRoadClass, 2, {}, {}};
+    for (const auto& p : road) o.points.push_back({p[0], p[1]});
+    w.Add(o);
+    w.Write(f.DataBase(), code);
+  };
+  const std::vector<std::array<std::int16_t, 2>> westRoad = {{4000, 5000}, {5000, 5000}};
+  const std::vector<std::array<std::int16_t, 2>> eastRoad = {{0, 5000}, {1000, 5000}};
+  const TSheetScaleRange usual{1, test::kDetailScaleHi};
+  const struct {
+    const char* what;
+    std::function<void(const test::SheetsFixture&)> damage;
+    const char* file;  // named by both
+    bool atStartup;    // else after the paint
+  } cases[] = {
+      {"every entry damaged",
+       [](const test::SheetsFixture& f) {
+         std::vector<std::uint8_t> a = ReadWholeFile(f.SheetObjectFile("01"));
+         for (std::size_t at = TMapHeader::kSize; at + TObjectEntry::kSize <= a.size();
+              at += TObjectEntry::kSize)
+           a[at + 15] &= 0x1F;
+         WriteWholeFile(f.SheetObjectFile("01"), a);
+       },
+       "data/qx.A01", true},
+      {"object file missing, the data file stays",
+       [](const test::SheetsFixture& f) { fs::remove(f.SheetObjectFile("01")); }, "data/qx.A01", true},
+      {"bounds far outside the country",
+       [&](const test::SheetsFixture& f) { rewrite(f, "01", usual, test::kNorth0 + 1e7, westRoad); },
+       "data/qx.A01", true},
+      {"bounds over another sheet",
+       [&](const test::SheetsFixture& f) { rewrite(f, "03", usual, test::kNorth0, eastRoad); }, "data/qx.A03",
+       true},
+      {"scale range 1..1",
+       [&](const test::SheetsFixture& f) {
+         rewrite(f, "01", {1, 1}, test::kNorth0, westRoad);
+       },
+       "data/qx.A01", true},
+      {"scale range empty",
+       [&](const test::SheetsFixture& f) {
+         rewrite(f, "01", {0, 9}, test::kNorth0, westRoad);
+       },
+       "data/qx.A01", true},
+      {"scale range inverted",
+       [&](const test::SheetsFixture& f) {
+         rewrite(f, "01", {50000, 10}, test::kNorth0, westRoad);
+       },
+       "data/qx.A01", true},
+      {"points off the grid",
+       [&](const test::SheetsFixture& f) {
+         rewrite(f, "02", usual, test::kNorth0, {{0, 5000}, {6000, 5000}});
+       },
+       "data/qx.B02", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    const test::SheetsFixture f = test::WriteSheetsFixture(dir.path());
+    c.damage(f);
+    const std::string set = dir.path().string(), picture = (dir.path() / "map.png").string();
+    const ToolRun q =
+        RunCommand(std::string(QXINFO_BINARY) + " " + set, (dir.path() / "qxinfo.txt").string());
+    SCOPED_TRACE("qxinfo said:\n" + q.output);
+    EXPECT_EQ(q.status, 1);
+    EXPECT_NE(q.output.find("  " + std::string(c.file) + ": "), std::string::npos);
+
+    // The whole country opens no detail sheet; the seam at 1 km opens both.
+    char seam[128];
+    std::snprintf(seam, sizeof seam, " --area %.0f,%.0f,%.0f,%.0f", f.roadNorth - 500, test::kSeamEast - 500,
+                  f.roadNorth + 500, test::kSeamEast + 500);
+    for (const std::string& area : {std::string(), std::string(seam)}) {
+      SCOPED_TRACE(area.empty() ? "the whole country" : "the seam");
+      fs::remove(picture);
+      const ToolRun v = RunCommand(
+          std::string(QXVIEW_BINARY) + " --data " + set + " --size 200x200" + area + " --render " + picture,
+          (dir.path() / "viewer.txt").string());
+      SCOPED_TRACE("viewer said:\n" + v.output);
+      EXPECT_EQ(v.status, 0);
+      EXPECT_TRUE(fs::exists(picture)) << "the viewer still did its job";
+      // The notice: the summary line, then one line per report, each as qxinfo has it.
+      std::istringstream lines(v.output);
+      std::string line;
+      int notices = 0, named = 0;
+      const std::string report = "qxview:   " + set + "/";
+      while (std::getline(lines, line)) {
+        if (line.find("qxview: ") == 0 && line.find("Подробности: qxinfo " + set + "/") != std::string::npos)
+          ++notices;
+        if (line.rfind(report, 0) != 0) continue;
+        const std::string words = line.substr(report.size());
+        named += words.rfind(c.file, 0) == 0;
+        EXPECT_NE(q.output.find("  " + words + "\n"), std::string::npos)
+            << "not in qxinfo's words: " << words;
+      }
+      const bool told = c.atStartup || !area.empty();
+      EXPECT_EQ(notices, told ? 1 : 0);
+      EXPECT_EQ(named, told ? 1 : 0);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace qx

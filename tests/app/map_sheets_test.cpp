@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "app/startup.h"
+#include "classifier/binary_io.h"
 #include "control/map_control.h"
 #include "platform/canvas.h"
 #include "qt_app.h"
@@ -279,34 +281,73 @@ struct SheetDamage {
   const char* field;  // the field it names, empty when none
 };
 
+// Sheet 01 written again with the west road only, its header as given.
+void Rewrite01(const test::SheetsFixture& f, TSheetScaleRange range,
+               const std::function<void(MapWriter&)>& edit = {}) {
+  MapWriter w = test::DetailSheetWriter(0, range);
+  if (edit) edit(w);
+  w.Add({test::kRoadClass, 2, {{4000, 5000}, {5000, 5000}}, {}});
+  w.Write(f.DataBase(), "01");
+}
+
+// Every sheet the start-up cannot show is left out by name, in the words of qxinfo, and
+// the view opens on the country as if the sheet were not there.
 TEST(MapSheets, ADetailSheetThatCannotBeUsedIsLeftOutByNameAndTheRestDraws) {
-  auto rewrite01 = [](const test::SheetsFixture& f, TSheetScaleRange range, bool reversed) {
-    MapWriter w = test::DetailSheetWriter(0, range);
-    if (reversed)
-      w.SetWorldBounds(test::kNorth0 + test::kWorldSide, test::kEast0, test::kNorth0, test::kSeamEast);
-    w.Add({test::kRoadClass, 2, {{4000, 5000}, {5000, 5000}}, {}});
-    w.Write(f.DataBase(), "01");
+  auto bounds = [](double north) {
+    return [north](MapWriter& w) {
+      w.SetWorldBounds(north, test::kEast0, north + test::kWorldSide, test::kSeamEast);
+    };
   };
   const SheetDamage cases[] = {
       {"data file missing", [](const auto& f) { std::filesystem::remove(f.DataBase() + ".B01"); }, "qx.B01",
        ""},
+      {"object file missing, the data file stays",
+       [](const auto& f) { std::filesystem::remove(f.SheetObjectFile("01")); }, "qx.A01", ""},
       {"object file cut inside the header",
        [](const auto& f) { std::filesystem::resize_file(f.SheetObjectFile("01"), 40); }, "qx.A01", ""},
       {"scale range reversed",
-       [&](const auto& f) {
-         rewrite01(f, {50000, 10}, false);
+       [](const auto& f) {
+         Rewrite01(f, {50000, 10});
+       },
+       "qx.A01", "ScaleLo..ScaleHi"},
+      {"scale range empty",
+       [](const auto& f) {
+         Rewrite01(f, {0, 5000});
        },
        "qx.A01", "ScaleLo..ScaleHi"},
       {"scale range past any map",
-       [&](const auto& f) {
-         rewrite01(f, {1, 4000000000u}, false);
+       [](const auto& f) {
+         Rewrite01(f, {1, 4000000000u});
+       },
+       "qx.A01", "ScaleLo..ScaleHi"},
+      // Valid ranges, but no view reaches them: the closest view is 1 km (1 : 2,000).
+      {"scale range 1..1",
+       [](const auto& f) {
+         Rewrite01(f, {1, 1});
+       },
+       "qx.A01", "ScaleLo..ScaleHi"},
+      {"scale range finer than the closest view",
+       [](const auto& f) {
+         Rewrite01(f, {1, 200});
+       },
+       "qx.A01", "ScaleLo..ScaleHi"},
+      {"scale range coarser than any view of the country",
+       [](const auto& f) {
+         Rewrite01(f, {50000000, 90000000});
        },
        "qx.A01", "ScaleLo..ScaleHi"},
       {"bounds reversed",
-       [&](const auto& f) {
-         rewrite01(f, {1, test::kDetailScaleHi}, true);
+       [](const auto& f) {
+         Rewrite01(f, {1, test::kDetailScaleHi}, [](MapWriter& w) {
+           w.SetWorldBounds(test::kNorth0 + test::kWorldSide, test::kEast0, test::kNorth0, test::kSeamEast);
+         });
        },
        "qx.A01", "NorthMin..NorthMax"},
+      {"bounds far outside the country",
+       [&](const auto& f) {
+         Rewrite01(f, {1, test::kDetailScaleHi}, bounds(test::kNorth0 + 1e7));
+       },
+       "qx.A01", "NorthMin..EastMax"},
   };
   for (const SheetDamage& c : cases) {
     SCOPED_TRACE(c.what);
@@ -329,11 +370,132 @@ TEST(MapSheets, ADetailSheetThatCannotBeUsedIsLeftOutByNameAndTheRestDraws) {
     EXPECT_NE(r.detail.find("лист карты не показан"), std::string::npos) << r.detail;
     EXPECT_EQ(LoadNoticeText(s.LoadReport(), s.ProgramDir()),
               "Пропущено: 1 файл. Подробности: qxinfo " + f.dir);
+    // The view opens on the country, as close as the sheet kept allows.
+    EXPECT_EQ(v.main.FullNorthMin, float(test::kNorth0));
+    EXPECT_EQ(v.main.FullNorthMax, float(test::kNorth0 + test::kWorldSide));
+    EXPECT_EQ(v.main.FullEastMin, float(test::kEast0));
+    EXPECT_EQ(v.main.FullEastMax, float(test::kEast0 + test::kWorldSide));
+    EXPECT_EQ(v.main.ViewLimit, test::kDetailClosestScale / 2.0);
 
     // The seam's east half still draws.
     v.ShowAround(f.roadNorth, test::kSeamEast, 1000);
     EXPECT_FALSE(v.WhiteAt(f.roadNorth, test::kSeamEast + 100));
+    EXPECT_TRUE(s.SheetOpenReports().Empty()) << "named once, at start-up";
   }
+}
+
+// A sheet over another: the later one is left out, and its report names both.
+TEST(MapSheets, OfTwoOverlappingSheetsTheLaterIsLeftOutNamingBoth) {
+  test::TempDir dir;
+  const test::SheetsFixture f = test::WriteSheetsFixture(dir.path());
+  MapWriter w = test::DetailSheetWriter(1);
+  w.Add({test::kRoadClass, 2, {{0, 100}, {1000, 100}}, {}});
+  w.Write(f.DataBase(), "03");
+  SheetViews v;
+  TStartup s({dir.path().string(), false});
+  s.Run(v.main, v.overview);
+  ASSERT_EQ(s.MainMapContainer().MapCount(), 3);
+  ASSERT_EQ(s.LoadReport().Reports.size(), 1u) << Describe(s.LoadReport());
+  const DamageReport& r = s.LoadReport().Reports[0];
+  EXPECT_EQ(r.file, f.SheetObjectFile("03"));
+  EXPECT_EQ(r.damage, Damage::Overlap);
+  EXPECT_NE(r.detail.find("перекрывается с листом 02 на 5000.00 x 10000.00 м"), std::string::npos)
+      << r.detail;
+  EXPECT_NE(r.detail.find("лист карты не показан"), std::string::npos) << r.detail;
+}
+
+// A sheet no view shows stands in no other's place: only it is left out.
+TEST(MapSheets, ASheetNoViewShowsDoesNotPushOutTheSheetItOverlaps) {
+  test::TempDir dir;
+  const test::SheetsFixture f = test::WriteSheetsFixture(dir.path());
+  Rewrite01(f, {1, 1}, [](MapWriter& w) {
+    w.SetWorldBounds(test::kNorth0, test::kSeamEast, test::kNorth0 + test::kWorldSide,
+                     test::kEast0 + test::kWorldSide);
+  });
+  SheetViews v;
+  TStartup s({dir.path().string(), false});
+  s.Run(v.main, v.overview);
+  ASSERT_EQ(s.LoadReport().Reports.size(), 1u) << Describe(s.LoadReport());
+  EXPECT_EQ(s.LoadReport().Reports[0].file, f.SheetObjectFile("01"));
+  EXPECT_EQ(s.LoadReport().Reports[0].field, "ScaleLo..ScaleHi");
+  TMapInfo info;
+  ASSERT_TRUE(s.MainMapContainer().GetMapInfo(1, info));
+  EXPECT_EQ(info.Code, "02");
+}
+
+// Every entry of a sheet damaged (no kind): the sheet's objects are named lost at start-up,
+// by its entries alone, and opening it later tells nothing more.
+TEST(MapSheets, ASheetOfDamagedEntriesIsNamedAtStartup) {
+  test::TempDir dir;
+  const test::SheetsFixture f = test::WriteSheetsFixture(dir.path());
+  std::vector<std::uint8_t> bytes = ReadWholeFile(f.SheetObjectFile("01"));
+  for (std::size_t at = TMapHeader::kSize; at + TObjectEntry::kSize <= bytes.size();
+       at += TObjectEntry::kSize)
+    bytes[at + 15] &= 0x1F;
+  WriteWholeFile(f.SheetObjectFile("01"), bytes);
+  for (bool fileMode : {false, true}) {
+    SCOPED_TRACE(fileMode ? "file mode" : "memory mode");
+    SheetViews v;
+    TStartup s({dir.path().string(), fileMode});
+    s.Run(v.main, v.overview);
+    ASSERT_EQ(s.LoadReport().Reports.size(), 1u) << Describe(s.LoadReport());
+    const DamageReport& r = s.LoadReport().Reports[0];
+    EXPECT_EQ(r.file, f.SheetObjectFile("01"));
+    EXPECT_EQ(r.field, "KindAndAttrSize");
+    EXPECT_EQ(r.count, 2);
+    EXPECT_EQ(LoadNoticeText(s.LoadReport(), s.ProgramDir()),
+              "Пропущено: 2 объекта. Подробности: qxinfo " + f.dir);
+    v.ShowAround(f.townRoadNorth, test::kEast0 + 2000, 3000);
+    EXPECT_TRUE(s.SheetOpenReports().Empty()) << Describe(s.SheetOpenReports().Take());
+  }
+}
+
+// What only the whole sheet shows (points off its grid), or a sheet gone since start-up,
+// is told once, when a view first opens the sheet; a sheet gone is left out and the rest
+// draws.
+TEST(MapSheets, DamageFoundOnFirstOpeningIsToldOnce) {
+  const struct {
+    const char* what;
+    bool remove;  // else the points are off the grid
+    const char* file;
+    const char* detail;
+  } cases[] = {
+      {"points off the grid", false, "qx.B02", "есть точки вне сетки карты; таких объектов 2"},
+      {"files gone since start-up", true, "qx.A02", "лист карты не показан"},
+  };
+  for (const auto& c : cases)
+    for (bool fileMode : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (fileMode ? ", file mode" : ""));
+      test::TempDir dir;
+      const test::SheetsFixture f = test::WriteSheetsFixture(dir.path());
+      if (!c.remove) {
+        MapWriter w = test::DetailSheetWriter(1);
+        w.Add({test::kRoadClass, 2, {{0, 5000}, {6000, 5000}}, {}});
+        w.Add({test::kRoadClass, 2, {{0, 4000}, {7000, 4000}}, {}});
+        w.Write(f.DataBase(), "02");
+      }
+      SheetViews v;
+      TStartup s({dir.path().string(), fileMode});
+      s.Run(v.main, v.overview);
+      EXPECT_TRUE(s.LoadReport().Empty()) << Describe(s.LoadReport());
+      if (c.remove)
+        for (const char* file : {".A02", ".B02"}) std::filesystem::remove(f.DataBase() + file);
+      int told = 0;
+      s.SheetOpenReports().OnFound = [&] { ++told; };
+
+      v.ShowAround(f.roadNorth, test::kSeamEast, 1000);
+      EXPECT_FALSE(v.WhiteAt(f.roadNorth, test::kSeamEast - 100)) << "sheet 01 draws";
+      EXPECT_EQ(told, 1);
+      const TLoadReport found = s.SheetOpenReports().Take();
+      ASSERT_FALSE(found.Empty());
+      const DamageReport& r = found.Reports[0];
+      EXPECT_EQ(r.file, (dir.path() / "data" / c.file).string()) << Describe(found);
+      EXPECT_NE(r.detail.find(c.detail), std::string::npos) << Describe(found);
+
+      v.ShowAround(f.roadNorth, test::kSeamEast + 200, 1000);
+      EXPECT_EQ(told, 1);
+      EXPECT_TRUE(s.SheetOpenReports().Empty()) << Describe(s.SheetOpenReports().Take());
+    }
 }
 
 TEST(MapSheets, ACountrySheetWithANonsenseRangeIsRefusedByName) {

@@ -26,17 +26,17 @@ TEST(DataSet, NamesEveryFileOnceInItsFixedOrder) {
   }
 }
 
-TEST(DataSet, DetailSheetsAreTheObjectFilesOfTwoCharacterCodesInCodeOrder) {
+TEST(DataSet, DetailSheetsAreTheMapFilesOfTwoCharacterCodesInCodeOrder) {
   test::TempDir dir;
   std::filesystem::create_directories(dir.path() / "data");
-  // A lone object file is listed: opening it says that its data file is missing.
+  // A lone object or data file is listed: opening it says which file is missing.
   for (const char* name : {"qx.AZZ", "qx.BZZ", "qx.A05", "qx.A01", "qx.B01", "qx.A()", "qx.B()", "qx.Avv",
                            "qx.a02", "qx.A1", "qx.A123", "qx.A0a", "qx.B07", "other.A03", "qx.2", "qx.3"})
     std::ofstream(dir.path() / "data" / name) << "x";
   std::filesystem::create_directories(dir.path() / "data" / "qx.A09");
   const std::vector<std::string> codes = DetailSheetCodes(dir.file("data/qx"));
   // A folder of a sheet's name is listed like a file: opening it names what it is.
-  EXPECT_EQ(codes, (std::vector<std::string>{"01", "05", "09", "ZZ"}));
+  EXPECT_EQ(codes, (std::vector<std::string>{"01", "05", "07", "09", "ZZ"}));
   EXPECT_TRUE(DetailSheetCodes(dir.file("missing/qx")).empty());
   EXPECT_FALSE(IsDetailSheetCode("vv"));
   EXPECT_FALSE(IsDetailSheetCode("()"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string>
@@ -89,6 +90,13 @@ TEST(MapLoadReports, NameObjectsNotDrawnAsTheirEntriesSay) {
       {"bounds that are not the points'",
        [](Map& m) { m.objects[2].yMax = 29; },
        {{"XMin..YMax", "габариты не совпадают", Loss::None, false}}},
+      {"a class past the class table",
+       [](Map& m) { m.objects[1].classIndex = 7; },
+       {{"ClassIndex", "класс 7 при 3 классах (таблица классов", Loss::Object, false},
+        {"ClassIndex", "класс 7, а объект в серии класса 1", Loss::None, false}}},
+      {"data past the data file",
+       [](Map& m) { m.objects[2].geometrySize = 400; },
+       {{"DataOffset", "данные объекта за концом", Loss::Object, false}}},
       {"a text without a name",
        [](Map& m) { m.objects[0].kind = 4; },
        {{"KindAndAttrSize", "вид 4 не совпадает с видом 1", Loss::None, false},
@@ -120,6 +128,22 @@ TEST(MapLoadReports, NameObjectsNotDrawnAsTheirEntriesSay) {
       EXPECT_EQ(r.file, e.dataFile ? model.DataPath() : model.ObjectPath());
       EXPECT_EQ(r.count, e.count) << all;
     }
+
+    // Checked in two halves, a detail sheet is named the same: by its entries at start-up
+    // (read from the object file's bytes), by its points and attributes on first opening.
+    const std::vector<std::uint8_t> objectFile = ReadWholeFile(model.ObjectPath());
+    std::vector<std::string> whole, halves;
+    for (const DamageReport& r : reports) whole.push_back(DescribeDamage(r));
+    for (const DamageReport& r : SheetEntryReports(model, objectFile, &classify, classes)) {
+      EXPECT_TRUE(r.field != "точки" && r.field != "XMin..YMax" && r.field != "атрибуты")
+          << "the start-up reads no points: " << DescribeDamage(r);
+      halves.push_back(DescribeDamage(r));
+    }
+    for (const DamageReport& r : SheetDataReports(model, &classify, classes))
+      halves.push_back(DescribeDamage(r));
+    std::sort(whole.begin(), whole.end());
+    std::sort(halves.begin(), halves.end());
+    EXPECT_EQ(halves, whole);
   }
 }
 

@@ -178,6 +178,31 @@ TEST_F(ContainerFixture, AddSheetStoresTheCallersBoundsWithoutOpeningTheSheet) {
   EXPECT_EQ(container.MapCount(), 2);
 }
 
+// Each map is told once, on its first opening, also after a map inserted before it
+// moved it up; with OnFirstOpenFailed a map that cannot be opened then is told and left
+// out, and the paint asking for it goes on.
+TEST_F(ContainerFixture, TheFirstOpeningOfEachMapIsToldOnce) {
+  std::vector<std::string> opened, failed;
+  container.OnFirstOpen = [&](const TMapInfo& info, TMap& map) {
+    EXPECT_TRUE(map.Model->Active()) << "open when told";
+    opened.push_back(info.Code);
+  };
+  container.OnFirstOpenFailed = [&](const TMapInfo& info, const DataError& e) {
+    EXPECT_NE(std::string(e.what()).find(".A01"), std::string::npos) << e.what();
+    failed.push_back(info.Code);
+  };
+  TMapInfo main = Info("()"), view = Info("vv"), sheet = Info("01");
+  sheet.NorthMin = 5000, sheet.EastMin = 7000, sheet.NorthMax = 5200, sheet.EastMax = 7050;
+  ASSERT_EQ(container.AddMap(main), 0);
+  ASSERT_EQ(container.AddSheet(sheet), 1);  // no files: fails when first opened
+  ASSERT_EQ(container.InsertMap(view, 0), 0);
+  TMap* map = nullptr;
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(container.PrepareMap(i, map), i != 2) << i;
+  EXPECT_EQ(opened, (std::vector<std::string>{"vv", "()"}));
+  EXPECT_EQ(failed, (std::vector<std::string>{"01"}));
+}
+
 TEST_F(ContainerFixture, MapWithoutWorldExtentIsRefused) {
   WriteMap("fl", 1, {0, 0, 10, 10}, {5000, 7000, 5000, 7100});
   WriteMap("fe", 1, {0, 0, 10, 10}, {5000, 7000, 5100, 7000});

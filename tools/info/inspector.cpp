@@ -138,6 +138,7 @@ private:
     else if (check.Refused.empty())
       Say("Программа просмотра: всё читается");
     for (const DamageReport& r : check.Skipped.Reports) Report(r);
+    viewerSheets_.insert(check.Sheets.begin(), check.Sheets.end());
     for (const auto& p : out_.problems) reported_.insert(p.file);
   }
 
@@ -553,10 +554,8 @@ private:
     bool gridOk = false;
   };
 
-  // The sheets of the main map, and how the detail sheets tile: every pair overlapping
-  // by more than the tolerance, every hole inside their common extent, and every detail
-  // sheet reaching past the country sheet. The tolerance is the coarser grid unit of
-  // the sheets concerned: a seam closer than that is not seen in either.
+  // The sheets of the main map, and the holes the detail sheets the viewer shows leave
+  // in their common extent (those it leaves out, its check has named).
   void Sheets() {
     if (sheets_.size() < 2) return;
     Say(Format("Листов главной карты %zu:", sheets_.size()));
@@ -568,18 +567,11 @@ private:
                  r.code.c_str(), r.header.NorthMin, r.header.NorthMax, r.header.EastMin, r.header.EastMax,
                  scales.c_str(), r.objects, r.bytes));
     }
-    std::vector<TSheetBounds> details;
-    for (const SheetRow& r : sheets_) {
-      if (r.code == kMainMapCode || !r.gridOk) continue;
-      const TMapHeader& h = r.header;
-      const double unit = std::max((h.NorthMax - h.NorthMin) / (h.GridYMax - h.GridYMin),
-                                   (h.EastMax - h.EastMin) / (h.GridXMax - h.GridXMin));
-      details.push_back({r.code, h.NorthMin, h.EastMin, h.NorthMax, h.EastMax, unit});
-    }
-    TSheetBounds country;
-    if (const SheetRow& c = sheets_.front(); c.code == kMainMapCode)
-      country = {c.code, c.header.NorthMin, c.header.EastMin, c.header.NorthMax, c.header.EastMax, 0};
-    for (const TSeamProblem& p : CheckSeams(details, country))
+    std::vector<TSheetBounds> shown;
+    for (const SheetRow& r : sheets_)
+      if (r.code != kMainMapCode && r.gridOk && viewerSheets_.count(r.code))
+        shown.push_back(SheetBoundsOf(r.code, r.header));
+    for (const TSeamProblem& p : FindSheetHoles(shown))
       Problem(ObjectFileName(kDataBase, p.code), "границы листа", p.message);
   }
 
@@ -670,7 +662,8 @@ private:
 
   std::string dir_;
   Inspection out_;
-  std::set<std::string> reported_;  // files the viewer's check has named already
+  std::set<std::string> reported_;      // files the viewer's check has named already
+  std::set<std::string> viewerSheets_;  // the codes of the detail sheets the viewer shows
   ClassInfo ci_;
   std::set<int> settlementObjects_;
   std::set<int> ownNamedObjects_;  // main map objects whose attributes give their name
@@ -680,65 +673,6 @@ private:
 };
 
 }  // namespace
-
-std::vector<TSeamProblem> CheckSeams(const std::vector<TSheetBounds>& sheets, const TSheetBounds& country) {
-  std::vector<TSeamProblem> out;
-  for (std::size_t i = 0; i < sheets.size(); ++i) {
-    const TSheetBounds& a = sheets[i];
-    for (std::size_t j = i + 1; j < sheets.size(); ++j) {
-      const TSheetBounds& b = sheets[j];
-      const double tol = std::max(a.gridUnit, b.gridUnit);
-      const double across = std::min(a.eastMax, b.eastMax) - std::max(a.eastMin, b.eastMin);
-      const double down = std::min(a.northMax, b.northMax) - std::max(a.northMin, b.northMin);
-      if (across > tol && down > tol)
-        out.push_back(
-            {b.code, Format("перекрывается с листом %s на %.2f x %.2f м", a.code.c_str(), across, down)});
-    }
-    if (!country.code.empty()) {
-      // Detail sheets are cut on whole cells of the importer's layout, so their outer edges
-      // may stand a little past the country's data; a sheet far outside it is another map's.
-      const double tol =
-          std::max({a.gridUnit, country.gridUnit,
-                    0.01 * std::max(country.northMax - country.northMin, country.eastMax - country.eastMin)});
-      if (a.northMin < country.northMin - tol || a.eastMin < country.eastMin - tol ||
-          a.northMax > country.northMax + tol || a.eastMax > country.eastMax + tol)
-        out.push_back({a.code, Format("выходит за границы листа %s", country.code.c_str())});
-    }
-  }
-  if (sheets.size() < 2) return out;
-  // Holes: the common extent cut along every sheet edge into cells; a cell whose middle
-  // no sheet holds is not covered (cells thinner than the tolerance are seams, not holes).
-  double tol = 0;
-  std::vector<double> xs, ys;
-  for (const TSheetBounds& s : sheets) {
-    tol = std::max(tol, s.gridUnit);
-    xs.insert(xs.end(), {s.eastMin, s.eastMax});
-    ys.insert(ys.end(), {s.northMin, s.northMax});
-  }
-  std::sort(xs.begin(), xs.end());
-  std::sort(ys.begin(), ys.end());
-  int holes = 0;
-  std::string first;
-  for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
-    if (xs[i + 1] - xs[i] <= tol) continue;
-    const double x = (xs[i] + xs[i + 1]) / 2;
-    for (std::size_t j = 0; j + 1 < ys.size(); ++j) {
-      if (ys[j + 1] - ys[j] <= tol) continue;
-      const double y = (ys[j] + ys[j + 1]) / 2;
-      const bool covered = std::any_of(sheets.begin(), sheets.end(), [&](const TSheetBounds& s) {
-        return x >= s.eastMin && x <= s.eastMax && y >= s.northMin && y <= s.northMax;
-      });
-      if (covered) continue;
-      if (holes++ == 0)
-        first = Format("север %.2f..%.2f, восток %.2f..%.2f", ys[j], ys[j + 1], xs[i], xs[i + 1]);
-    }
-  }
-  if (holes)
-    out.push_back(
-        {sheets.front().code, Format("листы оставляют пустоты в своих общих границах: %s%s", first.c_str(),
-                                     holes > 1 ? Format(" и ещё %d", holes - 1).c_str() : "")});
-  return out;
-}
 
 std::vector<Problem> Inspection::ProblemsOf(const std::string& file) const {
   std::vector<Problem> out;

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// How detail sheets tile (CheckSeams) is the viewer's own check, shared.
+#include "mapdata/load_check_sheets.h"
+
 namespace qx::info {
 
 struct Problem {
@@ -27,22 +30,6 @@ struct Inspection {
   // Problems of one file, for tests and callers that want a part.
   std::vector<Problem> ProblemsOf(const std::string& file) const;
 };
-
-// One sheet's world bounds and grid unit (metres), for the seam check.
-struct TSheetBounds {
-  std::string code;
-  double northMin = 0, eastMin = 0, northMax = 0, eastMax = 0;
-  double gridUnit = 0;
-};
-struct TSeamProblem {
-  std::string code;     // the sheet named
-  std::string message;  // UTF-8
-};
-// How detail sheets tile: pairs that overlap by more than the coarser grid unit of the
-// two in both directions, holes in their common extent wider than the coarsest grid
-// unit (named by the first sheet), and sheets reaching past the country sheet (checked
-// only when country has a code).
-std::vector<TSeamProblem> CheckSeams(const std::vector<TSheetBounds>& sheets, const TSheetBounds& country);
 
 // dir holds class/qx.* and data/qx.*.
 Inspection InspectDataSet(const std::string& dir);

@@ -50,6 +50,28 @@ TEST(SheetsInspection, ASheetTheViewerLeavesOutIsNamedAndTheViewerStillStarts) {
   EXPECT_NE(p[0].message.find("лист карты не показан"), std::string::npos) << p[0].message;
 }
 
+// A sheet the viewer leaves out for where it lies is named once, in the viewer's words,
+// and leaves no hole among the sheets the viewer shows.
+TEST(SheetsInspection, ASheetOverAnotherIsNamedOnceAsTheViewerLeavesItOut) {
+  test::TempDir dir;
+  const test::SheetsFixture f = test::WriteSheetsFixture(dir.path());
+  MapWriter w = test::DetailSheetWriter(1);
+  w.Add({test::kRoadClass, 2, {{0, 100}, {1000, 100}}, {}});
+  w.Write(f.DataBase(), "03");
+  const Inspection r = InspectDataSet(dir.path().string());
+  EXPECT_EQ(r.ExitStatus(), 1);
+  std::string all;
+  for (const Problem& q : r.problems) all += q.file + ": " + q.where + ": " + q.message + "\n";
+  EXPECT_EQ(all.find("пустоты"), std::string::npos) << all;
+  EXPECT_TRUE(r.ProblemsOf("data/qx.A02").empty()) << all;
+  const std::vector<Problem> p = r.ProblemsOf("data/qx.A03");
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_EQ(p[0].where, "заголовок, поле NorthMin..EastMax");
+  EXPECT_EQ(
+      p[0].message,
+      "пересекается с другими: перекрывается с листом 02 на 5000.00 x 10000.00 м; лист карты не показан");
+}
+
 TEST(SheetsInspection, SeamsTileWithinOneGridUnit) {
   // Sheets of 1 m grid units; the country reaches 0..2000 both ways.
   const TSheetBounds country{"()", 0, 0, 2000, 2000, 0};
