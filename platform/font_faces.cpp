@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
+
+#include "platform/lru_cache.h"
 
 namespace qx {
 
@@ -38,13 +41,16 @@ struct ThreadFaces {
     FaceKey key;
     int pixelSize = 0;
     QRawFont font;
+    std::uint64_t used = 0;  // when last asked for
   };
   std::vector<Face> faces;
   std::vector<Sized> sizes;
-  std::size_t next = 0;  // the size entry to reuse once the list is full
+  std::uint64_t asked = 0;
 
-  // A map uses a few dozen sizes; more are made again when asked for.
-  static constexpr std::size_t kSizes = 96;
+  // A view shows a dozen sizes or so, but zooming moves the captions through many: each
+  // size's engine keeps the glyphs it drew, so the sizes least recently asked for make
+  // way once this many are kept.
+  static constexpr std::size_t kSizes = TFontFaces::kSizedFaces;
 
   // Reserved, so that an entry handed out stays where it is while more are added.
   ThreadFaces() {
@@ -56,8 +62,12 @@ struct ThreadFaces {
     const FaceKey key = KeyOf(font);
     const int pixelSize = font.pixelSize();
     if (pixelSize <= 0) return nullptr;
-    for (const Sized& s : sizes)
-      if (s.pixelSize == pixelSize && s.key == key) return &s.font;
+    ++asked;
+    for (Sized& s : sizes)
+      if (s.pixelSize == pixelSize && s.key == key) {
+        s.used = asked;
+        return &s.font;
+      }
     const QRawFont* base = nullptr;
     for (const Face& f : faces)
       if (f.key == key) base = &f.base;
@@ -72,12 +82,12 @@ struct ThreadFaces {
     sized.setPixelSize(pixelSize);
     if (!sized.isValid()) return nullptr;
     if (sizes.size() < kSizes) {
-      sizes.push_back(Sized{key, pixelSize, sized});
+      sizes.push_back(Sized{key, pixelSize, sized, asked});
       return &sizes.back().font;
     }
-    Sized& slot = sizes[next];
-    next = (next + 1) % kSizes;
-    slot = Sized{key, pixelSize, sized};
+    Sized& slot = *std::min_element(sizes.begin(), sizes.end(),
+                                    [](const Sized& a, const Sized& b) { return a.used < b.used; });
+    slot = Sized{key, pixelSize, sized, asked};
     return &slot.font;
   }
 
@@ -98,18 +108,16 @@ struct ThreadFaces {
       return h;
     }
   };
-  std::unordered_map<TurnKey, QRawFont, TurnHash> turned;
-  // A view shows captions at a few dozen angles and sizes per thread; past this many the
-  // list starts afresh.
-  static constexpr std::size_t kTurned = 512;
+  // Each turn's engine keeps the glyphs it drew, some kilobytes: the turns of the views
+  // lately shown are kept, the least recently used put out, so that a long session does
+  // not keep the glyphs of every angle it ever showed.
+  TLruCache<TurnKey, QRawFont, TurnHash> turned{TFontFaces::kTurnedFaces};
 
   const QRawFont* Turned(const QFont& font, const QRawFont& face, const QTransform& t) {
     const int pixelSize = font.pixelSize();
     if (pixelSize <= 0 || !face.isValid()) return nullptr;
     TurnKey key{KeyOf(font), pixelSize, {t.m11(), t.m12(), t.m21(), t.m22()}};
-    auto it = turned.find(key);
-    if (it != turned.end()) return &it->second;
-    if (turned.size() >= kTurned) turned.clear();
+    if (const QRawFont* kept = turned.Find(key)) return kept;
     // A copy shares its engine; a new size gives it one of its own, made from the face's
     // with its settings. The face as first loaded is at another size but for one size,
     // which goes through a size of its own and back.
@@ -119,14 +127,13 @@ struct ThreadFaces {
     if (own.pixelSize() == pixelSize) own.setPixelSize(pixelSize * 2);
     own.setPixelSize(pixelSize);
     if (!own.isValid()) return nullptr;
-    return &turned.emplace(std::move(key), std::move(own)).first->second;
+    return &turned.Put(key, std::move(own));
   }
 
   void Clear() {
-    turned.clear();
+    turned.Clear();
     sizes.clear();
     faces.clear();
-    next = 0;
   }
 };
 
@@ -275,5 +282,9 @@ int TFontFaces::Advance(const QFont& font, const QFontMetrics& metrics, const QP
 void TFontFaces::SetEnabled(bool enabled) { g_enabled.store(enabled, std::memory_order_relaxed); }
 
 bool TFontFaces::Enabled() { return g_enabled.load(std::memory_order_relaxed); }
+
+std::size_t TFontFaces::SizedFacesKept() { return Faces().sizes.size(); }
+
+std::size_t TFontFaces::TurnedFacesKept() { return Faces().turned.Size(); }
 
 }  // namespace qx

@@ -14,6 +14,7 @@
 #include <QRawFont>
 #include <QString>
 
+#include <cstddef>
 #include <vector>
 
 namespace qx {
@@ -33,7 +34,11 @@ public:
   // this thread only; nullptr when it cannot be had (then QFont draws the text). Faces
   // draw on images (and measure for them, or for no device); printers and PDF files
   // keep the fonts the system matches for them, which they embed.
+  // At most kSizedFaces sizes are kept per thread, the least recently asked for put out
+  // first: the pointer holds until that many other sizes have been asked for.
   static const QRawFont* At(const QFont& font, const QPaintDevice* device = nullptr);
+  static constexpr std::size_t kSizedFaces = 24;
+  static std::size_t SizedFacesKept();  // this thread's
 
   // Lays `text` out in `face` as QPainter::drawText lays it out in the same font; false
   // when the text holds a character the face lacks or one that needs more than one
@@ -53,7 +58,11 @@ public:
   // nullptr when the transform does not turn, or the face cannot be had again. Qt keeps
   // the glyphs of only a few turns per engine, so captions at many angles sharing one
   // engine would load their glyphs again on every paint.
+  // At most kTurnedFaces turns are kept per thread, the least recently asked for put out
+  // first: the pointer holds until that many other turns have been asked for.
   static const QRawFont* Turned(const QFont& font, const QRawFont& face, const QTransform& transform);
+  static constexpr std::size_t kTurnedFaces = 64;
+  static std::size_t TurnedFacesKept();  // this thread's
 
   // A font's metrics as QFontMetrics gives them, from its face where it has one (which
   // spares loading the font at a new size).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 
 #include "classifier/classify_registry.h"
 #include "map_fixtures.h"
@@ -275,6 +276,68 @@ TEST(ExtStream, MoveRecordShiftsTheRecordsBetween) {
   EXPECT_EQ(s.InsertRecord('x', 0), 0);
   EXPECT_EQ(s.InsertRecord('y', 0), 0);
   EXPECT_EQ(std::string() + s.Record(0) + s.Record(1), "yx");
+}
+
+// A detail sheet and the country sheet hand over at a threshold: each must be drawn at
+// the very denominator its range names, or a view there shows neither.
+TEST(MapInfo, ASheetIsDrawnFromItsLowerScaleBoundToItsUpperOneBothIncluded) {
+  TMapInfo detail;
+  detail.ScaleLo = 1;
+  detail.ScaleHi = 50000;
+  const struct {
+    double denominator;
+    bool drawn;
+  } cases[] = {
+      {1, true},
+      {std::nextafter(1.0, 0.0), false},
+      {0.5, false},
+      {25000, true},
+      {50000, true},
+      {std::nextafter(50000.0, 0.0), true},
+      {std::nextafter(50000.0, 1e9), false},
+      {50001, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(detail.DrawnAt(c.denominator), c.drawn) << c.denominator;
+  // A range of one scale.
+  TMapInfo one;
+  one.ScaleLo = one.ScaleHi = 25000;
+  EXPECT_TRUE(one.DrawnAt(25000));
+  EXPECT_FALSE(one.DrawnAt(std::nextafter(25000.0, 0.0)));
+  EXPECT_FALSE(one.DrawnAt(std::nextafter(25000.0, 1e9)));
+  // No range: drawn at every scale.
+  const TMapInfo always;
+  for (double d : {0.0, 1.0, 50000.0, 1e12}) EXPECT_TRUE(always.DrawnAt(d)) << d;
+}
+
+// Sheets side by side share an edge: a view that only touches a sheet's edge or
+// corner still meets it (its lines end on that edge), one a hair beyond does not.
+TEST(MapInfo, AViewMeetsASheetItTouchesAtAnEdgeOrCorner) {
+  TMapInfo sheet;
+  sheet.NorthMin = 100;
+  sheet.EastMin = 200;
+  sheet.NorthMax = 300;
+  sheet.EastMax = 400;
+  const auto below = [](double v) { return std::nextafter(v, -1e9); };
+  const auto above = [](double v) { return std::nextafter(v, 1e9); };
+  const struct {
+    const char* what;
+    double south, west, north, east;
+    bool meets;
+  } cases[] = {
+      {"inside", 150, 250, 250, 350, true},
+      {"around", 0, 0, 1000, 1000, true},
+      {"touching the west edge", 150, 100, 250, 200, true},
+      {"touching the east edge", 150, 400, 250, 500, true},
+      {"touching the south edge", 0, 250, 100, 350, true},
+      {"touching the north edge", 300, 250, 400, 350, true},
+      {"touching the south-west corner", 0, 100, 100, 200, true},
+      {"touching the north-east corner", 300, 400, 400, 500, true},
+      {"just west", 150, 100, 250, below(200), false},
+      {"just east", 150, above(400), 250, 500, false},
+      {"just south", 0, 250, below(100), 350, false},
+      {"just north", above(300), 250, 400, 350, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sheet.Meets(c.south, c.west, c.north, c.east), c.meets) << c.what;
 }
 
 }  // namespace

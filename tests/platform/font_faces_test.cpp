@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QThread>
+#include <QTransform>
 
 #include <cmath>
 
@@ -127,6 +128,40 @@ TEST(FontFaces, TextsTurnedAtManyAnglesDrawAsQFontEveryTime) {
         }
         EXPECT_TRUE(drawn == expected);
       }
+}
+
+// Zooming moves captions through ever new sizes and angles, and each face keeps the
+// glyphs it drew: a thread keeps a bounded number of them, and the one in use (asked for
+// between all the others) is never the one put out.
+TEST(FontFaces, AThreadKeepsABoundedNumberOfSizesAndTurnsTheLatestUsedAmongThem) {
+  test::App();
+  const QString family = QStringLiteral("Liberation Sans");
+  const QRawFont* inUse = TFontFaces::At(MapFont(family, 12, false, false, false));
+  ASSERT_NE(inUse, nullptr);
+  for (int px = 13; px < 13 + 3 * int(TFontFaces::kSizedFaces); ++px) {
+    ASSERT_NE(TFontFaces::At(MapFont(family, px, false, false, false)), nullptr) << px;
+    ASSERT_EQ(TFontFaces::At(MapFont(family, 12, false, false, false)), inUse) << px;
+    EXPECT_LE(TFontFaces::SizedFacesKept(), TFontFaces::kSizedFaces) << px;
+  }
+  EXPECT_EQ(inUse->pixelSize(), 12);
+  EXPECT_EQ(TFontFaces::SizedFacesKept(), TFontFaces::kSizedFaces);
+
+  const QFont font = MapFont(family, 14, false, false, false);
+  const QRawFont* face = TFontFaces::At(font);
+  ASSERT_NE(face, nullptr);
+  const auto turn = [](double degrees) {
+    QTransform t;
+    t.rotate(degrees);
+    return t;
+  };
+  const QRawFont* turned = TFontFaces::Turned(font, *face, turn(30));
+  ASSERT_NE(turned, nullptr);
+  for (int k = 1; k <= 3 * int(TFontFaces::kTurnedFaces); ++k) {
+    ASSERT_NE(TFontFaces::Turned(font, *face, turn(30 + k * 0.1)), nullptr) << k;
+    ASSERT_EQ(TFontFaces::Turned(font, *face, turn(30)), turned) << k;
+    EXPECT_LE(TFontFaces::TurnedFacesKept(), TFontFaces::kTurnedFaces) << k;
+  }
+  EXPECT_EQ(TFontFaces::TurnedFacesKept(), TFontFaces::kTurnedFaces);
 }
 
 TEST(FontFaces, TextsAFaceCannotDrawGlyphForGlyphAreLeftToQFont) {

@@ -1,5 +1,6 @@
-// qximport stopped from outside: killed at any moment it leaves OUTDIR holding the old
-// set or the new one whole, and the next run removes the work folder it left; Ctrl+C
+// qximport stopped from outside: killed at any moment (at random ones, and before each
+// change it makes to the files in turn) it leaves OUTDIR holding the old set or the new
+// one whole, and the next run removes the work folder it left; Ctrl+C
 // ends it while GDAL reads, its work folder removed and OUTDIR as it was.
 //
 // The kill test repeated many times by hand:
@@ -45,19 +46,26 @@ std::map<std::string, std::string> SetOf(const fs::path& dir) {
   return s;
 }
 
-// Starts qximport -o out source with its output into log.
-pid_t Start(const std::string& out, const std::string& source, const std::string& log) {
+// Starts qximport -o out source with its output into log, and env added to the
+// environment.
+pid_t Start(const std::string& out, const std::string& source, const std::string& log,
+            const std::vector<std::string>& env = {}) {
   // Everything the child needs is made before the fork.
   std::vector<std::string> args = {QX_QXIMPORT, "-o", out, source};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> vars = env;
+  std::vector<char*> envp;
+  for (std::string& v : vars) envp.push_back(v.data());
+  for (char** e = environ; *e; ++e) envp.push_back(*e);
+  envp.push_back(nullptr);
   const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(fd, 1);
     ::dup2(fd, 2);
-    ::execv(argv[0], argv.data());
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(fd);
@@ -84,49 +92,60 @@ bool HasWorkFolder(const fs::path& dir) {
   return false;
 }
 
-void KillAtRandomMoments(int rounds, unsigned seed) {
+// Two sample regions imported into folders of their own, for the kill tests.
+struct TwoSets {
   qx::test::TempDir t;
-  const std::string a = t.file("a.osm"), b = t.file("b.osm"), out = t.file("map");
-  WriteSampleRegion(a, {1, 0.4});
-  WriteSampleRegion(b, {2, 0.4});
-  // The two reference sets, and how long an import takes here.
-  ASSERT_EQ(WaitAtMost(Start(t.file("ref-a"), a, t.file("log")), std::chrono::seconds(120)), 0)
-      << Slurp(t.file("log"));
-  const auto start = Clock::now();
-  ASSERT_EQ(WaitAtMost(Start(t.file("ref-b"), b, t.file("log")), std::chrono::seconds(120)), 0)
-      << Slurp(t.file("log"));
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  const auto setA = SetOf(t.file("ref-a")), setB = SetOf(t.file("ref-b"));
-  ASSERT_FALSE(setA.empty());
-  ASSERT_NE(setA, setB);
+  std::string a = t.file("a.osm"), b = t.file("b.osm"), out = t.file("map");
+  std::map<std::string, std::string> setA, setB;
+  double seconds = 0;  // how long an import takes here
 
-  fs::copy(t.file("ref-a"), out, fs::copy_options::recursive);
-  WriteText(out + "/notes.txt", "mine");
+  // Imports both; OUTDIR (out) starts holding a, and a file of the user's.
+  void SetUp() {
+    WriteSampleRegion(a, {1, 0.4});
+    WriteSampleRegion(b, {2, 0.4});
+    ASSERT_EQ(WaitAtMost(Start(t.file("ref-a"), a, t.file("log")), std::chrono::seconds(120)), 0)
+        << Slurp(t.file("log"));
+    const auto start = Clock::now();
+    ASSERT_EQ(WaitAtMost(Start(t.file("ref-b"), b, t.file("log")), std::chrono::seconds(120)), 0)
+        << Slurp(t.file("log"));
+    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    setA = SetOf(t.file("ref-a"));
+    setB = SetOf(t.file("ref-b"));
+    ASSERT_FALSE(setA.empty());
+    ASSERT_NE(setA, setB);
+    fs::copy(t.file("ref-a"), out, fs::copy_options::recursive);
+    WriteText(out + "/notes.txt", "mine");
+  }
+};
+
+void KillAtRandomMoments(int rounds, unsigned seed) {
+  TwoSets s;
+  ASSERT_NO_FATAL_FAILURE(s.SetUp());
   bool holdsA = true;
   int changed = 0;
   std::mt19937 rng(seed);
   // A little past the import's own time, so that some rounds end before the kill.
-  std::uniform_real_distribution<double> when(0, seconds * 1.2);
+  std::uniform_real_distribution<double> when(0, s.seconds * 1.2);
   for (int r = 0; r < rounds; ++r) {
     const double at = when(rng);
-    const pid_t pid = Start(out, holdsA ? b : a, t.file("log"));
+    const pid_t pid = Start(s.out, holdsA ? s.b : s.a, s.t.file("log"));
     std::this_thread::sleep_for(std::chrono::duration<double>(at));
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
-    const auto now = SetOf(out);
-    const bool isA = now == setA, isB = now == setB;
+    const auto now = SetOf(s.out);
+    const bool isA = now == s.setA, isB = now == s.setB;
     ASSERT_TRUE(isA || isB) << "round " << r << ", killed after " << at
                             << " s: OUTDIR holds neither set whole (" << now.size() << " files)";
     changed += isA != holdsA;
     holdsA = isA;
-    ASSERT_EQ(Slurp(out + "/notes.txt"), "mine") << "round " << r;
+    ASSERT_EQ(Slurp(s.out + "/notes.txt"), "mine") << "round " << r;
   }
   std::printf("%d of %d killed imports had replaced the set\n", changed, rounds);
   // The next run removes what the killed ones left beside OUTDIR.
-  ASSERT_EQ(WaitAtMost(Start(out, holdsA ? b : a, t.file("log")), std::chrono::seconds(120)), 0)
-      << Slurp(t.file("log"));
-  EXPECT_EQ(SetOf(out), holdsA ? setB : setA);
-  EXPECT_FALSE(HasWorkFolder(t.path()));
+  ASSERT_EQ(WaitAtMost(Start(s.out, holdsA ? s.b : s.a, s.t.file("log")), std::chrono::seconds(120)), 0)
+      << Slurp(s.t.file("log"));
+  EXPECT_EQ(SetOf(s.out), holdsA ? s.setB : s.setA);
+  EXPECT_FALSE(HasWorkFolder(s.t.path()));
 }
 
 TEST(ImportKill, OutdirHoldsTheOldSetOrTheNewOneWhole) { KillAtRandomMoments(5, 1); }
@@ -136,6 +155,45 @@ TEST(ImportKillStress, OutdirHoldsTheOldSetOrTheNewOneWhole) {
   if (!rounds) GTEST_SKIP() << "QX_IMPORT_KILL_ROUNDS gives the number of rounds";
   const char* seed = std::getenv("QX_IMPORT_KILL_SEED");
   KillAtRandomMoments(std::atoi(rounds), seed ? unsigned(std::atoi(seed)) : 1u);
+}
+
+// Killed at each change the import makes to the file system in turn, from the first
+// to the last (kill_point/): whatever OUTDIR holds can change only at one of them, so
+// the sweep meets every moment a kill could find OUTDIR holding neither set whole.
+TEST(ImportKill, AtEveryChangeToTheFilesOutdirHoldsTheOldSetOrTheNewOneWhole) {
+  TwoSets s;
+  ASSERT_NO_FATAL_FAILURE(s.SetUp());
+  std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
+  if (const char* own = std::getenv("ASAN_OPTIONS")) asan += std::string(":") + own;
+  bool holdsA = true;
+  int changed = 0;
+  long step = 1;
+  for (;; ++step) {
+    ASSERT_LT(step, 5000) << "the import never ends";
+    const pid_t pid = Start(s.out, holdsA ? s.b : s.a, s.t.file("log"),
+                            {"LD_PRELOAD=" QX_KILL_POINT, "QX_KILL_AT_STEP=" + std::to_string(step), asan});
+    const int status = WaitAtMost(pid, std::chrono::seconds(120));
+    ASSERT_NE(status, -1) << "step " << step << ": still running after 120 s\n" << Slurp(s.t.file("log"));
+    if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) {
+      // Past the last step: this import ran to its end.
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << Slurp(s.t.file("log"));
+      EXPECT_EQ(SetOf(s.out), holdsA ? s.setB : s.setA);
+      break;
+    }
+    const auto now = SetOf(s.out);
+    const bool isA = now == s.setA, isB = now == s.setB;
+    ASSERT_TRUE(isA || isB) << "killed before change " << step
+                            << " to the files: OUTDIR holds neither set whole (" << now.size() << " files)";
+    ASSERT_EQ(Slurp(s.out + "/notes.txt"), "mine") << "killed before change " << step;
+    changed += isA != holdsA;
+    holdsA = isA;
+  }
+  std::printf("killed before each of %ld changes to the files, %d of them after the new set was in place\n",
+              step - 1, changed);
+  // The kills reached the import's work and went past its swap.
+  EXPECT_GT(step, 10);
+  EXPECT_GT(changed, 0);
+  EXPECT_FALSE(HasWorkFolder(s.t.path()));
 }
 
 // Ctrl+C while GDAL indexes a large OpenStreetMap file: once, and twice in a row.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <random>
 #include <set>
 
 #include "import_fixture.h"
@@ -99,6 +100,76 @@ TEST(TileLayoutTest, ASegmentGivesTheSameCutVertexEitherWay) {
   const Path ring = AddEdgeCrossings({b, a, {0.5, 0.9}}, tiles, true);
   EXPECT_TRUE(std::any_of(ring.begin(), ring.end(),
                           [&](XY p) { return p.x == 1 && p.y == there[0].second.back().y; }));
+}
+
+// Worked out from either end, the vertex on an edge often differs in the last bit; the
+// two sheets on either side of a seam (and an outline and its area's ring, which may run
+// either way) then get two vertices a grid point apart. Each row crosses an edge where
+// the two ends give two doubles.
+TEST(TileLayoutTest, EverySegmentGivesTheSameEdgeVerticesEitherWay) {
+  const TileLayout tiles = ThreeTiles();
+  const auto interpolated = [](XY from, XY to, double edge, bool xAxis) {
+    return xAxis ? from.y + (to.y - from.y) * ((edge - from.x) / (to.x - from.x))
+                 : from.x + (to.x - from.x) * ((edge - from.y) / (to.y - from.y));
+  };
+  const struct {
+    const char* what;
+    XY p, q;
+    bool xAxis;  // of the edge whose vertex differs with the end
+  } rows[] = {
+      {"rising across x 100", {30.127, 6.202}, {186.553, 94.55}, true},
+      {"falling across x 100", {29.389, 153.758}, {187.277, 8.838}, true},
+      {"across x 100 and y 100", {71.382, 42.225}, {183.161, 114.706}, true},
+      {"across y 100", {28.787, 57.039}, {93.848, 114.452}, false},
+      {"across y 100 leaning back", {98.087, 66.674}, {19.562, 193.241}, false},
+  };
+  const auto onAnEdge = [&](XY v) {
+    const auto& ex = tiles.EdgesX();
+    const auto& ey = tiles.EdgesY();
+    return std::find(ex.begin(), ex.end(), v.x) != ex.end() ||
+           std::find(ey.begin(), ey.end(), v.y) != ey.end();
+  };
+  const auto sameEitherWay = [&](XY p, XY q, const std::string& what) {
+    const Path there = AddEdgeCrossings({p, q}, tiles, false);
+    Path back = AddEdgeCrossings({q, p}, tiles, false);
+    std::reverse(back.begin(), back.end());
+    ASSERT_EQ(there.size(), back.size()) << what;
+    for (std::size_t i = 0; i < there.size(); ++i) {
+      // Bit for bit, not nearly.
+      EXPECT_EQ(there[i].x, back[i].x) << what << ", vertex " << i;
+      EXPECT_EQ(there[i].y, back[i].y) << what << ", vertex " << i;
+      if (i > 0 && i + 1 < there.size()) {
+        EXPECT_TRUE(onAnEdge(there[i])) << what << ", vertex " << i;
+      }
+    }
+    // The cut of the line, both ways: the pieces meet on the same vertex.
+    const auto cutThere = CutLine({p, q}, tiles), cutBack = CutLine({q, p}, tiles);
+    ASSERT_EQ(cutThere.size(), cutBack.size()) << what;
+    for (std::size_t k = 1; k < cutThere.size(); ++k) {
+      const XY a = cutThere[k].second.front(), b = cutBack[cutBack.size() - k].second.front();
+      EXPECT_TRUE(a.x == b.x && a.y == b.y) << what << ", cut " << k;
+    }
+  };
+  for (const auto& r : rows) {
+    const double edge = 100;
+    ASSERT_NE(interpolated(r.p, r.q, edge, r.xAxis), interpolated(r.q, r.p, edge, r.xAxis))
+        << r.what << ": the two ends agree here, the row shows nothing";
+    sameEitherWay(r.p, r.q, r.what);
+    // A ring through the segment the other way round holds the line's vertex.
+    const Path line = AddEdgeCrossings({r.p, r.q}, tiles, false);
+    const Path ring = AddEdgeCrossings({r.q, r.p, {5, 195}}, tiles, true);
+    for (std::size_t i = 1; i + 1 < line.size(); ++i)
+      EXPECT_TRUE(
+          std::any_of(ring.begin(), ring.end(), [&](XY v) { return v.x == line[i].x && v.y == line[i].y; }))
+          << r.what << ", vertex " << i;
+  }
+  // And segments at random over the three tiles, a quarter of which differ by the end.
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> coord(0, 200);
+  for (int i = 0; i < 10000 && !HasFailure(); ++i) {
+    const XY p{coord(rng), coord(rng)}, q{coord(rng), coord(rng)};
+    sameEitherWay(p, q, "random segment " + std::to_string(i));
+  }
 }
 
 TEST(TileLayoutTest, CodesAreTwoCharactersOfDigitsAndCapitals) {
