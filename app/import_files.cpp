@@ -34,7 +34,7 @@ std::size_t EndingLength(const std::string& name) {
 
 bool FreeName(const fs::path& p) {
   std::error_code ec;
-  return !fs::exists(fs::symlink_status(p, ec)) && !ec;
+  return !fs::exists(fs::symlink_status(p, ec));
 }
 
 }  // namespace
