@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qx {
@@ -79,9 +80,16 @@ TImportDialog::TImportDialog(const std::vector<std::string>& sources, const std:
   runner_->OnProgress = [this](const TImportProgress& p) { ShowProgress(p); };
   runner_->OnFinished = [this](EImportOutcome outcome, const QString& message) { Ended(outcome, message); };
   connect(cancelButton_, &QPushButton::clicked, this, &TImportDialog::reject);
+  auto* tick = new QTimer(this);
+  tick->setInterval(500);
+  connect(tick, &QTimer::timeout, this, &TImportDialog::ShowEstimate);
+  tick->start();
 }
 
-void TImportDialog::Start(const std::string& importer) { runner_->Start(importer, sources_, outDir_); }
+void TImportDialog::Start(const std::string& importer) {
+  clock_.start();
+  runner_->Start(importer, sources_, outDir_);
+}
 
 void TImportDialog::reject() {
   if (!runner_->Running()) return QDialog::reject();
@@ -95,10 +103,10 @@ void TImportDialog::ShowProgress(const TImportProgress& p) {
   // A stage may begin again (each source is read in turn; a map too large is made
   // again with fewer details): it stays one line.
   if (stagesSeen_.empty() || stagesSeen_.back().Stage != p.Stage) {
-    if (!stagesSeen_.empty()) finishedSeconds_ += stagesSeen_.back().Seconds;
     stagesSeen_.push_back({p.Stage, 0});
   } else if (p.Seconds < stagesSeen_.back().Seconds) {
-    finishedSeconds_ += stagesSeen_.back().Seconds;
+    // Begun again: the stage's time is that of all its runs.
+    stagesSeen_.back().Before += stagesSeen_.back().Seconds;
   }
   stagesSeen_.back().Seconds = p.Seconds;
   QStringList lines;
@@ -106,8 +114,9 @@ void TImportDialog::ShowProgress(const TImportProgress& p) {
     const bool current = i + 1 == stagesSeen_.size();
     lines << (current ? QString::fromUtf8("▸ ") : QString::fromUtf8("✓ ")) +
                  ImportStageTitle(stagesSeen_[i].Stage) +
-                 (current ? QString::fromUtf8("…")
-                          : QString::fromUtf8(" — ") + Seconds(stagesSeen_[i].Seconds));
+                 (current
+                      ? QString::fromUtf8("…")
+                      : QString::fromUtf8(" — ") + Seconds(stagesSeen_[i].Before + stagesSeen_[i].Seconds));
   }
   stages_->setText(lines.join(QLatin1Char('\n')));
   if (p.Fraction < 0) {
@@ -116,12 +125,21 @@ void TImportDialog::ShowProgress(const TImportProgress& p) {
     bar_->setRange(0, 1000);
     bar_->setValue(int(std::lround(p.Fraction * 1000)));
   }
-  if (runner_->CancelAsked()) return;
+  last_ = p;
+  lastAt_ = clock_.isValid() ? clock_.elapsed() : 0;
+  ShowEstimate();
+}
+
+void TImportDialog::ShowEstimate() {
+  if (!last_ || !clock_.isValid() || runner_->CancelAsked()) return;
+  const TImportProgress& p = *last_;
+  // Time without news from the stage counts as slower going, not as none.
+  const double stageSeconds = p.Seconds + double(clock_.elapsed() - lastAt_) / 1000;
   QString text = p.Fraction >= 0 ? QString::fromUtf8("%1 %").arg(std::lround(p.Fraction * 100))
                                  : QString::fromUtf8("обработано %1").arg(p.Done);
-  if (const QString left = StageEstimate(p.Fraction, p.Seconds); !left.isEmpty())
+  if (const QString left = StageEstimate(p.Fraction, stageSeconds); !left.isEmpty())
     text += QStringLiteral(", ") + left;
-  text += QString::fromUtf8("; прошло %1").arg(Seconds(finishedSeconds_ + p.Seconds));
+  text += QString::fromUtf8("; прошло %1").arg(Seconds(double(clock_.elapsed()) / 1000));
   estimate_->setText(text);
 }
 

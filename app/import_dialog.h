@@ -5,10 +5,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 
 #include "app/import_runner.h"
@@ -49,18 +51,24 @@ public:
 
 private:
   void ShowProgress(const TImportProgress& p);
+  // The line under the bar: the stage's share and time left, the time since the start.
+  // Also between the importer's lines, which may be seconds apart while a source is read.
+  void ShowEstimate();
   void Ended(EImportOutcome outcome, const QString& message);
 
   struct TStageLine {
     std::string Stage;
-    double Seconds = 0;
+    double Seconds = 0;  // of its latest run
+    double Before = 0;   // of its earlier runs
   };
 
   TImportRunner* runner_ = nullptr;
   std::vector<std::string> sources_;
   std::string outDir_;
   std::vector<TStageLine> stagesSeen_;
-  double finishedSeconds_ = 0;  // the stages before the current one
+  std::optional<TImportProgress> last_;
+  qint64 lastAt_ = 0;  // when last_ came, in ms of clock_
+  QElapsedTimer clock_;
   QLabel* stages_ = nullptr;
   QProgressBar* bar_ = nullptr;
   QLabel* estimate_ = nullptr;

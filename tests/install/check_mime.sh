@@ -12,9 +12,13 @@ done
 rm -rf "$work"
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
+session() {
+  env -i PATH="$prefix/bin:/usr/bin:/bin" HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" \
+    XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_DIRS="$prefix/share:/usr/share" "$@"
+}
 # What a package's triggers do on a user's machine.
-update-mime-database "$prefix/share/mime"
-update-desktop-database "$prefix/share/applications"
+session update-mime-database "$prefix/share/mime"
+session update-desktop-database "$prefix/share/applications"
 if command -v desktop-file-validate >/dev/null 2>&1; then
   desktop-file-validate --no-hints "$prefix/share/applications/qxview.desktop"
 fi
@@ -27,10 +31,6 @@ printf '\000\000\000\016\012\011OSMHeader\030' >"$files/downloaded"
 printf '<?xml version="1.0" encoding="UTF-8"?>\n<osm version="0.6">\n</osm>\n' >"$files/small.osm"
 printf '<?xml version="1.0" encoding="UTF-8"?>\n<osm version="0.6">\n</osm>\n' >"$files/saved-from-editor"
 
-session() {
-  env -i PATH="$prefix/bin:/usr/bin:/bin" HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" \
-    XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_DIRS="$prefix/share:/usr/share" "$@"
-}
 fail=0
 expect_type() {
   got=$(session gio info -a standard::content-type "$files/$1" | sed -n 's/.*standard::content-type: //p')
