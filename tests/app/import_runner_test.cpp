@@ -324,11 +324,16 @@ TEST(ImportDialog, ShowsTheStagesWithAnEstimateAndCancels) {
   test::App();
   test::TempDir dir;
   const fs::path out = dir.path() / "out";
-  const std::string fake = FakeImporter(
-      dir.path(), "trap 'exit 130' INT\n" + Progress("reading", "1.0000", "50") +
-                      Progress("projecting", "1.0000") +
-                      "printf 'qximport-progress\\tshaping\\t0.2500\\t5\\tfeatures\\t2.00\\n' >&2\n" +
-                      "i=0\nwhile [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\n");
+  const std::string fake =
+      FakeImporter(dir.path(),
+                   "trap 'exit 130' INT\n"
+                   // Two sources, read in turn: one line of 1 + 2 seconds.
+                   "printf 'qximport-progress\\treading\\t1.0000\\t50\\tfeatures\\t1.00\\n' >&2\n"
+                   "printf 'qximport-progress\\treading\\t0.0000\\t0\\tfeatures\\t0.00\\n' >&2\n"
+                   "printf 'qximport-progress\\treading\\t1.0000\\t70\\tfeatures\\t2.00\\n' >&2\n" +
+                       Progress("projecting", "1.0000") +
+                       "printf 'qximport-progress\\tshaping\\t0.2500\\t5\\tfeatures\\t2.00\\n' >&2\n" +
+                       "i=0\nwhile [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\n");
   TImportDialog dialog({(dir.path() / "region.osm.pbf").string()}, out.string(), nullptr);
   bool finished = false;
   EImportOutcome outcome = EImportOutcome::Done;
@@ -340,7 +345,7 @@ TEST(ImportDialog, ShowsTheStagesWithAnEstimateAndCancels) {
   dialog.Start(fake);
   ASSERT_TRUE(WaitUntil([&] { return dialog.StagesLabel()->text().contains(QString::fromUtf8("сборка")); }));
   const QString stages = dialog.StagesLabel()->text();
-  EXPECT_TRUE(stages.contains(QString::fromUtf8("✓ чтение источников"))) << stages.toStdString();
+  EXPECT_TRUE(stages.contains(QString::fromUtf8("✓ чтение источников — 3 с\n"))) << stages.toStdString();
   EXPECT_TRUE(stages.contains(QString::fromUtf8("✓ перевод в проекцию"))) << stages.toStdString();
   EXPECT_TRUE(stages.contains(QString::fromUtf8("▸ сборка объектов"))) << stages.toStdString();
   EXPECT_EQ(dialog.Bar()->value(), 250);
