@@ -70,10 +70,14 @@ void TImportFlow::Finished(EImportOutcome outcome, const QString& message, const
   if (outcome == EImportOutcome::Done) {
     if (OnImported) OnImported(outDir);
   } else if (outcome == EImportOutcome::Failed) {
+    // The importer speaks English; the lead says in the window's words what happened.
+    const QString text = QString::fromUtf8("Карта не импортирована, папка %1 осталась как была.\n\n")
+                             .arg(QString::fromStdString(outDir)) +
+                         message;
     if (ErrorBox)
-      ErrorBox(message);
+      ErrorBox(text);
     else
-      QMessageBox::critical(&window_, QString::fromUtf8("Импорт карты"), message);
+      QMessageBox::critical(&window_, QString::fromUtf8("Импорт карты"), text);
   }
 }
 

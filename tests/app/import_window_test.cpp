@@ -171,7 +171,9 @@ TEST_F(ImportWindowTest, AFailedImportSaysWhatTheImporterSaidAndKeepsTheMap) {
   form->ImportFlow().Import({src.string()});
   ASSERT_TRUE(WaitUntil([&] { return form->ImportFlow().Dialog() == nullptr; }));
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], "qximport: bad.osm: no features in it");
+  // The importer's words as it wrote them, after a lead in the window's language.
+  EXPECT_TRUE(errors[0].starts_with("Карта не импортирована")) << errors[0];
+  EXPECT_TRUE(errors[0].ends_with("\n\nqximport: bad.osm: no features in it")) << errors[0];
   EXPECT_EQ(form->DataFolder(), before);
 }
 
