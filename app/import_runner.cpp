@@ -64,7 +64,11 @@ TImportRunner::~TImportRunner() {
 void TImportRunner::Start(const std::string& importer, const std::vector<std::string>& sources,
                           const std::string& outDir) {
   if (running_) return;
-  delete process_;
+  // Start may be called from OnFinished, within a signal of the old process.
+  if (process_) {
+    process_->disconnect(this);
+    process_->deleteLater();
+  }
   process_ = new QProcess(this);
   pending_.clear();
   messages_.clear();

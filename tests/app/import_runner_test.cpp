@@ -254,6 +254,20 @@ TEST(ImportRunner, CancelSendsAnInterruptAndReportsCancelled) {
   EXPECT_EQ(lr.outcome, EImportOutcome::Done);
 }
 
+TEST(ImportRunner, ANewRunMayStartFromTheEndOfTheLast) {
+  test::App();
+  test::TempDir dir;
+  const std::string fake = FakeImporter(dir.path(), Progress("writing", "1.0000") + "exit 0\n");
+  TImportRunner runner;
+  int finished = 0;
+  runner.OnFinished = [&](EImportOutcome, const QString&) {
+    if (++finished == 1) runner.Start(fake, {"b.osm"}, (dir.path() / "b").string());
+  };
+  runner.Start(fake, {"a.osm"}, (dir.path() / "a").string());
+  ASSERT_TRUE(WaitUntil([&] { return finished == 2; }));
+  EXPECT_FALSE(runner.Running());
+}
+
 TEST(ImportRunner, ARunStillGoingIsStoppedWhenTheRunnerGoes) {
   test::App();
   test::TempDir dir;
