@@ -3,7 +3,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
+
+#include "app/import_files.h"
 
 namespace qx {
 namespace {
@@ -74,6 +78,26 @@ std::string ParseIdentify(std::string_view value, TCommandLine& line) {
   return {};
 }
 
+// An argument without an option: a data folder, or a file for the importer.
+std::string ParsePath(const std::string& arg, bool& folderGiven, TCommandLine& line) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status st = fs::status(arg, ec);
+  if (fs::is_directory(st)) {
+    if (folderGiven || !line.DataDir.empty()) return "папка данных задана дважды: «" + arg + "»";
+    folderGiven = true;
+    line.DataDir = arg;
+    return {};
+  }
+  if (!fs::exists(st)) return "«" + arg + "»: нет такого файла или папки";
+  if (!IsImportableName(arg))
+    return "«" + arg +
+           "»: не папка данных и не файл, который читает импорт (.osm.pbf, .osm, .gpkg, .shp, .geojson, "
+           ".fgb)";
+  line.ImportFiles.push_back(arg);
+  return {};
+}
+
 }  // namespace
 
 TCommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
@@ -84,8 +108,13 @@ TCommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
     return result;
   };
   bool dpiGiven = false;
+  bool folderGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
+    if (!arg.empty() && arg.front() != '-') {
+      if (std::string error = ParsePath(args[i], folderGiven, line); !error.empty()) return fail(error);
+      continue;
+    }
     if (arg == "-N" || arg == "-n") {
       line.FileMode = true;
       continue;
@@ -119,6 +148,7 @@ TCommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
     std::string error;
     if (name == "--data") {
       if (value.empty()) error = "--data: нужна папка";
+      if (folderGiven) error = "папка данных задана дважды: --data и «" + line.DataDir + "»";
       line.DataDir = value;
     } else if (name == "--size") {
       error = ParseSize(value, line);
@@ -147,6 +177,13 @@ TCommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
   if (dpiGiven && line.PrintPdfFile.empty()) return fail("--dpi задаётся только вместе с --print-pdf");
   if (line.ListCaptions && line.RenderFile.empty())
     return fail("--list-captions задаётся только вместе с --render");
+  if (!line.ImportFiles.empty() && folderGiven)
+    return fail("либо папка данных, либо файлы для импорта: «" + line.DataDir + "» и «" +
+                line.ImportFiles[0] + "»");
+  if (!line.ImportFiles.empty() && line.Headless())
+    return fail("файл для импорта («" + line.ImportFiles[0] +
+                "») открывается только в окне: --render, --identify, --city и --print-pdf работают с "
+                "папкой данных");
   return result;
 }
 
@@ -155,6 +192,12 @@ std::string UsageText(const std::string& program) {
          " [-N] [--data DIR] [--size WxH] [--area N1,E1,N2,E2] [--city TEXT]\n"
          "       [--render FILE.png [--list-captions]] [--identify COL,ROW] [--print-pdf FILE.pdf [--dpi "
          "N]]\n"
+         "       [FOLDER | FILE...]\n"
+         "  FOLDER              a data folder to open, as with --data\n"
+         "  FILE...             OpenStreetMap (.osm.pbf, .osm) or GIS files (.gpkg, .shp, .geojson,\n"
+         "                      .fgb) to import with qximport into a new data set, which the window\n"
+         "                      then opens; it asks where to put the set. Not with the commands that\n"
+         "                      show no window (--render, --identify, --city, --print-pdf)\n"
          "  -N                  read the map files on demand instead of loading them whole\n"
          "  --data DIR          the directory holding class/ and data/ (default: the program's directory\n"
          "                      when it holds them, else the folder opened last, else the installed demo)\n"

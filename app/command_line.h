@@ -1,6 +1,7 @@
 // The viewer's command line:
 //   qxview [-N] [--data DIR] [--size WxH] [--area N1,E1,N2,E2] [--city TEXT]
 //          [--render FILE.png [--list-captions]] [--identify COL,ROW] [--print-pdf FILE.pdf [--dpi N]]
+//          [FOLDER | FILE...]
 // Parsed before any Qt object exists, so that a headless run can choose its platform
 // and a bad argument never needs a display.
 #pragma once
@@ -35,6 +36,9 @@ struct TCommandLine {
   std::string PrintPdfFile;         // --print-pdf: the framed sheet into a PDF
   int PrintDpi = 300;               // --dpi, for --print-pdf
   std::optional<std::string> City;  // --city (UTF-8): typed into the city search
+  // Files given without an option (as a desktop passes an opened file): imported into
+  // a new data set, which then opens. A folder given so is taken as --data.
+  std::vector<std::string> ImportFiles;
 
   // A run that never shows a window.
   bool Headless() const {

@@ -1,7 +1,9 @@
 #include "app/file_menu.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -19,6 +21,8 @@ TFileMenu::TFileMenu(QMenuBar& bar, QAction* before, QWidget& window) : QObject(
 
   openItem_ = menu_->addAction(QString::fromUtf8("&Открыть папку данных…"));
   connect(openItem_, &QAction::triggered, this, &TFileMenu::AskFolder);
+  importItem_ = menu_->addAction(QString::fromUtf8("&Импорт карты…"));
+  connect(importItem_, &QAction::triggered, this, &TFileMenu::AskImportFiles);
   recentSeparator_ = menu_->addSeparator();
   saveItem_ = menu_->addAction(QString::fromUtf8("&Сохранить рисунок…"));
   connect(saveItem_, &QAction::triggered, this, &TFileMenu::AskPictureFile);
@@ -56,6 +60,18 @@ void TFileMenu::AskFolder() {
   const QString folder =
       QFileDialog::getExistingDirectory(&window_, QString::fromUtf8("Открыть папку данных"), start);
   if (!folder.isEmpty() && OnOpenFolder) OnOpenFolder(folder.toStdString());
+}
+
+void TFileMenu::AskImportFiles() {
+  const QStringList files = QFileDialog::getOpenFileNames(
+      &window_, QString::fromUtf8("Импорт карты"),
+      QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
+      QString::fromUtf8("Данные OpenStreetMap и ГИС (*.osm.pbf *.pbf *.osm *.gpkg *.shp *.geojson *.fgb);;"
+                        "Все файлы (*)"));
+  if (files.isEmpty() || !OnImport) return;
+  std::vector<std::string> sources;
+  for (const QString& f : files) sources.push_back(f.toStdString());
+  OnImport(sources);
 }
 
 void TFileMenu::AskPictureFile() {

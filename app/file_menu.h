@@ -1,6 +1,6 @@
 // The main window's "Файл" menu: open a data folder (by a folder dialog or from the
-// last folders opened), save the main view as a picture, leave the program. It only
-// asks and reports; the window does the work through the callbacks.
+// last folders opened), import a map from OpenStreetMap or GIS files, save the main view as a picture, leave
+// the program. It only asks and reports; the window does the work through the callbacks.
 #pragma once
 
 #include <functional>
@@ -24,6 +24,7 @@ public:
 
   QMenu* Menu() const { return menu_; }
   QAction* OpenFolderItem() const { return openItem_; }
+  QAction* ImportItem() const { return importItem_; }
   QAction* SavePictureItem() const { return saveItem_; }
   QAction* ExitItem() const { return exitItem_; }
   // The items of the last folders as the menu shows them now.
@@ -33,6 +34,7 @@ public:
   std::function<std::vector<std::string>()> RecentFolders;  // newest first
   std::function<std::string()> CurrentFolder;               // where the dialogs start
   std::function<void(const std::string& folder)> OnOpenFolder;
+  std::function<void(const std::vector<std::string>& sources)> OnImport;
   std::function<void(const std::string& pngFile)> OnSavePicture;
   std::function<void()> OnExit;
 
@@ -41,11 +43,13 @@ public:
 
 private:
   void AskFolder();
+  void AskImportFiles();
   void AskPictureFile();
 
   QWidget& window_;
   QMenu* menu_ = nullptr;
   QAction* openItem_ = nullptr;
+  QAction* importItem_ = nullptr;
   QAction* recentSeparator_ = nullptr;
   QAction* saveItem_ = nullptr;
   QAction* exitItem_ = nullptr;

@@ -33,8 +33,10 @@
 #include "app/about_box.h"
 #include "app/city_page.h"
 #include "app/data_folder.h"
+#include "app/drop_target.h"
 #include "app/file_menu.h"
 #include "app/help_window.h"
+#include "app/import_flow.h"
 #include "app/map_credit.h"
 #include "app/sheet_print.h"
 #include "app/viewer.h"
@@ -215,6 +217,7 @@ void TQXForm::BuildWidgets() {
     }
   };
   fileMenu_->OnExit = [this] { close(); };
+  BuildImport();
 
   popupMenu1_ = new QMenu(this);
   popupMenu1_->setObjectName("PopupMenu1");
@@ -521,6 +524,16 @@ QMessageBox* TQXForm::ShowNotice(const TLoadReport& report, const char* name) {
   box->setModal(false);
   box->show();
   return box;
+}
+
+void TQXForm::BuildImport() {
+  importFlow_ = new TImportFlow(*this);
+  importFlow_->OnImported = [this](const std::string& folder) { OpenDataFolder(folder); };
+  importFlow_->ErrorBox = [this](const QString& message) { ShowError(message); };
+  fileMenu_->OnImport = [this](const std::vector<std::string>& sources) { importFlow_->Import(sources); };
+  dropTarget_ = new TDropTarget(*this);
+  dropTarget_->OnOpenFolder = [this](const std::string& folder) { OpenDataFolder(folder); };
+  dropTarget_->OnImport = [this](const std::vector<std::string>& sources) { importFlow_->Import(sources); };
 }
 
 void TQXForm::ShowError(const QString& message) {

@@ -28,7 +28,9 @@ class TAboutBox;
 class TCreditLine;
 class TCityIndex;
 class TCityPage;
+class TDropTarget;
 class TFileMenu;
+class TImportFlow;
 class THelpWindow;
 class TViewerSettings;
 class TMapControl;
@@ -114,6 +116,10 @@ public:
   // Saves the main view's picture (its pixel size) as PNG; throws naming the file.
   void SaveMainViewPicture(const std::string& file);
   TFileMenu* FileMenu() const { return fileMenu_; }
+  // Imports files into a new data set and opens it (Файл → Импорт карты…, a drop, a
+  // file on the command line).
+  TImportFlow& ImportFlow() { return *importFlow_; }
+  TDropTarget* DropTarget() const { return dropTarget_; }
   // F1: the help window (made on first use, kept while the window lives).
   QAction* HelpItem() const { return helpItem_; }
   void ShowHelp();
@@ -166,6 +172,8 @@ protected:
 
 private:
   void BuildWidgets();
+  // The import of files and the drops on the window.
+  void BuildImport();
   // Fits both views to the sizes the shown window gave them: the overview to its whole
   // map, the main view to the start area.
   void FitViewsToWindow();
@@ -206,6 +214,8 @@ private:
   QMenu* mapMenu_ = nullptr;
   QAction* closeMenu1_ = nullptr;
   TFileMenu* fileMenu_ = nullptr;
+  TImportFlow* importFlow_ = nullptr;
+  TDropTarget* dropTarget_ = nullptr;
   QAction* helpItem_ = nullptr;
   TCreditLine* creditLine_ = nullptr;
   THelpWindow* helpWindow_ = nullptr;

@@ -19,6 +19,7 @@
 #include "app/caption_report.h"
 #include "app/city_page.h"
 #include "app/data_folder.h"
+#include "app/import_flow.h"
 #include "app/main_window.h"
 #include "app/map_credit.h"
 #include "app/output_file.h"
@@ -260,6 +261,8 @@ int RunViewer(const TCommandLine& line, const char* argv0) {
 
   form.show();
   QTimer::singleShot(0, &form, [&form] { form.ShowLoadNotice(); });
+  if (!line.ImportFiles.empty())
+    QTimer::singleShot(0, &form, [&form, files = line.ImportFiles] { form.ImportFlow().Import(files); });
   return QApplication::exec();
 }
 

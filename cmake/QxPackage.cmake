@@ -1,6 +1,6 @@
 # What the build puts beside the programs and what `cmake --install` and
 # `cpack -G DEB` ship: the programs in bin/, the demo country in share/qxview/demo,
-# the desktop entry and the icon theme files. The build tree holds the same share/
+# the desktop entry, the types of OpenStreetMap files and the icon theme files. The build tree holds the same share/
 # layout under ${CMAKE_BINARY_DIR}/share, so a viewer started from the build finds the
 # demo just as an installed one does.
 include(GNUInstallDirs)
@@ -41,6 +41,8 @@ if(QX_BUILD_DEMO)
 endif()
 install(DIRECTORY ${QX_SHARE_DIR}/icons DESTINATION ${CMAKE_INSTALL_DATADIR})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/qxview.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The types of OpenStreetMap files, so that a file manager offers the viewer for them.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/qxview-osm.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 
 set(CPACK_PACKAGE_NAME qxview)
 set(CPACK_PACKAGE_VENDOR "qxview developers")

@@ -13,6 +13,9 @@ packages+=(libgdal-dev osmium-tool)
 packages+=(clang libclang-rt-dev)
 # clang-format checks that every source file keeps the committed layout.
 packages+=(clang-format)
+# The install test asks a desktop session (gio, with the mime and desktop databases
+# that a package's triggers update) which programs open OpenStreetMap files.
+packages+=(libglib2.0-bin shared-mime-info desktop-file-utils)
 [ "${QX_WITH_XVFB:-0}" = 1 ] && packages+=(xvfb xauth)
 missing=()
 for p in "${packages[@]}"; do

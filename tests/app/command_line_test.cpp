@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "temp_dir.h"
+
 namespace qx {
 namespace {
 
@@ -132,6 +137,46 @@ TEST(CommandLine, BadFormsNameWhatIsWrong) {
     ASSERT_FALSE(r.Ok());
     EXPECT_NE(r.Error.find(c.mention), std::string::npos) << r.Error;
   }
+}
+
+TEST(CommandLine, APathWithoutOptionIsAFolderToOpenOrFilesToImport) {
+  test::TempDir dir;
+  const std::string folder = dir.path().string(), pbf = (dir.path() / "li.osm.pbf").string(),
+                    gpkg = (dir.path() / "roads.gpkg").string(), png = (dir.path() / "x.png").string();
+  for (const std::string& f : {pbf, gpkg, png}) std::ofstream(f) << "x";
+
+  const TCommandLineResult opened = ParseCommandLine({"-N", folder});
+  ASSERT_TRUE(opened.Ok()) << opened.Error;
+  EXPECT_EQ(opened.Line.DataDir, folder);
+  EXPECT_TRUE(opened.Line.ImportFiles.empty());
+  // A folder goes with the commands that show no window, as --data does.
+  EXPECT_TRUE(ParseCommandLine({folder, "--render", "v.png"}).Ok());
+
+  const TCommandLineResult imported = ParseCommandLine({pbf, gpkg});
+  ASSERT_TRUE(imported.Ok()) << imported.Error;
+  EXPECT_EQ(imported.Line.ImportFiles, (std::vector<std::string>{pbf, gpkg}));
+  EXPECT_TRUE(imported.Line.DataDir.empty());
+  EXPECT_FALSE(imported.Line.Headless());
+
+  struct Case {
+    std::vector<std::string> args;
+    const char* mention;
+  } const bad[] = {
+      {{png}, "не папка данных"},
+      {{(dir.path() / "gone.osm.pbf").string()}, "нет такого файла"},
+      {{folder, folder}, "задана дважды"},
+      {{"--data", "/maps/x", folder}, "задана дважды"},
+      {{folder, "--data", "/maps/x"}, "задана дважды"},
+      {{folder, pbf}, "либо папка данных"},
+      {{pbf, "--render", "v.png"}, "только в окне"},
+      {{"--city", "X", pbf}, "только в окне"},
+  };
+  for (const Case& c : bad) {
+    const TCommandLineResult r = ParseCommandLine(c.args);
+    ASSERT_FALSE(r.Ok()) << c.args.front();
+    EXPECT_NE(r.Error.find(c.mention), std::string::npos) << r.Error;
+  }
+  EXPECT_NE(UsageText("qxview").find("FOLDER | FILE..."), std::string::npos);
 }
 
 TEST(CommandLine, UsageNamesEveryOption) {

@@ -17,6 +17,7 @@ set(expected
     "share/qxview/demo/data/qx.Avv" "share/qxview/demo/data/qx.Bvv"
     "share/qxview/demo/data/qx.2" "share/qxview/demo/data/qx.3"
     share/applications/qxview.desktop
+    share/mime/packages/qxview-osm.xml
     share/icons/hicolor/scalable/apps/qxview.svg)
 foreach(size 16 22 24 32 48 64 128 256)
   list(APPEND expected share/icons/hicolor/${size}x${size}/apps/qxview.png)

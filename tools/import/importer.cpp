@@ -68,7 +68,7 @@ ImportSummary RunImport(const ImportOptions& o) {
   const Style style = o.stylePath.empty() ? AutoStyle(o.sources) : LoadStyle(o.stylePath);
   s.styleFile = style.file;
   ClassifierPlan plan(style);
-  Progress progress(o.progress);
+  Progress progress(o.progress, o.progressLines);
   OutputDir out(o.outDir);
 
   auto t = Clock::now();

@@ -29,6 +29,7 @@ struct ImportOptions {
   // sheets (--max-sheet-objects; also when the data pass 16 MB).
   std::size_t sheetObjects = std::size_t(kMaxObjects);
   std::FILE* progress = nullptr;  // progress bars, null for none
+  bool progressLines = false;     // plain lines for a program instead of bars
 };
 
 // Throws InputError (the user can mend it: exit 2), Interrupted, or another

@@ -8,28 +8,42 @@ namespace qx::import {
 
 std::atomic<bool> gStopRequested{false};
 
-Progress::Progress(std::FILE* out) : out_(out), tty_(out && isatty(fileno(out))) {}
+Progress::Progress(std::FILE* out, bool lines)
+    : out_(out), tty_(out && !lines && isatty(fileno(out))), lines_(out && lines) {}
 
 void Progress::Begin(const std::string& stage, const char* unit) {
   if (gStopRequested) throw Interrupted();
   stage_ = stage;
   unit_ = unit;
   start_ = lastDraw_ = std::chrono::steady_clock::now();
+  if (lines_) Line(0, 0);
   if (tty_) Draw(0, 0, false);
 }
 
 void Progress::Update(double fraction, long long done) {
   if (gStopRequested) throw Interrupted();
-  if (!tty_) return;
+  if (!tty_ && !lines_) return;
   const auto now = std::chrono::steady_clock::now();
   if (now - lastDraw_ < std::chrono::milliseconds(100)) return;
   lastDraw_ = now;
-  Draw(fraction, done, false);
+  if (lines_)
+    Line(fraction, done);
+  else
+    Draw(fraction, done, false);
 }
 
 void Progress::End(long long done) {
   if (gStopRequested) throw Interrupted();
-  if (out_) Draw(1, done, true);
+  if (lines_)
+    Line(1, done);
+  else if (out_)
+    Draw(1, done, true);
+}
+
+void Progress::Line(double fraction, long long done) {
+  std::fprintf(out_, "qximport-progress\t%s\t%.4f\t%lld\t%s\t%.2f\n", stage_.c_str(),
+               fraction < 0 ? -1.0 : std::clamp(fraction, 0.0, 1.0), done, unit_, StageSeconds());
+  std::fflush(out_);
 }
 
 double Progress::StageSeconds() const {

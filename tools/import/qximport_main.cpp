@@ -1,4 +1,5 @@
-// qximport -o OUTDIR [--style STYLE.json] [--crs auto|EPSG:N] [--name NAME] [--max-sheet-objects N] SOURCE...
+// qximport -o OUTDIR [--style STYLE.json] [--crs auto|EPSG:N] [--name NAME] [--max-sheet-objects N]
+//          [--progress-lines] SOURCE...
 // Builds a data set for the viewer from OpenStreetMap extracts and other GIS files.
 #include <pthread.h>
 #include <signal.h>
@@ -27,7 +28,7 @@ int Usage() {
   std::fprintf(
       stderr,
       "usage: qximport -o OUTDIR [--style STYLE.json] [--crs auto|EPSG:N] [--name NAME]\n"
-      "                [--max-sheet-objects N] SOURCE...\n"
+      "                [--max-sheet-objects N] [--progress-lines] SOURCE...\n"
       "  OUTDIR: a new folder, an empty one, or a data set to replace (its other files stay)\n"
       "  SOURCE: anything GDAL reads as vector data (.osm.pbf, .osm, GeoPackage, Shapefile, GeoJSON,\n"
       "          FlatGeobuf); several are merged into one data set.\n"
@@ -37,7 +38,10 @@ int Usage() {
       "  --crs    auto (the UTM zone of the data's centre) or a projected system, such as EPSG:32637\n"
       "  --name   the map's name in its header (8 characters)\n"
       "  --max-sheet-objects N  cut the country into detail sheets once one sheet would hold more\n"
-      "           than N objects (100..32767; default 32767, or when the data pass 16 MB)\n");
+      "           than N objects (100..32767; default 32767, or when the data pass 16 MB)\n"
+      "  --progress-lines  instead of progress bars, one line per stage's start, step and end on\n"
+      "           standard error: qximport-progress, stage, fraction (0..1, -1 unknown), count,\n"
+      "           unit, seconds, tab-separated\n");
   return 2;
 }
 
@@ -99,6 +103,8 @@ int main(int argc, char** argv) {
           std::stoul(n) < 100 || std::stoul(n) > std::size_t(qx::kMaxObjects))
         return Usage();
       o.sheetObjects = std::stoul(n);
+    } else if (a == "--progress-lines") {
+      o.progressLines = true;
     } else if (a == "-h" || a == "--help") {
       Usage();
       return 0;
