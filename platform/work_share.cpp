@@ -1,0 +1,188 @@
+#include "platform/work_share.h"
+
+#include <QThreadPool>
+#include <QVariant>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace qx {
+
+struct TWorkShare::State {
+  State(int n, std::function<void(int, bool)> b) : count(n), body(std::move(b)) {}
+
+  // The next item to take; past `count` once everything is taken, and only ever grows, so
+  // that a helper coming after the end takes nothing.
+  std::atomic<int> next{0};
+  const int count;
+  std::function<void(int, bool)> body;
+  std::mutex mutex;
+  std::condition_variable finished;
+  int done = 0;  // items run or skipped
+  int byHelpers = 0;
+
+  int Take() {
+    const int item = next.fetch_add(1, std::memory_order_relaxed);
+    return item < count ? item : -1;
+  }
+  void Done(int items, bool helper) {
+    if (items == 0) return;
+    std::lock_guard lock(mutex);
+    done += items;
+    if (helper) byHelpers += items;
+    if (done == count) finished.notify_all();
+  }
+};
+
+namespace {
+constexpr const char* kReliableThreads = "qxReliableThreads";
+// Threads looked for at first: what the drawing asks of the pool at most.
+constexpr int kProbedThreads = 10;
+// How long a thread may take to come before it counts as refused.
+constexpr int kArrivalMilliseconds = 500;
+
+// How many threads the system lets this process have side by side, up to `want`: found
+// with threads of its own, since a thread Qt's pool is refused is lost to it for good
+// (it counts as busy for ever, and the application's end waits for it).
+int StartableThreads(int want) {
+  std::mutex mutex;
+  std::condition_variable over;
+  bool done = false;
+  std::vector<std::thread> threads;
+  try {
+    while (int(threads.size()) < want)
+      threads.emplace_back([&] {
+        std::unique_lock lock(mutex);
+        over.wait(lock, [&] { return done; });
+      });
+  } catch (const std::system_error&) {
+  }
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  over.notify_all();
+  for (std::thread& t : threads) t.join();
+  return int(threads.size());
+}
+
+int ProbePool(QThreadPool& pool) {
+  const int want = std::max(pool.maxThreadCount(), kProbedThreads);
+  const int startable = StartableThreads(want);
+  if (startable == 0) return 0;
+  // The pool starts its threads now, while there is room for them (a limit on memory
+  // leaves less room once the picture is drawn), and keeps them.
+  pool.setExpiryTimeout(-1);
+  pool.setMaxThreadCount(startable);
+  struct Probe {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int arrived = 0;
+    bool over = false;
+  };
+  auto probe = std::make_shared<Probe>();
+  // Each task holds its thread until every one has come (or the time is up), so that
+  // each comes on a thread of its own.
+  for (int i = 0; i < startable; ++i)
+    pool.start([probe, startable] {
+      std::unique_lock lock(probe->mutex);
+      ++probe->arrived;
+      probe->changed.notify_all();
+      probe->changed.wait(lock, [&] { return probe->over || probe->arrived == startable; });
+    });
+  std::unique_lock lock(probe->mutex);
+  probe->changed.wait_for(lock, std::chrono::milliseconds(kArrivalMilliseconds),
+                          [&] { return probe->arrived == startable; });
+  probe->over = true;
+  probe->changed.notify_all();
+  return probe->arrived == want ? -1 : probe->arrived;
+}
+}  // namespace
+
+int ReliablePoolThreads() {
+  QThreadPool* pool = QThreadPool::globalInstance();
+  // Kept on the pool itself: the answer is about it, for as long as it lives.
+  const QVariant known = pool->property(kReliableThreads);
+  if (known.isValid()) return known.toInt();
+  const int reliable = ProbePool(*pool);
+  pool->setProperty(kReliableThreads, reliable);
+  return reliable;
+}
+
+int PoolHelpersFor(int wanted, int spare) {
+  const int reliable = ReliablePoolThreads();
+  if (reliable < 0) return wanted;
+  return std::clamp(reliable - spare, 0, wanted);
+}
+
+TThreadStarter PoolThreadStarter() {
+  return [](std::function<void()> work) {
+    QThreadPool::globalInstance()->start(std::move(work));
+    return true;
+  };
+}
+
+TWorkShare::TWorkShare(int count, std::function<void(int, bool)> body)
+    : state_(std::make_shared<State>(count < 0 ? 0 : count, std::move(body))) {}
+
+TWorkShare::~TWorkShare() {
+  SkipRest();
+  WaitDone();
+}
+
+void TWorkShare::AskHelpers(int helpers, const TThreadStarter& start) {
+  for (int i = 0; i < helpers; ++i) {
+    // The helper holds the state, not the asker: it may run after the asker is gone.
+    const bool started = start([state = state_] {
+      for (int item; (item = state->Take()) >= 0;) {
+        state->body(item, false);
+        state->Done(1, true);
+      }
+    });
+    if (!started) break;  // the next one would be refused as well
+  }
+}
+
+void TWorkShare::RunRest() {
+  for (int item; (item = state_->Take()) >= 0;) {
+    state_->body(item, true);
+    state_->Done(1, false);
+  }
+}
+
+void TWorkShare::SkipRest() {
+  int skipped = 0;
+  while (state_->Take() >= 0) ++skipped;
+  state_->Done(skipped, false);
+}
+
+bool TWorkShare::WaitDone(int milliseconds) {
+  State& s = *state_;
+  std::unique_lock lock(s.mutex);
+  auto all = [&s] { return s.done == s.count; };
+  if (milliseconds < 0) {
+    s.finished.wait(lock, all);
+    return true;
+  }
+  return s.finished.wait_for(lock, std::chrono::milliseconds(milliseconds), all);
+}
+
+int TWorkShare::ByHelpers() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->byHelpers;
+}
+
+void ShareWork(int count, int helpers, const TThreadStarter& start, const std::function<void(int)>& body) {
+  TWorkShare work(count, [&body](int item, bool) { body(item); });
+  work.AskHelpers(helpers, start);
+  work.RunRest();
+  work.WaitDone();
+}
+
+}  // namespace qx
