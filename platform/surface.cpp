@@ -94,6 +94,19 @@ bool CopyIntoPainterImage(QPainter& p, const QImage& surface, const QRegion& reg
   }
   return true;
 }
+// A picture of `size`, or a null one when there is no memory for it and for drawing it.
+// A large one must leave room beside it for half as much again (what the drawing and a
+// saved file take): past that, allocations fail all over the drawing, some of them inside
+// Qt, which does not survive them.
+QImage NewPicture(QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  constexpr qsizetype kLarge = qsizetype(256) << 20;
+  if (image.isNull() || image.sizeInBytes() < kLarge) return image;
+  void* room = std::malloc(std::size_t(image.sizeInBytes() / 2));
+  if (!room) return QImage();
+  std::free(room);
+  return image;
+}
 }  // namespace
 
 // ---------------------------------------------------------------- TSurface
@@ -101,7 +114,7 @@ bool CopyIntoPainterImage(QPainter& p, const QImage& surface, const QRegion& reg
 TSurface::TSurface(QSize size, int pixelsPerInch, TColor background)
     : ppi_(pixelsPerInch > 0 ? pixelsPerInch : 96), background_(background) {
   if (size.width() > 0 && size.height() > 0) {
-    image_ = QImage(size, QImage::Format_RGB32);
+    image_ = NewPicture(size);
     if (image_.isNull())
       unmet_ = size;
     else
@@ -137,12 +150,12 @@ void TSurface::Resize(QSize size) {
   QImage next;
   unmet_ = QSize();
   if (size.width() > 0 && size.height() > 0) {
-    next = QImage(size, QImage::Format_RGB32);
+    next = NewPicture(size);
     if (next.isNull() && !image_.isNull()) {
       // Without the old picture's room, then: its part is painted afresh anyway.
       image_ = QImage();
       old = TRect{};
-      next = QImage(size, QImage::Format_RGB32);
+      next = NewPicture(size);
     }
     if (next.isNull()) unmet_ = size;
   }

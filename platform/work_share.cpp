@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -58,6 +59,10 @@ int StartableThreads(int want) {
   try {
     while (int(threads.size()) < want)
       threads.emplace_back([&] {
+        // As a pool thread does from its start: the allocator then sets up the room a
+        // thread of its own allocates from (kept for the threads after it), which under
+        // a limit on memory can take more of it than the thread's stack.
+        const auto room = std::make_unique<char[]>(256);
         std::unique_lock lock(mutex);
         over.wait(lock, [&] { return done; });
       });
