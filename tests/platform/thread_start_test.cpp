@@ -230,11 +230,12 @@ TEST(SurfaceTest, ALargeEraseIsWholeWhateverThreadsTheSystemGives) {
 TEST(SurfaceTest, NoMemoryForThePictureLeavesItEmptyAndNamesTheSize) {
   test::App();
   TSurface s(QSize(40, 30));
-  // Past what QImage can address: its allocation fails as it would without memory.
-  s.Resize(QSize(200000, 200000));
+  // Rows longer than QImage can address: its allocation fails as it would without memory.
+  const QSize huge(600000000, 2);
+  s.Resize(huge);
   EXPECT_TRUE(s.Image().isNull());
-  EXPECT_EQ(s.UnmetSize(), QSize(200000, 200000));
-  EXPECT_NE(NoRoomForPicture(s.UnmetSize()).find("200000×200000"), std::string::npos);
+  EXPECT_EQ(s.UnmetSize(), huge);
+  EXPECT_NE(NoRoomForPicture(s.UnmetSize()).find("600000000×2"), std::string::npos);
   s.Resize(QSize(50, 20));
   EXPECT_EQ(s.Size(), QSize(50, 20));
   EXPECT_TRUE(s.UnmetSize().isEmpty());
