@@ -48,43 +48,30 @@ constexpr int kProbedThreads = 10;
 // How long a thread may take to come before it counts as refused.
 constexpr int kArrivalMilliseconds = 500;
 
-// How many threads the system lets this process have side by side, up to `want`: found
-// with threads of its own, since a thread Qt's pool is refused is lost to it for good
-// (it counts as busy for ever, and the application's end waits for it).
-int StartableThreads(int want) {
-  std::mutex mutex;
-  std::condition_variable over;
-  bool done = false;
-  std::vector<std::thread> threads;
+// Whether the system gives this process one more thread now: found with a thread of its
+// own, since a thread Qt's pool is refused is lost to it for good (it counts as busy for
+// ever, and the application's end waits for it).
+bool ThreadStarts() {
   try {
-    while (int(threads.size()) < want)
-      threads.emplace_back([&] {
-        // As a pool thread does from its start: the allocator then sets up the room a
-        // thread of its own allocates from (kept for the threads after it), which under
-        // a limit on memory can take more of it than the thread's stack.
-        const auto room = std::make_unique<char[]>(256);
-        std::unique_lock lock(mutex);
-        over.wait(lock, [&] { return done; });
-      });
+    std::thread([] {
+      // As a pool thread does from its start: the allocator then sets up the room a
+      // thread allocates from (kept for the threads after it), which under a limit on
+      // memory can take more of it than the thread's stack.
+      const auto room = std::make_unique<char[]>(256);
+      static_cast<void>(room);
+    }).join();
+    return true;
   } catch (const std::system_error&) {
+    return false;
   }
-  {
-    std::lock_guard lock(mutex);
-    done = true;
-  }
-  over.notify_all();
-  for (std::thread& t : threads) t.join();
-  return int(threads.size());
 }
 
+// Starts the pool's threads one by one, each only once a thread of this process's own has
+// just started in its place, and holds each until all have come.
 int ProbePool(QThreadPool& pool) {
   const int want = std::max(pool.maxThreadCount(), kProbedThreads);
-  const int startable = StartableThreads(want);
-  if (startable == 0) return 0;
-  // The pool starts its threads now, while there is room for them (a limit on memory
-  // leaves less room once the picture is drawn), and keeps them.
   pool.setExpiryTimeout(-1);
-  pool.setMaxThreadCount(startable);
+  pool.setMaxThreadCount(want);
   struct Probe {
     std::mutex mutex;
     std::condition_variable changed;
@@ -92,21 +79,27 @@ int ProbePool(QThreadPool& pool) {
     bool over = false;
   };
   auto probe = std::make_shared<Probe>();
-  // Each task holds its thread until every one has come (or the time is up), so that
-  // each comes on a thread of its own.
-  for (int i = 0; i < startable; ++i)
-    pool.start([probe, startable] {
+  int started = 0;
+  while (started < want && ThreadStarts()) {
+    pool.start([probe] {
       std::unique_lock lock(probe->mutex);
       ++probe->arrived;
       probe->changed.notify_all();
-      probe->changed.wait(lock, [&] { return probe->over || probe->arrived == startable; });
+      probe->changed.wait(lock, [&] { return probe->over; });
     });
+    ++started;
+    std::unique_lock lock(probe->mutex);
+    if (!probe->changed.wait_for(lock, std::chrono::milliseconds(kArrivalMilliseconds),
+                                 [&] { return probe->arrived == started; }))
+      break;  // lost after all
+  }
   std::unique_lock lock(probe->mutex);
-  probe->changed.wait_for(lock, std::chrono::milliseconds(kArrivalMilliseconds),
-                          [&] { return probe->arrived == startable; });
   probe->over = true;
   probe->changed.notify_all();
-  return probe->arrived == want ? -1 : probe->arrived;
+  if (probe->arrived == want) return -1;
+  // The pool is held to the threads it has: a lost task counts as one running for good.
+  pool.setMaxThreadCount(std::max(started, 1));
+  return probe->arrived;
 }
 }  // namespace
 

@@ -61,7 +61,7 @@ report() {
     picture=differs
   fi
   # The last thing said, less Qt's own warnings about threads it could not start.
-  message=$(grep -v '^QThread::start' "$work/$name.err" | tail -1 | cut -c1-110)
+  message=$(grep -v '^QThread::start' "$work/$name.err" | tail -1 | sed "s|$work/||")
   printf '%-16s %-12s %6ss  %-8s %s\n' "$label" "$rc" "$(cat "$work/$name.time")" "$picture" "$message"
 }
 
