@@ -39,6 +39,7 @@ double ThreadMilliseconds() {
 #endif
   return 0;
 }
+
 // Passes on what stopped a band; running out of memory is said with the picture's size,
 // which is what a user can change.
 [[noreturn]] void RethrowNamingSize(const std::exception_ptr& failure, const TCanvas& canvas) {
