@@ -6,10 +6,15 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <system_error>
 #include <thread>
 
 #include "app/output_file.h"
@@ -88,9 +93,10 @@ struct Share {
   uLong adler = 1;
   std::size_t rawLength = 0;
   bool ok = true;
+  bool outOfMemory = false;
 };
 
-void CompressShare(const QImage& image, bool alpha, int level, Share& share) {
+void CompressRows(const QImage& image, bool alpha, int level, Share& share) {
   const std::size_t length = std::size_t(image.width()) * (alpha ? 4u : 3u);
   const int rows = share.last - share.first;
   share.rawLength = std::size_t(rows) * (length + 1);
@@ -134,6 +140,24 @@ void CompressShare(const QImage& image, bool alpha, int level, Share& share) {
   deflateEnd(&z);
 }
 
+// On a helper thread nothing may escape: a share without memory says so instead.
+void CompressShare(const QImage& image, bool alpha, int level, Share& share) {
+  try {
+    CompressRows(image, alpha, level, share);
+  } catch (const std::bad_alloc&) {
+    share.data.reset();
+    share.ok = false;
+    share.outOfMemory = true;
+  }
+}
+
+[[noreturn]] void NoMemoryFor(const QImage& image) {
+  throw std::runtime_error("не хватает памяти, чтобы записать в PNG рисунок " +
+                           std::to_string(image.width()) + "×" + std::to_string(image.height()) + " точек");
+}
+
+std::thread StartStdThread(std::function<void()> work) { return std::thread(std::move(work)); }
+
 int ThreadsFor(const TPngOptions& options) {
   const int threads = options.Threads > 0 ? options.Threads : QThread::idealThreadCount();
   return std::clamp(threads, 1, TPngOptions::kMostThreads);
@@ -146,6 +170,7 @@ std::vector<unsigned char> EncodePng(const QImage& source, const TPngOptions& op
   const bool alpha = source.hasAlphaChannel();
   const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
   const QImage image = source.format() == format ? source : source.convertToFormat(format);
+  if (image.isNull()) NoMemoryFor(source);
   const int height = image.height();
 
   const int count = std::max(1, std::min(ThreadsFor(options), height / kMinShareRows));
@@ -157,16 +182,33 @@ std::vector<unsigned char> EncodePng(const QImage& source, const TPngOptions& op
     s.final = i == count - 1;
   }
   const int level = std::clamp(options.Level, 1, 9);
+  // Each share goes to whichever thread takes it first; when the system starts fewer
+  // helpers than asked for (or none), those that did start and this one do the rest.
+  std::atomic<int> next{0};
+  auto compress = [&] {
+    for (int i; (i = next.fetch_add(1)) < count;) CompressShare(image, alpha, level, shares[std::size_t(i)]);
+  };
   std::vector<std::thread> helpers;
-  for (int i = 1; i < count; ++i)
-    helpers.emplace_back([&, i] { CompressShare(image, alpha, level, shares[std::size_t(i)]); });
-  CompressShare(image, alpha, level, shares[0]);
-  for (std::thread& t : helpers) t.join();
+  helpers.reserve(std::size_t(count));
+  const TThreadStart& start = options.StartThread ? options.StartThread : StartStdThread;
+  try {
+    for (int i = 1; i < count; ++i) helpers.push_back(start(compress));
+  } catch (const std::system_error&) {
+  }
+  compress();
+  for (std::thread& t : helpers)
+    if (t.joinable()) t.join();
 
+  for (const Share& s : shares)
+    if (s.outOfMemory) NoMemoryFor(image);
   std::vector<unsigned char> out;
   std::size_t total = 64;
   for (const Share& s : shares) total += s.size + 12;
-  out.reserve(total);
+  try {
+    out.reserve(total);
+  } catch (const std::bad_alloc&) {
+    NoMemoryFor(image);
+  }
   static constexpr unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   out.insert(out.end(), std::begin(kSignature), std::end(kSignature));
 

@@ -6,21 +6,31 @@
 
 #include <QImage>
 
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qx {
+
+// Starts `work` on a thread of its own, or throws std::system_error as std::thread does
+// when the system has none to give.
+using TThreadStart = std::function<std::thread(std::function<void()> work)>;
 
 struct TPngOptions {
   // Threads that compress: 0 takes every core (at most kMostThreads), 1 compresses here.
   int Threads = 0;
   // zlib's level: 1 is the fastest, which loses little on a map picture.
   int Level = 1;
+  // How the helpers are started (empty: std::thread). The rows no helper could be started
+  // for are compressed on the calling thread.
+  TThreadStart StartThread;
   static constexpr int kMostThreads = 16;
 };
 
 // The PNG file of `image` as bytes: 8-bit RGB, or RGBA when the image has an alpha
-// channel; its dots per metre are kept. An empty vector for a null image.
+// channel; its dots per metre are kept. An empty vector for a null image. Throws
+// std::runtime_error naming the picture's size when there is no memory to compress it.
 std::vector<unsigned char> EncodePng(const QImage& image, const TPngOptions& options = {});
 
 // Writes EncodePng's bytes to `file` whole or not at all (WriteOutputFile). Answers an

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <new>
+#include <system_error>
 #include <utility>
 
 #include "classifier/binary_io.h"
@@ -209,9 +210,14 @@ TStartup::TStartup(TStartupOptions options)
     ran_ = true;
     // The thread gets its own copies of what it reads by: nothing of this start-up is
     // within its reach.
-    loading_ = std::async(std::launch::async, [loader = TDataSetLoader(programDir_, fileMode_)]() mutable {
-      return loader.Load();
-    });
+    // Without a thread to spare (the system refused one) the set loads on this one, later.
+    try {
+      loading_ = std::async(std::launch::async, [loader = TDataSetLoader(programDir_, fileMode_)]() mutable {
+        return loader.Load();
+      });
+    } catch (const std::system_error&) {
+      ran_ = false;
+    }
   }
 }
 

@@ -38,6 +38,8 @@ namespace {
 // The view's picture with the credit line of its corner, as the window shows it.
 QImage SavePicture(TMapView& view, const QString& credit, const std::string& file) {
   QImage picture = view.Surface().Image();
+  if (const QSize unmet = view.Surface().UnmetSize(); picture.isNull() && !unmet.isEmpty())
+    throw std::runtime_error(file + ": " + NoRoomForPicture(unmet));
   if (picture.isNull()) throw std::runtime_error(file + ": у окна карты нет рисунка для сохранения");
   PaintCornerCredit(picture, credit);
   const std::vector<unsigned char> png = EncodePng(picture);
@@ -155,10 +157,17 @@ int RunHeadlessSteps(TQXForm& form, const TCommandLine& line) {
     // Start-up and --area only asked for repaints; the one paint happens here.
     TCaptionLog captions;
     if (line.ListCaptions) view.SetCaptionLog(&captions);
+    // A paint that fails leaves no picture worth saving.
+    std::string paintError;
+    view.OnPaintError = [&paintError](const std::exception& e) {
+      if (paintError.empty()) paintError = e.what();
+    };
     const bool pending = view.RedrawPending;
     view.EndUpdate();
     if (!pending) view.Redraw();
+    view.OnPaintError = nullptr;
     view.SetCaptionLog(nullptr);
+    if (!paintError.empty()) throw std::runtime_error(line.RenderFile + ": " + paintError);
     const QImage picture =
         SavePicture(view, form.CreditLine() ? form.CreditLine()->Text() : QString(), line.RenderFile);
     if (line.ListCaptions) {

@@ -1,10 +1,16 @@
 #include "platform/band_paint.h"
 
-#include <QSemaphore>
+#include <QPaintEngine>
 #include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <chrono>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <string>
 
 #if defined(__unix__)
 #include <time.h>
@@ -32,6 +38,19 @@ double ThreadMilliseconds() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 #endif
   return 0;
+}
+
+// Passes on what stopped a band; running out of memory is said with the picture's size,
+// which is what a user can change.
+[[noreturn]] void RethrowNamingSize(const std::exception_ptr& failure, const TCanvas& canvas) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    const QImage* image = canvas.Image();
+    const std::string size =
+        image ? std::to_string(image->width()) + "×" + std::to_string(image->height()) : std::string("?");
+    throw std::runtime_error("не хватает памяти, чтобы нарисовать карту размером " + size + " точек");
+  }
 }
 }  // namespace
 
@@ -117,6 +136,12 @@ void TBandPainter::PrepareBands(TCanvas& canvas, int count) {
 
 bool TBandPainter::Paint(TCanvas& canvas, const std::function<void()>& draw,
                          const std::function<bool()>& keepGoing) {
+  // Qt's raster engine hands large fills of this thread's drawing to its pool and waits
+  // for them: with no thread in the pool that would never end.
+  if (ReliablePoolThreads() == 0)
+    throw std::runtime_error(
+        "система не даёт программе ни одного потока, чтобы рисовать карту "
+        "(исчерпан предел числа процессов пользователя?)");
   const int count = BandsFor(canvas);
   if (count <= 1) {
     draw();
@@ -125,18 +150,26 @@ bool TBandPainter::Paint(TCanvas& canvas, const std::function<void()>& draw,
   PrepareBands(canvas, count);
   cancel_.store(false, std::memory_order_relaxed);
   TPaintBatch* first = recorder_.Start();
-  QSemaphore done;
   QThreadPool* pool = QThreadPool::globalInstance();
   // The bands hold their threads until the drawing is recorded. Whatever the interface
   // thread hands to the pool meanwhile (Qt's own parallel fills when another window
   // paints during an Escape poll, a large erase) must still find a thread, or both
-  // sides would wait for each other.
-  if (pool->maxThreadCount() < count + kSpareThreads) pool->setMaxThreadCount(count + kSpareThreads);
-  for (int i = 0; i < count; ++i) {
-    Band* band = bands_[std::size_t(i)].get();
-    // On a thread of Qt's global pool: Qt's raster engine then fills spans on that thread
-    // instead of handing them to the same pool, which would only make the bands queue.
-    pool->start([this, band, first, &done] {
+  // sides would wait for each other. Where the system refused the pool threads, the pool
+  // keeps the ones it has, and as many of those stay free.
+  const int helpers = PoolHelpersFor(count, kSpareThreads);
+  if (ReliablePoolThreads() < 0 && pool->maxThreadCount() < count + kSpareThreads)
+    pool->setMaxThreadCount(count + kSpareThreads);
+  // Each band goes to whichever thread takes it first: a band thread replays in step with
+  // the drawing, and the bands no thread came for (the system would not start one) are
+  // replayed here once the drawing is recorded, still looking for Escape now and then.
+  bool stopped = false;
+  auto lastPoll = std::chrono::steady_clock::now();
+  // What a band could not draw for (memory, mostly) stops the others and passes on.
+  std::mutex failureMutex;
+  std::exception_ptr failure;
+  auto replayBand = [&](int index, bool here) {
+    Band* band = bands_[std::size_t(index)].get();
+    try {
       const double start = ThreadMilliseconds();
       band->canvas.Begin(&band->view);
       TBandReplay replay(band->canvas, band->rows);
@@ -147,42 +180,67 @@ bool TBandPainter::Paint(TCanvas& canvas, const std::function<void()>& draw,
         for (std::size_t k = 0; k < n; ++k) {
           const TPaintCommand& cmd = batch->commands[k];
           if (IntersectRect(cmd.bounds, band->rows).IsEmpty()) continue;
-          if ((k & 31) == 0 && cancel_.load(std::memory_order_relaxed)) break;
+          if ((k & 31) == 0) {
+            if (here &&
+                std::chrono::steady_clock::now() - lastPoll >= std::chrono::milliseconds(kPollMilliseconds)) {
+              if (!keepGoing()) {
+                stopped = true;
+                Stop();
+              }
+              lastPoll = std::chrono::steady_clock::now();
+            }
+            if (cancel_.load(std::memory_order_relaxed)) break;
+          }
           replay.Draw(*batch, cmd);
         }
         batch = batch->last ? nullptr : batch->next;
       }
       band->canvas.End();
       band->cost = ThreadMilliseconds() - start;
-      done.release();
-    });
-  }
+    } catch (...) {
+      band->canvas.End();
+      {
+        std::lock_guard lock(failureMutex);
+        if (!failure) failure = std::current_exception();
+      }
+      cancel_.store(true, std::memory_order_relaxed);
+    }
+  };
+  TWorkShare work(count, replayBand);
+  // On threads of Qt's global pool: Qt's raster engine then fills spans on that thread
+  // instead of handing them to the same pool, which would only make the bands queue.
+  work.AskHelpers(helpers, startThread_);
 
   canvas.BeginRecording(&recorder_);
   try {
     draw();
   } catch (...) {
     Stop();
-    done.acquire(count);
+    work.SkipRest();
+    work.WaitDone();
     for (int i = 0; i < count; ++i) bands_[std::size_t(i)]->cost = 0;
     canvas.EndRecording();
     throw;
   }
   recorder_.Finish();
-  bool finished = true;
-  while (!done.tryAcquire(count, kPollMilliseconds)) {
+  work.RunRest();
+  bool finished = !stopped;
+  while (finished && !work.WaitDone(kPollMilliseconds)) {
     if (!keepGoing()) {
       Stop();
       finished = false;
-      break;
     }
   }
   if (!finished) {
-    done.acquire(count);
+    work.WaitDone();
     // A stopped paint says nothing of where the work lies.
     for (int i = 0; i < count; ++i) bands_[std::size_t(i)]->cost = 0;
   }
   canvas.EndRecording();
+  if (failure) {
+    for (int i = 0; i < count; ++i) bands_[std::size_t(i)]->cost = 0;
+    RethrowNamingSize(failure, canvas);
+  }
   // Whatever was drawn while the bands finished comes last, as it was drawn.
   if (finished) TBandReplay::DrawAll(canvas, recorder_.Late());
   return finished;

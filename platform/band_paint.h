@@ -17,6 +17,7 @@
 
 #include "platform/canvas.h"
 #include "platform/paint_record.h"
+#include "platform/work_share.h"
 
 namespace qx {
 
@@ -52,6 +53,8 @@ public:
   // the calling thread alone, more takes that many.
   void SetThreads(int threads) { threads_ = threads < 0 ? 0 : threads; }
   int Threads() const { return threads_; }
+  // How the drawing threads are started (Qt's pool unless a test says otherwise).
+  void SetThreadStarter(TThreadStarter start) { startThread_ = std::move(start); }
   // The threads a paint of `canvas` would use now: 1 when it is not worth banding (a
   // device that is not a 32-bit image, or a clip too low to share out).
   int BandsFor(const TCanvas& canvas) const;
@@ -79,6 +82,7 @@ private:
   void Stop();
 
   int threads_ = 0;
+  TThreadStarter startThread_ = PoolThreadStarter();
   std::vector<std::unique_ptr<Band>> bands_;
   TPaintRecorder recorder_;
   std::atomic<bool> cancel_{false};

@@ -9,7 +9,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QSemaphore>
 #include <QThreadPool>
 #include <QWheelEvent>
 
@@ -24,37 +23,30 @@ namespace {
 int DotsPerMeter(int ppi) { return int(std::lround(ppi / 0.0254)); }
 
 // Runs rows(from, to) over the rows of r, shared out to `threads` threads (0: as many
-// as help) when the area is large enough to be worth it.
+// as help) when the area is large enough to be worth it. Rows no other thread comes
+// for are done here.
 template <class Rows>
-void ShareRows(const TRect& r, int threads, Rows rows) {
+void ShareRows(const TRect& r, int threads, const TThreadStarter& start, Rows rows) {
   if (r.IsEmpty()) return;
   constexpr long kShareFrom = 1 << 20;  // pixels
   constexpr int kMinRows = 64;
-  QThreadPool* pool = QThreadPool::globalInstance();
-  const int parts = std::min({threads == 0 ? 8 : threads, pool->maxThreadCount(), r.Height() / kMinRows});
-  if (long(r.Width()) * r.Height() < kShareFrom || parts < 2) {
+  const int parts = std::min(
+      {threads == 0 ? 8 : threads, QThreadPool::globalInstance()->maxThreadCount(), r.Height() / kMinRows});
+  if (long(r.Width()) * r.Height() < kShareFrom || parts < 2 || !start) {
     rows(r.Top, r.Bottom);
     return;
   }
-  QSemaphore done;
-  for (int i = 1; i < parts; ++i) {
-    const int from = r.Top + int(long(r.Height()) * i / parts);
-    const int to = r.Top + int(long(r.Height()) * (i + 1) / parts);
-    pool->start([&rows, &done, from, to] {
-      rows(from, to);
-      done.release();
-    });
-  }
-  rows(r.Top, r.Top + int(long(r.Height()) / parts));
-  done.acquire(parts - 1);
+  ShareWork(parts, PoolHelpersFor(parts - 1), start, [&rows, &r, parts](int i) {
+    rows(r.Top + int(long(r.Height()) * i / parts), r.Top + int(long(r.Height()) * (i + 1) / parts));
+  });
 }
 
 // Fills r of a 32-bit image with one value. A large area is shared out among the
 // threads of Qt's pool by rows: erasing a 4K picture alone takes milliseconds.
-void FillArea(QImage& image, const TRect& r, QRgb value, int threads) {
+void FillArea(QImage& image, const TRect& r, QRgb value, int threads, const TThreadStarter& start) {
   if (r.IsEmpty()) return;
   image.scanLine(0);  // detached here, on this thread, before the rows are shared out
-  ShareRows(r, threads, [&image, r, value](int from, int to) {
+  ShareRows(r, threads, start, [&image, r, value](int from, int to) {
     for (int y = from; y < to; ++y) {
       auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
       std::fill(line + r.Left, line + r.Right, value);
@@ -67,7 +59,8 @@ void FillArea(QImage& image, const TRect& r, QRgb value, int threads) {
 // back buffer on an ordinary screen. The picture then reaches the screen with one copy of
 // plain rows, shared out like an erase, instead of the painter's image drawing on this
 // thread alone. False when the painter's image is not such a one.
-bool CopyIntoPainterImage(QPainter& p, const QImage& surface, const QRegion& region, int threads) {
+bool CopyIntoPainterImage(QPainter& p, const QImage& surface, const QRegion& region, int threads,
+                          const TThreadStarter& start) {
   QPaintEngine* engine = p.paintEngine();
   if (!engine || engine->type() != QPaintEngine::Raster) return false;
   QPaintDevice* device = engine->paintDevice();
@@ -93,13 +86,26 @@ bool CopyIntoPainterImage(QPainter& p, const QImage& surface, const QRegion& reg
   const qsizetype targetLine = target->bytesPerLine();
   for (const QRect& q : area) {
     const TRect r = TRect::FromQRect(q);
-    ShareRows(r, threads, [&](int from, int to) {
+    ShareRows(r, threads, start, [&](int from, int to) {
       for (int y = from; y < to; ++y)
         std::memcpy(bits + qsizetype(y) * targetLine + qsizetype(r.Left) * 4,
                     surface.constScanLine(y - oy) + qsizetype(r.Left - ox) * 4, std::size_t(r.Width()) * 4);
     });
   }
   return true;
+}
+// A picture of `size`, or a null one when there is no memory for it and for drawing it.
+// A large one must leave room beside it for half as much again (what the drawing and a
+// saved file take): past that, allocations fail all over the drawing, some of them inside
+// Qt, which does not survive them.
+QImage NewPicture(QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  constexpr qsizetype kLarge = qsizetype(256) << 20;
+  if (image.isNull() || image.sizeInBytes() < kLarge) return image;
+  void* room = std::malloc(std::size_t(image.sizeInBytes() / 2));
+  if (!room) return QImage();
+  std::free(room);
+  return image;
 }
 }  // namespace
 
@@ -108,8 +114,11 @@ bool CopyIntoPainterImage(QPainter& p, const QImage& surface, const QRegion& reg
 TSurface::TSurface(QSize size, int pixelsPerInch, TColor background)
     : ppi_(pixelsPerInch > 0 ? pixelsPerInch : 96), background_(background) {
   if (size.width() > 0 && size.height() > 0) {
-    image_ = QImage(size, QImage::Format_RGB32);
-    image_.fill(ToQColor(background_));
+    image_ = NewPicture(size);
+    if (image_.isNull())
+      unmet_ = size;
+    else
+      image_.fill(ToQColor(background_));
   }
   Bind();
   InvalidateAll();
@@ -137,10 +146,20 @@ void TSurface::Resize(QSize size) {
   if (size.width() < 0 || size.height() < 0) size = QSize();
   if (size == image_.size() || (image_.isNull() && size.isEmpty())) return;
   canvas_.End();
-  const TRect old = Bounds();
+  TRect old = Bounds();
   QImage next;
+  unmet_ = QSize();
   if (size.width() > 0 && size.height() > 0) {
-    next = QImage(size, QImage::Format_RGB32);
+    next = NewPicture(size);
+    if (next.isNull() && !image_.isNull()) {
+      // Without the old picture's room, then: its part is painted afresh anyway.
+      image_ = QImage();
+      old = TRect{};
+      next = NewPicture(size);
+    }
+    if (next.isNull()) unmet_ = size;
+  }
+  if (!next.isNull()) {
     next.fill(ToQColor(background_));
     if (!image_.isNull()) {
       QPainter p(&next);
@@ -211,10 +230,16 @@ TRect TSurface::TakeInvalid(bool erase) {
   if (erase && !image_.isNull()) {
     const QRgb bg = qRgb(GetRValue(background_), GetGValue(background_), GetBValue(background_));
     for (const QRect& q : invalid_)
-      FillArea(image_, IntersectRect(TRect::FromQRect(q), Bounds()), bg, eraseThreads_);
+      FillArea(image_, IntersectRect(TRect::FromQRect(q), Bounds()), bg, eraseThreads_, startThread_);
   }
   invalid_ = QRegion();
   return box;
+}
+
+std::string NoRoomForPicture(QSize size) {
+  const long long megabytes = (4LL * size.width() * size.height() + (1 << 20) - 1) >> 20;
+  return "не хватает памяти на рисунок " + std::to_string(size.width()) + "×" +
+         std::to_string(size.height()) + " точек (" + std::to_string(megabytes) + " МБ)";
 }
 
 // ---------------------------------------------------------------- TSurfaceWidget
@@ -361,7 +386,8 @@ void TSurfaceWidget::paintEvent(QPaintEvent* e) {
   const double ratio = surface_.DeviceScale();
   if (ratio == 1) {
     if (!surface_.Image().isNull() &&
-        !CopyIntoPainterImage(p, surface_.Image(), e->region(), surface_.EraseThreads()))
+        !CopyIntoPainterImage(p, surface_.Image(), e->region(), surface_.EraseThreads(),
+                              surface_.ThreadStarter()))
       p.drawImage(r.topLeft(), surface_.Image(), r);
   } else if (!surface_.Image().isNull()) {
     // Device pixels one to one onto the screen's device pixels.
@@ -371,6 +397,12 @@ void TSurfaceWidget::paintEvent(QPaintEvent* e) {
   // Whatever the surface does not cover yet (a resize held back during a paint).
   const QRegion rest = QRegion(r) - QRegion(ToWidget(surface_.Bounds()));
   for (const QRect& q : rest) p.fillRect(q, ToQColor(surface_.Background()));
+  // A window too large for the memory says so where its map would be.
+  if (const QSize unmet = surface_.UnmetSize(); !unmet.isEmpty() && surface_.Image().isNull()) {
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setPen(Qt::black);
+    p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(NoRoomForPicture(unmet)));
+  }
   // Shown on a screen of another ratio than the surface was made for.
   if (Ratio() != ratio) {
     resizePending_ = true;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/canvas.h"
+#include "platform/work_share.h"
 
 #include <QImage>
 #include <QRegion>
@@ -16,6 +17,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
 
 class QKeyEvent;
 class QMouseEvent;
@@ -42,6 +44,9 @@ public:
   // new part is filled with the background and becomes invalid. The canvas is
   // re-bound (clip and origin reset; pen, brush and font kept).
   void Resize(QSize size);
+  // The size the last Resize asked for and could not have (there was no memory for the
+  // picture; the surface is then empty), or an empty size.
+  QSize UnmetSize() const { return unmet_; }
 
   // Device pixels per pixel of the design (the screen's device pixel ratio). The
   // surface's size stays in device pixels; its canvas scales pens, patterns and
@@ -68,6 +73,9 @@ public:
   // Threads that erase a large invalid area together: 0 as many as help, 1 this one.
   void SetEraseThreads(int threads) { eraseThreads_ = threads < 0 ? 0 : threads; }
   int EraseThreads() const { return eraseThreads_; }
+  // How those threads are started (Qt's pool unless a test says otherwise; empty: none).
+  void SetThreadStarter(TThreadStarter start) { startThread_ = std::move(start); }
+  const TThreadStarter& ThreadStarter() const { return startThread_; }
 
 private:
   void Bind();
@@ -75,10 +83,12 @@ private:
   QImage image_;
   TCanvas canvas_;
   QRegion invalid_;
+  QSize unmet_;
   int ppi_ = 96;
   double ratio_ = 1;
   TColor background_ = clWhite;
   int eraseThreads_ = 0;
+  TThreadStarter startThread_ = PoolThreadStarter();
 };
 
 // Shows a TSurface and forwards input to its owner. Never paints the map itself.
@@ -157,6 +167,9 @@ private:
   bool painting_ = false;
   bool resizePending_ = false;
 };
+
+// What is said when there is no memory for a picture of `size` device pixels.
+std::string NoRoomForPicture(QSize size);
 
 // The event type of a surface widget's queued paint (posted to the widget).
 int SurfacePaintEventType();

@@ -7,6 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <system_error>
+#include <thread>
 
 #include "qt_app.h"
 #include "temp_dir.h"
@@ -67,6 +70,28 @@ TEST(PngWriter, DecodesToTheSamePixelsWhateverTheSizeAndTheThreads) {
     EXPECT_EQ(back.hasAlphaChannel(), image.hasAlphaChannel());
     const QImage::Format common = image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
     EXPECT_TRUE(back.convertToFormat(common) == image.convertToFormat(common));
+  }
+}
+
+// The system starts only so many helpers (std::thread throws for the next one): the
+// file is the one all helpers write, byte for byte.
+TEST(PngWriter, TheSameFileWhateverHelpersTheSystemStarts) {
+  test::App();
+  const QImage image = Picture(640, 700, QImage::Format_RGB32);
+  TPngOptions options;
+  options.Threads = 8;
+  const std::vector<unsigned char> all = EncodePng(image, options);
+  ASSERT_FALSE(all.empty());
+  for (int starts : {0, 1, 3, 7}) {
+    int started = 0;
+    options.StartThread = [&](std::function<void()> work) {
+      if (started == starts)
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      ++started;
+      return std::thread(std::move(work));
+    };
+    EXPECT_EQ(EncodePng(image, options), all) << starts << " helpers";
+    EXPECT_EQ(started, starts);
   }
 }
 

@@ -6,7 +6,9 @@
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -14,19 +16,26 @@ namespace qx::import {
 
 inline unsigned ImportThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 16u); }
 
-// Runs body(k) for every k in [0, n), each thread taking the next k as it finishes one,
-// so that a few large items do not hold the rest up; on this thread alone when n is
-// below serialBelow. The first exception a body throws stops the others taking more and
-// is thrown again here.
+// Starts `work` on a thread of its own, or throws std::system_error, as std::thread does
+// when the system has no thread to give (a limit on processes or on memory).
+using ThreadStart = std::function<std::thread(std::function<void()> work)>;
+inline std::thread StartThread(std::function<void()> work) { return std::thread(std::move(work)); }
+
+// Runs body(k, worker) for every k in [0, n) on up to `workers` threads, this one among
+// them, each taking the next k as it finishes one, so that a few large items do not hold
+// the rest up. `worker` (below `workers`) tells the thread, for state of its own. The
+// threads the system will not start leave their items to those that did, this one at
+// least. The first exception a body throws stops the others taking more and is thrown
+// again here.
 template <class Body>
-void ParallelFor(std::size_t n, Body body, std::size_t serialBelow = 2) {
+void ParallelForWorkers(std::size_t n, unsigned workers, Body body, const ThreadStart& start = StartThread) {
   std::atomic<std::size_t> next{0};
   std::exception_ptr error;
   std::mutex errorMutex;
-  auto run = [&] {
+  auto run = [&](unsigned worker) {
     for (std::size_t k; (k = next.fetch_add(1)) < n;) {
       try {
-        body(k);
+        body(k, worker);
       } catch (...) {
         std::lock_guard lock(errorMutex);
         if (!error) error = std::current_exception();
@@ -35,11 +44,24 @@ void ParallelFor(std::size_t n, Body body, std::size_t serialBelow = 2) {
     }
   };
   std::vector<std::thread> pool;
-  if (n >= serialBelow)
-    for (unsigned t = 1; t < ImportThreads(); ++t) pool.emplace_back(run);
-  run();
-  for (std::thread& t : pool) t.join();
+  pool.reserve(workers);
+  try {
+    for (unsigned t = 1; t < workers && t < n; ++t) pool.push_back(start([&run, t] { run(t); }));
+  } catch (const std::system_error&) {
+  }
+  run(0);
+  for (std::thread& t : pool)
+    if (t.joinable()) t.join();
   if (error) std::rethrow_exception(error);
+}
+
+// Runs body(k) for every k in [0, n) as ParallelForWorkers does, on the importer's
+// threads; on this thread alone when n is below serialBelow.
+template <class Body>
+void ParallelFor(std::size_t n, Body body, std::size_t serialBelow = 2,
+                 const ThreadStart& start = StartThread) {
+  ParallelForWorkers(
+      n, n >= serialBelow ? ImportThreads() : 1u, [&body](std::size_t k, unsigned) { body(k); }, start);
 }
 
 // Lets the bodies of a ParallelFor take one step each in the order of their indices,

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tools/import/errors.h"
+#include "tools/import/parallel.h"
 #include "tools/import/source_reader.h"
 
 namespace qx::import {
@@ -159,12 +160,11 @@ long long ProjectFeatures(std::vector<Feature>& features,
   std::vector<std::unique_ptr<ThreadSystems>> systems;
   for (std::size_t t = 0; t < threads; ++t)
     systems.push_back(std::make_unique<ThreadSystems>(sources, target));
-  std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < threads; ++t)
-    pool.emplace_back(ProjectRange, std::ref(features), n * t / threads, n * (t + 1) / threads,
-                      systems[t].get());
-  ProjectRange(features, 0, n / threads, systems[0].get());
-  for (std::thread& t : pool) t.join();
+  // A share of the features for each thread; a thread that would not start leaves its
+  // share to those that did.
+  ParallelForWorkers(threads, unsigned(threads), [&](std::size_t share, unsigned worker) {
+    ProjectRange(features, n * share / threads, n * (share + 1) / threads, systems[worker].get());
+  });
   long long dropped = 0;
   std::size_t kept = 0;
   for (std::size_t k = 0; k < n; ++k) {

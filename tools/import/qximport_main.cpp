@@ -14,6 +14,7 @@
 #include <exception>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "tools/import/errors.h"
@@ -148,13 +149,23 @@ int main(int argc, char** argv) {
   std::condition_variable cv;
   bool done = false;
   int status = 1;
-  std::thread worker([&] {
-    const int st = Import(o);
-    std::lock_guard lock(m);
-    status = st;
-    done = true;
-    cv.notify_one();
-  });
+  std::thread worker;
+  try {
+    worker = std::thread([&] {
+      const int st = Import(o);
+      std::lock_guard lock(m);
+      status = st;
+      done = true;
+      cv.notify_one();
+    });
+  } catch (const std::system_error&) {
+    // No thread to spare: the import runs here, and Ctrl+C is seen at its next check.
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    status = Import(o);
+    if (status == 130)
+      std::fprintf(stderr, "\nqximport: interrupted; %s is left as it was\n", o.outDir.c_str());
+    return status;
+  }
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   auto interrupted = [&] {
     std::fprintf(stderr, "\nqximport: interrupted; %s is left as it was\n", o.outDir.c_str());

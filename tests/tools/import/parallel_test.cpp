@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -40,6 +42,42 @@ TEST(TurnOrderTest, StepsComeInIndexOrderAndAFailedBodyPassesItsTurn) {
     EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end())) << "fail " << fail;
     // Every body started but the failed one took its step.
     EXPECT_EQ(steps.size(), fail ? started - 1 : 16u) << "fail " << fail;
+  }
+}
+
+// The system starts only so many of the threads asked for (std::thread throws for the
+// next one): every item is still done once, each by a worker that did start, and a
+// body's error still comes back.
+TEST(ParallelForTest, ThreadsThatCannotStartLeaveTheirItemsToTheOthers) {
+  for (unsigned starts : {0u, 1u, 3u, 15u}) {
+    unsigned started = 0;
+    const ThreadStart start = [&](std::function<void()> work) {
+      if (started == starts)
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      ++started;
+      return std::thread(std::move(work));
+    };
+    std::vector<std::atomic<int>> done(100);
+    std::vector<std::atomic<unsigned>> by(100);
+    ParallelForWorkers(
+        done.size(), 16,
+        [&](std::size_t k, unsigned worker) {
+          done[k].fetch_add(1);
+          by[k] = worker;
+        },
+        start);
+    for (std::size_t k = 0; k < done.size(); ++k) {
+      EXPECT_EQ(done[k].load(), 1) << starts << " threads, item " << k;
+      EXPECT_LE(by[k].load(), starts) << starts << " threads, item " << k;
+    }
+    started = 0;
+    EXPECT_THROW(ParallelFor(
+                     50,
+                     [](std::size_t k) {
+                       if (k == 20) throw std::runtime_error("item 20");
+                     },
+                     2, start),
+                 std::runtime_error);
   }
 }
 
