@@ -85,6 +85,8 @@ private:
   std::string DataBase() const { return programDir_ + kDataBase; }
   std::string ClassifierPath() const { return programDir_ + kClassifierBase; }
   void LoadFiles();
+  // The set's coordinate system: a damaged one is told, and the map read in metres only.
+  void LoadCoordinateSystem();
   // Adds one detail sheet of the main map by its header; raises DataError for a sheet
   // that cannot be used.
   void AddDetailSheet(const std::string& base, const std::string& code);
@@ -109,6 +111,8 @@ void TDataSetLoader::LoadFiles() {
     r.loss = Loss::File;
     report.Add(r);
   }
+
+  LoadCoordinateSystem();
 
   const std::string classifierPath = ClassifierPath();
   RequireClassTable(classifierPath);
@@ -165,6 +169,12 @@ void TDataSetLoader::LoadFiles() {
     report.Add(OverviewSkipped(e));
     if (auto* model = overview.FastModel()) model->SetFileName({}, {});
   }
+}
+
+void TDataSetLoader::LoadCoordinateSystem() {
+  TCoordinateSystemLoad crs = qx::LoadCoordinateSystem(DataBase());
+  set_->geo = std::move(crs.Geo);
+  if (crs.Damage) set_->report.Add(*crs.Damage);
 }
 
 void TDataSetLoader::AddDetailSheet(const std::string& base, const std::string& code) {
