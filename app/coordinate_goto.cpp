@@ -63,6 +63,7 @@ bool TGoToDialog::TryAccept() {
   std::string why = parsed.Error;
   if (parsed.Point && go_) why = go_(*parsed.Point);
   if (why.empty()) {
+    error_->hide();
     accept();
     return true;
   }

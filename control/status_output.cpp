@@ -165,6 +165,7 @@ void TMapControlOutput::AddPopupItems(QMenu* popupMenu) {
     const bool over = MapControl() && !MapControl()->MouseOutside() && cursorSeen_;
     popupPoint_ = WorldOf(over ? cursorPos_ : Centre());
   });
+  popupMenu->addSeparator();
   copyItem_ = popupMenu->addAction(QString::fromUtf8("Копировать координаты"));
   connect(copyItem_, &QAction::triggered, this, [this] { CopyPopupPoint(); });
   goToItem_ = popupMenu->addAction(QString::fromUtf8("Перейти к координатам…"));
