@@ -32,9 +32,8 @@ TGoToDialog::TGoToDialog(std::function<std::string(TLatLon)> go, QWidget* parent
   setObjectName("GoToDialog");
   setWindowTitle(QString::fromUtf8("Перейти к координатам"));
   auto* layout = new QVBoxLayout(this);
-  auto* prompt =
-      new QLabel(QString::fromUtf8("Широта и долгота, например 47.14, 9.52 или 47°08′23″N 9°31′15″E:"), this);
-  prompt->setWordWrap(true);
+  auto* prompt = new QLabel(
+      QString::fromUtf8("&Широта и долгота, например\n47.14, 9.52 или 47°08′23″N 9°31′15″E:"), this);
   layout->addWidget(prompt);
   line_ = new QLineEdit(this);
   line_->setObjectName("GoToLine");
@@ -68,7 +67,10 @@ bool TGoToDialog::TryAccept() {
     return true;
   }
   error_->setText(QString::fromStdString(why));
+  // A wrapped label asks for the height of its lines at the dialog's width.
+  error_->setMinimumHeight(error_->heightForWidth(line_->width()));
   error_->show();
+  adjustSize();
   line_->setFocus();
   line_->selectAll();
   return false;

@@ -221,6 +221,9 @@ void TMapControlOutput::UpdateDegreeItems() {
   if (goToItem_) goToItem_->setEnabled(geo_ != nullptr);
   for (QAction* a : {decimalItem_.data(), dmsItem_.data()})
     if (a) a->setEnabled(geo_ != nullptr);
+  if (decimalItem_)
+    if (auto* styles = qobject_cast<QMenu*>(decimalItem_->parent()))
+      styles->menuAction()->setEnabled(geo_ != nullptr);
   if (decimalItem_) decimalItem_->setChecked(degreeStyle_ == TDegreeStyle::Decimal);
   if (dmsItem_) dmsItem_->setChecked(degreeStyle_ == TDegreeStyle::Dms);
 }
