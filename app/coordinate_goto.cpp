@@ -16,6 +16,8 @@ std::string CentreOnDegrees(TCustomMapControl& control, const TGeoCoordinates* g
                             bool remember) {
   TMapView* view = control.MapView();
   if (!view || !view->ScaleValid) return "карта ещё не показана";
+  if (!geo && !TGeoCoordinates::Available())
+    return "программа собрана без библиотеки PROJ: она не переводит градусы в метры карты";
   if (!geo) return "у этой карты нет системы координат: её точки известны только в метрах";
   const std::optional<TMapMetres> m = geo->ToMetres(p);
   const std::string where = DegreesText(p, TDegreeStyle::Decimal);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 namespace qx {
 namespace {
@@ -102,6 +104,39 @@ TEST(ParseDegrees, ReadsBackWhatTheReadoutShows) {
     ASSERT_TRUE(dms.Point) << dms.Error;
     EXPECT_NEAR(dms.Point->Lat, p.Lat, 0.5 / 3600);
     EXPECT_NEAR(dms.Point->Lon, p.Lon, 0.5 / 3600);
+  }
+}
+
+}  // namespace
+}  // namespace qx
+
+namespace qx {
+namespace {
+
+// Typed text mangled at random (bytes changed, cut, doubled) is read or refused with a
+// word, never more: no crash, no read past the text (the sanitizer build watches).
+TEST(ParseDegrees, MangledTextIsReadOrRefusedWithAReason) {
+  const std::string seeds[] = {"47°08′23″N 9°31′15″E", "47.14, 9.52", "-33.9 18.4", "47°8'23''N, 9°31'15\"E"};
+  std::uint32_t state = 12345;
+  auto next = [&] { return state = state * 1664525u + 1013904223u; };
+  for (int round = 0; round < 4000; ++round) {
+    std::string text = seeds[next() % 4];
+    for (int k = int(next() % 4); k >= 0; --k) {
+      const std::size_t at = next() % (text.size() + 1);
+      switch (next() % 3) {
+        case 0:
+          if (at < text.size()) text[at] = char(next());
+          break;
+        case 1: text = text.substr(0, at); break;
+        default: text.insert(at, text.substr(at, 3)); break;
+      }
+    }
+    const TDegreesParse r = ParseDegrees(text);
+    EXPECT_NE(r.Point.has_value(), !r.Error.empty()) << text;
+    if (r.Point) {
+      EXPECT_LE(std::fabs(r.Point->Lat), 90) << text;
+      EXPECT_LE(std::fabs(r.Point->Lon), 180) << text;
+    }
   }
 }
 
