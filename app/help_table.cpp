@@ -48,6 +48,7 @@ const std::vector<THelpSection>& HelpTable() {
            Action({K(Ctrl | Qt::Key_O)}, "Мельче"),
            Action({K(Ctrl | Qt::Key_R)}, "Перерисовать карту"),
            Action({K(Ctrl | Qt::Key_T)}, "Фильтр: какие классы и виды объектов рисовать"),
+           Action({K(Ctrl | Qt::Key_G)}, "Перейти к координатам: центр карты в точке, заданной в градусах"),
            Typed({K(Ctrl | Qt::Key_F)}, "Найти объекты под указателем"),
            Typed({K(Ctrl | Qt::Key_N)}, "Следующий найденный объект"),
            Typed({K(Ctrl | Qt::Key_P)}, "Предыдущий найденный объект"),

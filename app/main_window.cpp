@@ -274,6 +274,7 @@ void TQXForm::WireComponents() {
 void TQXForm::InstallCoordinateCommands() {
   goToItem_ = new QAction(QString::fromUtf8("Перейти к координатам…"), this);
   goToItem_->setObjectName("GoToItem");
+  goToItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
   goToItem_->setEnabled(false);
   connect(goToItem_, &QAction::triggered, this, &TQXForm::GoToCoordinates);
   mapMenu_->addAction(goToItem_);
