@@ -9,6 +9,8 @@
 
 #include "app/import_files.h"
 
+#include "control/degree_text.h"
+
 namespace qx {
 namespace {
 
@@ -63,6 +65,13 @@ std::string ParseArea(std::string_view value, TCommandLine& line) {
   if (v[0] == v[2] || v[1] == v[3])
     return "--area " + std::string(value) + ": углы должны различаться и по северу, и по востоку";
   line.Area = TWorldArea{v[0], v[1], v[2], v[3]};
+  return {};
+}
+
+std::string ParseGoTo(std::string_view value, TCommandLine& line) {
+  const TDegreesParse parsed = ParseDegrees(value);
+  if (!parsed.Point) return "--goto «" + std::string(value) + "»: " + parsed.Error;
+  line.GoTo = parsed.Point;
   return {};
 }
 
@@ -139,7 +148,8 @@ TCommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
       }
     }
     const bool known = name == "--data" || name == "--size" || name == "--area" || name == "--render" ||
-                       name == "--identify" || name == "--print-pdf" || name == "--dpi" || name == "--city";
+                       name == "--identify" || name == "--print-pdf" || name == "--dpi" || name == "--city" ||
+                       name == "--goto";
     if (!known) return fail("неизвестный параметр «" + std::string(arg) + "»");
     if (!inlineValue) {
       if (i + 1 >= args.size()) return fail(std::string(name) + ": не хватает значения");
@@ -169,6 +179,8 @@ TCommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
       line.PrintDpi = dpi;
     } else if (name == "--city") {
       line.City = std::string(value);
+    } else if (name == "--goto") {
+      error = ParseGoTo(value, line);
     } else {
       error = ParseIdentify(value, line);
     }
@@ -189,7 +201,7 @@ TCommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string UsageText(const std::string& program) {
   return "usage: " + program +
-         " [-N] [--data DIR] [--size WxH] [--area N1,E1,N2,E2] [--city TEXT]\n"
+         " [-N] [--data DIR] [--size WxH] [--area N1,E1,N2,E2] [--goto LAT,LON] [--city TEXT]\n"
          "       [--render FILE.png [--list-captions]] [--identify COL,ROW] [--print-pdf FILE.pdf [--dpi "
          "N]]\n"
          "       [FOLDER | FILE...]\n"
@@ -204,6 +216,9 @@ std::string UsageText(const std::string& program) {
          "  --size WxH          the main view's size in pixels\n"
          "  --area N1,E1,N2,E2  show this world area (metres) instead of the whole map or the view\n"
          "                      the window showed last for this folder\n"
+         "  --goto LAT,LON      centre the view (the whole map, --area or the one shown last) on this\n"
+         "                      point in degrees (47.14,9.52 or \"47°08'23\"N 9°31'15\"E\"); the data set\n"
+         "                      must record its coordinate system\n"
          "  --render FILE.png   draw the main view into FILE.png without showing a window, then exit\n"
          "  --list-captions     with --render: print every caption drawn, one a line, tab-separated:\n"
          "                      text (UTF-8), class code, kind (1 point, 2 line, 3 area, 4 text),\n"

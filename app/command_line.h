@@ -1,5 +1,5 @@
 // The viewer's command line:
-//   qxview [-N] [--data DIR] [--size WxH] [--area N1,E1,N2,E2] [--city TEXT]
+//   qxview [-N] [--data DIR] [--size WxH] [--area N1,E1,N2,E2] [--goto LAT,LON] [--city TEXT]
 //          [--render FILE.png [--list-captions]] [--identify COL,ROW] [--print-pdf FILE.pdf [--dpi N]]
 //          [FOLDER | FILE...]
 // Parsed before any Qt object exists, so that a headless run can choose its platform
@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "mapdata/geo_coordinates.h"
 
 namespace qx {
 
@@ -29,6 +31,7 @@ struct TCommandLine {
   std::string DataDir;              // --data; empty = the executable's directory
   std::optional<TViewSize> Size;    // --size: the main view's client size
   std::optional<TWorldArea> Area;   // --area: shown instead of the full extent
+  std::optional<TLatLon> GoTo;      // --goto: the view centred there, at its scale
   std::string RenderFile;           // --render
   bool ListCaptions = false;        // --list-captions, with --render: the captions drawn
   std::optional<TPixel> Identify;   // --identify

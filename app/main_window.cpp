@@ -32,6 +32,7 @@
 
 #include "app/about_box.h"
 #include "app/city_page.h"
+#include "app/coordinate_goto.h"
 #include "app/data_folder.h"
 #include "app/drop_target.h"
 #include "app/file_menu.h"
@@ -271,6 +272,36 @@ void TQXForm::WireComponents() {
   objectContainer1_->SetMapControl(&control);
   mapControlPanel1_->SetMenuItemLink(mapMenu_);
   mapControlPanel1_->SetMapControl(&control);
+  InstallCoordinateCommands();
+}
+
+void TQXForm::InstallCoordinateCommands() {
+  goToItem_ = new QAction(QString::fromUtf8("Перейти к координатам…"), this);
+  goToItem_->setObjectName("GoToItem");
+  goToItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+  goToItem_->setEnabled(false);
+  connect(goToItem_, &QAction::triggered, this, &TQXForm::GoToCoordinates);
+  mapMenu_->addAction(goToItem_);
+  mapControlOutput1_->OnGoToCoordinates = [this] { GoToCoordinates(); };
+  mapControlOutput1_->OnDegreeStyleChanged = [this](TDegreeStyle style) {
+    if (settings_) settings_->SetDegreeStyle(style);
+  };
+}
+
+void TQXForm::ShowMapCoordinates() {
+  mapControlOutput1_->SetGeoCoordinates(startup_->Geo());
+  goToItem_->setEnabled(startup_->Geo() != nullptr);
+}
+
+void TQXForm::SetSettings(TViewerSettings* settings) {
+  settings_ = settings;
+  if (settings_) mapControlOutput1_->SetDegreeStyle(settings_->DegreeStyle());
+}
+
+void TQXForm::GoToCoordinates() {
+  TGoToDialog dialog(
+      [this](TLatLon p) { return CentreOnDegrees(*mainMapControl_, startup_->Geo(), p, true); }, this);
+  dialog.exec();
 }
 
 void TQXForm::FormCreate(bool splash) {
@@ -294,6 +325,7 @@ void TQXForm::FormCreate(bool splash) {
   WatchSheetReports();
   cityPage1_->SetIndex(CityIndex());
   ShowDataCredit();
+  ShowMapCoordinates();
   if (isVisible()) {
     FitViewsToWindow();
   } else {
@@ -560,6 +592,7 @@ bool TQXForm::OpenDataFolder(const std::string& folder) {
   dataFolder_ = startup_->ProgramDir();
   WatchSheetReports();
   ShowDataCredit();
+  ShowMapCoordinates();
   // An area asked for at start-up belongs to the old data set.
   startArea_.reset();
   UpdateTitle();

@@ -101,7 +101,8 @@ public:
   // ---- data folder and what the window remembers
   // The store the window remembers its place, its folders and views in (not owned);
   // nullptr (headless runs, tests): nothing is remembered.
-  void SetSettings(TViewerSettings* settings) { settings_ = settings; }
+  // The degree style of the status readout is the one it remembers.
+  void SetSettings(TViewerSettings* settings);
   // The folder the shown data set came from.
   const std::string& DataFolder() const { return dataFolder_; }
   // Loads another data folder and shows it (its saved view when there is one). On
@@ -137,6 +138,11 @@ public:
   std::function<bool()> ConfirmClose;
   // The popup's "Закрыть": closes the window once the user agrees.
   void CloseMenu1Click();
+
+  // "Перейти к координатам…" (the map menu's item, also in the popup menu): asks for a
+  // point in degrees and centres the map there; disabled for a map without degrees.
+  QAction* GoToItem() const { return goToItem_; }
+  void GoToCoordinates();
 
   // ---- components
   TStartup& Startup() { return *startup_; }
@@ -191,6 +197,10 @@ private:
   void SheetPrinted(const QPrinter& job);
   // Shows the loaded data set's credit in the view's corner and in the about box.
   void ShowDataCredit();
+  // The map-menu and popup items of degrees, and their link to the settings.
+  void InstallCoordinateCommands();
+  // Hands the loaded data set's degrees to the readout and the menu items.
+  void ShowMapCoordinates();
 
   // Declared before the views and the control so that they go first: the views
   // refer to the containers, the control to the main view.
@@ -217,6 +227,7 @@ private:
   TImportFlow* importFlow_ = nullptr;
   TDropTarget* dropTarget_ = nullptr;
   QAction* helpItem_ = nullptr;
+  QAction* goToItem_ = nullptr;
   TCreditLine* creditLine_ = nullptr;
   THelpWindow* helpWindow_ = nullptr;
   TViewerSettings* settings_ = nullptr;

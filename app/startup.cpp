@@ -91,6 +91,8 @@ private:
   void AddDetailSheet(const std::string& base, const TDetailSheet& sheet);
   // Has what a view finds when it first opens a detail sheet told in sheetReports.
   void WatchFirstOpenings(const std::string& classifierPath);
+  // The set's coordinate system: a damaged one is told, and the map read in metres only.
+  void LoadCoordinateSystem();
 
   const std::string programDir_;
   const bool fileMode_;
@@ -112,6 +114,8 @@ void TDataSetLoader::LoadFiles() {
     r.loss = Loss::File;
     report.Add(r);
   }
+
+  LoadCoordinateSystem();
 
   const std::string classifierPath = ClassifierPath();
   RequireClassTable(classifierPath);
@@ -166,6 +170,12 @@ void TDataSetLoader::LoadFiles() {
     report.Add(OverviewSkipped(e));
     if (auto* model = overview.FastModel()) model->SetFileName({}, {});
   }
+}
+
+void TDataSetLoader::LoadCoordinateSystem() {
+  TCoordinateSystemLoad crs = qx::LoadCoordinateSystem(DataBase());
+  set_->geo = std::move(crs.Geo);
+  if (crs.Damage) set_->report.Add(*crs.Damage);
 }
 
 void TDataSetLoader::AddDetailSheet(const std::string& base, const TDetailSheet& kept) {

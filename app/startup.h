@@ -17,6 +17,7 @@
 #include "app/city_index.h"
 #include "classifier/data_error.h"
 #include "mapdata/data_set.h"
+#include "mapdata/geo_coordinates.h"
 #include "mapdata/map_container.h"
 #include "render/product_map.h"
 
@@ -74,7 +75,8 @@ struct TLoadedDataSet {
   TBMPMap* overviewMap = nullptr;  // owned by viewContainer
   TLoadReport report;
   std::vector<std::string> credits;
-  std::uint32_t closestScale = 0;  // the finest over the main map's sheets, 0 when none says
+  std::uint32_t closestScale = 0;        // the finest over the main map's sheets, 0 when none says
+  std::unique_ptr<TGeoCoordinates> geo;  // nullptr: the set is read in metres only
 };
 
 class TStartup {
@@ -130,6 +132,9 @@ public:
   double MainViewLimit() const;
   // The credits of the data set's sources (CP1251, one each), empty when it names none.
   const std::vector<std::string>& Credits() const { return Loaded().credits; }
+  // Degrees of the main map's metres; nullptr when the set records no coordinate system
+  // this viewer can use (the load report says why when it records a damaged one).
+  const TGeoCoordinates* Geo() const { return Loaded().geo.get(); }
 
 private:
   const TLoadedDataSet& Loaded() const { return loaded_ ? *loaded_ : empty_; }

@@ -18,6 +18,7 @@
 #include "app/about_box.h"
 #include "app/caption_report.h"
 #include "app/city_page.h"
+#include "app/coordinate_goto.h"
 #include "app/data_folder.h"
 #include "app/import_flow.h"
 #include "app/main_window.h"
@@ -27,6 +28,7 @@
 #include "app/sheet_print.h"
 #include "app/viewer_settings.h"
 #include "classifier/cp1251.h"
+#include "control/degree_text.h"
 #include "control/map_control.h"
 #include "tabs/tab_book.h"
 #include "view/map_view.h"
@@ -112,6 +114,15 @@ std::string FormatDescriptions(const std::vector<std::vector<std::string>>& obje
 namespace {
 
 void Complain(const std::string& message) { std::fprintf(stderr, "qxview: %s\n", message.c_str()); }
+
+// --goto: the view that is to be shown, centred on the point; it is the start area, so
+// that the shown window keeps it. Throws why not.
+void StartAtDegrees(TQXForm& form, TLatLon p) {
+  const std::string why = CentreOnDegrees(form.MainMapControl(), form.Startup().Geo(), p, false);
+  if (!why.empty()) throw std::runtime_error("--goto: " + why);
+  const TMapView& v = form.MainMapView();
+  form.SetStartArea(v.NorthMin, v.EastMin, v.NorthMax, v.EastMax);
+}
 
 // A notice on standard error: the summary, then one line per report.
 void ComplainAbout(const TLoadReport& report, const std::string& programDir) {
@@ -255,10 +266,14 @@ int RunViewer(const TCommandLine& line, const char* argv0) {
     if (line.Area) {
       form.SetStartArea(line.Area->North1, line.Area->East1, line.Area->North2, line.Area->East2);
     }
-    if (headless) return RunHeadless(form, line);
+    if (headless) {
+      if (line.GoTo) StartAtDegrees(form, *line.GoTo);
+      return RunHeadless(form, line);
+    }
     form.SetSettings(settings.get());
     settings->AddRecentFolder(form.DataFolder());
     if (!line.Area && form.ShowSavedArea()) form.MainMapControl().ViewChanged();
+    if (line.GoTo) StartAtDegrees(form, *line.GoTo);
   } catch (const std::exception& e) {
     if (headless) {
       Complain(e.what());

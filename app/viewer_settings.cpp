@@ -24,6 +24,9 @@ const QString kGeometryKey = QStringLiteral("window/geometry");
 const QString kRecentKey = QStringLiteral("folders/recent");
 const QString kAreasGroup = QStringLiteral("areas");
 const QString kPrintFolderKey = QStringLiteral("print/folder");
+const QString kDegreeStyleKey = QStringLiteral("coordinates/degrees");
+const QString kDmsValue = QStringLiteral("dms");
+const QString kDecimalValue = QStringLiteral("decimal");
 // Written last of all (Qt writes the groups in order of their names): a file that ends
 // with it was written to its end.
 const QString kWholeKey = QStringLiteral("zz/written");
@@ -105,6 +108,14 @@ std::string TViewerSettings::PrintFolder() const { return Value(kPrintFolderKey)
 
 void TViewerSettings::SetPrintFolder(const std::string& folder) {
   if (!folder.empty()) SetValue(kPrintFolderKey, QString::fromStdString(NormalFolder(folder)));
+}
+
+TDegreeStyle TViewerSettings::DegreeStyle() const {
+  return Value(kDegreeStyleKey).toString() == kDmsValue ? TDegreeStyle::Dms : TDegreeStyle::Decimal;
+}
+
+void TViewerSettings::SetDegreeStyle(TDegreeStyle style) {
+  SetValue(kDegreeStyleKey, style == TDegreeStyle::Dms ? kDmsValue : kDecimalValue);
 }
 
 QByteArray TViewerSettings::WindowGeometry() const { return Value(kGeometryKey).toByteArray(); }

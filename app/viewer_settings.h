@@ -16,6 +16,7 @@
 #include <QVariantMap>
 
 #include "app/command_line.h"
+#include "control/degree_text.h"
 
 namespace qx {
 
@@ -59,6 +60,10 @@ public:
   // The folder the last sheet printed into a file went to; "" when none was.
   std::string PrintFolder() const;
   void SetPrintFolder(const std::string& folder);
+
+  // How the status shows degrees; decimal when nothing (or nothing known) was saved.
+  TDegreeStyle DegreeStyle() const;
+  void SetDegreeStyle(TDegreeStyle style);
 
   // Writes pending changes to the file now, over what other viewers wrote there
   // meanwhile, whole or not at all: a full disk or a file-size limit leaves the file as

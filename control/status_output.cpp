@@ -4,8 +4,11 @@
 #include "view/map_view.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QClipboard>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -87,10 +90,12 @@ TMapControlOutput::TMapControlOutput(QWidget* parent) : TMapInterface(parent) {
     labels_[std::size_t(i)] = new QLabel(this);
     labels_[std::size_t(i)]->setAlignment(Qt::AlignCenter);
   }
-  for (int i : {kFixedLabel, kRunningLabel, kSheetLabel, kScaleLabel, kCoordLabel})
+  for (int i : {kFixedLabel, kRunningLabel, kSheetLabel, kScaleLabel, kLatLabel, kLonLabel, kCoordLabel})
     layout->addWidget(labels_[std::size_t(i)]);
   labels_[kRunningLabel]->hide();
   labels_[kFixedLabel]->hide();
+  labels_[kLatLabel]->hide();
+  labels_[kLonLabel]->hide();
   resize(80, height());
   SetPlanshet(false);
 }
@@ -119,7 +124,7 @@ void TMapControlOutput::SetPlanshet(bool value) {
 }
 
 int TMapControlOutput::ComputedHeight() const {
-  const int lines = 2 + (mode_ == omMeasure ? 2 : 0) + (planshet_ ? 1 : 0);
+  const int lines = 2 + (mode_ == omMeasure ? 2 : 0) + (planshet_ ? 1 : 0) + (geo_ ? 2 : 0);
   return lines * labelHeight_ + 2;
 }
 
@@ -154,6 +159,98 @@ void TMapControlOutput::AddPopupItems(QMenu* popupMenu) {
   connect(item, &QAction::triggered, this, [this] { ToggleMeasure(); });
   popupMenu->addAction(item);
   measureItem_ = item;
+
+  // The point the menu opens at is the one its coordinate items mean.
+  connect(popupMenu, &QMenu::aboutToShow, this, [this] {
+    const bool over = MapControl() && !MapControl()->MouseOutside() && cursorSeen_;
+    popupPoint_ = WorldOf(over ? cursorPos_ : Centre());
+  });
+  popupMenu->addSeparator();
+  copyItem_ = popupMenu->addAction(QString::fromUtf8("Копировать координаты"));
+  connect(copyItem_, &QAction::triggered, this, [this] { CopyPopupPoint(); });
+  goToItem_ = popupMenu->addAction(QString::fromUtf8("Перейти к координатам…"));
+  connect(goToItem_, &QAction::triggered, this, [this] {
+    if (OnGoToCoordinates) OnGoToCoordinates();
+  });
+  QMenu* styles = popupMenu->addMenu(QString::fromUtf8("Градусы"));
+  styles->setObjectName("DegreeStyleMenu");
+  auto* group = new QActionGroup(styles);
+  decimalItem_ = styles->addAction(QString::fromUtf8("Десятичные: 47.13970° N"));
+  dmsItem_ = styles->addAction(QString::fromUtf8("Градусы, минуты, секунды: 47°08′23″ N"));
+  for (QAction* a : {decimalItem_.data(), dmsItem_.data()}) {
+    a->setCheckable(true);
+    group->addAction(a);
+  }
+  connect(decimalItem_, &QAction::triggered, this, [this] {
+    SetDegreeStyle(TDegreeStyle::Decimal);
+    if (OnDegreeStyleChanged) OnDegreeStyleChanged(degreeStyle_);
+  });
+  connect(dmsItem_, &QAction::triggered, this, [this] {
+    SetDegreeStyle(TDegreeStyle::Dms);
+    if (OnDegreeStyleChanged) OnDegreeStyleChanged(degreeStyle_);
+  });
+  UpdateDegreeItems();
+}
+
+// ---------------------------------------------------------------- degrees
+
+void TMapControlOutput::SetGeoCoordinates(const TGeoCoordinates* geo) {
+  geo_ = geo;
+  labels_[kLatLabel]->setVisible(geo_ != nullptr);
+  labels_[kLonLabel]->setVisible(geo_ != nullptr);
+  labels_[kLatLabel]->clear();
+  labels_[kLonLabel]->clear();
+  UpdateHeight();
+  UpdateDegreeItems();
+  if (ScaleValid() && !labels_[kCoordLabel]->text().isEmpty()) {
+    const bool over = MapControl() && !MapControl()->MouseOutside() && cursorSeen_;
+    ShowCoordinates(over ? cursorPos_ : Centre());
+  }
+}
+
+void TMapControlOutput::SetDegreeStyle(TDegreeStyle style) {
+  degreeStyle_ = style;
+  UpdateDegreeItems();
+  if (geo_ && ScaleValid() && !labels_[kCoordLabel]->text().isEmpty()) {
+    const bool over = MapControl() && !MapControl()->MouseOutside() && cursorSeen_;
+    ShowCoordinates(over ? cursorPos_ : Centre());
+  }
+}
+
+void TMapControlOutput::UpdateDegreeItems() {
+  if (goToItem_) goToItem_->setEnabled(geo_ != nullptr);
+  for (QAction* a : {decimalItem_.data(), dmsItem_.data()})
+    if (a) a->setEnabled(geo_ != nullptr);
+  if (decimalItem_)
+    if (auto* styles = qobject_cast<QMenu*>(decimalItem_->parent()))
+      styles->menuAction()->setEnabled(geo_ != nullptr);
+  if (decimalItem_) decimalItem_->setChecked(degreeStyle_ == TDegreeStyle::Decimal);
+  if (dmsItem_) dmsItem_->setChecked(degreeStyle_ == TDegreeStyle::Dms);
+}
+
+QString TMapControlOutput::CoordinateText(const TWorldPoint& p) const {
+  if (geo_)
+    if (const std::optional<TLatLon> d = geo_->ToDegrees(TMapMetres{p.North, p.East}))
+      return QString::fromStdString(DegreesText(*d, degreeStyle_));
+  return FormatFixed(p.North, 1) + QStringLiteral("; ") + FormatFixed(p.East, 1);
+}
+
+void TMapControlOutput::CopyPopupPoint() {
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(CoordinateText(popupPoint_));
+}
+
+TMapControlOutput::PixelPoint TMapControlOutput::Centre() const {
+  const TMapView* v = View();
+  return v ? PixelPoint{v->Width() / 2, v->Height() / 2} : PixelPoint{};
+}
+
+void TMapControlOutput::ShowDegrees(const TWorldPoint& w) {
+  if (!geo_) return;
+  const std::optional<TLatLon> d = geo_->ToDegrees(TMapMetres{w.North, w.East});
+  // One line each: the panel is narrow.
+  labels_[kLatLabel]->setText(d ? QString::fromStdString(LatitudeText(d->Lat, degreeStyle_))
+                                : QString::fromUtf8("вне проекции"));
+  labels_[kLonLabel]->setText(d ? QString::fromStdString(LongitudeText(d->Lon, degreeStyle_)) : QString());
 }
 
 // ---------------------------------------------------------------- messages
@@ -186,12 +283,12 @@ void TMapControlOutput::ViewChanged() {
   if (!v) return;
   labels_[kScaleLabel]->setText(QStringLiteral("1 : ") + FormatFixed(v->ScaleDenominator, 0));
   // A zoom by key, button or wheel moves the map under a pointer that stays put: the
-  // readout follows at once instead of at the next mouse move.
-  if (MapControl() && !MapControl()->MouseOutside() && !labels_[kCoordLabel]->text().isEmpty() &&
-      ScaleValid())
-    ShowCoordinates(cursorPos_);
+  // readout follows at once instead of at the next mouse move. With the pointer away
+  // from the map the readout stands at the view's centre, which moved.
+  if (MapControl() && !labels_[kCoordLabel]->text().isEmpty() && ScaleValid())
+    ShowCoordinates(MapControl()->MouseOutside() ? Centre() : cursorPos_);
   // Before the pointer first moves over the map the readout is not left empty.
-  if (!cursorSeen_ && ScaleValid()) ShowCoordinates(PixelPoint{v->Width() / 2, v->Height() / 2});
+  if (!cursorSeen_ && ScaleValid()) ShowCoordinates(Centre());
   // A pan scrolls the picture with the figure on it while the rubber band's
   // mouse end stays put; a full repaint puts the figure back where it belongs.
   if (mode_ == omMeasure && pointCount_ > 0 && View()) {
@@ -207,6 +304,7 @@ void TMapControlOutput::ShowCoordinates(PixelPoint p) {
   const QString coords = QStringLiteral("(") + FormatFixed(w.North, 1) + QStringLiteral(";") +
                          FormatFixed(w.East, 1) + QStringLiteral(")");
   labels_[kCoordLabel]->setText(coords.left(45));
+  ShowDegrees(w);
   if (planshet_) labels_[kSheetLabel]->setText(QString::fromLatin1(SheetIndexText(w.North, w.East)));
 }
 
@@ -309,7 +407,9 @@ void TMapControlOutput::MouseEnter() {
 }
 
 void TMapControlOutput::MouseLeave() {
-  for (int i : {kCoordLabel, kRunningLabel, kFixedLabel, kSheetLabel}) labels_[std::size_t(i)]->clear();
+  for (int i : {kRunningLabel, kFixedLabel}) labels_[std::size_t(i)]->clear();
+  // The readout does not go blank: it tells where the view stands.
+  if (ScaleValid()) ShowCoordinates(Centre());
   if (mode_ == omMeasure && overlayShown_) {
     DrawParts(kMeasureParts);
     overlayShown_ = false;

@@ -10,6 +10,7 @@
 // draws the old figure once more (which erases it) and the new one once.
 #pragma once
 
+#include "control/degree_text.h"
 #include "control/map_interface.h"
 #include "platform/canvas.h"
 
@@ -18,9 +19,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class QAction;
+class QActionGroup;
 class QLabel;
 
 namespace qx {
@@ -50,13 +53,15 @@ class TMapControlOutput : public TMapInterface {
   Q_OBJECT
 public:
   static constexpr int kMaxPoints = 99;
-  static constexpr int kLabelCount = 5;
+  static constexpr int kLabelCount = 7;
   // Label roles.
   static constexpr int kCoordLabel = 0;
   static constexpr int kScaleLabel = 1;
   static constexpr int kRunningLabel = 2;
   static constexpr int kFixedLabel = 3;
   static constexpr int kSheetLabel = 4;
+  static constexpr int kLatLabel = 5;  // the degrees, when the map has them
+  static constexpr int kLonLabel = 6;
   // A drag shorter than this in either direction is a click.
   static constexpr int kMinFrame = 3;
 
@@ -75,6 +80,33 @@ public:
   QString LabelText(int index) const;
   // The popup item "Расстояние" once the popup items were added.
   QAction* MeasureItem() const { return measureItem_.data(); }
+
+  // ---- degrees
+  // The conversion of the map's metres to degrees (not owned); nullptr: metres only.
+  // The degree lines and the popup's degree items follow it.
+  void SetGeoCoordinates(const TGeoCoordinates* geo);
+  const TGeoCoordinates* GeoCoordinates() const { return geo_; }
+  TDegreeStyle DegreeStyle() const { return degreeStyle_; }
+  void SetDegreeStyle(TDegreeStyle style);
+  // The user chose another style in the popup menu (to remember it).
+  std::function<void(TDegreeStyle style)> OnDegreeStyleChanged;
+  // "Перейти к координатам…" of the popup menu; the item is enabled while the map has
+  // degrees and this is set.
+  std::function<void()> OnGoToCoordinates;
+  // The text "Копировать координаты" copies for a point: its degrees in the chosen
+  // style when the map has them, else its metres as the readout shows them.
+  QString CoordinateText(const TWorldPoint& p) const;
+  // The point the popup menu was last opened at (the view's centre when the pointer was
+  // not over the map), and the copying of its text to the clipboard.
+  const TWorldPoint& PopupPoint() const { return popupPoint_; }
+  void CopyPopupPoint();
+  // The popup items once added ("Копировать координаты", "Перейти к координатам…",
+  // the two styles).
+  QAction* CopyItem() const { return copyItem_.data(); }
+  QAction* GoToItem() const { return goToItem_.data(); }
+  QAction* StyleItem(TDegreeStyle style) const {
+    return (style == TDegreeStyle::Dms ? dmsItem_ : decimalItem_).data();
+  }
 
   // Starts measuring when idle, stops it while measuring; nothing during a frame drag.
   void ToggleMeasure();
@@ -100,6 +132,10 @@ private:
 
   void CursorMoved(PixelPoint p);
   void ShowCoordinates(PixelPoint p);
+  // The view's centre, where the readout stands while the pointer is not over the map.
+  PixelPoint Centre() const;
+  void ShowDegrees(const TWorldPoint& w);
+  void UpdateDegreeItems();
   void ViewChanged();
   void MouseDown(const TMapMouseMessage& m);
   void MouseUp(const TMapMouseMessage& m);
@@ -138,6 +174,10 @@ private:
   bool cursorSeen_ = false;
   float length_ = 0;
   QPointer<QAction> measureItem_;  // owned by the popup menu
+  QPointer<QAction> copyItem_, goToItem_, decimalItem_, dmsItem_;
+  const TGeoCoordinates* geo_ = nullptr;
+  TDegreeStyle degreeStyle_ = TDegreeStyle::Decimal;
+  TWorldPoint popupPoint_;
   bool planshet_ = false;
   // The measuring figure is on the picture (it is taken off while the mouse is
   // outside the view, so that keys typed elsewhere keep picture and state apart).

@@ -304,6 +304,24 @@ void OpenDetailSheet(TFastModel& model, const std::string& base, const std::stri
   ValidateSheetScaleRange(model.Header(), model.ObjectPath());
 }
 
+TCoordinateSystemLoad LoadCoordinateSystem(const std::string& base) {
+  TCoordinateSystemLoad out;
+  const std::string path = base + kCrsFileExtension;
+  std::optional<TCrsDefinition> crs;
+  try {
+    crs = ReadCrsFile(path);
+  } catch (const DataError& e) {
+    out.Damage = e.report();
+    out.Damage->loss = Loss::File;
+    return out;
+  }
+  if (!crs || !TGeoCoordinates::Available()) return out;
+  std::string why;
+  out.Geo = TGeoCoordinates::Make(*crs, why);
+  if (!out.Geo) out.Damage = DamageReport{path, {}, {}, Damage::Other, why, Loss::File, 1};
+  return out;
+}
+
 TDataSetCheck CheckDataSetAsViewer(const std::string& dir, bool fileMode) {
   TDataSetCheck out;
   const std::string data = dir + kDataBase, classes = dir + kClassifierBase;
@@ -352,6 +370,7 @@ TDataSetCheck CheckDataSetAsViewer(const std::string& dir, bool fileMode) {
       out.Skipped.Add(DetailSheetSkipped(e));
     }
   }
+  if (std::optional<DamageReport> crs = LoadCoordinateSystem(data).Damage) out.Skipped.Add(*crs);
   TFastModel overview;
   try {
     OpenMap(overview, data, kOverviewMapCode, fileMode);

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "classifier/data_error.h"
+#include "mapdata/geo_coordinates.h"
 
 namespace qx {
 
@@ -48,6 +51,17 @@ DamageReport DetailSheetSkipped(const DataError& e);
 // Opens a detail sheet on model as the viewer's start-up takes it: its header's bounds
 // and scale range must make sense (DataError naming the file and field otherwise).
 void OpenDetailSheet(TFastModel& model, const std::string& base, const std::string& code, bool fileMode);
+
+// The coordinate system of the maps at base ("dir/data/qx"), as the viewer takes it: the
+// conversion to degrees when the set records a system this build can use; no
+// conversion and no report when it records none (or the build has no PROJ); no
+// conversion and a report (the file lost) when the file is damaged or names a system
+// PROJ cannot use. The map is then read in metres only.
+struct TCoordinateSystemLoad {
+  std::unique_ptr<TGeoCoordinates> Geo;
+  std::optional<DamageReport> Damage;
+};
+TCoordinateSystemLoad LoadCoordinateSystem(const std::string& base);
 
 // The whole check as the viewer's start-up makes it, without drawing anything: the city
 // index, the classifier, the main map, its detail sheets and the overview under dir

@@ -9,6 +9,9 @@ packages+=(zlib1g-dev)
 # The importer reads OpenStreetMap and GIS files through GDAL/OGR (with PROJ and GEOS);
 # osmium-tool turns the tests' .osm fixtures into .osm.pbf.
 packages+=(libgdal-dev osmium-tool)
+# The viewer shows the map's metres in degrees through PROJ, the library of coordinate
+# transforms (the importer uses it through GDAL already).
+packages+=(libproj-dev)
 # clang and its compiler runtime (libFuzzer with the sanitizers) build the fuzz targets.
 packages+=(clang libclang-rt-dev)
 # clang-format checks that every source file keeps the committed layout.

@@ -217,13 +217,16 @@ TEST_F(WindowUseTest, TheReadoutShowsTheViewCentreBeforeTheMouseMoves) {
   char want[64];
   std::snprintf(want, sizeof want, "(%.1f;%.1f)", n, e);
   EXPECT_EQ(labelText(), want);
-  // Once the pointer was there it is the pointer's place, and leaving empties it.
+  // Once the pointer was there it is the pointer's place; away from the map, the
+  // centre of the view it leaves, wherever the view goes.
   form->MainMapControl().ViewMouseMove(0, 10, 20);
   std::snprintf(want, sizeof want, "(%.1f;%.1f)", v.RowToNorth(20), v.ColumnToEast(10));
   EXPECT_EQ(labelText(), want);
   form->MainMapControl().ViewMouseLeave();
   form->MainMapControl().ZoomIn();
-  EXPECT_EQ(labelText(), "");
+  std::snprintf(want, sizeof want, "(%.1f;%.1f)", v.RowToNorth(v.Height() / 2),
+                v.ColumnToEast(v.Width() / 2));
+  EXPECT_EQ(labelText(), want);
 }
 
 TEST_F(WindowUseTest, AFolderWithoutADataSetIsNamedAndAVanishedOneLeavesTheRecentList) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -89,9 +91,10 @@ TEST(StatusOutput, ShowsWorldCoordinatesAndScaleWithTheSystemSeparator) {
     o.Move(25, 40);
     EXPECT_EQ(o.Text(TMapControlOutput::kCoordLabel), QString::fromUtf8(row.coords));
     EXPECT_EQ(o.Text(TMapControlOutput::kScaleLabel), QString::fromUtf8(row.scale));
-    // Leaving the view empties the coordinates, the scale stays.
+    // Leaving the view shows its centre (column 50, row 50), the scale stays.
     o.spy.ViewMouseLeave();
-    EXPECT_TRUE(o.Text(TMapControlOutput::kCoordLabel).isEmpty());
+    EXPECT_EQ(o.Text(TMapControlOutput::kCoordLabel),
+              QString::fromUtf8(row.locale == QLocale::c() ? "(500.0;500.0)" : "(500,0;500,0)"));
     EXPECT_EQ(o.Text(TMapControlOutput::kScaleLabel), QString::fromUtf8(row.scale));
     QLocale::setDefault(QLocale::c());
   }
@@ -119,10 +122,13 @@ TEST(StatusOutput, TheReadoutFollowsAZoomUnderAStillPointer) {
                              QStringLiteral(";") + QString::number(v.ColumnToEast(25), 'f', 1) +
                              QStringLiteral(")");
     EXPECT_EQ(after, expected) << z.how;
-    // With the pointer outside the view the readout stays empty.
+    // With the pointer outside the view the readout follows the view's centre.
     o.spy.ViewMouseLeave();
     z.run(o.spy);
-    EXPECT_TRUE(o.Text(TMapControlOutput::kCoordLabel).isEmpty()) << z.how;
+    const QString centre = QStringLiteral("(") + QString::number(v.RowToNorth(50), 'f', 1) +
+                           QStringLiteral(";") + QString::number(v.ColumnToEast(50), 'f', 1) +
+                           QStringLiteral(")");
+    EXPECT_EQ(o.Text(TMapControlOutput::kCoordLabel), centre) << z.how;
   }
 }
 
@@ -186,8 +192,9 @@ TEST(StatusOutput, SheetLineFollowsTheMouseWhenSwitchedOn) {
   // North 1000 - 10 * 75 = 250, east 10 * 75 = 750.
   o.Move(75, 75);
   EXPECT_EQ(o.Text(TMapControlOutput::kSheetLabel), QStringLiteral("+ 0  + 0  12"));
+  // Away from the map the sheet is the view centre's (north 500, east 500).
   o.spy.ViewMouseLeave();
-  EXPECT_TRUE(o.Text(TMapControlOutput::kSheetLabel).isEmpty());
+  EXPECT_EQ(o.Text(TMapControlOutput::kSheetLabel), QStringLiteral("+ 0  + 0   7"));
 }
 
 TEST(StatusOutput, ShortDragIdentifiesLongDragZoomsIntoTheFrame) {
@@ -420,7 +427,7 @@ TEST(StatusOutput, MeasureItemFollowsTheCaptureOfOtherTools) {
   QAction* item = o.out.MeasureItem();
   ASSERT_TRUE(item);
   // The popup had an item before: one separator stands in front of ours.
-  ASSERT_EQ(o.popup.actions().size(), 3);
+  ASSERT_GE(o.popup.actions().size(), 3);
   EXPECT_TRUE(o.popup.actions()[1]->isSeparator());
   EXPECT_EQ(o.popup.actions()[2], item);
   EXPECT_EQ(item->text(), QString::fromUtf8("Расстояние"));
@@ -449,6 +456,72 @@ TEST(StatusOutput, MeasureItemFollowsTheCaptureOfOtherTools) {
   EXPECT_FALSE(item->isChecked());
   o.spy.ViewMouseUp(mbLeft, 0, 10, 10);
   EXPECT_TRUE(item->isEnabled());
+}
+
+}  // namespace
+}  // namespace qx
+
+namespace qx {
+namespace {
+
+TEST(StatusOutput, DegreesFollowThePointerInTheChosenStyleAndTheCopyIsThePopupPoint) {
+  if (!TGeoCoordinates::Available()) GTEST_SKIP() << "built without PROJ";
+  std::string why;
+  // The fixture's metres as UTM zone 32N: just north of the equator, 4.5° east.
+  const auto geo = TGeoCoordinates::Make(TCrsDefinition{32632, {}}, why);
+  ASSERT_TRUE(geo) << why;
+  OutputFixture o;
+  o.spy.ShowWholeMap();
+  const int oneLine = QFontMetrics(o.out.font()).height();
+  const QString lat = QString::fromUtf8("0.00541° N"), lon = QString::fromUtf8("4.51350° E");
+  o.Move(25, 40);  // north 600, east 250
+  EXPECT_FALSE(o.out.Label(TMapControlOutput::kLatLabel)->isVisibleTo(&o.out));
+  o.out.SetGeoCoordinates(geo.get());
+  EXPECT_EQ(o.out.height(), 4 * oneLine + 2);
+  EXPECT_EQ(o.Text(TMapControlOutput::kLatLabel), lat);
+  EXPECT_EQ(o.Text(TMapControlOutput::kLonLabel), lon);
+  EXPECT_EQ(o.Text(TMapControlOutput::kCoordLabel), QStringLiteral("(600.0;250.0)"));
+
+  std::vector<TDegreeStyle> chosen;
+  o.out.OnDegreeStyleChanged = [&](TDegreeStyle s) { chosen.push_back(s); };
+  ASSERT_TRUE(o.out.StyleItem(TDegreeStyle::Dms));
+  EXPECT_TRUE(o.out.StyleItem(TDegreeStyle::Decimal)->isChecked());
+  o.out.StyleItem(TDegreeStyle::Dms)->trigger();
+  EXPECT_EQ(chosen, std::vector<TDegreeStyle>{TDegreeStyle::Dms});
+  EXPECT_FALSE(o.out.StyleItem(TDegreeStyle::Decimal)->isChecked());
+  EXPECT_EQ(o.Text(TMapControlOutput::kLatLabel), QString::fromUtf8("0°00′19″ N"));
+  EXPECT_EQ(o.Text(TMapControlOutput::kLonLabel), QString::fromUtf8("4°30′49″ E"));
+
+  // Away from the map: the view's centre (north 500, east 500), and the popup means it.
+  o.spy.ViewMouseLeave();
+  EXPECT_EQ(o.Text(TMapControlOutput::kLatLabel), QString::fromUtf8("0°00′16″ N"));
+  EXPECT_EQ(o.Text(TMapControlOutput::kLonLabel), QString::fromUtf8("4°30′57″ E"));
+  emit o.popup.aboutToShow();
+  EXPECT_EQ(o.out.PopupPoint().North, 500);
+  o.out.CopyItem()->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("0°00′16″ N 4°30′57″ E"));
+  // Opened over the map, it means the pointer's point, whatever the pointer does next.
+  o.Move(25, 40);
+  emit o.popup.aboutToShow();
+  o.Move(90, 90);
+  o.out.SetDegreeStyle(TDegreeStyle::Decimal);
+  o.out.CopyItem()->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), lat + QStringLiteral(", ") + lon);
+
+  int goTo = 0;
+  o.out.OnGoToCoordinates = [&] { ++goTo; };
+  EXPECT_TRUE(o.out.GoToItem()->isEnabled());
+  o.out.GoToItem()->trigger();
+  EXPECT_EQ(goTo, 1);
+
+  // A map without degrees: metres only, and metres copied.
+  o.out.SetGeoCoordinates(nullptr);
+  EXPECT_EQ(o.out.height(), 2 * oneLine + 2);
+  EXPECT_FALSE(o.out.Label(TMapControlOutput::kLatLabel)->isVisibleTo(&o.out));
+  EXPECT_FALSE(o.out.GoToItem()->isEnabled());
+  EXPECT_FALSE(o.out.StyleItem(TDegreeStyle::Dms)->isEnabled());
+  o.out.CopyItem()->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("600.0; 250.0"));
 }
 
 }  // namespace

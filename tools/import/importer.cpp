@@ -106,6 +106,7 @@ ImportSummary RunImport(const ImportOptions& o) {
   DataSetNotes notes;
   notes.closestScale = layout.ClosestScale();
   notes.credits = SourceCredits(style, o.sources);
+  notes.system = projected.system;
   const DetailResult details = WriteSheets(layout, overview, notes, o.name, out, progress, s);
 
   s.dataLimit = o.maxDataBytes;

@@ -18,6 +18,7 @@
 #include "classifier/cp1251.h"
 #include "mapdata/city_index_file.h"
 #include "mapdata/credit_file.h"
+#include "mapdata/crs_file.h"
 #include "mapdata/data_set.h"
 #include "mapdata/map_writer.h"
 #include "tools/import/errors.h"
@@ -250,6 +251,7 @@ int WriteDataSet(const OutputDir& out, const std::string& name, const Grid& grid
     for (const std::string& c : notes.credits) cp1251.push_back(ToCp1251(c));
     WriteCreditFile(base + kCreditFileExtension, cp1251);
   }
+  if (!notes.system.Empty()) WriteCrsFile(base + kCrsFileExtension, notes.system);
   const CityIndexData city = BuildCityIndex(main, indexes);
   WriteCityIndex(base, city.first, city.entries, city.names);
   WriteClassifier(out.Temp() + "/" + kClassifierBase, plan.Data());

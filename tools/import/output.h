@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "mapdata/crs_file.h"
 #include "mapdata/map_header.h"
 #include "tools/import/classifier_plan.h"
 #include "tools/import/durable.h"
@@ -63,6 +64,7 @@ bool AbandonWorkFolder();
 struct DataSetNotes {
   std::uint32_t closestScale = 0;    // 1 : N, in the main map's header
   std::vector<std::string> credits;  // of the sources (UTF-8), data/qx.crd when any
+  TCrsDefinition system;             // of the map's metres, data/qx.crs when known
 };
 
 // The credits the style gives its sources; OpenStreetMap data without one carry the

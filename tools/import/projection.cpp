@@ -1,5 +1,6 @@
 #include "tools/import/projection.h"
 
+#include <cpl_conv.h>
 #include <ogr_spatialref.h>
 
 #include <algorithm>
@@ -55,6 +56,7 @@ Projection ChooseProjection(const std::string& option, const std::vector<Feature
       throw InputError("--crs " + option + ": " + Describe(*p.srs, code) +
                        " is not projected; the map needs metres, such as a UTM zone");
     p.description = Describe(*p.srs, code);
+    p.epsg = code;
     return p;
   }
   // The centre of the data in longitude and latitude: each system's box, its corners
@@ -84,7 +86,20 @@ Projection ChooseProjection(const std::string& option, const std::vector<Feature
   p.srs = FromEpsg(code);
   if (!p.srs) throw InputError("cannot set up the UTM zone EPSG:" + std::to_string(code));
   p.description = Describe(*p.srs, code);
+  p.epsg = code;
   return p;
+}
+
+TCrsDefinition RecordedSystem(const Projection& projection) {
+  TCrsDefinition crs;
+  crs.Epsg = projection.epsg;
+  char* wkt = nullptr;
+  const char* const options[] = {"FORMAT=WKT2_2019", "MULTILINE=NO", nullptr};
+  if (projection.srs && projection.srs->exportToWkt(&wkt, options) == OGRERR_NONE && wkt) crs.Wkt = wkt;
+  CPLFree(wkt);
+  // One line, as the file holds it.
+  if (crs.Wkt.find_first_of("\r\n") != std::string::npos) crs.Wkt.clear();
+  return crs;
 }
 
 namespace {
@@ -185,6 +200,7 @@ Projected ProjectStage(const std::string& option, const SourceReader& reader, st
   const Projection proj = ChooseProjection(option, features, reader.CoordinateSystems());
   Projected out;
   out.description = proj.description;
+  out.system = RecordedSystem(proj);
   out.dropped = ProjectFeatures(features, reader.CoordinateSystems(), *proj.srs, progress);
   return out;
 }

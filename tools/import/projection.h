@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "mapdata/crs_file.h"
 #include "tools/import/features.h"
 #include "tools/import/progress.h"
 
@@ -16,7 +17,11 @@ namespace qx::import {
 struct Projection {
   std::unique_ptr<OGRSpatialReference> srs;
   std::string description;  // "WGS 84 / UTM zone 37N (EPSG:32637)"
+  int epsg = 0;
 };
+
+// What the data set records of the projection (data/qx.crs): its EPSG code and WKT 2 on one line.
+TCrsDefinition RecordedSystem(const Projection& projection);
 
 // option: "auto" or "EPSG:N". Throws InputError for an unknown or unprojected system.
 Projection ChooseProjection(const std::string& option, const std::vector<Feature>& features,
@@ -32,6 +37,7 @@ class SourceReader;
 
 struct Projected {
   std::string description;  // of the projection chosen
+  TCrsDefinition system;    // the same, as the data set records it
   long long dropped = 0;    // features that could not be projected
 };
 
