@@ -83,7 +83,7 @@ TCommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
     result.Error = std::move(message);
     return result;
   };
-  bool dpiGiven = false;
+  bool dpiGiven = false, scaleGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
     if (arg == "-N" || arg == "-n") {
@@ -110,7 +110,8 @@ TCommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
       }
     }
     const bool known = name == "--data" || name == "--size" || name == "--area" || name == "--render" ||
-                       name == "--identify" || name == "--print-pdf" || name == "--dpi" || name == "--city";
+                       name == "--identify" || name == "--print-pdf" || name == "--dpi" || name == "--city" ||
+                       name == "--print-scale";
     if (!known) return fail("неизвестный параметр «" + std::string(arg) + "»");
     if (!inlineValue) {
       if (i + 1 >= args.size()) return fail(std::string(name) + ": не хватает значения");
@@ -137,6 +138,14 @@ TCommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
                 std::to_string(kMaxPrintDpi) + ", а не «" + std::string(value) + "»";
       dpiGiven = true;
       line.PrintDpi = dpi;
+    } else if (name == "--print-scale") {
+      int scale = 0;
+      if (!ParseInt(value, scale) || scale < 1 || scale > kMaxPrintScale)
+        error = "--print-scale: нужен знаменатель масштаба, целое число от 1 до " +
+                std::to_string(kMaxPrintScale) + " (25000 — это 1 : 25 000), а не «" + std::string(value) +
+                "»";
+      scaleGiven = true;
+      line.PrintScale = scale;
     } else if (name == "--city") {
       line.City = std::string(value);
     } else {
@@ -145,6 +154,8 @@ TCommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
     if (!error.empty()) return fail(error);
   }
   if (dpiGiven && line.PrintPdfFile.empty()) return fail("--dpi задаётся только вместе с --print-pdf");
+  if (scaleGiven && line.PrintPdfFile.empty())
+    return fail("--print-scale задаётся только вместе с --print-pdf");
   if (line.ListCaptions && line.RenderFile.empty())
     return fail("--list-captions задаётся только вместе с --render");
   return result;
@@ -154,7 +165,8 @@ std::string UsageText(const std::string& program) {
   return "usage: " + program +
          " [-N] [--data DIR] [--size WxH] [--area N1,E1,N2,E2] [--city TEXT]\n"
          "       [--render FILE.png [--list-captions]] [--identify COL,ROW] [--print-pdf FILE.pdf [--dpi "
-         "N]]\n"
+         "N]\n"
+         "       [--print-scale N]]\n"
          "  -N                  read the map files on demand instead of loading them whole\n"
          "  --data DIR          the directory holding class/ and data/ (default: the program's directory\n"
          "                      when it holds them, else the folder opened last, else the installed demo)\n"
@@ -175,6 +187,8 @@ std::string UsageText(const std::string& program) {
          "  --print-pdf FILE    print the main view as the framed map sheet into a one-page A4 PDF,\n"
          "                      without asking, then exit\n"
          "  --dpi N             the printed sheet's dots per inch (default 300)\n"
+         "  --print-scale N     print the sheet at 1 : N (25000 for 1 : 25 000) around the view's centre\n"
+         "                      instead of at the view's scale\n"
          "The window remembers its place, the last folders and each folder's view; the commands that\n"
          "show no window neither use nor change what it remembers.\n";
 }

@@ -24,6 +24,7 @@ const QString kGeometryKey = QStringLiteral("window/geometry");
 const QString kRecentKey = QStringLiteral("folders/recent");
 const QString kAreasGroup = QStringLiteral("areas");
 const QString kPrintFolderKey = QStringLiteral("print/folder");
+const QString kPrintScaleKey = QStringLiteral("print/scale");
 // Written last of all (Qt writes the groups in order of their names): a file that ends
 // with it was written to its end.
 const QString kWholeKey = QStringLiteral("zz/written");
@@ -106,6 +107,14 @@ std::string TViewerSettings::PrintFolder() const { return Value(kPrintFolderKey)
 void TViewerSettings::SetPrintFolder(const std::string& folder) {
   if (!folder.empty()) SetValue(kPrintFolderKey, QString::fromStdString(NormalFolder(folder)));
 }
+
+int TViewerSettings::PrintScale() const {
+  bool ok = false;
+  const int scale = Value(kPrintScaleKey).toInt(&ok);
+  return ok && scale > 0 ? scale : 0;
+}
+
+void TViewerSettings::SetPrintScale(int scale) { SetValue(kPrintScaleKey, scale > 0 ? scale : 0); }
 
 QByteArray TViewerSettings::WindowGeometry() const { return Value(kGeometryKey).toByteArray(); }
 

@@ -59,6 +59,10 @@ public:
   // The folder the last sheet printed into a file went to; "" when none was.
   std::string PrintFolder() const;
   void SetPrintFolder(const std::string& folder);
+  // The scale 1 : N the sheets were printed at last; 0 (also for a stored value that is
+  // not a positive number) the view's.
+  int PrintScale() const;
+  void SetPrintScale(int scale);
 
   // Writes pending changes to the file now, over what other viewers wrote there
   // meanwhile, whole or not at all: a full disk or a file-size limit leaves the file as
