@@ -401,7 +401,8 @@ void TQXForm::SheetPrinted(const QPrinter& job) {
     const QString file = QFileInfo(job.outputFileName()).absoluteFilePath();
     if (settings_) settings_->SetPrintFolder(QFileInfo(file).absolutePath().toStdString());
     // A job the printer setup meant for a printer went into a file: there is none.
-    const bool noPrinter = !printer_ || printer_->outputFormat() != QPrinter::PdfFormat;
+    const bool noPrinter =
+        !printer_ || printer_->outputFormat() != QPrinter::PdfFormat || printer_->outputFileName().isEmpty();
     text = noPrinter ? QString::fromUtf8(
                            "Принтера в системе нет, поэтому лист напечатан в файл %1 "
                            "(другой файл или принтер выбирают в «Настройке принтера»)")

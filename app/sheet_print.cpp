@@ -196,8 +196,10 @@ void InstallSheetPrinting(TCustomMapControl& control, TSheetPrintSource source) 
                               fallback = std::move(source.FallbackPdf)](QPrinter& job) {
     pdf->Drop();
     // Without a printer in the system a job for "the printer" could only fail: it goes
-    // into the file the printer setup would offer instead.
-    if (job.outputFormat() == QPrinter::NativeFormat && fallback && !hasPrinter()) {
+    // into the file the printer setup would offer instead. (Qt turns such a printer into
+    // one printing into a PDF file it has no name for.)
+    const bool forPrinter = job.outputFormat() == QPrinter::NativeFormat || job.outputFileName().isEmpty();
+    if (forPrinter && fallback && !hasPrinter()) {
       const QString file = fallback();
       if (!file.isEmpty()) {
         job.setOutputFileName(file);
