@@ -89,6 +89,11 @@ QString SheetDateTime(const QDateTime& when) {
       .arg(t.minute(), 2, 10, QLatin1Char('0'));
 }
 
+namespace {
+void DrawStatedScale(TCanvas& canvas, const TSheetLayout& sheet, double scaleDenominator,
+                     double metresPerDot);
+}  // namespace
+
 void DrawSheetDecoration(TCanvas& canvas, const TSheetLayout& sheet, const QString& dateTime,
                          const QString& dataCredit, double scaleDenominator, double metresPerDot) {
   canvas.SetPenMode(pmCopy);
@@ -109,7 +114,15 @@ void DrawSheetDecoration(TCanvas& canvas, const TSheetLayout& sheet, const QStri
   canvas.TextOut(sheet.CreditAt.x, sheet.CreditAt.y, SheetCreditLine(dataCredit));
   canvas.SetFontSize(8);
   canvas.TextOut(sheet.DateAt.x, sheet.DateAt.y, dateTime);
+  DrawStatedScale(canvas, sheet, scaleDenominator, metresPerDot);
+}
 
+namespace {
+
+// "Масштаб 1 : N" under the frame's bottom-left corner, with the scale bar after it; the
+// font is the date's.
+void DrawStatedScale(TCanvas& canvas, const TSheetLayout& sheet, double scaleDenominator,
+                     double metresPerDot) {
   const QString scale = SheetScaleText(scaleDenominator);
   if (scale.isEmpty() || !(metresPerDot > 0)) return;
   canvas.SetTextAlign(TA_LEFT | TA_BASELINE);
@@ -125,6 +138,8 @@ void DrawSheetDecoration(TCanvas& canvas, const TSheetLayout& sheet, const QStri
   style.Gap = std::max(1, c / 20);
   DrawScaleBar(canvas.Painter(), bar, style, QPoint(barAt, sheet.ScaleAt.y + style.Halo));
 }
+
+}  // namespace
 
 namespace {
 
@@ -185,27 +200,30 @@ void InstallSheetPrinting(TCustomMapControl& control, std::function<QDateTime()>
   InstallSheetPrinting(control, std::move(source));
 }
 
-void InstallSheetPrinting(TCustomMapControl& control, TSheetPrintSource source) {
-  std::function<QDateTime()> now = std::move(source.Now);
-  std::function<QString()> dataCredit = std::move(source.DataCredit);
-  if (!now) now = [] { return QDateTime::currentDateTime(); };
-  std::function<bool()> hasPrinter = std::move(source.HasPrinter);
+namespace {
+
+// Without a printer in the system a job for "the printer" could only fail: it goes into
+// the file the printer setup would offer instead. (Qt turns such a printer into one
+// printing into a PDF file it has no name for.)
+void SendToFallbackPdf(QPrinter& job, const std::function<bool()>& hasPrinter,
+                       const std::function<QString()>& fallback) {
+  const bool forPrinter = job.outputFormat() == QPrinter::NativeFormat || job.outputFileName().isEmpty();
+  if (!forPrinter || !fallback || hasPrinter()) return;
+  const QString file = fallback();
+  if (file.isEmpty()) return;
+  job.setOutputFileName(file);
+  job.setOutputFormat(QPrinter::PdfFormat);
+}
+
+// Each job's printer goes into a checked PDF file when it prints into one.
+void InstallJobHooks(TCustomMapControl& control, std::function<bool()> hasPrinter,
+                     std::function<QString()> fallback) {
   if (!hasPrinter) hasPrinter = [] { return !QPrinterInfo::availablePrinters().isEmpty(); };
   auto pdf = std::make_shared<TPdfJob>();
   control.OnPreparePrinter = [pdf, hasPrinter = std::move(hasPrinter),
-                              fallback = std::move(source.FallbackPdf)](QPrinter& job) {
+                              fallback = std::move(fallback)](QPrinter& job) {
     pdf->Drop();
-    // Without a printer in the system a job for "the printer" could only fail: it goes
-    // into the file the printer setup would offer instead. (Qt turns such a printer into
-    // one printing into a PDF file it has no name for.)
-    const bool forPrinter = job.outputFormat() == QPrinter::NativeFormat || job.outputFileName().isEmpty();
-    if (forPrinter && fallback && !hasPrinter()) {
-      const QString file = fallback();
-      if (!file.isEmpty()) {
-        job.setOutputFileName(file);
-        job.setOutputFormat(QPrinter::PdfFormat);
-      }
-    }
+    SendToFallbackPdf(job, hasPrinter, fallback);
     if (job.outputFormat() != QPrinter::PdfFormat) return;
     job.setPageMargins(QMarginsF());
     job.setFullPage(true);
@@ -222,30 +240,44 @@ void InstallSheetPrinting(TCustomMapControl& control, TSheetPrintSource source) 
     else
       qWarning("print: %s", text.c_str());
   };
+}
+
+// The ground around the view's centre that scale() puts on the map frame; the view's
+// area when it gives none.
+void InstallFixedScale(TCustomMapControl& control, std::function<int()> scale) {
+  if (!scale) {
+    control.OnGetPrintArea = nullptr;
+    return;
+  }
+  control.OnGetPrintArea = [&control, scale = std::move(scale)](const TRect& frame, int dotsPerInch,
+                                                                double& north1, double& east1, double& north2,
+                                                                double& east2) {
+    const int n = scale();
+    if (n <= 0 || n > kMaxPrintScale || dotsPerInch <= 0 || !control.MapView()) return;
+    const TMapView& v = *control.MapView();
+    const TSheetArea a = FixedScaleArea((v.NorthMin + v.NorthMax) / 2, (v.EastMin + v.EastMax) / 2,
+                                        frame.Width(), frame.Height(), dotsPerInch, n);
+    north1 = a.North1;
+    east1 = a.East1;
+    north2 = a.North2;
+    east2 = a.East2;
+  };
+}
+
+}  // namespace
+
+void InstallSheetPrinting(TCustomMapControl& control, TSheetPrintSource source) {
+  std::function<QDateTime()> now = std::move(source.Now);
+  if (!now) now = [] { return QDateTime::currentDateTime(); };
+  InstallJobHooks(control, std::move(source.HasPrinter), std::move(source.FallbackPdf));
   // The job hands over the printable page as the rectangle to narrow.
   control.OnGetPrintRect = [&control](TRect& r) {
     const TSheetLayout sheet = SheetLayout(control.PrintDotsPerCm, r.Width(), r.Height());
     r = TRect{r.Left + sheet.MapArea.Left, r.Top + sheet.MapArea.Top, r.Left + sheet.MapArea.Right,
               r.Top + sheet.MapArea.Bottom};
   };
-  if (std::function<int()> scale = std::move(source.Scale)) {
-    control.OnGetPrintArea = [&control, scale = std::move(scale)](const TRect& frame, int dotsPerInch,
-                                                                  double& north1, double& east1,
-                                                                  double& north2, double& east2) {
-      const int n = scale();
-      if (n <= 0 || n > kMaxPrintScale || dotsPerInch <= 0 || !control.MapView()) return;
-      const TMapView& v = *control.MapView();
-      const TSheetArea a = FixedScaleArea((v.NorthMin + v.NorthMax) / 2, (v.EastMin + v.EastMax) / 2,
-                                          frame.Width(), frame.Height(), dotsPerInch, n);
-      north1 = a.North1;
-      east1 = a.East1;
-      north2 = a.North2;
-      east2 = a.East2;
-    };
-  } else {
-    control.OnGetPrintArea = nullptr;
-  }
-  control.OnPrint = [&control, now = std::move(now), dataCredit = std::move(dataCredit)] {
+  InstallFixedScale(control, std::move(source.Scale));
+  control.OnPrint = [&control, now = std::move(now), dataCredit = std::move(source.DataCredit)] {
     TMapView* view = control.MapView();
     if (!view) return;
     TCanvas& canvas = *view->Canvas();
