@@ -283,8 +283,9 @@ TEST_F(SheetPrintTest, TheSheetAtAFixedScaleShowsTheGroundTheScalePutsOnIt) {
     EXPECT_NEAR(seen.north, north, 1e-6);
     EXPECT_NEAR(seen.east, east, 1e-6);
     EXPECT_NEAR(seen.eastExtent * seen.scale, sheet.MapArea.Width(), 1);
-    // The screen keeps its own area and scale.
+    // The screen keeps its own area, scale and the limit it may come closer by.
     EXPECT_DOUBLE_EQ(view.ScaleDenominator, viewScale);
+    EXPECT_EQ(view.ViewLimit, TQXForm::kMainViewLimit);
 
     // The bar's top edge: the longest run of ink on its row right of the stated scale.
     const int row = sheet.ScaleAt.y - std::max(2, 118 / 7);
