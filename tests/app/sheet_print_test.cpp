@@ -608,7 +608,9 @@ TEST_F(SheetPrintTest, ThePrintButtonAsksTheScaleInRussianAndRemembersIt) {
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     if (a.print) {
       EXPECT_EQ(settings.PrintScale(), a.choose);
-      if (a.choose > 0) EXPECT_NEAR(printedAt, a.choose, 1e-6 * a.choose);
+      if (a.choose > 0) {
+        EXPECT_NEAR(printedAt, a.choose, 1e-6 * a.choose);
+      }
     } else {
       EXPECT_EQ(settings.PrintScale(), 0);
     }

@@ -51,7 +51,9 @@ TEST(ScaleBar, TheLengthIsRoundAndFillsAFifthToAQuarterOfTheWidth) {
     const int room = std::min(c.width / 4, c.maxPixels);
     EXPECT_LE(bar.Pixels, room);
     // The next round length would not fit: the bar is never less than 2/5 of its room.
-    if (c.metres < 5e7) EXPECT_GE(bar.Pixels * 5, room * 2 - 5);
+    if (c.metres < 5e7) {
+      EXPECT_GE(bar.Pixels * 5, room * 2 - 5);
+    }
     EXPECT_NEAR(bar.Pixels, c.metres / c.metresPerPixel, 0.5);
   }
 }
@@ -106,7 +108,9 @@ TEST(ScaleBar, TheBarIsDrawnInsideItsBox) {
   EXPECT_EQ(box.bottom(), 89);
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x)
-      if (!box.contains(x, y)) ASSERT_EQ(image.pixel(x, y), QColor(200, 0, 0).rgb()) << x << "," << y;
+      if (!box.contains(x, y)) {
+        ASSERT_EQ(image.pixel(x, y), QColor(200, 0, 0).rgb()) << x << "," << y;
+      }
   // The bar's middle row: black for its first half, then white up to its black end.
   const int row = box.bottom() - style.Halo - style.BarHeight / 2;
   const int left = box.left() + style.Halo;
