@@ -116,7 +116,7 @@ TCommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
     result.Error = std::move(message);
     return result;
   };
-  bool dpiGiven = false;
+  bool dpiGiven = false, scaleGiven = false;
   bool folderGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
@@ -149,7 +149,7 @@ TCommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
     }
     const bool known = name == "--data" || name == "--size" || name == "--area" || name == "--render" ||
                        name == "--identify" || name == "--print-pdf" || name == "--dpi" || name == "--city" ||
-                       name == "--goto";
+                       name == "--goto" || name == "--print-scale";
     if (!known) return fail("неизвестный параметр «" + std::string(arg) + "»");
     if (!inlineValue) {
       if (i + 1 >= args.size()) return fail(std::string(name) + ": не хватает значения");
@@ -177,6 +177,14 @@ TCommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
                 std::to_string(kMaxPrintDpi) + ", а не «" + std::string(value) + "»";
       dpiGiven = true;
       line.PrintDpi = dpi;
+    } else if (name == "--print-scale") {
+      int scale = 0;
+      if (!ParseInt(value, scale) || scale < 1 || scale > kMaxPrintScale)
+        error = "--print-scale: нужен знаменатель масштаба, целое число от 1 до " +
+                std::to_string(kMaxPrintScale) + " (25000 — это 1 : 25 000), а не «" + std::string(value) +
+                "»";
+      scaleGiven = true;
+      line.PrintScale = scale;
     } else if (name == "--city") {
       line.City = std::string(value);
     } else if (name == "--goto") {
@@ -187,6 +195,8 @@ TCommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
     if (!error.empty()) return fail(error);
   }
   if (dpiGiven && line.PrintPdfFile.empty()) return fail("--dpi задаётся только вместе с --print-pdf");
+  if (scaleGiven && line.PrintPdfFile.empty())
+    return fail("--print-scale задаётся только вместе с --print-pdf");
   if (line.ListCaptions && line.RenderFile.empty())
     return fail("--list-captions задаётся только вместе с --render");
   if (!line.ImportFiles.empty() && folderGiven)
@@ -203,7 +213,8 @@ std::string UsageText(const std::string& program) {
   return "usage: " + program +
          " [-N] [--data DIR] [--size WxH] [--area N1,E1,N2,E2] [--goto LAT,LON] [--city TEXT]\n"
          "       [--render FILE.png [--list-captions]] [--identify COL,ROW] [--print-pdf FILE.pdf [--dpi "
-         "N]]\n"
+         "N]\n"
+         "       [--print-scale N]]\n"
          "       [FOLDER | FILE...]\n"
          "  FOLDER              a data folder to open, as with --data\n"
          "  FILE...             OpenStreetMap (.osm.pbf, .osm) or GIS files (.gpkg, .shp, .geojson,\n"
@@ -233,6 +244,8 @@ std::string UsageText(const std::string& program) {
          "  --print-pdf FILE    print the main view as the framed map sheet into a one-page A4 PDF,\n"
          "                      without asking, then exit\n"
          "  --dpi N             the printed sheet's dots per inch (default 300)\n"
+         "  --print-scale N     print the sheet at 1 : N (25000 for 1 : 25 000) around the view's centre\n"
+         "                      instead of at the view's scale\n"
          "The window remembers its place, the last folders and each folder's view; the commands that\n"
          "show no window neither use nor change what it remembers.\n";
 }

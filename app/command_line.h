@@ -1,7 +1,7 @@
 // The viewer's command line:
 //   qxview [-N] [--data DIR] [--size WxH] [--area N1,E1,N2,E2] [--goto LAT,LON] [--city TEXT]
-//          [--render FILE.png [--list-captions]] [--identify COL,ROW] [--print-pdf FILE.pdf [--dpi N]]
-//          [FOLDER | FILE...]
+//          [--render FILE.png [--list-captions]] [--identify COL,ROW]
+//          [--print-pdf FILE.pdf [--dpi N] [--print-scale N]] [FOLDER | FILE...]
 // Parsed before any Qt object exists, so that a headless run can choose its platform
 // and a bad argument never needs a display.
 #pragma once
@@ -38,6 +38,7 @@ struct TCommandLine {
   bool Help = false;                // -h / --help
   std::string PrintPdfFile;         // --print-pdf: the framed sheet into a PDF
   int PrintDpi = 300;               // --dpi, for --print-pdf
+  int PrintScale = 0;               // --print-scale, for --print-pdf: 1 : N; 0 the view's
   std::optional<std::string> City;  // --city (UTF-8): typed into the city search
   // Files given without an option (as a desktop passes an opened file): imported into
   // a new data set, which then opens. A folder given so is taken as --data.
@@ -52,6 +53,9 @@ struct TCommandLine {
 // The resolutions --dpi accepts: the printed A4 page must fit the view's 16-bit pixels.
 inline constexpr int kMinPrintDpi = 30;
 inline constexpr int kMaxPrintDpi = 2400;
+
+// The largest scale denominator --print-scale takes: the map of a country on a stamp.
+inline constexpr int kMaxPrintScale = 100000000;
 
 // The largest --size side: the view's pixels are 16-bit and its surface is held whole.
 inline constexpr int kMaxViewSide = 16384;

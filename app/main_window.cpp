@@ -39,7 +39,9 @@
 #include "app/help_window.h"
 #include "app/import_flow.h"
 #include "app/map_credit.h"
+#include "app/print_scale_dialog.h"
 #include "app/sheet_print.h"
+#include "app/view_scale_bar.h"
 #include "app/viewer.h"
 #include "app/viewer_settings.h"
 #include "app/window_place.h"
@@ -122,11 +124,16 @@ void TQXForm::BuildWidgets() {
   row->setSpacing(0);
   row->addWidget(BorderedView(*mainMapView_, central), 1);
   creditLine_ = new TCreditLine(mainMapView_->Widget());
-  // No name goes under the credit line.
+  scaleBar_ = new TScaleBarLine(mainMapView_->Widget(), [this] { return MainMetresPerPixel(); });
+  // No name goes under the credit line or the scale bar.
   mainMapView_->CaptionKeepOut = [this] {
-    const QRect r =
-        CornerCreditBox(QRect(0, 0, mainMapView_->Width(), mainMapView_->Height()), creditLine_->Text());
-    return r.isEmpty() ? TRect{} : TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+    const QRect view(0, 0, mainMapView_->Width(), mainMapView_->Height());
+    std::vector<TRect> out;
+    for (const QRect& r :
+         {CornerCreditBox(view, creditLine_->Text()),
+          CornerScaleBarBox(view, MainMetresPerPixel(), mainMapView_->Surface().DeviceScale())})
+      if (!r.isEmpty()) out.push_back(TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+    return out;
   };
 
   panel1_ = new QFrame(central);
@@ -256,7 +263,13 @@ void TQXForm::WireComponents() {
   control.OnPrintError = [this](const std::string& message) { ShowError(QString::fromStdString(message)); };
   control.OnPrinted = [this](const QPrinter& job) { SheetPrinted(job); };
   // After the two above: a PDF job is put in place before the window says where it went.
-  InstallSheetPrinting(control, {}, [this] { return DataCredit(); });
+  TSheetPrintSource sheets;
+  sheets.DataCredit = [this] { return DataCredit(); };
+  sheets.Scale = [this] { return PrintScale(); };
+  sheets.FallbackPdf = [this] { return DefaultPrintFile(); };
+  InstallSheetPrinting(control, std::move(sheets));
+  // "Печать" asks at which scale as it asks whether to print.
+  mapControlPanel1_->ConfirmPrint = [this] { return AskPrint(); };
   // The filter works on the main map's classifier, also before the first paint.
   control.OnGetFilterClassify = [this](TClassify*& classify) {
     if (!classify) classify = startup_->Classify();
@@ -401,12 +414,37 @@ QString TQXForm::DefaultPrintFile() const {
   return QDir(folder).filePath(SafeFileName(windowTitle()) + QStringLiteral(".pdf"));
 }
 
+int TQXForm::PrintScale() const {
+  if (printScale_) return *printScale_;
+  return settings_ ? settings_->PrintScale() : 0;
+}
+
+void TQXForm::SetPrintScale(int scale, bool remember) {
+  printScale_ = scale > 0 ? scale : 0;
+  if (remember && settings_) settings_->SetPrintScale(*printScale_);
+}
+
+bool TQXForm::AskPrint() {
+  TPrintScaleDialog dialog(this);
+  dialog.SetScale(PrintScale());
+  if (dialog.exec() != QDialog::Accepted) return false;
+  SetPrintScale(dialog.Scale(), true);
+  return true;
+}
+
 void TQXForm::SheetPrinted(const QPrinter& job) {
   QString text;
   if (job.outputFormat() == QPrinter::PdfFormat) {
     const QString file = QFileInfo(job.outputFileName()).absoluteFilePath();
     if (settings_) settings_->SetPrintFolder(QFileInfo(file).absolutePath().toStdString());
-    text = QString::fromUtf8("Лист напечатан в файл %1").arg(QDir::toNativeSeparators(file));
+    // A job the printer setup meant for a printer went into a file: there is none.
+    const bool noPrinter =
+        !printer_ || printer_->outputFormat() != QPrinter::PdfFormat || printer_->outputFileName().isEmpty();
+    text = noPrinter ? QString::fromUtf8(
+                           "Принтера в системе нет, поэтому лист напечатан в файл %1 "
+                           "(другой файл или принтер выбирают в «Настройке принтера»)")
+                           .arg(QDir::toNativeSeparators(file))
+                     : QString::fromUtf8("Лист напечатан в файл %1").arg(QDir::toNativeSeparators(file));
   } else {
     text = QString::fromUtf8("Лист отправлен на принтер «%1»").arg(job.printerName());
   }
@@ -479,7 +517,14 @@ void TQXForm::CentreOnScreen() {
   move(r.topLeft());
 }
 
+double TQXForm::MainMetresPerPixel() const {
+  const TMapView& v = *mainMapView_;
+  return v.ScaleValid && v.Scale > 0 ? 1 / v.Scale : 0;
+}
+
 void TQXForm::MainMapControlViewChanged() {
+  // The bar repaints with the map under it; a change of scale alone must not wait for that.
+  scaleBar_->update();
   TBMPMap* overview = startup_->OverviewMap();
   if (!overview) return;
   const TMapView& main = *mainMapView_;

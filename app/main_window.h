@@ -26,6 +26,7 @@ namespace qx {
 
 class TAboutBox;
 class TCreditLine;
+class TScaleBarLine;
 class TCityIndex;
 class TCityPage;
 class TDropTarget;
@@ -133,6 +134,13 @@ public:
   // The file the printer setup offers for a PDF: the window's caption made safe as a
   // file name, in the folder the last PDF went to.
   QString DefaultPrintFile() const;
+  // The scale 1 : N the sheets are printed at; 0 the view's. Chosen when printing and
+  // remembered; remember false (a command line's choice) keeps it for this run only.
+  int PrintScale() const;
+  void SetPrintScale(int scale, bool remember);
+  // Asks whether to print and at which scale (the default of the control panel's print
+  // command); the answer's scale is kept.
+  bool AskPrint();
   // Asks whether "Закрыть" of the map's popup menu may end the program; the default
   // asks with a Да/Нет box.
   std::function<bool()> ConfirmClose;
@@ -169,6 +177,10 @@ public:
   QString DataCredit() const;
   // The credit line in the main view's corner.
   TCreditLine* CreditLine() const { return creditLine_; }
+  // The scale bar in the main view's other corner.
+  TScaleBarLine* ScaleBar() const { return scaleBar_; }
+  // Ground metres per pixel of the main view's canvas; 0 without a scale.
+  double MainMetresPerPixel() const;
 
 protected:
   // The window previews every key typed in it: the map control sees it first.
@@ -229,6 +241,7 @@ private:
   QAction* helpItem_ = nullptr;
   QAction* goToItem_ = nullptr;
   TCreditLine* creditLine_ = nullptr;
+  TScaleBarLine* scaleBar_ = nullptr;
   THelpWindow* helpWindow_ = nullptr;
   TViewerSettings* settings_ = nullptr;
   std::string dataFolder_;
@@ -239,6 +252,7 @@ private:
   // The main view's repaints are held from the start-up until the window is first shown.
   bool paintHeld_ = false;
   std::optional<std::array<double, 4>> startArea_;
+  std::optional<int> printScale_;
 };
 
 }  // namespace qx

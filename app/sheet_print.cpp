@@ -1,5 +1,6 @@
 #include "app/sheet_print.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -10,10 +11,14 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QStringList>
 #include <QTime>
 
 #include "app/output_file.h"
 #include "control/map_control.h"
+#include "platform/text.h"
+#include "render/scale_bar.h"
 #include "view/map_view.h"
 
 namespace qx {
@@ -29,13 +34,43 @@ TSheetLayout SheetLayout(int dotsPerCm, int pageWidth, int pageHeight) {
   s.OuterFrame = TRect{h, h, pageWidth - h, pageHeight - 3 * h};
   s.DateAt = TPoint{std::int16_t(r), std::int16_t(r)};
   s.CreditAt = TPoint{std::int16_t(c), std::int16_t(pageHeight - h)};
+  s.ScaleAt = TPoint{std::int16_t(c), std::int16_t(pageHeight - (5 * h) / 4)};
   return s;
+}
+
+QString SheetDataCredit(const QString& credits) {
+  // OpenStreetMap asks a printed work to name the licence of its data and where it is
+  // found; the importer writes its credit in English.
+  QStringList out;
+  bool osm = false;
+  for (const QString& part : credits.split(QStringLiteral("; "), Qt::SkipEmptyParts)) {
+    if (!part.contains(QLatin1String("OpenStreetMap"), Qt::CaseInsensitive)) {
+      out << part;
+    } else if (!osm) {
+      osm = true;
+      out << QString::fromUtf8("© участники OpenStreetMap, ODbL — openstreetmap.org/copyright");
+    }
+  }
+  return out.join(QStringLiteral("; "));
 }
 
 QString SheetCreditLine(const QString& dataCredit) {
   QString line = QString::fromUtf8("Карта QX — напечатано программой просмотра карты qxview");
-  if (!dataCredit.isEmpty()) line += QString::fromUtf8(". Данные: ") + dataCredit;
+  const QString credit = SheetDataCredit(dataCredit);
+  if (!credit.isEmpty()) line += QString::fromUtf8(". Данные: ") + credit;
   return line;
+}
+
+QString SheetScaleText(double scaleDenominator) {
+  if (!(scaleDenominator >= 0.5) || !std::isfinite(scaleDenominator) || scaleDenominator > 1e15) return {};
+  return QString::fromUtf8("Масштаб 1 : ") + GroupedNumber(std::llround(scaleDenominator));
+}
+
+TSheetArea FixedScaleArea(double north, double east, int width, int height, double dotsPerInch, int scale) {
+  // One metre of paper is scale metres of ground: a dot is scale / (dots per metre).
+  const double metresPerDot = scale * kMetresPerInch / dotsPerInch;
+  const double halfNorth = height * metresPerDot / 2, halfEast = width * metresPerDot / 2;
+  return TSheetArea{north - halfNorth, east - halfEast, north + halfNorth, east + halfEast};
 }
 
 QString SheetDateTime(const QDateTime& when) {
@@ -54,8 +89,13 @@ QString SheetDateTime(const QDateTime& when) {
       .arg(t.minute(), 2, 10, QLatin1Char('0'));
 }
 
+namespace {
+void DrawStatedScale(TCanvas& canvas, const TSheetLayout& sheet, double scaleDenominator,
+                     double metresPerDot);
+}  // namespace
+
 void DrawSheetDecoration(TCanvas& canvas, const TSheetLayout& sheet, const QString& dateTime,
-                         const QString& dataCredit) {
+                         const QString& dataCredit, double scaleDenominator, double metresPerDot) {
   canvas.SetPenMode(pmCopy);
   canvas.SetPenColor(clBlack);
   canvas.SetPenStyle(psSolid);
@@ -74,7 +114,32 @@ void DrawSheetDecoration(TCanvas& canvas, const TSheetLayout& sheet, const QStri
   canvas.TextOut(sheet.CreditAt.x, sheet.CreditAt.y, SheetCreditLine(dataCredit));
   canvas.SetFontSize(8);
   canvas.TextOut(sheet.DateAt.x, sheet.DateAt.y, dateTime);
+  DrawStatedScale(canvas, sheet, scaleDenominator, metresPerDot);
 }
+
+namespace {
+
+// "Масштаб 1 : N" under the frame's bottom-left corner, with the scale bar after it; the
+// font is the date's.
+void DrawStatedScale(TCanvas& canvas, const TSheetLayout& sheet, double scaleDenominator,
+                     double metresPerDot) {
+  const QString scale = SheetScaleText(scaleDenominator);
+  if (scale.isEmpty() || !(metresPerDot > 0)) return;
+  canvas.SetTextAlign(TA_LEFT | TA_BASELINE);
+  canvas.TextOut(sheet.ScaleAt.x, sheet.ScaleAt.y, scale);
+  // The bar half a centimetre after the text, at most 4 cm long.
+  const int c = sheet.DotsPerCm;
+  const int barAt = sheet.ScaleAt.x + canvas.TextWidth(ToCp1251(scale)) + c / 2;
+  const TScaleBar bar = ChooseScaleBar(metresPerDot, canvas.DeviceWidth(), 4 * c);
+  TScaleBarStyle style;
+  style.BarHeight = std::max(2, c / 7);
+  style.FontPixels = std::max(6, c / 4);
+  style.Halo = std::max(1, c / 60);
+  style.Gap = std::max(1, c / 20);
+  DrawScaleBar(canvas.Painter(), bar, style, QPoint(barAt, sheet.ScaleAt.y + style.Halo));
+}
+
+}  // namespace
 
 namespace {
 
@@ -129,10 +194,36 @@ struct TPdfJob {
 
 void InstallSheetPrinting(TCustomMapControl& control, std::function<QDateTime()> now,
                           std::function<QString()> dataCredit) {
-  if (!now) now = [] { return QDateTime::currentDateTime(); };
+  TSheetPrintSource source;
+  source.Now = std::move(now);
+  source.DataCredit = std::move(dataCredit);
+  InstallSheetPrinting(control, std::move(source));
+}
+
+namespace {
+
+// Without a printer in the system a job for "the printer" could only fail: it goes into
+// the file the printer setup would offer instead. (Qt turns such a printer into one
+// printing into a PDF file it has no name for.)
+void SendToFallbackPdf(QPrinter& job, const std::function<bool()>& hasPrinter,
+                       const std::function<QString()>& fallback) {
+  const bool forPrinter = job.outputFormat() == QPrinter::NativeFormat || job.outputFileName().isEmpty();
+  if (!forPrinter || !fallback || hasPrinter()) return;
+  const QString file = fallback();
+  if (file.isEmpty()) return;
+  job.setOutputFileName(file);
+  job.setOutputFormat(QPrinter::PdfFormat);
+}
+
+// Each job's printer goes into a checked PDF file when it prints into one.
+void InstallJobHooks(TCustomMapControl& control, std::function<bool()> hasPrinter,
+                     std::function<QString()> fallback) {
+  if (!hasPrinter) hasPrinter = [] { return !QPrinterInfo::availablePrinters().isEmpty(); };
   auto pdf = std::make_shared<TPdfJob>();
-  control.OnPreparePrinter = [pdf](QPrinter& job) {
+  control.OnPreparePrinter = [pdf, hasPrinter = std::move(hasPrinter),
+                              fallback = std::move(fallback)](QPrinter& job) {
     pdf->Drop();
+    SendToFallbackPdf(job, hasPrinter, fallback);
     if (job.outputFormat() != QPrinter::PdfFormat) return;
     job.setPageMargins(QMarginsF());
     job.setFullPage(true);
@@ -149,18 +240,52 @@ void InstallSheetPrinting(TCustomMapControl& control, std::function<QDateTime()>
     else
       qWarning("print: %s", text.c_str());
   };
+}
+
+// The ground around the view's centre that scale() puts on the map frame; the view's
+// area when it gives none.
+void InstallFixedScale(TCustomMapControl& control, std::function<int()> scale) {
+  if (!scale) {
+    control.OnGetPrintArea = nullptr;
+    return;
+  }
+  control.OnGetPrintArea = [&control, scale = std::move(scale)](const TRect& frame, int dotsPerInch,
+                                                                double& north1, double& east1, double& north2,
+                                                                double& east2) {
+    const int n = scale();
+    if (n <= 0 || n > kMaxPrintScale || dotsPerInch <= 0 || !control.MapView()) return;
+    const TMapView& v = *control.MapView();
+    const TSheetArea a = FixedScaleArea((v.NorthMin + v.NorthMax) / 2, (v.EastMin + v.EastMax) / 2,
+                                        frame.Width(), frame.Height(), dotsPerInch, n);
+    north1 = a.North1;
+    east1 = a.East1;
+    north2 = a.North2;
+    east2 = a.East2;
+  };
+}
+
+}  // namespace
+
+void InstallSheetPrinting(TCustomMapControl& control, TSheetPrintSource source) {
+  std::function<QDateTime()> now = std::move(source.Now);
+  if (!now) now = [] { return QDateTime::currentDateTime(); };
+  InstallJobHooks(control, std::move(source.HasPrinter), std::move(source.FallbackPdf));
   // The job hands over the printable page as the rectangle to narrow.
   control.OnGetPrintRect = [&control](TRect& r) {
     const TSheetLayout sheet = SheetLayout(control.PrintDotsPerCm, r.Width(), r.Height());
     r = TRect{r.Left + sheet.MapArea.Left, r.Top + sheet.MapArea.Top, r.Left + sheet.MapArea.Right,
               r.Top + sheet.MapArea.Bottom};
   };
-  control.OnPrint = [&control, now = std::move(now), dataCredit = std::move(dataCredit)] {
+  InstallFixedScale(control, std::move(source.Scale));
+  control.OnPrint = [&control, now = std::move(now), dataCredit = std::move(source.DataCredit)] {
     TMapView* view = control.MapView();
     if (!view) return;
     TCanvas& canvas = *view->Canvas();
+    // The view is still laid out on the page: its scale is the sheet's.
+    const bool scaled = view->ScaleValid && view->Scale > 0;
     DrawSheetDecoration(canvas, LayoutOfJob(control, canvas), SheetDateTime(now()),
-                        dataCredit ? dataCredit() : QString());
+                        dataCredit ? dataCredit() : QString(), scaled ? view->ScaleDenominator : 0,
+                        scaled ? 1 / view->Scale : 0);
   };
 }
 

@@ -26,6 +26,7 @@
 #include "app/output_file.h"
 #include "app/png_writer.h"
 #include "app/sheet_print.h"
+#include "app/view_scale_bar.h"
 #include "app/viewer_settings.h"
 #include "classifier/cp1251.h"
 #include "control/degree_text.h"
@@ -37,13 +38,16 @@ namespace qx {
 
 namespace {
 
-// The view's picture with the credit line of its corner, as the window shows it.
+// The view's picture with the credit line and the scale bar of its corners, as the
+// window shows them.
 QImage SavePicture(TMapView& view, const QString& credit, const std::string& file) {
   QImage picture = view.Surface().Image();
   if (const QSize unmet = view.Surface().UnmetSize(); picture.isNull() && !unmet.isEmpty())
     throw std::runtime_error(file + ": " + NoRoomForPicture(unmet));
   if (picture.isNull()) throw std::runtime_error(file + ": у окна карты нет рисунка для сохранения");
   PaintCornerCredit(picture, credit);
+  if (view.ScaleValid && view.Scale > 0)
+    PaintCornerScaleBar(picture, 1 / view.Scale, view.Surface().DeviceScale());
   const std::vector<unsigned char> png = EncodePng(picture);
   WriteOutputFile(file, [&png](QIODevice& out, std::string* why) {
     if (out.write(reinterpret_cast<const char*>(png.data()), qint64(png.size())) == qint64(png.size()))
@@ -198,8 +202,10 @@ int RunHeadlessSteps(TQXForm& form, const TCommandLine& line) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
   }
-  if (!line.PrintPdfFile.empty())
+  if (!line.PrintPdfFile.empty()) {
+    form.SetPrintScale(line.PrintScale, false);
     PrintSheetToPdf(form.MainMapControl(), line.PrintPdfFile, line.PrintDpi, form.Printer().docName());
+  }
   return kExitOk;
 }
 

@@ -27,6 +27,7 @@ const QString kPrintFolderKey = QStringLiteral("print/folder");
 const QString kDegreeStyleKey = QStringLiteral("coordinates/degrees");
 const QString kDmsValue = QStringLiteral("dms");
 const QString kDecimalValue = QStringLiteral("decimal");
+const QString kPrintScaleKey = QStringLiteral("print/scale");
 // Written last of all (Qt writes the groups in order of their names): a file that ends
 // with it was written to its end.
 const QString kWholeKey = QStringLiteral("zz/written");
@@ -117,6 +118,13 @@ TDegreeStyle TViewerSettings::DegreeStyle() const {
 void TViewerSettings::SetDegreeStyle(TDegreeStyle style) {
   SetValue(kDegreeStyleKey, style == TDegreeStyle::Dms ? kDmsValue : kDecimalValue);
 }
+int TViewerSettings::PrintScale() const {
+  bool ok = false;
+  const int scale = Value(kPrintScaleKey).toInt(&ok);
+  return ok && scale > 0 ? scale : 0;
+}
+
+void TViewerSettings::SetPrintScale(int scale) { SetValue(kPrintScaleKey, scale > 0 ? scale : 0); }
 
 QByteArray TViewerSettings::WindowGeometry() const { return Value(kGeometryKey).toByteArray(); }
 

@@ -60,6 +60,10 @@ public:
   // The folder the last sheet printed into a file went to; "" when none was.
   std::string PrintFolder() const;
   void SetPrintFolder(const std::string& folder);
+  // The scale 1 : N the sheets were printed at last; 0 (also for a stored value that is
+  // not a positive number) the view's.
+  int PrintScale() const;
+  void SetPrintScale(int scale);
 
   // How the status shows degrees; decimal when nothing (or nothing known) was saved.
   TDegreeStyle DegreeStyle() const;

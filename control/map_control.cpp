@@ -557,7 +557,19 @@ void TCustomMapControl::PrintTo(QPaintDevice& device) {
     // The map's top-left corner at the frame's top-left corner, drawn inside it.
     canvas.SetOrigin(r.Left, r.Top);
     canvas.SetClipRect(TRect{0, 0, r.Width(), r.Height()});
-    v.PrintArea(v.NorthMin, v.EastMin, v.NorthMax, v.EastMax, canvas, OnPrint);
+    double north1 = v.NorthMin, east1 = v.EastMin, north2 = v.NorthMax, east2 = v.EastMax;
+    if (OnGetPrintArea)
+      OnGetPrintArea(TRect{0, 0, r.Width(), r.Height()}, canvas.PixelsPerInch(), north1, east1, north2,
+                     east2);
+    const bool replaced =
+        north1 != v.NorthMin || east1 != v.EastMin || north2 != v.NorthMax || east2 != v.EastMax;
+    struct TLimitBack {
+      double& limit;
+      double was;
+      ~TLimitBack() { limit = was; }
+    } back{v.ViewLimit, v.ViewLimit};
+    if (replaced) v.ViewLimit = 0;
+    v.PrintArea(north1, east1, north2, east2, canvas, OnPrint);
     canvas.End();
   } catch (...) {
     if (printer) printer->abort();

@@ -102,7 +102,13 @@ public:
   // ---- events (an unassigned one is skipped)
   std::function<void()> OnPrint;                 // page decoration after the map
   std::function<void(TRect& r)> OnGetPrintRect;  // may shrink the map's frame
-  std::function<void(int dest)> OnFindGoto;      // after a found-object command
+  // May replace the world rectangle printed (the view's area: two corners) for the map's
+  // frame of the running job at its dots per inch. A rectangle replaced is printed as
+  // given, also when smaller than the view's limit: a sheet at a fixed scale.
+  std::function<void(const TRect& frame, int dotsPerInch, double& north1, double& east1, double& north2,
+                     double& east2)>
+      OnGetPrintArea;
+  std::function<void(int dest)> OnFindGoto;  // after a found-object command
   std::function<void(TCustomMapControl& sender)> OnViewChanged;
   std::function<void(TClassify*& classify)> OnGetFilterClassify;
   // Runs the class filter dialog for the classifier; true when it ended with OK.

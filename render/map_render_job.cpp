@@ -70,7 +70,8 @@ void TMapRenderJob::Run(const TRenderSettings& settings) {
   currentMap_ = nullptr;
   captions_.Clear();
   if (!settings_.Printing) {
-    if (settings_.CaptionKeepOut) captions_.KeepOut(*settings_.CaptionKeepOut);
+    for (const TRect& r : settings_.CaptionKeepOut)
+      if (!r.IsEmpty()) captions_.KeepOut(r);
     // A part of the picture knows nothing of the names around it: none may cross its edge.
     const TRect& clip = settings_.Clip;
     if (clip.Left > 0 || clip.Top > 0 || clip.Right < settings_.Width || clip.Bottom < settings_.Height)

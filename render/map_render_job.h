@@ -10,7 +10,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <vector>
 
 #include "platform/band_paint.h"
@@ -54,7 +53,7 @@ struct TRenderSettings {
   // Onto the printer: symbols enlarged for its resolution, every pass drawn straight
   // (no bands), neither the keep-out nor a part of the picture limits the captions.
   bool Printing = false;
-  std::optional<TRect> CaptionKeepOut;  // where no caption of a screen paint may go
+  std::vector<TRect> CaptionKeepOut;  // where no caption of a screen paint may go
 };
 
 class TMapRenderJob {

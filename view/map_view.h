@@ -13,6 +13,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QPoint>
 #include <QPointer>
@@ -67,8 +68,9 @@ public:
   // After a resize fitted the area to the new size (the area changed, no event else).
   TNotifyEvent OnResized;
   std::function<bool()> OnCanDrawMap;  // false: the sheet about to be drawn is skipped
-  // Where no caption of a screen paint may go (a line laid over the view); none without.
-  std::function<TRect()> CaptionKeepOut;
+  // Where no caption of a screen paint may go (the marks laid over the view: the credit
+  // line, the scale bar); none without.
+  std::function<std::vector<TRect>()> CaptionKeepOut;
   TMouseEvent OnMouseDown;
   TMouseEvent OnMouseUp;
   TMouseMoveEvent OnMouseMove;

@@ -43,6 +43,16 @@ TEST(CommandLine, PrintingAndCitySearch) {
   EXPECT_EQ(r.Line.PrintPdfFile, "sheet.pdf");
   EXPECT_EQ(r.Line.PrintDpi, 150);
   EXPECT_EQ(ParseCommandLine(Words({"--print-pdf", "x.pdf"})).Line.PrintDpi, 300);
+  EXPECT_EQ(ParseCommandLine(Words({"--print-pdf", "x.pdf"})).Line.PrintScale, 0);
+  for (const auto& [args, scale] : std::vector<std::pair<std::vector<std::string>, int>>{
+           {{"--print-pdf", "x.pdf", "--print-scale", "25000"}, 25000},
+           {{"--print-scale=100000", "--print-pdf", "x.pdf"}, 100000},
+           {{"--print-pdf", "x.pdf", "--print-scale", "1"}, 1},
+           {{"--print-pdf", "x.pdf", "--print-scale", "100000000"}, 100000000}}) {
+    const TCommandLineResult s = ParseCommandLine(args);
+    ASSERT_TRUE(s.Ok()) << s.Error;
+    EXPECT_EQ(s.Line.PrintScale, scale);
+  }
 }
 
 TEST(CommandLine, CaptionListGoesWithRender) {
@@ -126,6 +136,16 @@ TEST(CommandLine, BadFormsNameWhatIsWrong) {
       {{"--print-pdf", "a.pdf", "--dpi", "72.5"}, "--dpi"},
       {{"--print-pdf", "a.pdf", "--dpi", "99999"}, "--dpi"},
       {{"--dpi", "300"}, "вместе с --print-pdf"},
+      {{"--print-pdf", "a.pdf", "--print-scale", "0"}, "«0»"},
+      {{"--print-pdf", "a.pdf", "--print-scale", "-25000"}, "«-25000»"},
+      {{"--print-pdf", "a.pdf", "--print-scale", "1:25000"}, "--print-scale"},
+      {{"--print-pdf", "a.pdf", "--print-scale", "25000.5"}, "--print-scale"},
+      {{"--print-pdf", "a.pdf", "--print-scale", "ten"}, "--print-scale"},
+      {{"--print-pdf", "a.pdf", "--print-scale="}, "--print-scale"},
+      {{"--print-pdf", "a.pdf", "--print-scale", "100000001"}, "100000000"},
+      {{"--print-pdf", "a.pdf", "--print-scale", "99999999999999999999"}, "--print-scale"},
+      {{"--print-pdf", "a.pdf", "--print-scale"}, "не хватает значения"},
+      {{"--print-scale", "25000"}, "вместе с --print-pdf"},
       {{"--list-captions", "--identify", "1,1"}, "вместе с --render"},
       {{"--city"}, "не хватает значения"},
   };
@@ -182,7 +202,7 @@ TEST(CommandLine, APathWithoutOptionIsAFolderToOpenOrFilesToImport) {
 TEST(CommandLine, UsageNamesEveryOption) {
   const std::string usage = UsageText("qxview");
   for (const char* option : {"-N", "--data", "--size", "--area", "--render", "--list-captions", "--identify",
-                             "--city", "--print-pdf", "--dpi"})
+                             "--city", "--print-pdf", "--dpi", "--print-scale"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

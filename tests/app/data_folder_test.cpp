@@ -17,6 +17,7 @@
 #include "app/about_box.h"
 #include "app/file_menu.h"
 #include "app/main_window.h"
+#include "app/view_scale_bar.h"
 #include "app/viewer_settings.h"
 #include "app_fixture.h"
 #include "control/map_control.h"
@@ -143,7 +144,17 @@ TEST_F(OpenFolderTest, SavePictureWritesTheMainViewAtItsPixelSizeAndNamesAFileIt
   QImage saved(QString::fromStdString(file));
   ASSERT_FALSE(saved.isNull());
   EXPECT_EQ(saved.size(), QSize(300, 300));
-  EXPECT_TRUE(saved.convertToFormat(QImage::Format_RGB32) == form->MainMapView().Surface().Image());
+  // The map as the view drew it, with the scale bar in its corner.
+  const QImage drawn = form->MainMapView().Surface().Image();
+  const QRect bar = CornerScaleBarBox(drawn.rect(), form->MainMetresPerPixel());
+  ASSERT_FALSE(bar.isEmpty());
+  const QImage rgb = saved.convertToFormat(QImage::Format_RGB32);
+  int differ = 0, differInBar = 0;
+  for (int y = 0; y < rgb.height(); ++y)
+    for (int x = 0; x < rgb.width(); ++x)
+      if (rgb.pixel(x, y) != drawn.pixel(x, y)) ++(bar.contains(x, y) ? differInBar : differ);
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(differInBar, 50);
   const std::string pipe = (dir.path() / "pipe.png").string();
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
   for (const std::string& bad : {(dir.path() / "no-such-folder" / "view.png").string(), pipe}) {

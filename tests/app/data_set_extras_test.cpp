@@ -103,7 +103,9 @@ TEST(DataSetExtras, TheSourcesCreditShowsInTheCornerTheAboutBoxAndOnThePrintedSh
   EXPECT_EQ(CornerInk(credited->MainMapView().Surface().Image()),
             CornerInk(without->MainMapView().Surface().Image()));
 
-  EXPECT_TRUE(SheetCreditLine(QString::fromUtf8(osm)).endsWith(QString::fromUtf8(osm)));
+  // The sheet names the licence of OpenStreetMap's data and where it is found.
+  EXPECT_TRUE(SheetCreditLine(QString::fromUtf8(osm)).endsWith(SheetDataCredit(QString::fromUtf8(osm))));
+  EXPECT_TRUE(SheetCreditLine(QString::fromUtf8(osm)).contains(QString::fromUtf8("OpenStreetMap, ODbL")));
   EXPECT_TRUE(SheetCreditLine(QString::fromUtf8(osm)).startsWith(SheetCreditLine()));
   // On the page the credit line runs on to the right of the program's own.
   auto rightmostCreditInk = [](TQXForm& form) {

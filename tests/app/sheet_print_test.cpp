@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
@@ -24,6 +25,7 @@
 
 #include "app/main_window.h"
 #include "app/output_file.h"
+#include "app/print_scale_dialog.h"
 #include "app/viewer_settings.h"
 #include "control/control_panel.h"
 #include "control/glyphs.h"
@@ -146,8 +148,10 @@ TEST_F(SheetPrintTest, AFailedPrintLeavesThePrinterForTheSetupsNextChoice) {
     bool native;          // no printer chosen (only where the system has none)
     const char* mention;  // a part of the error
   };
+  // (Without a printer in the system a print for the printer goes into the offered file:
+  // WithoutAPrinterThePrintGoesIntoTheOfferedPdf.)
   const Case cases[] = {
-      {"no printer", true, "«Настройка принтера»"},
+      {"a printer that cannot start", true, "«Настройка принтера»"},
       {"a PDF into a missing folder", false, "no/such/dir/x.pdf"},
   };
   TViewerSettings settings((dir.path() / "settings.ini").string());
@@ -158,6 +162,12 @@ TEST_F(SheetPrintTest, AFailedPrintLeavesThePrinterForTheSetupsNextChoice) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.native && !QPrinterInfo::availablePrinters().isEmpty()) continue;
+    // Here there is no printer: the job must fail as a printer's that cannot start.
+    if (c.native) {
+      TSheetPrintSource failing;
+      failing.DataCredit = [this] { return form->DataCredit(); };
+      InstallSheetPrinting(form->MainMapControl(), std::move(failing));
+    }
     QPrinter& printer = form->Printer();
     printer.setOutputFileName(QString());
     printer.setOutputFormat(QPrinter::NativeFormat);
@@ -190,6 +200,136 @@ TEST_F(SheetPrintTest, AFailedPrintLeavesThePrinterForTheSetupsNextChoice) {
     EXPECT_EQ(QFileInfo(form->DefaultPrintFile()).absolutePath().toStdString(), out.parent_path().string());
   }
   form->SetSettings(nullptr);
+}
+
+// Without a printer in the system "Печать" prints into the file the printer setup
+// offers, says so, and leaves the window's printer as it was for the setup.
+TEST_F(SheetPrintTest, WithoutAPrinterThePrintGoesIntoTheOfferedPdf) {
+  TViewerSettings settings((dir.path() / "settings.ini").string());
+  const std::filesystem::path folder = dir.path() / "prints";
+  std::filesystem::create_directories(folder);
+  settings.SetPrintFolder(folder.string());
+  form->SetSettings(&settings);
+  if (!QPrinterInfo::availablePrinters().isEmpty()) {
+    // This machine has printers: the window is told it has none.
+    TSheetPrintSource none;
+    none.DataCredit = [this] { return form->DataCredit(); };
+    none.HasPrinter = [] { return false; };
+    none.FallbackPdf = [this] { return form->DefaultPrintFile(); };
+    InstallSheetPrinting(form->MainMapControl(), std::move(none));
+  }
+  QString error, notice;
+  form->ErrorBox = [&](const QString& m) { error = m; };
+  form->NoticeBox = [&](const QString& m) { notice = m; };
+  QPrinter& printer = form->Printer();
+  printer.setOutputFileName(QString());
+  printer.setOutputFormat(QPrinter::NativeFormat);
+  printer.setPrinterName(QString());
+  const QString offered = form->DefaultPrintFile();
+  ASSERT_EQ(QFileInfo(offered).absolutePath().toStdString(), folder.string());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    std::filesystem::remove(offered.toStdString());
+    error.clear();
+    notice.clear();
+    form->MainMapControl().Print();
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_TRUE(std::filesystem::exists(offered.toStdString()));
+    EXPECT_GT(std::filesystem::file_size(offered.toStdString()), 1000u);
+    EXPECT_TRUE(notice.contains(offered)) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QString::fromUtf8("Принтера в системе нет"))) << notice.toStdString();
+    // Still no file chosen: the setup offers the same, the next print goes there again.
+    EXPECT_TRUE(printer.outputFileName().isEmpty());
+  }
+  // A PDF chosen in the setup is a PDF chosen: its word says nothing of printers.
+  const std::filesystem::path chosen = folder / "chosen.pdf";
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(chosen.string()));
+  form->MainMapControl().Print();
+  EXPECT_TRUE(std::filesystem::exists(chosen));
+  EXPECT_FALSE(notice.contains(QString::fromUtf8("Принтера"))) << notice.toStdString();
+  form->SetSettings(nullptr);
+}
+
+// At a fixed scale one metre of paper is N metres of ground, around the view's centre,
+// also at scales the view itself cannot show; the scale bar under the frame measures
+// its round length at that scale.
+TEST_F(SheetPrintTest, TheSheetAtAFixedScaleShowsTheGroundTheScalePutsOnIt) {
+  TMapView& view = form->MainMapView();
+  const double north = (view.NorthMin + view.NorthMax) / 2, east = (view.EastMin + view.EastMax) / 2;
+  const double viewScale = view.ScaleDenominator;
+  struct Seen {
+    double scale = 0, denominator = 0, north = 0, east = 0, eastExtent = 0;
+  } seen;
+  TCustomMapControl& control = form->MainMapControl();
+  control.OnPrint = [&, decorate = control.OnPrint] {
+    const TMapView& v = *control.MapView();
+    seen = {v.Scale, v.ScaleDenominator, (v.NorthMin + v.NorthMax) / 2, (v.EastMin + v.EastMax) / 2,
+            v.EastMax - v.EastMin};
+    decorate();
+  };
+  const TSheetLayout sheet = SheetLayout(118, kPageWidth, kPageHeight);
+  struct Case {
+    int scale;
+    double barMetres;
+  };
+  for (const Case c : {Case{10000, 200}, Case{25000, 500}, Case{50000, 1000}, Case{100000, 2000}}) {
+    SCOPED_TRACE(c.scale);
+    form->SetPrintScale(c.scale, false);
+    const QImage page = PrintedPage();
+    const double dotsPerMetre = kDpi / 0.0254 / c.scale;
+    EXPECT_NEAR(seen.denominator, c.scale, 1e-6 * c.scale);
+    EXPECT_NEAR(seen.scale, dotsPerMetre, 1e-9);
+    EXPECT_NEAR(seen.north, north, 1e-6);
+    EXPECT_NEAR(seen.east, east, 1e-6);
+    EXPECT_NEAR(seen.eastExtent * seen.scale, sheet.MapArea.Width(), 1);
+    // The screen keeps its own area, scale and the limit it may come closer by.
+    EXPECT_DOUBLE_EQ(view.ScaleDenominator, viewScale);
+    EXPECT_EQ(view.ViewLimit, TQXForm::kMainViewLimit);
+
+    // The bar's top edge: the longest run of ink on its row right of the stated scale.
+    const int row = sheet.ScaleAt.y - std::max(2, 118 / 7);
+    int longest = 0;
+    for (int x = sheet.ScaleAt.x, run = 0; x < kPageWidth; ++x) {
+      run = Dark(page, x, row) ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    EXPECT_NEAR(longest, c.barMetres * dotsPerMetre, 2);
+  }
+  form->SetPrintScale(0, false);
+  PrintedPage();
+  EXPECT_NEAR(seen.north, north, 1e-6);
+  EXPECT_LT(std::abs(seen.denominator - viewScale), viewScale);  // the view's area, fitted to the frame
+  EXPECT_GT(seen.eastExtent, view.EastMax - view.EastMin - 1e-6);
+}
+
+TEST_F(SheetPrintTest, TheCreditNamesOpenStreetMapsLicenceAndTheScaleIsStated) {
+  const QString osm = QString::fromUtf8("© участники OpenStreetMap, ODbL — openstreetmap.org/copyright");
+  struct Case {
+    const char* credits;
+    QString sheet;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"© OpenStreetMap contributors", osm},
+      {"Госкартография", QString::fromUtf8("Госкартография")},
+      {"© OpenStreetMap contributors; Госкартография", osm + QString::fromUtf8("; Госкартография")},
+      {"Госкартография; © openstreetmap contributors; OpenStreetMap",
+       QString::fromUtf8("Госкартография; ") + osm},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.credits);
+    EXPECT_EQ(SheetDataCredit(QString::fromUtf8(c.credits)), c.sheet);
+    const QString line = SheetCreditLine(QString::fromUtf8(c.credits));
+    EXPECT_TRUE(line.startsWith(SheetCreditLine()));
+    EXPECT_EQ(line.contains(QString::fromUtf8("Данные: ")), !c.sheet.isEmpty());
+    EXPECT_EQ(line.contains(QLatin1String("openstreetmap.org")), c.sheet.contains(osm));
+  }
+  EXPECT_EQ(SheetScaleText(25000), QString::fromUtf8("Масштаб 1 : 25 000"));
+  EXPECT_EQ(SheetScaleText(99999.7), QString::fromUtf8("Масштаб 1 : 100 000"));
+  EXPECT_EQ(SheetScaleText(1234567.2), QString::fromUtf8("Масштаб 1 : 1 234 567"));
+  for (double none : {0.0, -5.0, std::nan(""), HUGE_VAL, 1e300})
+    EXPECT_TRUE(SheetScaleText(none).isEmpty()) << none;
 }
 
 // The real setup: it offers the map's name in the folder the last PDF went to, and
@@ -414,24 +554,70 @@ TEST_F(SheetPrintTest, ThePrintSetupButtonShowsItsGlyphAtEveryRatio) {
   }
 }
 
-// "Печать" asks in the window's language; No prints nothing.
-TEST_F(SheetPrintTest, ThePrintButtonAsksInRussianAndNoPrintsNothing) {
-  QString text, title;
-  QTimer::singleShot(0, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      text = box->text();
-      title = box->windowTitle();
-      box->button(QMessageBox::No)->click();
+// "Печать" asks in the window's language, and at which scale; Отмена prints nothing and
+// keeps the scale, "Печать" prints at the scale chosen, which the next print offers.
+TEST_F(SheetPrintTest, ThePrintButtonAsksTheScaleInRussianAndRemembersIt) {
+  TViewerSettings settings((dir.path() / "settings.ini").string());
+  form->SetSettings(&settings);
+  const std::filesystem::path out = dir.path() / "asked.pdf";
+  form->Printer().setOutputFormat(QPrinter::PdfFormat);
+  form->Printer().setOutputFileName(QString::fromStdString(out.string()));
+  struct Answer {
+    int choose;   // the scale chosen
+    bool print;   // "Печать", else "Отмена"
+    int offered;  // the scale the dialog came up with
+  };
+  const Answer answers[] = {{25000, false, 0}, {50000, true, 0}, {0, true, 50000}};
+  double printedAt = 0;
+  int printed = 0;
+  form->NoticeBox = [](const QString&) {};
+  QString error;
+  form->ErrorBox = [&](const QString& m) { error = m; };
+  // The scale of each sheet as the decoration finds the view laid out on the page.
+  TCustomMapControl& control = form->MainMapControl();
+  control.OnPrint = [&, decorate = control.OnPrint] {
+    printedAt = control.MapView()->ScaleDenominator;
+    ++printed;
+    decorate();
+  };
+  for (const Answer& a : answers) {
+    SCOPED_TRACE(a.choose);
+    QString text, title;
+    QStringList offers;
+    int offered = -1;
+    QTimer::singleShot(0, [&] {
+      auto* d = qobject_cast<TPrintScaleDialog*>(QApplication::activeModalWidget());
+      if (!d) return;
+      title = d->windowTitle();
+      for (QLabel* l : d->findChildren<QLabel*>()) text += l->text();
+      for (int i = 0; i < d->Choice()->count(); ++i) offers << d->Choice()->itemText(i);
+      offered = d->Scale();
+      d->SetScale(a.choose);
+      for (QPushButton* b : d->findChildren<QPushButton*>())
+        if (b->text() == QString::fromUtf8(a.print ? "Печать" : "Отмена")) b->click();
+    });
+    const int before = printed;
+    QTest::mouseClick(form->MapControlPanel1()->Button(pcPrint), Qt::LeftButton);
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Напечатать карту?"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Масштаб печати"))) << text.toStdString();
+    EXPECT_EQ(title, QString::fromUtf8("Печать"));
+    EXPECT_EQ(offers.join('|'),
+              QString::fromUtf8("как на экране|1 : 10 000|1 : 25 000|1 : 50 000|1 : 100 000"));
+    EXPECT_EQ(offered, a.offered);
+    EXPECT_EQ(printed, before + (a.print ? 1 : 0));
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    if (a.print) {
+      EXPECT_EQ(settings.PrintScale(), a.choose);
+      if (a.choose > 0) {
+        EXPECT_NEAR(printedAt, a.choose, 1e-6 * a.choose);
+      }
+    } else {
+      EXPECT_EQ(settings.PrintScale(), 0);
     }
-  });
-  bool printed = false, failed = false;
-  form->MainMapControl().OnPrinted = [&](const QPrinter&) { printed = true; };
-  form->ErrorBox = [&](const QString&) { failed = true; };
-  QTest::mouseClick(form->MapControlPanel1()->Button(pcPrint), Qt::LeftButton);
-  EXPECT_EQ(text, QString::fromUtf8("Напечатать карту?"));
-  EXPECT_EQ(title, QString::fromUtf8("Подтверждение"));
-  EXPECT_FALSE(printed);
-  EXPECT_FALSE(failed);
+  }
+  // At the view's scale the sheet shows the view's area, at the scale that fits it.
+  EXPECT_GT(std::abs(printedAt - 50000), 1000);
+  form->SetSettings(nullptr);
 }
 
 TEST_F(SheetPrintTest, ThePrintSetupButtonOpensThePrinterSetup) {

@@ -344,7 +344,7 @@ TEST(MapRenderJob, KeepOutAndAPartOfThePictureLimitTheCaptionsOfAScreenPaintOnly
     RenderJobWorld keptOut({{}, {}, {}});
     keptOut.Paint(-1, 1e9, [&](TRenderSettings& s) {
       s.Printing = printing;
-      s.CaptionKeepOut = w02;
+      s.CaptionKeepOut = {w02};
     });
     EXPECT_TRUE(Logged(keptOut.log, "W01"));
     EXPECT_EQ(Logged(keptOut.log, "W02"), printing);

@@ -523,7 +523,8 @@ TEST(MapViewPrint, TheCaptionKeepOutHoldsOffTheScreensCaptionsOnly) {
   int asked = 0;
   f.view.CaptionKeepOut = [&] {
     ++asked;
-    return TRect{30, 0, 80, 40};  // over the caption at (40, 8)
+    // Over the caption at (40, 8), and another away from it.
+    return std::vector<TRect>{TRect{0, 30, 10, 40}, TRect{30, 0, 80, 40}};
   };
   f.ShowAll();
   EXPECT_EQ(asked, 1);
