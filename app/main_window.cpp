@@ -34,8 +34,10 @@
 #include "app/city_page.h"
 #include "app/data_folder.h"
 #include "app/file_menu.h"
+#include "app/focus_mark.h"
 #include "app/help_window.h"
 #include "app/map_credit.h"
+#include "app/menu_keys.h"
 #include "app/sheet_print.h"
 #include "app/viewer.h"
 #include "app/viewer_settings.h"
@@ -81,6 +83,13 @@ TQXForm::TQXForm(TStartupOptions options, QWidget* parent)
   CentreOnScreen();
   // Key preview: every key typed in this window reaches the map control first.
   qApp->installEventFilter(this);
+  InstallKeyboardAids();
+}
+
+void TQXForm::InstallKeyboardAids() {
+  focusMark_ = new TFocusMark(*this);
+  // After the key preview: the menus' letters go before the map's keys.
+  new TMenuKeys(*menuBar(), *this);
 }
 
 TQXForm::~TQXForm() {

@@ -29,6 +29,7 @@ class TCreditLine;
 class TCityIndex;
 class TCityPage;
 class TFileMenu;
+class TFocusMark;
 class THelpWindow;
 class TViewerSettings;
 class TMapControl;
@@ -154,6 +155,8 @@ public:
   QString DataCredit() const;
   // The credit line in the main view's corner.
   TCreditLine* CreditLine() const { return creditLine_; }
+  // The frame around the control with the keyboard focus.
+  TFocusMark* FocusMark() const { return focusMark_; }
 
 protected:
   // The window previews every key typed in it: the map control sees it first.
@@ -169,6 +172,8 @@ private:
   // Lets the main view paint what start-up held back.
   void ReleaseHeldPaint();
   void WireComponents();
+  // The focus frame and the menu bar's keys for any keyboard layout.
+  void InstallKeyboardAids();
   bool InThisWindow(QObject* o) const;
   void CentreOnScreen();
   void UpdateTitle();
@@ -203,6 +208,7 @@ private:
   QAction* helpItem_ = nullptr;
   TCreditLine* creditLine_ = nullptr;
   THelpWindow* helpWindow_ = nullptr;
+  TFocusMark* focusMark_ = nullptr;
   TViewerSettings* settings_ = nullptr;
   std::string dataFolder_;
   bool redispatching_ = false;
