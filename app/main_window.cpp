@@ -36,12 +36,14 @@
 #include "app/file_menu.h"
 #include "app/focus_mark.h"
 #include "app/help_window.h"
+#include "app/hidden_classes.h"
 #include "app/map_credit.h"
 #include "app/menu_keys.h"
 #include "app/sheet_print.h"
 #include "app/viewer.h"
 #include "app/viewer_settings.h"
 #include "app/window_place.h"
+#include "classifier/classify.h"
 #include "control/control_panel.h"
 #include "control/filter_dialog.h"
 #include "control/glyphs.h"
@@ -256,7 +258,10 @@ void TQXForm::WireComponents() {
   control.OnViewChanged = [this](TCustomMapControl&) { MainMapControlViewChanged(); };
   control.OnFindGoto = [this](int dest) { MainMapControlFindGoto(dest); };
   // A resize that keeps the scale moves the area's edges: the overview's frame follows.
-  main.OnResized = [this](TCustomMapView&) { OverviewFollowsResize(); };
+  main.OnResized = [this](TCustomMapView&) {
+    ApplyRestoredView();
+    OverviewFollowsResize();
+  };
   control.OnPrintError = [this](const std::string& message) { ShowError(QString::fromStdString(message)); };
   control.OnPrinted = [this](const QPrinter& job) { SheetPrinted(job); };
   // After the two above: a PDF job is put in place before the window says where it went.
@@ -317,6 +322,7 @@ const TCityIndex* TQXForm::CityIndex() const {
 }
 
 void TQXForm::SetStartArea(double north1, double east1, double north2, double east2) {
+  restoredView_.reset();
   startArea_ = std::array<double, 4>{north1, east1, north2, east2};
   mainMapView_->SetArea(north1, east1, north2, east2);
   mainMapControl_->ViewChanged();
@@ -328,7 +334,9 @@ void TQXForm::FitViewsToWindow() {
   TMapView& overview = *mapView2_;
   overview.SetArea(overview.FullNorthMin, overview.FullEastMin, overview.FullNorthMax, overview.FullEastMax);
   TMapView& main = *mainMapView_;
-  if (startArea_) {
+  if (restoredView_) {
+    ApplyRestoredView();
+  } else if (startArea_) {
     const auto& a = *startArea_;
     main.SetArea(a[0], a[1], a[2], a[3]);
   } else {
@@ -533,6 +541,7 @@ bool TQXForm::OpenDataFolder(const std::string& folder) {
   ShowDataCredit();
   // An area asked for at start-up belongs to the old data set.
   startArea_.reset();
+  restoredView_.reset();
   UpdateTitle();
   ShowLoadNotice();
   if (settings_) settings_->AddRecentFolder(dataFolder_);
@@ -543,13 +552,28 @@ bool TQXForm::OpenDataFolder(const std::string& folder) {
 
 bool TQXForm::ShowSavedArea() {
   if (!settings_) return false;
+  RestoreHiddenClasses();
   const std::optional<TWorldArea> area = settings_->SavedArea(dataFolder_);
   const TMapView& v = *mainMapView_;
   if (!area || !AreaMeetsExtent(*area, v.FullNorthMin, v.FullEastMin, v.FullNorthMax, v.FullEastMax))
     return false;
-  startArea_ = std::array<double, 4>{area->North1, area->East1, area->North2, area->East2};
-  mainMapView_->SetArea(area->North1, area->East1, area->North2, area->East2);
+  restoredView_ = TRestoredView{*area, settings_->SavedViewSize(dataFolder_).value_or(QSize())};
+  ApplyRestoredView();
   return true;
+}
+
+void TQXForm::ApplyRestoredView() {
+  if (!restoredView_) return;
+  const TWorldArea a = AreaAtSize(restoredView_->Area, restoredView_->Pixels,
+                                  QSize(mainMapView_->Width(), mainMapView_->Height()));
+  startArea_ = std::array<double, 4>{a.North1, a.East1, a.North2, a.East2};
+  mainMapView_->SetArea(a.North1, a.East1, a.North2, a.East2);
+}
+
+void TQXForm::RestoreHiddenClasses() {
+  TClassify* classify = startup_->Classify();
+  const std::optional<QStringList> hidden = settings_ ? settings_->HiddenClasses(dataFolder_) : std::nullopt;
+  if (classify && hidden && HideOnly(*classify, *hidden)) mainMapView_->Redraw();
 }
 
 void TQXForm::RememberState() {
@@ -557,7 +581,10 @@ void TQXForm::RememberState() {
   settings_->SetWindowGeometry(saveGeometry());
   const TMapView& v = *mainMapView_;
   if (v.ScaleValid && v.MapContainer)
-    settings_->SetSavedArea(dataFolder_, TWorldArea{v.NorthMin, v.EastMin, v.NorthMax, v.EastMax});
+    settings_->SetSavedView(dataFolder_, TWorldArea{v.NorthMin, v.EastMin, v.NorthMax, v.EastMax},
+                            QSize(v.Width(), v.Height()));
+  if (const TClassify* classify = startup_->Classify(); classify && classify->FilterSet)
+    settings_->SetHiddenClasses(dataFolder_, HiddenClassKeys(*classify));
   if (const std::string problem = settings_->Sync(); !problem.empty())
     ShowError(QString::fromStdString(problem));
 }
@@ -667,6 +694,10 @@ bool IsEditingKey(const QKeyEvent& e) {
 }  // namespace
 
 bool TQXForm::eventFilter(QObject* watched, QEvent* e) {
+  // The user takes the map over: a resize now keeps the scale and the corner as always.
+  if (restoredView_ && InThisWindow(watched) &&
+      (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress || e->type() == QEvent::Wheel))
+    restoredView_.reset();
   // A menu shortcut on an editing key (Ctrl+A "Все") must not take it from a text
   // field, whether or not the field itself claims it (a read-only text does not).
   if (e->type() == QEvent::ShortcutOverride && InThisWindow(watched) && IsTextField(focusWidget()) &&

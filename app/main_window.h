@@ -11,7 +11,9 @@
 #include <string>
 
 #include <QMainWindow>
+#include <QSize>
 
+#include "app/command_line.h"
 #include "app/startup.h"
 
 class QAction;
@@ -103,8 +105,10 @@ public:
   // Loads another data folder and shows it (its saved view when there is one). On
   // failure an error box names the file and the current map stays; false then.
   bool OpenDataFolder(const std::string& folder);
-  // Shows the view area saved for the current folder when it meets the map; true
-  // when it did.
+  // Shows the view saved for the current folder, at the scale and around the centre it
+  // was left at, when it meets the map (true then); and hides the classes hidden there.
+  // The view keeps that centre and scale through the resizes of the window's showing
+  // (a maximised window grows once it is on the screen) until the user moves it.
   bool ShowSavedArea();
   // Writes the window's place and the current folder's view into the settings; a save
   // that failed shows an error box naming the file.
@@ -180,6 +184,10 @@ private:
   void ShowError(const QString& message);
   // A sheet came out well: says where, and remembers a PDF's folder.
   void SheetPrinted(const QPrinter& job);
+  // The saved view on the main view's present size.
+  void ApplyRestoredView();
+  // The classes hidden in the current folder when it was left, hidden again.
+  void RestoreHiddenClasses();
   // Shows the loaded data set's credit in the view's corner and in the about box.
   void ShowDataCredit();
 
@@ -217,6 +225,13 @@ private:
   // The main view's repaints are held from the start-up until the window is first shown.
   bool paintHeld_ = false;
   std::optional<std::array<double, 4>> startArea_;
+  // The view saved for the folder (its area and the view's size then) while the user
+  // has not yet moved the map.
+  struct TRestoredView {
+    TWorldArea Area;
+    QSize Pixels;
+  };
+  std::optional<TRestoredView> restoredView_;
 };
 
 }  // namespace qx
