@@ -220,6 +220,7 @@ void TQXForm::BuildWidgets() {
   fileMenu_->OnSavePicture = [this](const std::string& file) {
     try {
       SaveMainViewPicture(file);
+      PictureSaved(QString::fromStdString(file));
     } catch (const std::exception& e) {
       ShowError(QString::fromUtf8(e.what()));
     }
@@ -397,6 +398,20 @@ void TQXForm::SheetPrinted(const QPrinter& job) {
   // A word, not a question: the box does not stop the work with the map.
   auto* box = new QMessageBox(QMessageBox::Information, ProductTitle(), text, QMessageBox::Ok, this);
   box->setObjectName("PrintedNotice");
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  box->show();
+}
+
+void TQXForm::PictureSaved(const QString& file) {
+  const QString text = QString::fromUtf8("Рисунок сохранён в файл %1")
+                           .arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
+  if (NoticeBox) {
+    NoticeBox(text);
+    return;
+  }
+  auto* box = new QMessageBox(QMessageBox::Information, ProductTitle(), text, QMessageBox::Ok, this);
+  box->setObjectName("PictureNotice");
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setModal(false);
   box->show();

@@ -182,6 +182,8 @@ private:
   void CentreOnScreen();
   void UpdateTitle();
   void ShowError(const QString& message);
+  // The view's picture went to file: says where.
+  void PictureSaved(const QString& file);
   // A sheet came out well: says where, and remembers a PDF's folder.
   void SheetPrinted(const QPrinter& job);
   // The saved view on the main view's present size.
