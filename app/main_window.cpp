@@ -282,6 +282,25 @@ void TQXForm::WireComponents() {
   objectContainer1_->SetMapControl(&control);
   mapControlPanel1_->SetMenuItemLink(mapMenu_);
   mapControlPanel1_->SetMapControl(&control);
+  AddMeasureItem();
+}
+
+void TQXForm::AddMeasureItem() {
+  mapMenu_->addSeparator();
+  // Ctrl+L is the readout's own key (it also ends measuring): the menu only names it.
+  measureMenuItem_ = mapMenu_->addAction(QString::fromUtf8("Расстояние\tCtrl+L"));
+  measureMenuItem_->setObjectName("MeasureMenuItem");
+  measureMenuItem_->setCheckable(true);
+  connect(measureMenuItem_, &QAction::triggered, this, [this] {
+    mapControlOutput1_->ToggleMeasure();
+    // Measuring is done with the mouse on the map.
+    mainMapView_->Widget()->setFocus();
+  });
+  connect(mapMenu_, &QMenu::aboutToShow, this, [this] {
+    measureMenuItem_->setChecked(mapControlOutput1_->OutputMode() == omMeasure);
+    const QAction* popupItem = mapControlOutput1_->MeasureItem();
+    measureMenuItem_->setEnabled(!popupItem || popupItem->isEnabled());
+  });
 }
 
 void TQXForm::FormCreate(bool splash) {

@@ -152,6 +152,8 @@ public:
   // The menu bar's map menu, which holds the control panel's navigation items.
   QMenu* MapMenu() const { return mapMenu_; }
   QAction* CloseMenu1() const { return closeMenu1_; }
+  // The map menu's "Расстояние".
+  QAction* MeasureMenuItem() const { return measureMenuItem_; }
   QPushButton* AboutBtn() const { return aboutBtn_; }
   QToolButton* PrintSetup() const { return printSetup_; }
   TAboutBox* AboutBox() const { return aboutBox_.get(); }
@@ -176,6 +178,8 @@ private:
   // Lets the main view paint what start-up held back.
   void ReleaseHeldPaint();
   void WireComponents();
+  // "Расстояние" in the map menu too, where a user looks for the commands.
+  void AddMeasureItem();
   // The focus frame and the menu bar's keys for any keyboard layout.
   void InstallKeyboardAids();
   bool InThisWindow(QObject* o) const;
@@ -216,6 +220,7 @@ private:
   QAction* closeMenu1_ = nullptr;
   TFileMenu* fileMenu_ = nullptr;
   QAction* helpItem_ = nullptr;
+  QAction* measureMenuItem_ = nullptr;
   TCreditLine* creditLine_ = nullptr;
   THelpWindow* helpWindow_ = nullptr;
   TFocusMark* focusMark_ = nullptr;
