@@ -171,6 +171,8 @@ void TQXForm::BuildWidgets() {
   objectLayout->setSpacing(0);
   objectContainer1_ = new TObjectContainer(objectPage);
   objectLayout->addWidget(objectContainer1_, 1);
+  // Class names and values longer than the narrow panel break instead of being cut.
+  objectContainer1_->SetWordWrap(true);
   QFrame* overview = BorderedView(*mapView2_, objectPage);
   overview->setFixedHeight(kOverviewHeight);
   objectLayout->addWidget(overview);
