@@ -48,6 +48,7 @@
 #include "control/filter_dialog.h"
 #include "control/glyphs.h"
 #include "control/map_control.h"
+#include "control/measure_overlay.h"
 #include "control/object_container.h"
 #include "control/object_location.h"
 #include "control/status_output.h"
@@ -288,6 +289,8 @@ void TQXForm::WireComponents() {
 }
 
 void TQXForm::AddMeasureItem() {
+  // The measured line and its lengths stand over the map.
+  new TMeasureOverlay(*mapControlOutput1_, *mainMapView_->Widget());
   mapMenu_->addSeparator();
   // Ctrl+L is the readout's own key (it also ends measuring): the menu only names it.
   measureMenuItem_ = mapMenu_->addAction(QString::fromUtf8("Расстояние\tCtrl+L"));
