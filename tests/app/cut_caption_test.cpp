@@ -1,6 +1,5 @@
 // A name the picture's edge cut stays whole once it is back in view: a pan that moves
-// half a name off the view and back again, and a window that grows over a name its
-// old edge cut, both show the whole name.
+// half a name off the view and back again shows the whole name.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -22,7 +21,9 @@ protected:
   void SetUp() override {
     test::App();
     gen::Generate(dir.path().string(), {1, gen::DataSize::Small});
-    form = test::LoadedForm(dir.path().string() + "/", 500, 400);
+    // A window whose view takes the size the window gives it.
+    form = std::make_unique<TQXForm>(TStartupOptions{dir.path().string() + "/", false});
+    test::ShowLoaded(*form, 500, 400, false);
     Paint();
   }
   TMapView& View() { return form->MainMapView(); }
