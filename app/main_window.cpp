@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include "app/about_box.h"
+#include "app/box_title.h"
 #include "app/city_page.h"
 #include "app/data_folder.h"
 #include "app/file_menu.h"
@@ -452,7 +453,8 @@ void TQXForm::PrintSetupClick() {
   // Setting up prints nothing: the dialog's confirming button says so.
   const QString printText = QPrintDialog::tr("&Print").remove('&');
   for (QPushButton* b : dialog.findChildren<QPushButton*>())
-    if (b->text().remove('&').compare(printText, Qt::CaseInsensitive) == 0) b->setText(QStringLiteral("OK"));
+    if (b->text().remove('&').compare(printText, Qt::CaseInsensitive) == 0)
+      b->setText(QString::fromUtf8("ОК"));
   dialog.exec();
   Printer().setDocName(QStringLiteral("VORN MAP: ") + windowTitle());
 }
@@ -659,6 +661,8 @@ void TQXForm::CloseMenu1Click() {
                     QString::fromUtf8("Закрыть программу?"), QMessageBox::NoButton, this);
     QPushButton* yes = box.addButton(QString::fromUtf8("Да"), QMessageBox::YesRole);
     box.setDefaultButton(box.addButton(QString::fromUtf8("Нет"), QMessageBox::NoRole));
+    box.setObjectName("ConfirmClose");
+    WidenForTitle(box);
     box.exec();
     agreed = box.clickedButton() == yes;
   }
