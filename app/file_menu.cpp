@@ -9,6 +9,9 @@
 #include <QMenuBar>
 #include <QStandardPaths>
 
+#include "app/data_folder.h"
+#include "app/sheet_print.h"
+
 namespace qx {
 
 TFileMenu::TFileMenu(QMenuBar& bar, QAction* before, QWidget& window) : QObject(&window), window_(window) {
@@ -74,10 +77,20 @@ void TFileMenu::AskImportFiles() {
   OnImport(sources);
 }
 
+QString DefaultPictureFile(const QString& picturesFolder, const QString& homeFolder, const QString& setName) {
+  // Data folders are often not writable (an installed demo); pictures go where the user
+  // keeps them.
+  const QString folder =
+      !picturesFolder.isEmpty() && QFileInfo(picturesFolder).isDir() ? picturesFolder : homeFolder;
+  const QString name =
+      setName.isEmpty() ? QString::fromUtf8("Карта") : QString::fromUtf8("Карта - ") + setName;
+  return QDir(folder).filePath(SafeFileName(name) + QStringLiteral(".png"));
+}
+
 void TFileMenu::AskPictureFile() {
-  // Data folders are often not writable (an installed demo); pictures go where the user keeps them.
-  const QString start =
-      QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QStringLiteral("/map.png");
+  const QString set = CurrentFolder ? QString::fromStdString(DataSetName(CurrentFolder())) : QString();
+  const QString start = DefaultPictureFile(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                                           QDir::homePath(), set);
   QString file = QFileDialog::getSaveFileName(&window_, QString::fromUtf8("Сохранить рисунок"), start,
                                               QString::fromUtf8("Рисунок PNG (*.png)"));
   if (file.isEmpty()) return;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QObject>
+#include <QString>
 
 class QAction;
 class QMenu;
@@ -15,6 +16,11 @@ class QMenuBar;
 class QWidget;
 
 namespace qx {
+
+// The file "Сохранить рисунок" offers: "Карта - <set>.png" in the pictures folder when
+// there is one, else in the home folder (a fresh home has no pictures folder, and a
+// dialog offered a folder that is not there falls back on the data folder).
+QString DefaultPictureFile(const QString& picturesFolder, const QString& homeFolder, const QString& setName);
 
 class TFileMenu : public QObject {
   Q_OBJECT

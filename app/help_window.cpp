@@ -1,13 +1,17 @@
 #include "app/help_window.h"
 
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "app/about_box.h"
 #include "app/help_table.h"
+
+#include <algorithm>
 
 namespace qx {
 
@@ -50,7 +54,18 @@ THelpWindow::THelpWindow(QWidget* parent) : QDialog(parent) {
   buttons->button(QDialogButtonBox::Close)->setText(QString::fromUtf8("Закрыть"));
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
   layout->addWidget(buttons);
-  resize(580, 640);
+  QSize size(580, 640);
+  const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+  if (screen) size = HelpWindowSize(size, screen->availableGeometry());
+  resize(size);
+}
+
+QSize HelpWindowSize(QSize wanted, const QRect& available) {
+  if (available.isEmpty()) return wanted;
+  // A title bar and a frame, as window managers draw them.
+  constexpr int kFrameWidth = 16, kFrameHeight = 48;
+  return QSize(std::max(1, std::min(wanted.width(), available.width() - kFrameWidth)),
+               std::max(1, std::min(wanted.height(), available.height() - kFrameHeight)));
 }
 
 void THelpWindow::showEvent(QShowEvent* e) {

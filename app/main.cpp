@@ -14,6 +14,7 @@
 
 #include "app/app_icon.h"
 #include "app/command_line.h"
+#include "app/qt_words.h"
 #include "app/viewer.h"
 #include "platform/canvas.h"
 
@@ -82,6 +83,8 @@ int main(int argc, char** argv) {
   if (qtTexts.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QCoreApplication::installTranslator(&qtTexts);
+  qx::TQtWords qtWords;
+  QCoreApplication::installTranslator(&qtWords);
   // A desktop's own file dialogs speak the desktop's language, whatever this window
   // speaks; Qt's dialogs speak Russian with the translation above.
   QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);

@@ -31,24 +31,30 @@
 #include <QVBoxLayout>
 
 #include "app/about_box.h"
+#include "app/box_title.h"
 #include "app/city_page.h"
 #include "app/coordinate_goto.h"
 #include "app/data_folder.h"
 #include "app/drop_target.h"
 #include "app/file_menu.h"
+#include "app/focus_mark.h"
 #include "app/help_window.h"
+#include "app/hidden_classes.h"
 #include "app/import_flow.h"
 #include "app/map_credit.h"
+#include "app/menu_keys.h"
 #include "app/print_scale_dialog.h"
 #include "app/sheet_print.h"
 #include "app/view_scale_bar.h"
 #include "app/viewer.h"
 #include "app/viewer_settings.h"
 #include "app/window_place.h"
+#include "classifier/classify.h"
 #include "control/control_panel.h"
 #include "control/filter_dialog.h"
 #include "control/glyphs.h"
 #include "control/map_control.h"
+#include "control/measure_overlay.h"
 #include "control/object_container.h"
 #include "control/object_location.h"
 #include "control/status_output.h"
@@ -87,6 +93,13 @@ TQXForm::TQXForm(TStartupOptions options, QWidget* parent)
   CentreOnScreen();
   // Key preview: every key typed in this window reaches the map control first.
   qApp->installEventFilter(this);
+  InstallKeyboardAids();
+}
+
+void TQXForm::InstallKeyboardAids() {
+  focusMark_ = new TFocusMark(*this);
+  // After the key preview: the menus' letters go before the map's keys.
+  new TMenuKeys(*menuBar(), *this);
 }
 
 TQXForm::~TQXForm() {
@@ -171,6 +184,8 @@ void TQXForm::BuildWidgets() {
   objectLayout->setSpacing(0);
   objectContainer1_ = new TObjectContainer(objectPage);
   objectLayout->addWidget(objectContainer1_, 1);
+  // Class names and values longer than the narrow panel break instead of being cut.
+  objectContainer1_->SetWordWrap(true);
   QFrame* overview = BorderedView(*mapView2_, objectPage);
   overview->setFixedHeight(kOverviewHeight);
   objectLayout->addWidget(overview);
@@ -220,6 +235,7 @@ void TQXForm::BuildWidgets() {
   fileMenu_->OnSavePicture = [this](const std::string& file) {
     try {
       SaveMainViewPicture(file);
+      PictureSaved(QString::fromStdString(file));
     } catch (const std::exception& e) {
       ShowError(QString::fromUtf8(e.what()));
     }
@@ -259,7 +275,10 @@ void TQXForm::WireComponents() {
   control.OnViewChanged = [this](TCustomMapControl&) { MainMapControlViewChanged(); };
   control.OnFindGoto = [this](int dest) { MainMapControlFindGoto(dest); };
   // A resize that keeps the scale moves the area's edges: the overview's frame follows.
-  main.OnResized = [this](TCustomMapView&) { OverviewFollowsResize(); };
+  main.OnResized = [this](TCustomMapView&) {
+    ApplyRestoredView();
+    OverviewFollowsResize();
+  };
   control.OnPrintError = [this](const std::string& message) { ShowError(QString::fromStdString(message)); };
   control.OnPrinted = [this](const QPrinter& job) { SheetPrinted(job); };
   // After the two above: a PDF job is put in place before the window says where it went.
@@ -286,6 +305,7 @@ void TQXForm::WireComponents() {
   mapControlPanel1_->SetMenuItemLink(mapMenu_);
   mapControlPanel1_->SetMapControl(&control);
   InstallCoordinateCommands();
+  AddMeasureItem();
 }
 
 void TQXForm::InstallCoordinateCommands() {
@@ -315,6 +335,26 @@ void TQXForm::GoToCoordinates() {
   TGoToDialog dialog(
       [this](TLatLon p) { return CentreOnDegrees(*mainMapControl_, startup_->Geo(), p, true); }, this);
   dialog.exec();
+}
+
+void TQXForm::AddMeasureItem() {
+  // The measured line and its lengths stand over the map.
+  new TMeasureOverlay(*mapControlOutput1_, *mainMapView_->Widget());
+  mapMenu_->addSeparator();
+  // Ctrl+L is the readout's own key (it also ends measuring): the menu only names it.
+  measureMenuItem_ = mapMenu_->addAction(QString::fromUtf8("Расстояние\tCtrl+L"));
+  measureMenuItem_->setObjectName("MeasureMenuItem");
+  measureMenuItem_->setCheckable(true);
+  connect(measureMenuItem_, &QAction::triggered, this, [this] {
+    mapControlOutput1_->ToggleMeasure();
+    // Measuring is done with the mouse on the map.
+    mainMapView_->Widget()->setFocus();
+  });
+  connect(mapMenu_, &QMenu::aboutToShow, this, [this] {
+    measureMenuItem_->setChecked(mapControlOutput1_->OutputMode() == omMeasure);
+    const QAction* popupItem = mapControlOutput1_->MeasureItem();
+    measureMenuItem_->setEnabled(!popupItem || popupItem->isEnabled());
+  });
 }
 
 void TQXForm::FormCreate(bool splash) {
@@ -358,6 +398,7 @@ const TCityIndex* TQXForm::CityIndex() const {
 }
 
 void TQXForm::SetStartArea(double north1, double east1, double north2, double east2) {
+  restoredView_.reset();
   startArea_ = std::array<double, 4>{north1, east1, north2, east2};
   mainMapView_->SetArea(north1, east1, north2, east2);
   mainMapControl_->ViewChanged();
@@ -369,7 +410,9 @@ void TQXForm::FitViewsToWindow() {
   TMapView& overview = *mapView2_;
   overview.SetArea(overview.FullNorthMin, overview.FullEastMin, overview.FullNorthMax, overview.FullEastMax);
   TMapView& main = *mainMapView_;
-  if (startArea_) {
+  if (restoredView_) {
+    ApplyRestoredView();
+  } else if (startArea_) {
     const auto& a = *startArea_;
     main.SetArea(a[0], a[1], a[2], a[3]);
   } else {
@@ -460,6 +503,20 @@ void TQXForm::SheetPrinted(const QPrinter& job) {
   box->show();
 }
 
+void TQXForm::PictureSaved(const QString& file) {
+  const QString text = QString::fromUtf8("Рисунок сохранён в файл %1")
+                           .arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
+  if (NoticeBox) {
+    NoticeBox(text);
+    return;
+  }
+  auto* box = new QMessageBox(QMessageBox::Information, ProductTitle(), text, QMessageBox::Ok, this);
+  box->setObjectName("PictureNotice");
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  box->show();
+}
+
 void TQXForm::PrintSetupClick() {
   QPrintDialog dialog(&Printer(), this);
   dialog.setWindowTitle(QString::fromUtf8("Настройка принтера"));
@@ -471,7 +528,8 @@ void TQXForm::PrintSetupClick() {
   // Setting up prints nothing: the dialog's confirming button says so.
   const QString printText = QPrintDialog::tr("&Print").remove('&');
   for (QPushButton* b : dialog.findChildren<QPushButton*>())
-    if (b->text().remove('&').compare(printText, Qt::CaseInsensitive) == 0) b->setText(QStringLiteral("OK"));
+    if (b->text().remove('&').compare(printText, Qt::CaseInsensitive) == 0)
+      b->setText(QString::fromUtf8("ОК"));
   dialog.exec();
   Printer().setDocName(QStringLiteral("VORN MAP: ") + windowTitle());
 }
@@ -640,6 +698,7 @@ bool TQXForm::OpenDataFolder(const std::string& folder) {
   ShowMapCoordinates();
   // An area asked for at start-up belongs to the old data set.
   startArea_.reset();
+  restoredView_.reset();
   UpdateTitle();
   ShowLoadNotice();
   if (settings_) settings_->AddRecentFolder(dataFolder_);
@@ -650,13 +709,28 @@ bool TQXForm::OpenDataFolder(const std::string& folder) {
 
 bool TQXForm::ShowSavedArea() {
   if (!settings_) return false;
+  RestoreHiddenClasses();
   const std::optional<TWorldArea> area = settings_->SavedArea(dataFolder_);
   const TMapView& v = *mainMapView_;
   if (!area || !AreaMeetsExtent(*area, v.FullNorthMin, v.FullEastMin, v.FullNorthMax, v.FullEastMax))
     return false;
-  startArea_ = std::array<double, 4>{area->North1, area->East1, area->North2, area->East2};
-  mainMapView_->SetArea(area->North1, area->East1, area->North2, area->East2);
+  restoredView_ = TRestoredView{*area, settings_->SavedViewSize(dataFolder_).value_or(QSize())};
+  ApplyRestoredView();
   return true;
+}
+
+void TQXForm::ApplyRestoredView() {
+  if (!restoredView_) return;
+  const TWorldArea a = AreaAtSize(restoredView_->Area, restoredView_->Pixels,
+                                  QSize(mainMapView_->Width(), mainMapView_->Height()));
+  startArea_ = std::array<double, 4>{a.North1, a.East1, a.North2, a.East2};
+  mainMapView_->SetArea(a.North1, a.East1, a.North2, a.East2);
+}
+
+void TQXForm::RestoreHiddenClasses() {
+  TClassify* classify = startup_->Classify();
+  const std::optional<QStringList> hidden = settings_ ? settings_->HiddenClasses(dataFolder_) : std::nullopt;
+  if (classify && hidden && HideOnly(*classify, *hidden)) mainMapView_->Redraw();
 }
 
 void TQXForm::RememberState() {
@@ -664,7 +738,10 @@ void TQXForm::RememberState() {
   settings_->SetWindowGeometry(saveGeometry());
   const TMapView& v = *mainMapView_;
   if (v.ScaleValid && v.MapContainer)
-    settings_->SetSavedArea(dataFolder_, TWorldArea{v.NorthMin, v.EastMin, v.NorthMax, v.EastMax});
+    settings_->SetSavedView(dataFolder_, TWorldArea{v.NorthMin, v.EastMin, v.NorthMax, v.EastMax},
+                            QSize(v.Width(), v.Height()));
+  if (const TClassify* classify = startup_->Classify(); classify && classify->FilterSet)
+    settings_->SetHiddenClasses(dataFolder_, HiddenClassKeys(*classify));
   if (const std::string problem = settings_->Sync(); !problem.empty())
     ShowError(QString::fromStdString(problem));
 }
@@ -700,6 +777,8 @@ void TQXForm::CloseMenu1Click() {
                     QString::fromUtf8("Закрыть программу?"), QMessageBox::NoButton, this);
     QPushButton* yes = box.addButton(QString::fromUtf8("Да"), QMessageBox::YesRole);
     box.setDefaultButton(box.addButton(QString::fromUtf8("Нет"), QMessageBox::NoRole));
+    box.setObjectName("ConfirmClose");
+    WidenForTitle(box);
     box.exec();
     agreed = box.clickedButton() == yes;
   }
@@ -774,6 +853,10 @@ bool IsEditingKey(const QKeyEvent& e) {
 }  // namespace
 
 bool TQXForm::eventFilter(QObject* watched, QEvent* e) {
+  // The user takes the map over: a resize now keeps the scale and the corner as always.
+  if (restoredView_ && InThisWindow(watched) &&
+      (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress || e->type() == QEvent::Wheel))
+    restoredView_.reset();
   // A menu shortcut on an editing key (Ctrl+A "Все") must not take it from a text
   // field, whether or not the field itself claims it (a read-only text does not).
   if (e->type() == QEvent::ShortcutOverride && InThisWindow(watched) && IsTextField(focusWidget()) &&

@@ -11,7 +11,9 @@
 #include <string>
 
 #include <QMainWindow>
+#include <QSize>
 
+#include "app/command_line.h"
 #include "app/startup.h"
 
 class QAction;
@@ -32,6 +34,7 @@ class TCityPage;
 class TDropTarget;
 class TFileMenu;
 class TImportFlow;
+class TFocusMark;
 class THelpWindow;
 class TViewerSettings;
 class TMapControl;
@@ -109,8 +112,10 @@ public:
   // Loads another data folder and shows it (its saved view when there is one). On
   // failure an error box names the file and the current map stays; false then.
   bool OpenDataFolder(const std::string& folder);
-  // Shows the view area saved for the current folder when it meets the map; true
-  // when it did.
+  // Shows the view saved for the current folder, at the scale and around the centre it
+  // was left at, when it meets the map (true then); and hides the classes hidden there.
+  // The view keeps that centre and scale through the resizes of the window's showing
+  // (a maximised window grows once it is on the screen) until the user moves it.
   bool ShowSavedArea();
   // Writes the window's place and the current folder's view into the settings; a save
   // that failed shows an error box naming the file.
@@ -170,6 +175,8 @@ public:
   // The menu bar's map menu, which holds the control panel's navigation items.
   QMenu* MapMenu() const { return mapMenu_; }
   QAction* CloseMenu1() const { return closeMenu1_; }
+  // The map menu's "Расстояние".
+  QAction* MeasureMenuItem() const { return measureMenuItem_; }
   QPushButton* AboutBtn() const { return aboutBtn_; }
   QToolButton* PrintSetup() const { return printSetup_; }
   TAboutBox* AboutBox() const { return aboutBox_.get(); }
@@ -181,6 +188,8 @@ public:
   TScaleBarLine* ScaleBar() const { return scaleBar_; }
   // Ground metres per pixel of the main view's canvas; 0 without a scale.
   double MainMetresPerPixel() const;
+  // The frame around the control with the keyboard focus.
+  TFocusMark* FocusMark() const { return focusMark_; }
 
 protected:
   // The window previews every key typed in it: the map control sees it first.
@@ -201,12 +210,22 @@ private:
   void WatchSheetReports();
   QMessageBox* ShowNotice(const TLoadReport& report, const char* name);
   void WireComponents();
+  // "Расстояние" in the map menu too, where a user looks for the commands.
+  void AddMeasureItem();
+  // The focus frame and the menu bar's keys for any keyboard layout.
+  void InstallKeyboardAids();
   bool InThisWindow(QObject* o) const;
   void CentreOnScreen();
   void UpdateTitle();
   void ShowError(const QString& message);
+  // The view's picture went to file: says where.
+  void PictureSaved(const QString& file);
   // A sheet came out well: says where, and remembers a PDF's folder.
   void SheetPrinted(const QPrinter& job);
+  // The saved view on the main view's present size.
+  void ApplyRestoredView();
+  // The classes hidden in the current folder when it was left, hidden again.
+  void RestoreHiddenClasses();
   // Shows the loaded data set's credit in the view's corner and in the about box.
   void ShowDataCredit();
   // The map-menu and popup items of degrees, and their link to the settings.
@@ -240,9 +259,11 @@ private:
   TDropTarget* dropTarget_ = nullptr;
   QAction* helpItem_ = nullptr;
   QAction* goToItem_ = nullptr;
+  QAction* measureMenuItem_ = nullptr;
   TCreditLine* creditLine_ = nullptr;
   TScaleBarLine* scaleBar_ = nullptr;
   THelpWindow* helpWindow_ = nullptr;
+  TFocusMark* focusMark_ = nullptr;
   TViewerSettings* settings_ = nullptr;
   std::string dataFolder_;
   bool redispatching_ = false;
@@ -253,6 +274,13 @@ private:
   bool paintHeld_ = false;
   std::optional<std::array<double, 4>> startArea_;
   std::optional<int> printScale_;
+  // The view saved for the folder (its area and the view's size then) while the user
+  // has not yet moved the map.
+  struct TRestoredView {
+    TWorldArea Area;
+    QSize Pixels;
+  };
+  std::optional<TRestoredView> restoredView_;
 };
 
 }  // namespace qx

@@ -23,6 +23,8 @@ namespace {
 const QString kGeometryKey = QStringLiteral("window/geometry");
 const QString kRecentKey = QStringLiteral("folders/recent");
 const QString kAreasGroup = QStringLiteral("areas");
+const QString kViewSizesGroup = QStringLiteral("view-sizes");
+const QString kHiddenGroup = QStringLiteral("hidden-classes");
 const QString kPrintFolderKey = QStringLiteral("print/folder");
 const QString kDegreeStyleKey = QStringLiteral("coordinates/degrees");
 const QString kDmsValue = QStringLiteral("dms");
@@ -183,6 +185,36 @@ void TViewerSettings::SetSavedArea(const std::string& folder, const TWorldArea& 
   if (!Usable(area)) return;
   SetValue(kAreasGroup + '/' + FolderKey(folder),
            QList<QVariant>{area.North1, area.East1, area.North2, area.East2});
+}
+
+std::optional<QSize> TViewerSettings::SavedViewSize(const std::string& folder) const {
+  const QList<QVariant> values = Value(kViewSizesGroup + '/' + FolderKey(folder)).toList();
+  if (values.size() != 2) return std::nullopt;
+  bool okW = false, okH = false;
+  const int w = values[0].toInt(&okW), h = values[1].toInt(&okH);
+  // Beyond any screen a window stands on.
+  constexpr int kLargest = 1 << 15;
+  if (!okW || !okH || w <= 0 || h <= 0 || w > kLargest || h > kLargest) return std::nullopt;
+  return QSize(w, h);
+}
+
+void TViewerSettings::SetSavedView(const std::string& folder, const TWorldArea& area, QSize viewPixels) {
+  if (!Usable(area)) return;
+  SetSavedArea(folder, area);
+  if (viewPixels.width() > 0 && viewPixels.height() > 0)
+    SetValue(kViewSizesGroup + '/' + FolderKey(folder),
+             QList<QVariant>{viewPixels.width(), viewPixels.height()});
+}
+
+std::optional<QStringList> TViewerSettings::HiddenClasses(const std::string& folder) const {
+  const QVariant v = Value(kHiddenGroup + '/' + FolderKey(folder));
+  if (!v.isValid()) return std::nullopt;
+  return v.toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+void TViewerSettings::SetHiddenClasses(const std::string& folder, const QStringList& keys) {
+  // One text, so that nothing hidden is remembered as such and not as no value.
+  SetValue(kHiddenGroup + '/' + FolderKey(folder), keys.join(QLatin1Char(' ')));
 }
 
 std::string TViewerSettings::Sync() {

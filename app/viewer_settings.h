@@ -11,7 +11,9 @@
 
 #include <QByteArray>
 #include <QSet>
+#include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -56,6 +58,17 @@ public:
   // values are not a usable area.
   std::optional<TWorldArea> SavedArea(const std::string& folder) const;
   void SetSavedArea(const std::string& folder, const TWorldArea& area);
+  // The main view's size in pixels when that area was saved; nullopt when it was not
+  // saved with it (older files) or is not a usable size.
+  std::optional<QSize> SavedViewSize(const std::string& folder) const;
+  // The area with the view's size then: shown on a view of another size it keeps its
+  // centre and its scale.
+  void SetSavedView(const std::string& folder, const TWorldArea& area, QSize viewPixels);
+
+  // The keys (ClassKeyText) of the classes the filter hid in the data set of folder;
+  // nullopt when the filter was never used there (the data set's own choice stands).
+  std::optional<QStringList> HiddenClasses(const std::string& folder) const;
+  void SetHiddenClasses(const std::string& folder, const QStringList& keys);
 
   // The folder the last sheet printed into a file went to; "" when none was.
   std::string PrintFolder() const;

@@ -1,6 +1,7 @@
 #include "app/window_place.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qx {
 
@@ -28,6 +29,21 @@ bool SaneWindowGeometry(const QRect& geometry, const std::vector<QRect>& screens
     if (right - left + 1 >= std::min(geometry.width(), kSmallestUsableWindow.width()) / 2) return true;
   }
   return false;
+}
+
+TWorldArea AreaAtSize(const TWorldArea& saved, QSize savedPixels, QSize nowPixels) {
+  if (savedPixels.width() <= 0 || savedPixels.height() <= 0 || nowPixels.width() <= 0 ||
+      nowPixels.height() <= 0)
+    return saved;
+  const double northExtent = std::abs(saved.North2 - saved.North1);
+  const double eastExtent = std::abs(saved.East2 - saved.East1);
+  // The view fits the area the narrower way and shows more the other: the scale is the
+  // one it fitted.
+  const double perPixel = std::max(northExtent / savedPixels.height(), eastExtent / savedPixels.width());
+  if (!std::isfinite(perPixel) || !(perPixel > 0)) return saved;
+  const double north = (saved.North1 + saved.North2) / 2, east = (saved.East1 + saved.East2) / 2;
+  const double halfN = perPixel * nowPixels.height() / 2, halfE = perPixel * nowPixels.width() / 2;
+  return TWorldArea{north - halfN, east - halfE, north + halfN, east + halfE};
 }
 
 }  // namespace qx

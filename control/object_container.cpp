@@ -2,6 +2,7 @@
 
 #include "control/glyphs.h"
 #include "control/map_control.h"
+#include "control/osm_values.h"
 #include "platform/resources.h"
 #include "platform/text.h"
 
@@ -63,7 +64,10 @@ void TObjectContainer::ControlMessage(TMapControlMessage& message) {
   if (message.Msg == MC_OBJECTTEXT) {
     QStringList lines;
     if (message.Text)
-      for (const std::string& line : *message.Text) lines << FromCp1251(line);
+      for (const std::string& line : *message.Text) {
+        const QString text = FromCp1251(line);
+        lines << (lines.isEmpty() ? text : ShownAttributeValue(lines.back(), text));
+      }
     memo_->setPlainText(lines.join(QLatin1Char('\n')));
   } else if (message.Msg == MC_FOUNDCOMMAND) {
     UpdateButtons();

@@ -124,7 +124,7 @@ void TMapControlOutput::SetPlanshet(bool value) {
 }
 
 int TMapControlOutput::ComputedHeight() const {
-  const int lines = 2 + (mode_ == omMeasure ? 2 : 0) + (planshet_ ? 1 : 0) + (geo_ ? 2 : 0);
+  const int lines = 2 + (planshet_ ? 1 : 0) + (geo_ ? 2 : 0);
   return lines * labelHeight_ + 2;
 }
 
@@ -333,6 +333,7 @@ void TMapControlOutput::ShowLengths() {
     const double toCursor = std::hypot(c.North - last.North, c.East - last.East);
     labels_[kRunningLabel]->setText(FormatFixed(double(length_) + toCursor, 1) + MetreSuffix());
   }
+  MeasureChanged();
 }
 
 void TMapControlOutput::MouseDown(const TMapMouseMessage& m) {
@@ -462,15 +463,17 @@ void TMapControlOutput::StartMeasure() {
   TCustomMapControl* control = MapControl();
   if (!control || control->CaptureFlag() || !ScaleValid()) return;
   mode_ = omMeasure;
-  labels_[kRunningLabel]->show();
-  labels_[kFixedLabel]->show();
-  UpdateHeight();
   control->SetCaptureFlag(true);
   SetViewCursor(true);
   pointCount_ = 0;
   length_ = 0;
   overlayShown_ = true;  // nothing to show yet
   if (measureItem_) measureItem_->setChecked(true);
+  MeasureChanged();
+}
+
+void TMapControlOutput::MeasureChanged() {
+  if (OnMeasureChanged) OnMeasureChanged();
 }
 
 void TMapControlOutput::StopMeasure() {
@@ -485,9 +488,7 @@ void TMapControlOutput::StopMeasure() {
   if (control) control->SetCaptureFlag(false);
   mode_ = omIdle;
   if (measureItem_) measureItem_->setChecked(false);
-  labels_[kRunningLabel]->hide();
-  labels_[kFixedLabel]->hide();
-  UpdateHeight();
+  MeasureChanged();
 }
 
 void TMapControlOutput::AddVertex() {

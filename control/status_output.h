@@ -14,6 +14,7 @@
 #include "control/map_interface.h"
 #include "platform/canvas.h"
 
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 
@@ -110,8 +111,14 @@ public:
 
   // Starts measuring when idle, stops it while measuring; nothing during a frame drag.
   void ToggleMeasure();
+  // The pointer's pixel in the view as the measuring tool last saw it.
+  QPoint CursorPixel() const { return QPoint(cursorPos_.x, cursorPos_.y); }
+  // The measuring figure or its lengths changed, or measuring began or ended (the map's
+  // overlay draws them anew).
+  std::function<void()> OnMeasureChanged;
 
-  // (2 + 2 while measuring + 1 with the sheet line) label heights plus 2 pixels.
+  // (2 + 1 with the sheet line) label heights plus 2 pixels. The lengths measured
+  // stand on the map, so that the panel keeps its place while measuring.
   int ComputedHeight() const;
 
   void ControlMessage(TMapControlMessage& message) override;
@@ -152,6 +159,7 @@ private:
   void AddVertex();
   void RemoveVertex();
   void ShowLengths();
+  void MeasureChanged();
 
   // Drawing on the view's picture, with the canvas's own settings kept as they
   // were. Overlay leaves out the measuring parts while they are off the picture.

@@ -121,12 +121,20 @@ std::vector<TPlacedCaption> TCaptionList::Place(TCanvas& canvas) const {
     auto within = [&](const TRect& r) {
       return r.Left >= clip.Left && r.Right <= clip.Right && r.Top >= clip.Top && r.Bottom <= clip.Bottom;
     };
+    // A paint of part of the view may cross its edge only where the picture holds the
+    // same name already.
+    auto standsThere = [&](const TRect& at) {
+      return std::any_of(acrossClip_.begin(), acrossClip_.end(),
+                         [&](const TStandingCaption& s) { return s.Box == at && s.Text == c.Text; });
+    };
     // Whole on the picture first, then cut by its edge.
     for (const bool whole : {true, false}) {
-      if (whole ? !c.Movable && !wholeOnly_ : wholeOnly_) continue;
+      if (whole && !c.Movable && !wholeOnly_) continue;
+      if (!whole && wholeOnly_ && acrossClip_.empty()) continue;
       const auto fits = std::find_if(shifts.begin(), shifts.end(), [&](const std::pair<int, int>& s) {
         const TRect at = Shifted(box, s.first, s.second);
-        return (whole ? within(at) : Meet(at, clip)) && room.Free(at);
+        if (whole) return within(at) && room.Free(at);
+        return Meet(at, clip) && (!wholeOnly_ || standsThere(at)) && room.Free(at);
       });
       if (fits == shifts.end()) continue;
       const TRect at = Shifted(box, fits->first, fits->second);
@@ -147,10 +155,40 @@ void TCaptionList::Draw(TCanvas& canvas, const TCaption& c, int column, int row)
   canvas.TextOut(column, row, c.Text);
 }
 
+void TCaptionList::BeginPicturePaint(const TRect& clip) {
+  // The names drawn by the paint before stand now.
+  for (TStandingCaption& d : drawn_) standing_.push_back(std::move(d));
+  drawn_.clear();
+  acrossClip_.clear();
+  std::vector<TStandingCaption> outside;
+  for (TStandingCaption& s : standing_) (Meet(s.Box, clip) ? acrossClip_ : outside).push_back(std::move(s));
+  standing_ = std::move(outside);
+  picturePaint_ = true;
+}
+
+void TCaptionList::EndPicturePaint() {
+  for (TStandingCaption& d : drawn_) standing_.push_back(std::move(d));
+  drawn_.clear();
+  acrossClip_.clear();
+  picturePaint_ = false;
+}
+
+void TCaptionList::PictureScrolled(int dx, int dy, const TRect& picture) {
+  for (TStandingCaption& d : drawn_) standing_.push_back(std::move(d));
+  drawn_.clear();
+  std::vector<TStandingCaption> kept;
+  for (TStandingCaption& s : standing_) {
+    s.Box = Shifted(s.Box, dx, dy);
+    if (Meet(s.Box, picture)) kept.push_back(std::move(s));
+  }
+  standing_ = std::move(kept);
+}
+
 void TCaptionList::DrawAll(TCanvas& canvas, TCaptionLog* log) const {
   for (const TPlacedCaption& p : Place(canvas)) {
     const TCaption& c = captions_[p.Index];
     Draw(canvas, c, p.Column, p.Row);
+    if (picturePaint_) drawn_.push_back(TStandingCaption{c.Text, p.Box});
     if (log) {
       log->Add(canvas, p.Column, p.Row, c.Text, c.ClassCode, c.Kind);
       log->MarkNamed(c.Settlement);

@@ -72,6 +72,14 @@ private:
   std::unordered_map<std::int64_t, std::vector<std::size_t>> cells_;
 };
 
+// A caption as it stands on a view's picture: its text and the pixels of its whole
+// box (the picture may hold only a part of it, cut by the picture's edge).
+struct TStandingCaption {
+  std::string Text;
+  TRect Box;
+  friend bool operator==(const TStandingCaption&, const TStandingCaption&) = default;
+};
+
 class TCaptionList {
 public:
   // Takes the font, colours, alignment and direction of the caption from canvas as they
@@ -90,6 +98,19 @@ public:
   // its edge would stand half drawn beside them.
   void WholeOnly() { wholeOnly_ = true; }
   bool Empty() const { return captions_.empty(); }
+
+  // ---- the captions standing on the view's picture, from paint to paint
+  // A paint of the view's picture within clip begins: the captions standing in or across
+  // clip are repainted over. A paint of part of the view draws a name across its edge
+  // when the picture already holds that name at that very place, so that the part
+  // outside is completed and not left cut (a name the picture's edge cut, moved into the
+  // view by a pan or a larger window). Until EndPicturePaint, what DrawAll draws stands.
+  void BeginPicturePaint(const TRect& clip);
+  void EndPicturePaint();
+  // The picture moved by (dx, dy) pixels, the captions on it with it; those moved off
+  // picture (the view's pixels) are gone.
+  void PictureScrolled(int dx, int dy, const TRect& picture);
+  const std::vector<TStandingCaption>& Standing() const { return standing_; }
   const std::vector<TCaption>& Captions() const { return captions_; }
 
   // The captions that go on canvas, in the order added: measured in canvas's fonts, a
@@ -109,6 +130,13 @@ private:
   std::vector<TCaption> captions_;
   std::vector<TRect> keepOut_;
   bool wholeOnly_ = false;
+  // What stands on the picture outside the running paint's clip, and what stood in or
+  // across it before the paint began.
+  std::vector<TStandingCaption> standing_;
+  std::vector<TStandingCaption> acrossClip_;
+  bool picturePaint_ = false;
+  // DrawAll notes what it draws as standing (const: drawing changes no placement).
+  mutable std::vector<TStandingCaption> drawn_;
 };
 
 }  // namespace qx

@@ -76,6 +76,7 @@ void TMapRenderJob::Run(const TRenderSettings& settings) {
     const TRect& clip = settings_.Clip;
     if (clip.Left > 0 || clip.Top > 0 || clip.Right < settings_.Width || clip.Bottom < settings_.Height)
       captions_.WholeOnly();
+    captions_.BeginPicturePaint(clip);
   }
   if (log_) log_->Clear();
   if (RunClassByClass()) {
@@ -84,6 +85,7 @@ void TMapRenderJob::Run(const TRenderSettings& settings) {
     RunSheetBySheet();
   }
   captions_.Clear();
+  captions_.EndPicturePaint();
 }
 
 TMap* TMapRenderJob::MakeCurrent(int index) {

@@ -186,6 +186,7 @@ void TCustomMapView::MoveArea(double north, double east) {
   } else {
     const int dx = static_cast<int>(shift.dx);
     const int dy = static_cast<int>(shift.dy);
+    captions_.PictureScrolled(dx, dy, TRect{0, 0, Width(), Height()});
     if (widget_)
       widget_->ScrollBy(dx, dy);
     else

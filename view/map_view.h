@@ -149,6 +149,8 @@ public:
   bool ContinuePainting() override;
   // The captions of the sheets a paint draws, drawn over all of them at its end.
   TCaptionList* PaintCaptions() override { return paintCaptions_; }
+  // The captions list of the view's paints, with the names standing on its picture.
+  const TCaptionList& Captions() const { return captions_; }
   // Every caption of each paint goes to log (not owned; nullptr: none is kept).
   void SetCaptionLog(TCaptionLog* log) { captionLog_ = log; }
   TCaptionLog* CaptionLog() override { return captionLog_; }

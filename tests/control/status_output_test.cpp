@@ -261,7 +261,8 @@ TEST(StatusOutput, MeasuresThePolylineInMetres) {
   ASSERT_EQ(o.out.OutputMode(), omMeasure);
   EXPECT_EQ(o.spy.CaptureFlag(), 1);
   const int oneLine = QFontMetrics(o.out.font()).height();
-  EXPECT_EQ(o.out.height(), 4 * oneLine + 2);
+  // The lengths stand on the map (its measuring overlay): the panel keeps its place.
+  EXPECT_EQ(o.out.height(), 2 * oneLine + 2);
   ASSERT_TRUE(o.out.MeasureItem());
   EXPECT_TRUE(o.out.MeasureItem()->isChecked());
   EXPECT_TRUE(o.out.MeasureItem()->isEnabled());

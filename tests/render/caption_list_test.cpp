@@ -163,6 +163,40 @@ TEST_F(CaptionPlacement, CaptionsStayOnThePictureAndOutOfItsKeptOutCorner) {
   EXPECT_EQ(Placed(), (std::vector<std::string>{"Edge"}));
 }
 
+// The picture remembers the names on it: a paint of part of it completes one that it
+// holds across the part's edge (cut there by the picture's old edge), and only that.
+TEST_F(CaptionPlacement, APartPaintCompletesOnlyANameThePictureHoldsAcrossItsEdge) {
+  TCanvas& canvas = picture_->Canvas();
+  const TRect whole{0, 0, 400, 200};
+  list_.BeginPicturePaint(whole);
+  Add("Fixed", 60, 195, 1, 0, false);  // cut by the picture's bottom edge
+  list_.DrawAll(canvas);
+  list_.Clear();
+  list_.EndPicturePaint();
+  ASSERT_EQ(list_.Standing().size(), 1u);
+  const TRect drawn = list_.Standing()[0].Box;
+  ASSERT_GT(drawn.Bottom, 200);
+  // The picture moves up by 10 pixels; the strip uncovered at the bottom is painted.
+  list_.PictureScrolled(0, -10, whole);
+  ASSERT_EQ(list_.Standing().size(), 1u);
+  EXPECT_EQ(list_.Standing()[0].Box, (TRect{drawn.Left, drawn.Top - 10, drawn.Right, drawn.Bottom - 10}));
+  const int top = 190;
+  canvas.SetClipRect(TRect{0, top, 400, 200});
+  list_.BeginPicturePaint(TRect{0, top, 400, 200});
+  list_.WholeOnly();
+  Add("Fixed", 60, 185, 1, 0, false);
+  Add("Other", 300, 185, 1, 0, false);  // across the strip's edge, but never on the picture
+  Add("Fixed", 200, 185, 1, 0, false);  // the same name elsewhere
+  EXPECT_EQ(Placed(), (std::vector<std::string>{"Fixed"}));
+  list_.DrawAll(canvas);
+  list_.Clear();
+  list_.EndPicturePaint();
+  canvas.SetClipRect(whole);
+  // A name moved off the picture is forgotten.
+  list_.PictureScrolled(0, -400, whole);
+  EXPECT_TRUE(list_.Standing().empty());
+}
+
 TEST_F(CaptionPlacement, DrawsTheChosenAndLogsOnlyThose) {
   TCaptionLog log;
   TLoggedSettlement town, hamlet;

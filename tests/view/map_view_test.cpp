@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPdfWriter>
@@ -12,6 +14,7 @@
 
 #include "classifier/binary_io.h"
 #include "classifier/classify.h"
+#include "render/caption_list.h"
 #include "view_fixture.h"
 
 namespace qx {
@@ -134,8 +137,9 @@ TEST(MapViewPaint, CrowdedCaptionsComeOutTheSameInBandsAndOnOneThread) {
   }
 }
 
-// A scroll paints only the strip it uncovers, which knows nothing of the names already
-// on the picture: it draws none that would cross its edge into them.
+// A scroll paints only the strip it uncovers: it draws no name that would cross its edge
+// into the names already on the picture, save one that stands there already, cut by
+// the old picture's edge, which it completes.
 TEST(MapViewMove, TheStripAScrollUncoversGetsOnlyWholeCaptions) {
   ViewFixture f(std::vector<ViewFixture::Sheet>(3), std::make_unique<CrowdCaptionMap>());
   f.view.SetSize(360, 256);
@@ -147,6 +151,13 @@ TEST(MapViewMove, TheStripAScrollUncoversGetsOnlyWholeCaptions) {
   const int strip = f.view.EastToColumn(f.view.EastMin + 20) - f.view.EastToColumn(f.view.EastMin);
   f.paints = 0;
   f.asked.clear();
+  // The names the first picture cut at its right edge, where the scroll moves them.
+  std::vector<TStandingCaption> cutAtTheEdge;
+  for (TStandingCaption c : f.view.Captions().Standing())
+    if (c.Box.Right > f.view.Width()) {
+      c.Box = TRect{c.Box.Left - strip, c.Box.Top, c.Box.Right - strip, c.Box.Bottom};
+      cutAtTheEdge.push_back(c);
+    }
   f.view.MoveArea(f.view.NorthMin, f.view.EastMin + 20);
   f.view.Update();
   ASSERT_EQ(f.paints, 1);
@@ -154,8 +165,11 @@ TEST(MapViewMove, TheStripAScrollUncoversGetsOnlyWholeCaptions) {
   ASSERT_GT(strip, 40);
   ASSERT_LT(strip, f.view.Width() / 2);
   for (const TLoggedCaption& c : log.Captions()) {
-    EXPECT_GE(c.Box.Left, f.view.Width() - strip - 1) << c.Text;
     EXPECT_LE(c.Box.Right, f.view.Width()) << c.Text;
+    if (c.Box.Left >= f.view.Width() - strip - 1) continue;
+    const TStandingCaption drawn{c.Text, c.Box};
+    EXPECT_NE(std::find(cutAtTheEdge.begin(), cutAtTheEdge.end(), drawn), cutAtTheEdge.end())
+        << c.Text << " crosses the strip's edge but did not stand there";
   }
 }
 
