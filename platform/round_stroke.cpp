@@ -74,15 +74,28 @@ void TRoundStroke::Begin(double width, const QRectF& device, const QRectF& clip,
   out.setFillRule(Qt::WindingFill);
 }
 
-bool TRoundStroke::MakeSegment(QPointF a, QPointF b, Segment& s) const {
+// The same answer as a length over 1e-9 from std::hypot, which is left for the rare
+// segments of almost no length.
+bool TRoundStroke::Distinct(QPointF a, QPointF b) {
   const double dx = b.x() - a.x(), dy = b.y() - a.y();
+  if (dx * dx + dy * dy > 4e-18) return true;
+  return std::hypot(dx, dy) > 1e-9;
+}
+
+void TRoundStroke::Complete(Segment& s) const {
+  if (s.complete) return;
+  const double dx = s.b.x() - s.a.x(), dy = s.b.y() - s.a.y();
   const double length = std::hypot(dx, dy);
-  if (!(length > 1e-9)) return false;
-  s.a = a;
-  s.b = b;
   s.normal = QPointF(-dy * radius_ / length, dx * radius_ / length);
   s.angle = std::atan2(dy, dx);
-  return true;
+  s.complete = true;
+}
+
+bool TRoundStroke::RectangleMayReach(QPointF a, QPointF b) const {
+  // A pixel more than the radius, for the rounding of the normal.
+  const double r = radius_ + 1;
+  return !MissesClip(std::min(a.x(), b.x()) - r, std::min(a.y(), b.y()) - r, std::max(a.x(), b.x()) + r,
+                     std::max(a.y(), b.y()) + r);
 }
 
 void TRoundStroke::AddRectangle(const Segment& s) {
@@ -153,19 +166,28 @@ void TRoundStroke::AddDot(QPointF c) {
   for (std::size_t k = 1; k < corner.size(); ++k) out_->lineTo(c + corner[k]);
 }
 
+// A band of rows sees few of a long line's pieces: a segment's normal and angle are
+// worked out only for the pieces that may reach the clip.
 void TRoundStroke::Add(const QPointF* points, int count, Ends ends) {
   if (!out_ || !points || count < 1 || radius_ <= 0) return;
   Segment first{}, last{}, s{};
   bool any = false;
   QPointF at = points[0];
   for (int k = 1; k < count; ++k) {
-    if (!MakeSegment(at, points[k], s)) continue;
+    if (!Distinct(at, points[k])) continue;
+    s.a = at;
+    s.b = points[k];
+    s.complete = false;
     at = points[k];
-    AddRectangle(s);
-    if (any)
+    const bool rectangle = RectangleMayReach(s.a, s.b);
+    const bool join = any && ArcReaches(s.a);
+    if (rectangle || join) Complete(s);
+    if (rectangle) AddRectangle(s);
+    if (join) {
+      Complete(last);
       AddJoin(last, s);
-    else
-      first = s;
+    }
+    if (!any) first = s;
     last = s;
     any = true;
   }
@@ -174,9 +196,17 @@ void TRoundStroke::Add(const QPointF* points, int count, Ends ends) {
     return;
   }
   if (ends == Ends::Round) {
-    AddArc(first.a, first.angle + kPi / 2, kPi, first.a + first.normal, first.a - first.normal, false);
-    AddArc(last.b, last.angle - kPi / 2, kPi, last.b - last.normal, last.b + last.normal, false);
-  } else if (first.a == last.b) {
+    if (ArcReaches(first.a)) {
+      Complete(first);
+      AddArc(first.a, first.angle + kPi / 2, kPi, first.a + first.normal, first.a - first.normal, false);
+    }
+    if (ArcReaches(last.b)) {
+      Complete(last);
+      AddArc(last.b, last.angle - kPi / 2, kPi, last.b - last.normal, last.b + last.normal, false);
+    }
+  } else if (first.a == last.b && ArcReaches(last.b)) {
+    Complete(first);
+    Complete(last);
     AddJoin(last, first);
   }
 }

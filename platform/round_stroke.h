@@ -58,9 +58,18 @@ private:
     QPointF a, b;
     QPointF normal;  // half the width, to the left of a -> b (+90 degrees)
     double angle;    // of a -> b
+    bool complete;   // normal and angle worked out
   };
   const Circle& CircleFor(double radius);
-  bool MakeSegment(QPointF a, QPointF b, Segment& s) const;
+  static bool Distinct(QPointF a, QPointF b);
+  void Complete(Segment& s) const;
+  // Cheap tests, before any square root or angle, of whether the rectangle of a -> b (at
+  // most the pen's radius beyond its ends' bounds) or a wedge or cap about `c` can reach
+  // the clip; the pieces keep their own exact tests.
+  bool RectangleMayReach(QPointF a, QPointF b) const;
+  bool ArcReaches(QPointF c) const {
+    return Inside(c) && !MissesClip(c.x() - radius_, c.y() - radius_, c.x() + radius_, c.y() + radius_);
+  }
   void AddRectangle(const Segment& s);
   void AddJoin(const Segment& in, const Segment& out);
   // The wedge (with `centre`) or the cap (without) from angle `start` turning `sweep`
