@@ -126,7 +126,7 @@ void TRoundStroke::AddRectangle(const Segment& s) {
 
 void TRoundStroke::AddArc(QPointF c, double start, double sweep, QPointF from, QPointF to, bool centre) {
   const double r = radius_;
-  if (!Inside(c) || MissesClip(c.x() - r, c.y() - r, c.x() + r, c.y() + r)) return;
+  if (MissesClip(c.x() - r, c.y() - r, c.x() + r, c.y() + r) || !Inside(c)) return;
   if (centre) {
     out_->moveTo(c);
     out_->lineTo(from);
@@ -160,7 +160,7 @@ void TRoundStroke::AddJoin(const Segment& in, const Segment& out) {
 
 void TRoundStroke::AddDot(QPointF c) {
   const double r = radius_;
-  if (!Inside(c) || MissesClip(c.x() - r, c.y() - r, c.x() + r, c.y() + r)) return;
+  if (MissesClip(c.x() - r, c.y() - r, c.x() + r, c.y() + r) || !Inside(c)) return;
   const std::vector<QPointF>& corner = circle_->corner;
   out_->moveTo(c + corner[0]);
   for (std::size_t k = 1; k < corner.size(); ++k) out_->lineTo(c + corner[k]);

@@ -68,7 +68,7 @@ private:
   // the clip; the pieces keep their own exact tests.
   bool RectangleMayReach(QPointF a, QPointF b) const;
   bool ArcReaches(QPointF c) const {
-    return Inside(c) && !MissesClip(c.x() - radius_, c.y() - radius_, c.x() + radius_, c.y() + radius_);
+    return !MissesClip(c.x() - radius_, c.y() - radius_, c.x() + radius_, c.y() + radius_) && Inside(c);
   }
   void AddRectangle(const Segment& s);
   void AddJoin(const Segment& in, const Segment& out);
