@@ -69,6 +69,7 @@ void TRoundStroke::Begin(double width, const QRectF& device, const QRectF& clip,
   const double margin = radius_ + 2;
   device_ = device.adjusted(-margin, -margin, margin, margin);
   reach_ = clip.intersected(device).adjusted(-1, -1, 1, 1);
+  wholeDevice_ = clip.intersected(device) == device;
   out_ = &out;
   out.clear();
   out.setFillRule(Qt::WindingFill);
@@ -179,8 +180,8 @@ void TRoundStroke::Add(const QPointF* points, int count, Ends ends) {
     s.b = points[k];
     s.complete = false;
     at = points[k];
-    const bool rectangle = RectangleMayReach(s.a, s.b);
-    const bool join = any && ArcReaches(s.a);
+    const bool rectangle = wholeDevice_ || RectangleMayReach(s.a, s.b);
+    const bool join = any && (wholeDevice_ || ArcReaches(s.a));
     if (rectangle || join) Complete(s);
     if (rectangle) AddRectangle(s);
     if (join) {

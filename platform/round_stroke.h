@@ -85,8 +85,9 @@ private:
   std::size_t nextEvicted_ = 0;
   const Circle* circle_ = nullptr;
   double radius_ = 0;
-  QRectF device_;  // the device grown by the pen and a margin: segments are cut here
-  QRectF reach_;   // the clip grown by a pixel: pieces outside it are left out
+  QRectF device_;             // the device grown by the pen and a margin: segments are cut here
+  QRectF reach_;              // the clip grown by a pixel: pieces outside it are left out
+  bool wholeDevice_ = false;  // the clip is the device: the cheap tests would pass all
   QPainterPath* out_ = nullptr;
 };
 
