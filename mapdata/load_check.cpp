@@ -1,6 +1,8 @@
 #include "mapdata/load_check.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <new>
 
 #include "classifier/binary_io.h"
@@ -15,6 +17,15 @@
 #include "mapdata/model_buffers.h"
 
 namespace qx {
+
+std::string FormatReport(const char* fmt, ...) {
+  char buf[512];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  return buf;
+}
 
 void RequireClassTable(const std::string& classifierPath) {
   const std::string dat = classifierPath + kClassTableExt;

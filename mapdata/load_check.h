@@ -17,6 +17,10 @@ namespace qx {
 class TClassify;
 class TFastModel;
 
+// A damage report's text from a printf format (at most 511 bytes), for the checks here
+// and qxinfo's.
+std::string FormatReport(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
 // Throws DataError when the class table (".dat" of classifierPath) is not there or
 // cannot be used: without it no object has a class and nothing can be drawn.
 void RequireClassTable(const std::string& classifierPath);

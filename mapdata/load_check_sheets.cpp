@@ -1,8 +1,6 @@
 #include "mapdata/load_check_sheets.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 
 #include "classifier/binary_io.h"
 #include "mapdata/data_set.h"
@@ -11,15 +9,6 @@
 
 namespace qx {
 namespace {
-
-std::string Format(const char* fmt, ...) {
-  char buf[512];
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  return buf;
-}
 
 // A window never shows the map wider than this (a wall of screens) nor narrower (a
 // window shrunk to a strip), in metres across.
@@ -49,12 +38,13 @@ std::vector<TSeamProblem> LayOutSheets(const std::vector<TSheetBounds>& sheets, 
       const double tol = std::max({b.gridUnit, country.gridUnit, countryTolerance});
       if (b.northMin < country.northMin - tol || b.eastMin < country.eastMin - tol ||
           b.northMax > country.northMax + tol || b.eastMax > country.eastMax + tol) {
-        out.push_back({b.code,
-                       Format("выходит за границы листа %s (север %.2f..%.2f, восток %.2f..%.2f) больше чем "
-                              "на %.2f м",
-                              country.code.c_str(), country.northMin, country.northMax, country.eastMin,
-                              country.eastMax, tol),
-                       Damage::OutOfRange});
+        out.push_back(
+            {b.code,
+             FormatReport("выходит за границы листа %s (север %.2f..%.2f, восток %.2f..%.2f) больше чем "
+                          "на %.2f м",
+                          country.code.c_str(), country.northMin, country.northMax, country.eastMin,
+                          country.eastMax, tol),
+             Damage::OutOfRange});
         continue;
       }
     }
@@ -66,9 +56,9 @@ std::vector<TSeamProblem> LayOutSheets(const std::vector<TSheetBounds>& sheets, 
       const double across = std::min(a.eastMax, b.eastMax) - std::max(a.eastMin, b.eastMin);
       const double down = std::min(a.northMax, b.northMax) - std::max(a.northMin, b.northMin);
       if (across > tol && down > tol) {
-        out.push_back({b.code,
-                       Format("перекрывается с листом %s на %.2f x %.2f м", a.code.c_str(), across, down),
-                       Damage::Overlap});
+        out.push_back(
+            {b.code, FormatReport("перекрывается с листом %s на %.2f x %.2f м", a.code.c_str(), across, down),
+             Damage::Overlap});
         overlaps = true;
       }
     }
@@ -103,13 +93,13 @@ std::vector<TSeamProblem> FindSheetHoles(const std::vector<TSheetBounds>& sheets
       });
       if (covered) continue;
       if (holes++ == 0)
-        first = Format("север %.2f..%.2f, восток %.2f..%.2f", ys[j], ys[j + 1], xs[i], xs[i + 1]);
+        first = FormatReport("север %.2f..%.2f, восток %.2f..%.2f", ys[j], ys[j + 1], xs[i], xs[i + 1]);
     }
   }
   if (!holes) return {};
   return {{sheets.front().code,
-           Format("листы оставляют пустоты в своих общих границах: %s%s", first.c_str(),
-                  holes > 1 ? Format(" и ещё %d", holes - 1).c_str() : ""),
+           FormatReport("листы оставляют пустоты в своих общих границах: %s%s", first.c_str(),
+                        holes > 1 ? FormatReport(" и ещё %d", holes - 1).c_str() : ""),
            Damage::Other}};
 }
 
@@ -185,8 +175,9 @@ TDetailSheetCheck CheckDetailSheets(const std::string& base, const TMapHeader* c
     const TSheetScaleRange range = SheetScaleRange(c.header);
     if (!c.kept || ShownBySomeView(range, scales)) continue;
     LeaveOut(c, base, "ScaleLo..ScaleHi", Damage::OutOfRange,
-             Format("масштабы 1:%u .. 1:%u, а виды карты от 1:%.0f до 1:%.0f: ни один вид не показывает лист",
-                    range.Lo, range.Hi, scales.Finest, scales.Coarsest));
+             FormatReport(
+                 "масштабы 1:%u .. 1:%u, а виды карты от 1:%.0f до 1:%.0f: ни один вид не показывает лист",
+                 range.Lo, range.Hi, scales.Finest, scales.Coarsest));
   }
 
   std::vector<TSheetBounds> bounds;

@@ -3,31 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/segment_cut.h"
+
 namespace qx {
 
 namespace {
-// The part [t0, t1] of a -> b inside `r`; false when none is.
-bool PartInside(QPointF a, QPointF b, const QRectF& r, double& t0, double& t1) {
-  t0 = 0;
-  t1 = 1;
-  // Keeps the part where p * t <= q.
-  auto edge = [&](double p, double q) {
-    if (p == 0) return q >= 0;
-    const double t = q / p;
-    if (p < 0) {
-      if (t > t1) return false;
-      t0 = std::max(t0, t);
-    } else {
-      if (t < t0) return false;
-      t1 = std::min(t1, t);
-    }
-    return true;
-  };
-  const double dx = b.x() - a.x(), dy = b.y() - a.y();
-  return edge(-dx, a.x() - r.left()) && edge(dx, r.right() - a.x()) && edge(-dy, a.y() - r.top()) &&
-         edge(dy, r.bottom() - a.y());
-}
-
 // Steps of the walk past which a line is cut short: patterns of lengths far below a
 // pixel would otherwise take as long as they like.
 constexpr long long kMaxSteps = 8LL * TDashes::kMaxDashes;
@@ -149,7 +129,7 @@ void TDashes::Cut(const QPoint* points, int count, double width, const QList<qre
     const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
     if (!(length > 0)) continue;
     double t0, t1;
-    if (!PartInside(a, b, seen, t0, t1)) {
+    if (!CutSegmentToRect(a, b, seen, t0, t1)) {
       Close();
       Advance(length);
       continue;

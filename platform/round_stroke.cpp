@@ -4,33 +4,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/segment_cut.h"
+
 namespace qx {
 
 namespace {
 constexpr double kPi = std::numbers::pi;
-
-// The part [t0, t1] of a -> b inside `r` (Liang and Barsky's cut by the four edges);
-// false when none is.
-bool CutToRect(QPointF a, QPointF b, const QRectF& r, double& t0, double& t1) {
-  t0 = 0;
-  t1 = 1;
-  // Keeps the part where p * t <= q.
-  auto edge = [&](double p, double q) {
-    if (p == 0) return q >= 0;
-    const double t = q / p;
-    if (p < 0) {
-      if (t > t1) return false;
-      t0 = std::max(t0, t);
-    } else {
-      if (t < t0) return false;
-      t1 = std::min(t1, t);
-    }
-    return true;
-  };
-  const double dx = b.x() - a.x(), dy = b.y() - a.y();
-  return edge(-dx, a.x() - r.left()) && edge(dx, r.right() - a.x()) && edge(-dy, a.y() - r.top()) &&
-         edge(dy, r.bottom() - a.y());
-}
 }  // namespace
 
 const TRoundStroke::Circle& TRoundStroke::CircleFor(double radius) {
@@ -103,7 +82,7 @@ void TRoundStroke::AddRectangle(const Segment& s) {
   QPointF a = s.a, b = s.b;
   if (!Inside(a) || !Inside(b)) {
     double t0, t1;
-    if (!CutToRect(s.a, s.b, device_, t0, t1)) return;
+    if (!CutSegmentToRect(s.a, s.b, device_, t0, t1)) return;
     const QPointF d = s.b - s.a;
     if (t0 > 0) a = s.a + d * t0;
     if (t1 < 1) b = s.a + d * t1;

@@ -24,22 +24,13 @@
 #include "mapdata/map_layer.h"
 #include "platform/font_faces.h"
 #include "qt_app.h"
-#include "temp_dir.h"
-#include "tools/demo/generator.h"
+#include "small_demo.h"
 #include "view/map_view.h"
 
 namespace qx {
 namespace {
 
-struct Demo {
-  test::TempDir dir;
-  Demo() { gen::Generate(dir.path().string(), {3, gen::DataSize::Small}); }
-};
-
-Demo& TheDemo() {
-  static Demo demo;
-  return demo;
-}
+const std::filesystem::path& DemoDir() { return test::SmallDemo(3); }
 
 // Where two pictures differ: the count of pixels and the first of them.
 std::string Differences(const QImage& a, const QImage& b) {
@@ -135,7 +126,7 @@ class BandedPaint : public ::testing::TestWithParam<bool> {};
 TEST_P(BandedPaint, SamePictureAsOneThreadOverRandomViews) {
   test::App();
   const bool fileMode = GetParam();
-  TQXForm form(TStartupOptions{TheDemo().dir.path().string() + "/", fileMode});
+  TQXForm form(TStartupOptions{DemoDir().string() + "/", fileMode});
   CheckRandomViews(form, {50, fileMode ? 1201u : 1202u});
 }
 
@@ -155,7 +146,7 @@ struct TSystemFonts {
 // thread with every caption's font matched by the system for its size.
 TEST(ColdScalePaint, EachZoomStepsFirstPaintEqualsARepaintInSystemFonts) {
   test::App();
-  TQXForm form(TStartupOptions{TheDemo().dir.path().string() + "/", false});
+  TQXForm form(TStartupOptions{DemoDir().string() + "/", false});
   test::ShowLoaded(form, 900, 700);
   TMapView& view = form.MainMapView();
   TMapControl& control = form.MainMapControl();

@@ -8,26 +8,17 @@
 #include "app/startup.h"
 #include "control/map_control.h"
 #include "qt_app.h"
-#include "temp_dir.h"
-#include "tools/demo/generator.h"
+#include "small_demo.h"
 #include "view/map_view.h"
 
 namespace qx {
 namespace {
 
-struct Demo {
-  test::TempDir dir;
-  Demo() { gen::Generate(dir.path().string(), {5, gen::DataSize::Small}); }
-};
-
-Demo& TheDemo() {
-  static Demo demo;
-  return demo;
-}
+const std::filesystem::path& DemoDir() { return test::SmallDemo(5); }
 
 // A main view of w x h design pixels at one ratio, with its map control.
 struct Screen {
-  Screen(double ratio, int w, int h) : startup(TStartupOptions{TheDemo().dir.path().string() + "/", false}) {
+  Screen(double ratio, int w, int h) : startup(TStartupOptions{DemoDir().string() + "/", false}) {
     test::App();
     main.Surface().SetDeviceScale(ratio);
     main.SetSize(int(w * ratio), int(h * ratio));

@@ -29,16 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs the event loop until done() or a generous time has passed; false then.
-bool WaitUntil(const std::function<bool()>& done, int ms = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using test::WaitUntil;
 
 std::string ReadAll(const fs::path& p) {
   std::ifstream in(p);

@@ -25,6 +25,7 @@
 #include "app/main_window.h"
 #include "app_fixture.h"
 #include "form_fixture.h"
+#include "qt_app.h"
 #include "temp_dir.h"
 
 namespace qx {
@@ -32,15 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool WaitUntil(const std::function<bool()>& done, int ms = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using test::WaitUntil;
 
 QList<QUrl> Urls(const std::vector<fs::path>& paths) {
   QList<QUrl> urls;

@@ -13,8 +13,7 @@
 #include "qt_app.h"
 #include "render/caption_log.h"
 #include "render/scale_bar.h"
-#include "temp_dir.h"
-#include "tools/demo/generator.h"
+#include "small_demo.h"
 #include "view/map_view.h"
 
 namespace qx {
@@ -28,18 +27,10 @@ int Ink(const QImage& image, const QRect& r) {
   return n;
 }
 
-struct Demo {
-  test::TempDir dir;
-  Demo() { gen::Generate(dir.path().string(), {5, gen::DataSize::Small}); }
-};
-
-Demo& TheDemo() {
-  static Demo demo;
-  return demo;
-}
+const std::filesystem::path& DemoDir() { return test::SmallDemo(5); }
 
 TEST(ViewScaleBar, TheBarLiesInTheBottomLeftCornerAndFollowsTheScale) {
-  const std::unique_ptr<TQXForm> form = test::LoadedForm(TheDemo().dir.path().string() + "/", 640, 400);
+  const std::unique_ptr<TQXForm> form = test::LoadedForm(DemoDir().string() + "/", 640, 400);
   TScaleBarLine* bar = form->ScaleBar();
   ASSERT_NE(bar, nullptr);
   EXPECT_TRUE(bar->isVisible());
@@ -69,7 +60,7 @@ TEST(ViewScaleBar, TheBarLiesInTheBottomLeftCornerAndFollowsTheScale) {
 // The picture carries the bar in its corner where the map alone has none of it, and no
 // name of the map stands under it; without the keep-out some would.
 TEST(ViewScaleBar, PicturesCarryTheBarAndNoCaptionGoesUnderIt) {
-  const std::unique_ptr<TQXForm> form = test::LoadedForm(TheDemo().dir.path().string() + "/", 480, 360);
+  const std::unique_ptr<TQXForm> form = test::LoadedForm(DemoDir().string() + "/", 480, 360);
   TMapView& view = form->MainMapView();
   TCaptionLog log;
   view.SetCaptionLog(&log);
@@ -100,7 +91,7 @@ TEST(ViewScaleBar, PicturesCarryTheBarAndNoCaptionGoesUnderIt) {
         view.Redraw();
         under += covered();
         if (views % 20 == 0) {
-          const std::string file = (TheDemo().dir.path() / "corner.png").string();
+          const std::string file = (DemoDir() / "corner.png").string();
           form->SaveMainViewPicture(file);
           const QImage picture(QString::fromStdString(file));
           EXPECT_GT(Ink(picture, box), Ink(view.Surface().Image(), box) + 30) << views;

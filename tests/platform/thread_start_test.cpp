@@ -5,6 +5,7 @@
 #include "platform/surface.h"
 #include "platform/work_share.h"
 
+#include "band_scene.h"
 #include "qt_app.h"
 
 #include <gtest/gtest.h>
@@ -134,27 +135,6 @@ TEST(WorkShare, AnOwnerGoneBeforeItsWorkIsDoneWaitsForWhatIsUnderWay) {
   EXPECT_LE(seen, 20);
 }
 
-// Figures, lines and text over the whole picture, crossing every band's edges.
-void DrawScene(TCanvas& c, int w, int h) {
-  for (int i = 0; i < 200; ++i) {
-    const int x = (i * 37) % w, y = (i * 53) % h;
-    const std::vector<TPoint> pts{{std::int16_t(x), std::int16_t(y)},
-                                  {std::int16_t(x + 90), std::int16_t(y + 7 + i % 40)},
-                                  {std::int16_t(x + 20 + i % 70), std::int16_t(y + 120)},
-                                  {std::int16_t(x - 30), std::int16_t(y + 60)}};
-    c.SetPenStyle(TPenStyle(i % 5));
-    c.SetPenWidth(i % 4);
-    c.SetPenColor(RGB(std::uint8_t(i * 7), 40, std::uint8_t(200 - i)));
-    c.SetBrushColor(RGB(std::uint8_t(i), 180, 90));
-    c.SetBrushStyle(TBrushStyle(i % 8));
-    if (i % 2)
-      c.Polygon(pts.data(), int(pts.size()));
-    else
-      c.Polyline(pts.data(), int(pts.size()));
-    if (i % 17 == 0) c.TextOut(x, y, std::string_view("Band"));
-  }
-}
-
 QImage PaintWith(const TThreadStarter* start, int threads) {
   QImage image(300, 520, QImage::Format_RGB32);
   image.fill(Qt::white);
@@ -163,7 +143,7 @@ QImage PaintWith(const TThreadStarter* start, int threads) {
   bands.SetThreads(threads);
   if (start) bands.SetThreadStarter(*start);
   EXPECT_TRUE(bands.Paint(
-      canvas, [&] { DrawScene(canvas, 300, 520); }, [] { return true; }));
+      canvas, [&] { test::DrawScene(canvas, 300, 520, 200); }, [] { return true; }));
   EXPECT_FALSE(canvas.Recording());
   canvas.End();
   return image;
@@ -192,7 +172,7 @@ TEST(BandPaint, AStopAskedForWhileThisThreadDrawsTheBandsStopsThePaint) {
   EXPECT_FALSE(bands.Paint(
       canvas,
       [&] {
-        DrawScene(canvas, 300, 520);
+        test::DrawScene(canvas, 300, 520, 200);
         // Long enough that this thread looks for a stop at its first band.
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       },

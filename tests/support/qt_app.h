@@ -4,6 +4,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QElapsedTimer>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,17 @@ inline QApplication& App() {
 struct WithApp {
   WithApp() { App(); }
 };
+
+// Runs the event loop until done() or ms have passed; false then.
+inline bool WaitUntil(const std::function<bool()>& done, int ms = 20000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
 
 class QtEnvironment : public ::testing::Environment {
 public:

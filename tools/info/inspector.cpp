@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cinttypes>
-#include <cstdarg>
 #include <cstring>
 #include <map>
 #include <set>
@@ -27,15 +26,6 @@ constexpr std::size_t kMaxClassName = 40;
 constexpr std::size_t kMaxCityName = 30;     // the caption and the search field take 30 characters
 constexpr std::size_t kMaxNamedBlock = 255;  // the object name is read into a 255-character text
 constexpr std::size_t kProblemCap = 20000;   // a badly damaged file stops adding problems here
-
-std::string Format(const char* fmt, ...) {
-  char buf[512];
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  return buf;
-}
 
 const std::string& Rel(DataSetFile f) { return DataSetFileName(f); }
 // The last part of a relative path, for summaries that name the second file of a pair
@@ -63,9 +53,9 @@ struct ClassInfo {
   std::array<int, 5> settlementClasses{-1, -1, -1, -1, -1};
 
   std::string Label(int index) const {
-    if (index < 0 || index >= int(classes.size())) return Format("класс %d", index);
-    return Format("класс %d (%s/%d)", index, Printable(classes[std::size_t(index)].Code()).c_str(),
-                  classes[std::size_t(index)].Kind);
+    if (index < 0 || index >= int(classes.size())) return FormatReport("класс %d", index);
+    return FormatReport("класс %d (%s/%d)", index, Printable(classes[std::size_t(index)].Code()).c_str(),
+                        classes[std::size_t(index)].Kind);
   }
   int Find(std::string_view code, std::uint8_t kind) const {
     for (std::size_t i = 0; i < classes.size(); ++i)
@@ -166,8 +156,8 @@ private:
         const TSymbolRecord s =
             TSymbolRecord::Decode(cur.bytes(TSymbolRecord::kSize, "symbol record").data());
         if (s.AnchorX > 15 || s.AnchorY > 15)
-          Problem(Rel(DataSetFile::SymbolTable), Format("знак %d", i),
-                  Format("точка привязки (%d, %d) вне растра 16 x 16", s.AnchorX, s.AnchorY));
+          Problem(Rel(DataSetFile::SymbolTable), FormatReport("знак %d", i),
+                  FormatReport("точка привязки (%d, %d) вне растра 16 x 16", s.AnchorX, s.AnchorY));
         ++ci_.symbolCount;
       }
     }
@@ -177,11 +167,11 @@ private:
     int kinds[5] = {};
     for (const TClassRecord& c : ci_.classes) kinds[c.Kind <= 4 ? c.Kind : 0]++;
     Say(
-        Format("Классификатор %s: классов %zu (точечных %d, линейных %d, площадных %d, текстовых %d), "
-               "атрибутов %zu, "
-               "знаков %d, байт текстов значений %zu",
-               kClassifierBase, ci_.classes.size(), kinds[1], kinds[2], kinds[3], kinds[4], ci_.attrs.size(),
-               ci_.symbolCount, ci_.pool.size()));
+        FormatReport("Классификатор %s: классов %zu (точечных %d, линейных %d, площадных %d, текстовых %d), "
+                     "атрибутов %zu, "
+                     "знаков %d, байт текстов значений %zu",
+                     kClassifierBase, ci_.classes.size(), kinds[1], kinds[2], kinds[3], kinds[4],
+                     ci_.attrs.size(), ci_.symbolCount, ci_.pool.size()));
   }
 
   void Attributes(const std::vector<std::uint8_t>& atn) {
@@ -189,12 +179,12 @@ private:
     for (int i = 0; cur.has(TAttrRecord::kSize); ++i) {
       const std::uint8_t* p = cur.bytes(TAttrRecord::kSize, "attribute record").data();
       TAttrRecord a = TAttrRecord::Decode(p);
-      const std::string where = Format("атрибут %d (%s)", i, Printable(a.Code()).c_str());
+      const std::string where = FormatReport("атрибут %d (%s)", i, Printable(a.Code()).c_str());
       if (!std::memchr(p + 2, 0, 31))
         Problem(Rel(DataSetFile::AttrTable), where, "в 31 байте названия нет NUL");
       if (a.AttrType != 'N' && a.AttrType != 'T' && a.AttrType != 'C') {
         Problem(Rel(DataSetFile::AttrTable), where,
-                Format("буква типа 0x%02X не 'N', не 'T' и не 'C'", std::uint8_t(a.AttrType)));
+                FormatReport("буква типа 0x%02X не 'N', не 'T' и не 'C'", std::uint8_t(a.AttrType)));
         a.AttrType = 0;
       }
       if (i > 0 && std::memcmp(ci_.attrs.back().AttrCode.data(), a.AttrCode.data(), 2) >= 0)
@@ -223,27 +213,29 @@ private:
           break;
         }
       if (c.Kind < 1 || c.Kind > 4)
-        Problem(Rel(DataSetFile::ClassTable), where, Format("Kind %d вне 1..4", c.Kind));
+        Problem(Rel(DataSetFile::ClassTable), where, FormatReport("Kind %d вне 1..4", c.Kind));
       if (i > 0 && std::memcmp(dat.data() + std::size_t(i - 1) * TClassRecord::kSize, p, 9) >= 0)
         Problem(Rel(DataSetFile::ClassTable), where,
                 "нарушен порядок: ключи классов должны возрастать (поиск двоичный)");
       if (c.Color > 31)
-        Problem(Rel(DataSetFile::ClassTable), where, Format("Color %d за 32 цветами палитры", c.Color));
+        Problem(Rel(DataSetFile::ClassTable), where, FormatReport("Color %d за 32 цветами палитры", c.Color));
       if (c.PenStyle > 7)
-        Problem(Rel(DataSetFile::ClassTable), where, Format("PenStyle %d за 8 стилями пера", c.PenStyle));
+        Problem(Rel(DataSetFile::ClassTable), where,
+                FormatReport("PenStyle %d за 8 стилями пера", c.PenStyle));
       if (c.Kind == 3 && c.Fill > 27)
-        Problem(Rel(DataSetFile::ClassTable), where, Format("Fill %d за заливкой 27", c.Fill));
+        Problem(Rel(DataSetFile::ClassTable), where, FormatReport("Fill %d за заливкой 27", c.Fill));
       if (c.Kind == 3 && c.OutlineColor > 31)
         Problem(Rel(DataSetFile::ClassTable), where,
-                Format("OutlineColor %d за 32 цветами палитры", c.OutlineColor));
+                FormatReport("OutlineColor %d за 32 цветами палитры", c.OutlineColor));
       if (c.Kind == 1 && haveSymbols && c.Symbol >= ci_.symbolCount)
         Problem(Rel(DataSetFile::ClassTable), where,
-                Format("Symbol %d за %d записями знаков", c.Symbol, ci_.symbolCount));
+                FormatReport("Symbol %d за %d записями знаков", c.Symbol, ci_.symbolCount));
       if (c.MinScale > c.MaxScale)
         Problem(
             Rel(DataSetFile::ClassTable), where,
-            Format("пустой диапазон масштабов: MinScale %u больше MaxScale %u, класс не показывается никогда",
-                   c.MinScale, c.MaxScale));
+            FormatReport(
+                "пустой диапазон масштабов: MinScale %u больше MaxScale %u, класс не показывается никогда",
+                c.MinScale, c.MaxScale));
     }
     for (std::size_t j = 0; j < kSettlementClassKeys.size(); ++j)
       ci_.settlementClasses[j] = ci_.Find(kSettlementClassKeys[j].code, kSettlementClassKeys[j].kind);
@@ -264,14 +256,14 @@ private:
     if (!cur.empty()) lines.push_back(cur);
     if (lines.size() < ci_.classes.size() && !reported_.count(Rel(DataSetFile::ClassNames)))
       Problem(Rel(DataSetFile::ClassNames), "",
-              Format("%zu строк на %zu классов: у последних классов нет названия", lines.size(),
-                     ci_.classes.size()));
+              FormatReport("%zu строк на %zu классов: у последних классов нет названия", lines.size(),
+                           ci_.classes.size()));
     for (std::size_t i = 0; i < lines.size() && i < ci_.classes.size(); ++i) {
       if (lines[i].size() > kMaxClassName)
-        Problem(Rel(DataSetFile::ClassNames), Format("строка %zu", i + 1),
-                Format("название из %zu байт урезается до 40", lines[i].size()));
+        Problem(Rel(DataSetFile::ClassNames), FormatReport("строка %zu", i + 1),
+                FormatReport("название из %zu байт урезается до 40", lines[i].size()));
       if (lines[i].empty())
-        Problem(Rel(DataSetFile::ClassNames), Format("строка %zu", i + 1), "у класса нет названия");
+        Problem(Rel(DataSetFile::ClassNames), FormatReport("строка %zu", i + 1), "у класса нет названия");
       ci_.names.push_back(lines[i].substr(0, kMaxClassName));
     }
   }
@@ -285,8 +277,8 @@ private:
     }
     if (c.ClassTableCount() != int(ci_.classes.size()) || c.AttrTableCount() != int(ci_.attrs.size()))
       Problem(kClassifierBase, "",
-              Format("программа просмотра видит классов %d и атрибутов %d, в файлах %zu и %zu",
-                     c.ClassTableCount(), c.AttrTableCount(), ci_.classes.size(), ci_.attrs.size()));
+              FormatReport("программа просмотра видит классов %d и атрибутов %d, в файлах %zu и %zu",
+                           c.ClassTableCount(), c.AttrTableCount(), ci_.classes.size(), ci_.attrs.size()));
     if (c.FindAttr("09") != ci_.nameAttr && ci_.nameAttr >= 0)
       Problem(Rel(DataSetFile::AttrTable), "",
               "поиск программы просмотра не находит атрибут названия \"09\"");
@@ -332,8 +324,8 @@ private:
         a.size() > TMapHeader::kSize ? (a.size() - TMapHeader::kSize) / TObjectEntry::kSize : 0;
     if (a.size() > TMapHeader::kSize && (a.size() - TMapHeader::kSize) % TObjectEntry::kSize)
       Problem(aRel, "",
-              Format("%zu байт после заголовка не составляют целых 16-байтных записей",
-                     a.size() - TMapHeader::kSize));
+              FormatReport("%zu байт после заголовка не составляют целых 16-байтных записей",
+                           a.size() - TMapHeader::kSize));
     const int n = int(std::min<std::size_t>({entries, h.ObjectCount, std::size_t(kMaxObjects)}));
     const int classCount = int(ci_.classes.size());
 
@@ -341,14 +333,14 @@ private:
     std::vector<int> runOf(std::size_t(n), -1);
     const int tableLength = std::min(classCount, 256);
     if (classCount > 256)
-      Problem(aRel, "таблица классов", Format("классов %d, а в таблице классов 256 серий", classCount));
+      Problem(aRel, "таблица классов", FormatReport("классов %d, а в таблице классов 256 серий", classCount));
     std::vector<char> seenClass(std::size_t(std::max(classCount, 1)), 0);
     for (int i = 0; i < tableLength; ++i) {
       const TClassRange& r = h.ClassTable[std::size_t(i)];
       if (r.ClassIndex >= classCount) continue;
       if (ordered && seenClass[r.ClassIndex]++)
-        Problem(aRel, Format("серия %d таблицы классов", i),
-                Format("вторая серия класса: %s", ci_.Label(r.ClassIndex).c_str()));
+        Problem(aRel, FormatReport("серия %d таблицы классов", i),
+                FormatReport("вторая серия класса: %s", ci_.Label(r.ClassIndex).c_str()));
       if (r.First > r.Last) continue;
       for (int k = r.First; k <= std::min<int>(r.Last, n - 1); ++k)
         if (runOf[std::size_t(k)] < 0) runOf[std::size_t(k)] = i;
@@ -360,27 +352,28 @@ private:
     for (int k = 0; k < n; ++k) {
       const std::uint8_t* p = a.data() + TMapHeader::kSize + std::size_t(k) * TObjectEntry::kSize;
       const TObjectEntry e = TObjectEntry::Decode(p);
-      const std::string where = Format("объект %d", k);
+      const std::string where = FormatReport("объект %d", k);
       const int kind = e.Kind();
       if (kind >= 1 && kind <= 4)
         kinds[kind]++;
       else
-        Problem(aRel, where, Format("вид %d вне 1..4", kind));
+        Problem(aRel, where, FormatReport("вид %d вне 1..4", kind));
       if (e.ClassIndex < classCount) {
         if (ci_.classes[e.ClassIndex].Kind != kind && kind >= 1 && kind <= 4)
           Problem(aRel, where,
-                  Format("вид %d не совпадает с видом %d класса: %s", kind, ci_.classes[e.ClassIndex].Kind,
-                         ci_.Label(e.ClassIndex).c_str()));
+                  FormatReport("вид %d не совпадает с видом %d класса: %s", kind,
+                               ci_.classes[e.ClassIndex].Kind, ci_.Label(e.ClassIndex).c_str()));
         if (ordered && runOf[std::size_t(k)] >= 0 &&
             h.ClassTable[std::size_t(runOf[std::size_t(k)])].ClassIndex != e.ClassIndex)
-          Problem(aRel, where,
-                  Format("%s, но объект в серии %d таблицы классов (%s)", ci_.Label(e.ClassIndex).c_str(),
-                         runOf[std::size_t(k)],
-                         ci_.Label(h.ClassTable[std::size_t(runOf[std::size_t(k)])].ClassIndex).c_str()));
+          Problem(
+              aRel, where,
+              FormatReport("%s, но объект в серии %d таблицы классов (%s)", ci_.Label(e.ClassIndex).c_str(),
+                           runOf[std::size_t(k)],
+                           ci_.Label(h.ClassTable[std::size_t(runOf[std::size_t(k)])].ClassIndex).c_str()));
       }
       if (main) MainObject(k, e);
       if (e.GeometrySize % 4)
-        Problem(aRel, where, Format("GeometrySize %u не кратен 4 байтам точки", e.GeometrySize));
+        Problem(aRel, where, FormatReport("GeometrySize %u не кратен 4 байтам точки", e.GeometrySize));
       // Objects the viewer refuses (too large, past the data file) its check has counted.
       if (!haveB || e.GeometrySize > kMaxGeometryBytes || std::size_t(e.AttrSize()) > kMaxAttributeBytes)
         continue;
@@ -394,7 +387,7 @@ private:
       }
       const int need = kind == 2 ? 2 : kind == 3 ? 3 : 1;
       if (points < need)
-        Problem(aRel, where, Format("точек %d, а объекту вида %d нужно %d", points, kind, need));
+        Problem(aRel, where, FormatReport("точек %d, а объекту вида %d нужно %d", points, kind, need));
       Geometry(aRel, where, h, e, b.data() + e.DataOffset, points);
       bool ownName = false;
       AttributeBlock(
@@ -410,15 +403,17 @@ private:
     auto text = [](const std::array<char, 12>& t) {
       return Printable(std::string(t.data(), strnlen(t.data(), t.size())));
     };
-    Say(Format("Карта %s / %s: создатель \"%s\", карта \"%s\", классификатор \"%s\", %04u-%02u-%02u",
-               aRel.c_str(), FileName(bRel).c_str(), text(h.Creator).c_str(),
-               Printable(std::string(h.MapName.data(), strnlen(h.MapName.data(), 8))).c_str(),
-               Printable(std::string(h.ClassifierName.data(), strnlen(h.ClassifierName.data(), 8))).c_str(),
-               h.Year, h.Month, h.Day));
-    Say(Format("  объектов %u (записей %zu); сетка x %d..%d, y %d..%d; север %.2f..%.2f, восток %.2f..%.2f",
-               h.ObjectCount, entries, h.GridXMin, h.GridXMax, h.GridYMin, h.GridYMax, h.NorthMin, h.NorthMax,
-               h.EastMin, h.EastMax));
-    Say(Format(
+    Say(FormatReport(
+        "Карта %s / %s: создатель \"%s\", карта \"%s\", классификатор \"%s\", %04u-%02u-%02u", aRel.c_str(),
+        FileName(bRel).c_str(), text(h.Creator).c_str(),
+        Printable(std::string(h.MapName.data(), strnlen(h.MapName.data(), 8))).c_str(),
+        Printable(std::string(h.ClassifierName.data(), strnlen(h.ClassifierName.data(), 8))).c_str(), h.Year,
+        h.Month, h.Day));
+    Say(FormatReport(
+        "  объектов %u (записей %zu); сетка x %d..%d, y %d..%d; север %.2f..%.2f, восток %.2f..%.2f",
+        h.ObjectCount, entries, h.GridXMin, h.GridXMax, h.GridYMin, h.GridYMax, h.NorthMin, h.NorthMax,
+        h.EastMin, h.EastMax));
+    Say(FormatReport(
         "  вершин %lld, файл данных %zu байт; по видам: точечных %d, линейных %d, площадных %d, текстовых %d",
         vertices, b.size(), kinds[1], kinds[2], kinds[3], kinds[4]));
     if (ordered) {
@@ -427,17 +422,17 @@ private:
       // How close the viewer lets the main view go on this data set.
       const std::uint32_t stored = StoredClosestScale(h), closest = ClosestScale(h);
       if (closest != 0)
-        Say(Format("  ближайший масштаб 1:%u, вид не уже %.0f м", closest, ClosestViewExtent(closest)));
+        Say(FormatReport("  ближайший масштаб 1:%u, вид не уже %.0f м", closest, ClosestViewExtent(closest)));
       else
-        Say(Format("  ближайший масштаб не указан, вид не уже %.0f м", ClosestViewExtent(0)));
+        Say(FormatReport("  ближайший масштаб не указан, вид не уже %.0f м", ClosestViewExtent(0)));
       if (stored != closest)
         Problem(aRel, "заголовок, байты 80..83",
-                Format("ближайший масштаб 1:%u вне %u..%u, не используется", stored, kMinClosestScale,
-                       kMaxClosestScale));
+                FormatReport("ближайший масштаб 1:%u вне %u..%u, не используется", stored, kMinClosestScale,
+                             kMaxClosestScale));
     }
     for (const auto& [ci, t] : tally)
-      Say(Format("    объектов %6d, вершин %9lld  %s %s", t.objects, t.vertices, ci_.Label(ci).c_str(),
-                 Printable(ci < int(ci_.names.size()) ? ci_.names[std::size_t(ci)] : "").c_str()));
+      Say(FormatReport("    объектов %6d, вершин %9lld  %s %s", t.objects, t.vertices, ci_.Label(ci).c_str(),
+                       Printable(ci < int(ci_.names.size()) ? ci_.names[std::size_t(ci)] : "").c_str()));
     LoadMapAsViewer(code, aRel, n);
   }
 
@@ -454,8 +449,8 @@ private:
     if (outside) Problem(file, where, "есть точки вне сетки карты");
     if (e.XMin != x0 || e.YMin != y0 || e.XMax != x1 || e.YMax != y1)
       Problem(file, where,
-              Format("габариты (%d, %d)..(%d, %d) не совпадают с габаритами точек (%d, %d)..(%d, %d)", e.XMin,
-                     e.YMin, e.XMax, e.YMax, x0, y0, x1, y1));
+              FormatReport("габариты (%d, %d)..(%d, %d) не совпадают с габаритами точек (%d, %d)..(%d, %d)",
+                           e.XMin, e.YMin, e.XMax, e.YMax, x0, y0, x1, y1));
   }
 
   // named: set when the block names its object.
@@ -466,47 +461,54 @@ private:
     for (int n = 0; cur.remaining() > 0; ++n) {
       const std::uint8_t index = cur.u8("attribute index");
       if (index >= ci_.attrs.size()) {
-        Problem(file, where, Format("атрибут %d: номер %d за %zu атрибутами", n, index, ci_.attrs.size()));
+        Problem(file, where,
+                FormatReport("атрибут %d: номер %d за %zu атрибутами", n, index, ci_.attrs.size()));
         return;
       }
       const TAttrRecord& rec = ci_.attrs[index];
       switch (rec.AttrType) {
         case 'N':
-          if (!cur.has(2)) return Problem(file, where, Format("атрибут %d: число обрезано концом блока", n));
+          if (!cur.has(2))
+            return Problem(file, where, FormatReport("атрибут %d: число обрезано концом блока", n));
           cur.skip(2, "number");
           break;
         case 'T': {
-          if (!cur.has(1)) return Problem(file, where, Format("атрибут %d: длина текста обрезана", n));
+          if (!cur.has(1)) return Problem(file, where, FormatReport("атрибут %d: длина текста обрезана", n));
           const std::uint8_t len = cur.u8("text length");
           if (!cur.has(len))
-            return Problem(file, where, Format("атрибут %d: текст из %d байт обрезан концом блока", n, len));
+            return Problem(file, where,
+                           FormatReport("атрибут %d: текст из %d байт обрезан концом блока", n, len));
           cur.skip(len, "text");
           if (int(index) == ci_.nameAttr) {
             if (n == 0)
               named = true;
             else
-              Problem(file, where,
-                      Format("название - атрибут %d, а программа просмотра читает его только первым", n));
+              Problem(
+                  file, where,
+                  FormatReport("название - атрибут %d, а программа просмотра читает его только первым", n));
           }
           break;
         }
         case 'C': {
-          if (!cur.has(2)) return Problem(file, where, Format("атрибут %d: смещение текста обрезано", n));
+          if (!cur.has(2))
+            return Problem(file, where, FormatReport("атрибут %d: смещение текста обрезано", n));
           const std::uint16_t off = cur.u16("text offset");
           if (off >= ci_.pool.size() || !std::memchr(ci_.pool.data() + off, 0, ci_.pool.size() - off))
             Problem(file, where,
-                    Format("атрибут %d: смещение текста значения %u вне %zu байт текстов или без NUL", n, off,
-                           ci_.pool.size()));
+                    FormatReport("атрибут %d: смещение текста значения %u вне %zu байт текстов или без NUL",
+                                 n, off, ci_.pool.size()));
           break;
         }
         default:
-          return Problem(file, where, Format("атрибут %d: у атрибута %d нет годной буквы типа", n, index));
+          return Problem(file, where,
+                         FormatReport("атрибут %d: у атрибута %d нет годной буквы типа", n, index));
       }
     }
     if (named && block.size() > kMaxNamedBlock)
       Problem(file, where,
-              Format("блок атрибутов названного объекта из %zu байт больше 255 байт, которые читает название",
-                     block.size()));
+              FormatReport(
+                  "блок атрибутов названного объекта из %zu байт больше 255 байт, которые читает название",
+                  block.size()));
     if (kind == 4 && !named) Problem(file, where, "текстовый объект без названия ничего не рисует");
   }
 
@@ -538,11 +540,12 @@ private:
       m.ReadAttributes(attrs);
       if (m.GetObjectName(name) == 0) ++named;
     }
-    Say(Format("  в хранилище программы просмотра: объектов %d, из них отвергнуто %d, с названием %d",
-               m.ObjectCount(), refused, named));
+    Say(FormatReport("  в хранилище программы просмотра: объектов %d, из них отвергнуто %d, с названием %d",
+                     m.ObjectCount(), refused, named));
     if (m.ObjectCount() != n)
-      Problem(aRel, "",
-              Format("хранилище программы просмотра видит объектов %d, проверки %d", m.ObjectCount(), n));
+      Problem(
+          aRel, "",
+          FormatReport("хранилище программы просмотра видит объектов %d, проверки %d", m.ObjectCount(), n));
   }
 
   // ------------------------------------------------------------------ sheets
@@ -558,14 +561,14 @@ private:
   // in their common extent (those it leaves out, its check has named).
   void Sheets() {
     if (sheets_.size() < 2) return;
-    Say(Format("Листов главной карты %zu:", sheets_.size()));
+    Say(FormatReport("Листов главной карты %zu:", sheets_.size()));
     for (const SheetRow& r : sheets_) {
       const TSheetScaleRange range = SheetScaleRange(r.header);
       const std::string scales =
-          range.Always() ? std::string("всегда") : Format("1:%u .. 1:%u", range.Lo, range.Hi);
-      Say(Format("  %s: север %.2f..%.2f, восток %.2f..%.2f, масштабы %s, объектов %d, байт %zu",
-                 r.code.c_str(), r.header.NorthMin, r.header.NorthMax, r.header.EastMin, r.header.EastMax,
-                 scales.c_str(), r.objects, r.bytes));
+          range.Always() ? std::string("всегда") : FormatReport("1:%u .. 1:%u", range.Lo, range.Hi);
+      Say(FormatReport("  %s: север %.2f..%.2f, восток %.2f..%.2f, масштабы %s, объектов %d, байт %zu",
+                       r.code.c_str(), r.header.NorthMin, r.header.NorthMax, r.header.EastMin,
+                       r.header.EastMax, scales.c_str(), r.objects, r.bytes));
     }
     std::vector<TSheetBounds> shown;
     for (const SheetRow& r : sheets_)
@@ -605,12 +608,12 @@ private:
     // The last line is the list's unshown closing line: it takes no part in the order.
     for (int k = 1; k < shown; ++k)
       if (CompareCityNames(names[std::size_t(k - 1)], names[std::size_t(k)]) > 0)
-        Problem(Rel(DataSetFile::CityNames), Format("строка %d", k + 1),
+        Problem(Rel(DataSetFile::CityNames), FormatReport("строка %d", k + 1),
                 "нарушен порядок: поиску города нужны названия по возрастанию (без учёта регистра)");
     for (int k = 0; k < shown; ++k)
       if (names[std::size_t(k)].size() > kMaxCityName)
-        Problem(Rel(DataSetFile::CityNames), Format("строка %d", k + 1),
-                Format("название из %zu байт урезается на карте до 30", names[std::size_t(k)].size()));
+        Problem(Rel(DataSetFile::CityNames), FormatReport("строка %d", k + 1),
+                FormatReport("название из %zu байт урезается на карте до 30", names[std::size_t(k)].size()));
     if (!haveIdx) return;
     if (idx.size() < 16) return;  // named by the viewer's check
     ByteCursor cur(idx, Rel(DataSetFile::CityIndex));
@@ -627,16 +630,16 @@ private:
       const int object = first + k;
       if (v < 0) continue;
       ++linkedEntries;
-      const std::string where = Format("запись объекта %d", object);
+      const std::string where = FormatReport("запись объекта %d", object);
       if (v >= shown && v < int(names.size()))
-        Problem(
-            Rel(DataSetFile::CityIndex), where,
-            Format("название %d - последняя строка, которую список не показывает (показывает %d названий)", v,
-                   shown));
+        Problem(Rel(DataSetFile::CityIndex), where,
+                FormatReport(
+                    "название %d - последняя строка, которую список не показывает (показывает %d названий)",
+                    v, shown));
       if (v < shown) uses[std::size_t(v)]++;
       if (mainHave_ && object >= mainObjects_)
         Problem(Rel(DataSetFile::CityIndex), where,
-                Format("в главной карте только %d объектов", mainObjects_));
+                FormatReport("в главной карте только %d объектов", mainObjects_));
       else if (mainHave_ && !settlementObjects_.count(object))
         Problem(Rel(DataSetFile::CityIndex), where, "объект не из пяти классов населённых пунктов");
       linked.insert(object);
@@ -645,19 +648,19 @@ private:
     // so that the map captions it once.
     for (int object : settlementObjects_)
       if (!linked.count(object) && !ownNamedObjects_.count(object))
-        Problem(Rel(DataSetFile::CityIndex), Format("объект %d", object),
+        Problem(Rel(DataSetFile::CityIndex), FormatReport("объект %d", object),
                 "у объекта населённого пункта нет названия в указателе");
     for (int k = 0; k < shown; ++k)
       if (!uses[std::size_t(k)])
-        Problem(Rel(DataSetFile::CityNames), Format("строка %d", k + 1),
+        Problem(Rel(DataSetFile::CityNames), FormatReport("строка %d", k + 1),
                 "название без объектов: его выбор ничего не покажет");
     int multi = 0;
     for (int u : uses) multi += u > 1;
     Say(
-        Format("Указатель городов %s / %s: объекты %u..%d, записей %d, связанных %d; показывается "
-               "названий %d (+1 закрывающая строка), с несколькими объектами %d",
-               Rel(DataSetFile::CityIndex).c_str(), FileName(Rel(DataSetFile::CityNames)).c_str(), first,
-               int(first) + count - 1, count, linkedEntries, shown, multi));
+        FormatReport("Указатель городов %s / %s: объекты %u..%d, записей %d, связанных %d; показывается "
+                     "названий %d (+1 закрывающая строка), с несколькими объектами %d",
+                     Rel(DataSetFile::CityIndex).c_str(), FileName(Rel(DataSetFile::CityNames)).c_str(),
+                     first, int(first) + count - 1, count, linkedEntries, shown, multi));
   }
 
   std::string dir_;
