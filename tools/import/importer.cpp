@@ -107,6 +107,7 @@ ImportSummary RunImport(const ImportOptions& o) {
   notes.closestScale = layout.ClosestScale();
   notes.credits = SourceCredits(style, o.sources);
   notes.system = projected.system;
+  notes.drawRules = style.drawRules;
   const DetailResult details = WriteSheets(layout, overview, notes, o.name, out, progress, s);
 
   s.dataLimit = o.maxDataBytes;

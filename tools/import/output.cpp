@@ -255,6 +255,8 @@ int WriteDataSet(const OutputDir& out, const std::string& name, const Grid& grid
   const CityIndexData city = BuildCityIndex(main, indexes);
   WriteCityIndex(base, city.first, city.entries, city.names);
   WriteClassifier(out.Temp() + "/" + kClassifierBase, plan.Data());
+  if (notes.drawRules)
+    WriteDrawRulesFile(out.Temp() + "/" + kClassifierBase + kDrawRulesExtension, *notes.drawRules);
   // The OSM driver's configuration (written by the reader) is no part of the data set.
   std::error_code ec;
   fs::remove(out.Temp() + "/osmconf.ini", ec);

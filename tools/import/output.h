@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "classifier/draw_rules.h"
 #include "mapdata/crs_file.h"
 #include "mapdata/map_header.h"
 #include "tools/import/classifier_plan.h"
@@ -62,9 +64,10 @@ bool AbandonWorkFolder();
 // Writes both sheets, their city index and the classifier into the work folder.
 // What the data set says of itself beside its maps.
 struct DataSetNotes {
-  std::uint32_t closestScale = 0;    // 1 : N, in the main map's header
-  std::vector<std::string> credits;  // of the sources (UTF-8), data/qx.crd when any
-  TCrsDefinition system;             // of the map's metres, data/qx.crs when known
+  std::uint32_t closestScale = 0;       // 1 : N, in the main map's header
+  std::vector<std::string> credits;     // of the sources (UTF-8), data/qx.crd when any
+  TCrsDefinition system;                // of the map's metres, data/qx.crs when known
+  std::optional<TDrawRules> drawRules;  // the style's, class/qx.drw when any
 };
 
 // The credits the style gives its sources; OpenStreetMap data without one carry the

@@ -328,12 +328,16 @@ private:
       // Named copies: a lambda may not capture a structured binding in every compiler we build with.
       const XY p = point.first;
       const Hit* const hit = point.second;
-      bool inArea = false;
+      const Hit* area = nullptr;
       areas.Query(p, [&](std::size_t k) {
         const Item& a = PlaceItem(placeAreas_[k]);
-        return inArea = a.hit->name == hit->name && InsidePolygon(a.poly, p);
+        if (a.hit->name != hit->name || !InsidePolygon(a.poly, p)) return false;
+        area = a.hit;
+        return true;
       });
-      if (inArea) {
+      if (area) {
+        // One place: the point says what it is, however its area happens to be tagged.
+        if (rankedBy_.emplace(area, hit).second) nodeOf_.emplace(hit, p);
         ++out_.tally.pointsInAreas;
         continue;
       }
@@ -346,8 +350,10 @@ private:
         continue;
       }
       same.push_back(places_.size());
+      nodeOf_.emplace(hit, p);
       places_.push_back({p, hit, style_.classes[std::size_t(hit->cls)].pointRadius, {}, nullptr});
     }
+    RankAreasByPoints();
     if (places_.empty()) return;
     for (std::size_t k = 0; k < places_.size(); ++k) {
       const XY at = places_[k].at;
@@ -384,6 +390,15 @@ private:
       if (!pl.pieces.empty()) {
         if (MergedShapes(k, pl.pieces.front().houses ? buildings_ : builtup_)) continue;
       }
+      // A place known by its point alone is drawn there, as small as its mark: a disk
+      // would claim houses, fields and forest it does not know it has.
+      if (const double mark = style_.classes[std::size_t(pl.hit->cls)].pointMark; mark > 0) {
+        Item it = PlaceShape(pl);
+        it.poly = Circle(pl.at, mark);
+        ++out_.tally.pointsAsMarks;
+        Add(std::move(it));
+        continue;
+      }
       // A disk stops half way to the nearest other place, so that it never covers it.
       double radius = pl.reach;
       near.Query(pl.at, [&](std::size_t o) {
@@ -417,6 +432,39 @@ private:
       ++out_.tally.pointsAsCircles;
       Add(std::move(it));
     }
+  }
+
+  // The settlement areas holding a place point of their name move to the point's class
+  // and take its values (population, kind). Run before the places' shapes are made, while
+  // placeAreas_ still indexes the classes as they are.
+  void RankAreasByPoints() {
+    if (rankedBy_.empty()) return;
+    std::vector<Item> moved;
+    for (std::size_t c = 0; c < out_.byClass.size(); ++c) {
+      if (!plan_.IsSettlement(int(c))) continue;
+      std::vector<Item>& items = out_.byClass[c];
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto by = rankedBy_.find(items[i].hit);
+        if (by != rankedBy_.end()) {
+          items[i].hit = by->second;
+          items[i].cls = by->second->cls;
+          ++out_.tally.areasRankedByPoints;
+        }
+        if (items[i].cls != int(c))
+          moved.push_back(std::move(items[i]));
+        else if (kept++ != i)
+          items[kept - 1] = std::move(items[i]);
+      }
+      items.resize(kept);
+    }
+    for (Item& it : moved) out_.byClass[std::size_t(it.cls)].push_back(std::move(it));
+    // The areas' places in placeAreas_ are no longer where they were.
+    placeAreas_.clear();
+    for (std::size_t c = 0; c < out_.byClass.size(); ++c)
+      if (plan_.IsSettlement(int(c)) || style_.classes[c].pointRadius > 0)
+        for (std::size_t i = 0; i < out_.byClass[c].size(); ++i)
+          if (!out_.byClass[c][i].poly.empty()) placeAreas_.push_back({int(c), i});
   }
 
   const Polygon* OwnMunicipality(const Place& pl) const {
@@ -660,14 +708,21 @@ private:
     Box extent;
     for (std::size_t c = 0; c < out_.byClass.size(); ++c) {
       std::vector<Item>& items = out_.byClass[c];
-      if (!style_.classes[c].clip) {
+      // The sea is the water side of the coastlines in the data's box, and the country's
+      // land outline would cut it down to the harbours inside.
+      if (!style_.classes[c].clip || style_.classes[c].derive == Derive::Sea) {
         for (const Item& it : items)
           extent.Add(it.poly.empty() ? (it.line.empty() ? BoxOf(it.points) : BoxOf(it.line))
                                      : BoxOf(it.poly[0]));
         continue;
       }
+      const bool settlement = plan_.IsSettlement(int(c));
       std::vector<Item> kept;
       for (Item& it : items) {
+        if (settlement && !it.poly.empty() && Abroad(region, it)) {
+          ++out_.tally.foreignPlaces;
+          continue;
+        }
         if (!it.points.empty()) {
           // Summits and bridges on the border are mapped on it, give or take a few
           // metres to either side: they belong to the country.
@@ -703,6 +758,14 @@ private:
                                    : BoxOf(it.poly[0]));
     }
     out_.extent = extent;
+  }
+
+  // A settlement whose place point lies outside the country (or, without a point, most
+  // of whose area does) is a neighbour's: a sliver of it over the border is no place here.
+  bool Abroad(const ClipRegion& country, const Item& it) const {
+    const auto node = nodeOf_.find(it.hit);
+    return !country.Contains(node != nodeOf_.end() ? node->second : PointOnSurface(it.poly),
+                             kBorderPointMetres);
   }
 
   // A settlement in several pieces (built-up areas apart, a multipolygon's parts, an
@@ -806,7 +869,9 @@ private:
     std::size_t index;  // in byClass[cls]
   };
   const Item& PlaceItem(const PlaceArea& a) const { return out_.byClass[std::size_t(a.cls)][a.index]; }
-  std::vector<PlaceArea> placeAreas_;  // the areas of the classes that take place points
+  std::vector<PlaceArea> placeAreas_;                    // the areas of the classes that take place points
+  std::unordered_map<const Hit*, const Hit*> rankedBy_;  // a settlement area's hit: its point's
+  std::unordered_map<const Hit*, XY> nodeOf_;            // a place's hit: its point
   std::map<std::pair<int, std::string>, std::vector<XY>> labels_;
 };
 

@@ -49,6 +49,9 @@ struct PrepareTally {
   long long pointsAsOutlines = 0;        // place points drawn as the named outline around them (quarters)
   long long outlinesOverNeighbours = 0;  // outlines not taken: they hold another place's point
   long long pointsAsCircles = 0;         // place points drawn as round areas
+  long long pointsAsMarks = 0;           // place points drawn as a small mark at the point
+  long long areasRankedByPoints = 0;     // settlement areas that took the rank of the place point inside
+  long long foreignPlaces = 0;           // settlement shapes left out: their place lies abroad
   long long disksInMunicipalities = 0;   // of them cut to the municipality of their name
   long long pointsInAreas = 0;           // place points already drawn as their own area
   long long placesFromAreas = 0;         // places made from named areas (municipalities) lacking one

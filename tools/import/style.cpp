@@ -13,6 +13,7 @@
 #include <set>
 
 #include "classifier/cp1251.h"
+#include "classifier/data_error.h"
 #include "tools/import/input_check.h"
 
 namespace qx::import {
@@ -50,19 +51,33 @@ const char* const kKinds[] = {"point", "line", "area", "text"};
 
 // The keys each kind of object may hold; "about" is a comment anywhere. A misspelt
 // key would otherwise leave its field at the default without a word.
-const char* const kRootKeys[] = {
-    "about",          "attributes",        "symbols", "classes", "builtup", "builtup_buildings",
-    "place_outlines", "places_from_areas", "clip",    "credit",  "osm"};
+const char* const kRootKeys[] = {"about",
+                                 "attributes",
+                                 "symbols",
+                                 "classes",
+                                 "builtup",
+                                 "builtup_buildings",
+                                 "place_outlines",
+                                 "places_from_areas",
+                                 "clip",
+                                 "credit",
+                                 "osm",
+                                 "halo",
+                                 "gap"};
 const char* const kAttributeKeys[] = {"about", "code", "name", "type", "thousands"};
 const char* const kSymbolKeys[] = {"about", "name", "anchor", "rows"};
 const char* const kOwnSymbolKeys[] = {"about", "anchor", "rows"};
 const char* const kSelectorKeys[] = {"about", "layers", "where"};
 const char* const kMappingKeys[] = {"about", "code", "field"};
-const char* const kClassKeys[] = {"about",     "code",       "kind",       "name",         "min_scale",
-                                  "max_scale", "thin_scale", "color",      "pen",          "width",
-                                  "fill",      "outline",    "symbol",     "font_style",   "font_size",
-                                  "select",    "name_field", "attributes", "point_radius", "label_spacing",
-                                  "derive",    "overview",   "clip",       "once"};
+const char* const kClassKeys[] = {
+    "about",     "code",   "kind",       "name",       "min_scale",    "max_scale",     "thin_scale",
+    "color",     "pen",    "width",      "fill",       "outline",      "symbol",        "font_style",
+    "font_size", "select", "name_field", "attributes", "point_radius", "label_spacing", "derive",
+    "overview",  "clip",   "once",       "draw",       "point_mark"};
+// The keys of a class's "draw": those of a class statement of class/qx.drw.
+const char* const kDrawKeys[] = {"about",    "label",   "font",  "style",  "color", "size",  "names",
+                                 "priority", "spacing", "minpx", "suffix", "width", "casing"};
+const char* const kHaloKeys[] = {"about", "color", "pixels"};
 
 // Edits that turn a into b (insert, delete, replace), for the hint at a misspelt key.
 std::size_t Distance(const std::string& a, const std::string& b) {
@@ -419,6 +434,8 @@ public:
     }
     c.pointRadius = Number(o, "point_radius", entry, 0, 0, 100000, false);
     if (c.pointRadius > 0 && c.kind != 3) Fail(entry, "\"point_radius\" is for area classes");
+    c.pointMark = Number(o, "point_mark", entry, 0, 0, 100000, false);
+    if (c.pointMark > 0 && c.pointRadius <= 0) Fail(entry, "\"point_mark\" needs \"point_radius\"");
     c.labelSpacing = Number(o, "label_spacing", entry, 20000, 0, 1e7, false);
     c.overview = Flag(o, "overview", entry, false);
     c.clip = Flag(o, "clip", entry, true);
@@ -426,7 +443,72 @@ public:
     for (const StyleClass& other : st.classes)
       if (other.code == c.code && other.kind == c.kind)
         Fail(entry, "the same code and kind as " + other.entry);
+    if (o.contains("draw")) Draw(o.value("draw"), c, st);
     st.classes.push_back(std::move(c));
+  }
+
+  // A class's drawing rules: the keys and values of its class/qx.drw statement, read by
+  // the same reader the viewer uses, so that a style never writes rules a set cannot hold.
+  void Draw(const QJsonValue& v, const StyleClass& c, Style& st) const {
+    const std::string entry = c.entry + ": \"draw\"";
+    if (!v.isObject()) Fail(entry, "must be an object of drawing rules");
+    const QJsonObject o = v.toObject();
+    KnownKeys(o, kDrawKeys, entry);
+    std::string statement = "class " + c.code + " " + std::to_string(int(c.kind));
+    for (auto it = o.begin(); it != o.end(); ++it) {
+      const std::string key = it.key().toStdString();
+      if (key == "about") continue;
+      std::string value;
+      if (it.value().isDouble()) {
+        value = Format(it.value().toDouble());
+      } else if (it.value().isString()) {
+        value = CleanText(it.value(), entry, key.c_str());
+      } else {
+        Fail(entry, "\"" + key + "\" must be a text or a number");
+      }
+      if (value.empty() || value.find_first_of(" \t") != std::string::npos)
+        Fail(entry, "\"" + key + "\" must be one word, such as \"10-12@12000-2000\"");
+      if (key == "suffix" && std::none_of(c.attributes.begin(), c.attributes.end(),
+                                          [&](const AttrMapping& m) { return m.code == value; }))
+        Fail(entry, "\"suffix\" names attribute \"" + value + "\", which the class does not carry");
+      const std::string rule = key + "=" + value;
+      Rules("class " + c.code + " " + std::to_string(int(c.kind)) + " " + rule, entry,
+            "\"" + key + "\": \"" + value + "\" is out of its form or range (the README lists them)");
+      statement += " " + rule;
+    }
+    TDrawRules one = Rules(statement, entry, "");
+    if (!st.drawRules) st.drawRules.emplace();
+    st.drawRules->Classes.push_back(std::move(one.Classes.at(0)));
+  }
+
+  // "halo": {"color": "R,G,B", "pixels": N} and "gap": N, the rules every caption keeps.
+  void Spacing(const QJsonObject& root, Style& st) const {
+    if (!root.contains("halo") && !root.contains("gap")) return;
+    std::string text;
+    if (root.contains("halo")) {
+      if (!root.value("halo").isObject()) Fail("halo", "must be {\"color\": \"R,G,B\", \"pixels\": N}");
+      const QJsonObject h = root.value("halo").toObject();
+      KnownKeys(h, kHaloKeys, "halo");
+      const std::string colour = Text(h, "color", "halo", false, "255,255,255");
+      const double pixels = Number(h, "pixels", "halo", 2, 0, 4);
+      if (colour.find_first_of(" \t") != std::string::npos) Fail("halo", "\"color\" must be R,G,B");
+      text += "halo " + colour + " " + Format(pixels) + "\n";
+    }
+    if (root.contains("gap")) text += "gap " + Format(Number(root, "gap", "gap", 0, 0, 32)) + "\n";
+    const TDrawRules spacing = Rules(text, root.contains("halo") ? "halo" : "gap",
+                                     "out of range (halo: \"R,G,B\" and 0-4 pixels; gap: 0-32)");
+    if (!st.drawRules) st.drawRules.emplace();
+    st.drawRules->HaloColor = spacing.HaloColor;
+    st.drawRules->HaloPixels = spacing.HaloPixels;
+    st.drawRules->Gap = spacing.Gap;
+  }
+
+  TDrawRules Rules(const std::string& statements, const std::string& entry, const std::string& why) const {
+    try {
+      return ParseDrawRules("qxdraw 1\n" + statements + "\n", file_);
+    } catch (const DataError& e) {
+      Fail(entry, why.empty() ? e.report().detail : why);
+    }
   }
 
   void Osm(const QJsonObject& o, Style& st) const {
@@ -484,6 +566,7 @@ Style ParseStyle(const std::string& json, const std::string& file) {
   const QJsonArray classes = root.value("classes").toArray();
   if (classes.size() > 255) p.Fail("", std::to_string(classes.size()) + " classes: a map holds at most 255");
   for (int i = 0; i < classes.size(); ++i) p.Class(classes[i], i, st);
+  p.Spacing(root, st);
   if (root.contains("builtup")) st.builtup = p.ParseSelector(root.value("builtup"), "builtup");
   if (root.contains("builtup_buildings"))
     st.builtupBuildings = p.ParseSelector(root.value("builtup_buildings"), "builtup_buildings");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "classifier/draw_rules.h"
 #include "tools/import/errors.h"
 
 namespace qx::import {
@@ -63,7 +64,10 @@ struct StyleClass {
   std::vector<Selector> select;
   std::vector<std::string> nameFields;  // first non-empty one names the object
   std::vector<AttrMapping> attributes;
-  double pointRadius = 0;       // area classes: a point feature becomes a round area of this radius (m)
+  double pointRadius = 0;  // area classes: a point feature becomes a round area of this radius (m)
+  // A place point that finds no outline, built-up area or houses within pointRadius is a
+  // round mark of this radius (m) at the point rather than a disk of pointRadius; 0: the disk.
+  double pointMark = 0;
   double labelSpacing = 20000;  // text classes: one label of a name per this many metres
   Derive derive = Derive::None;
   bool overview = false;
@@ -100,6 +104,10 @@ struct Style {
   // closed ways are areas. Empty: GDAL's own configuration.
   std::vector<std::pair<std::string, std::vector<std::string>>> osmLayers;
   std::vector<std::string> osmClosedWaysArePolygons;
+  // How the map is lettered and its lines widen with the zoom ("draw" of the classes,
+  // "halo" and "gap"): written as the set's class/qx.drw. None: the style asks for no
+  // rules, and the set is drawn by its classifier alone.
+  std::optional<TDrawRules> drawRules;
 
   int FindAttribute(const std::string& code) const;
 };

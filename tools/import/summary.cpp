@@ -101,7 +101,10 @@ void PrintSummary(const ImportSummary& s, std::FILE* out) {
   note(p.outlinesOverNeighbours, "named outlines not taken as a place's shape: they hold another place");
   note(p.pointsAsCircles, "place points drawn as round areas by their rank");
   note(p.disksInMunicipalities, "of them cut to the municipality of their name");
+  note(p.pointsAsMarks, "place points drawn as a small mark at the point (nothing around them to take)");
   note(p.pointsInAreas, "place points left out: their own area is drawn");
+  note(p.areasRankedByPoints, "settlement areas ranked by the place point inside them");
+  note(p.foreignPlaces, "settlement shapes left out: their place lies outside the country");
   note(p.placesFromAreas, "places made from named areas where the sources have no place of that name");
   note(p.placesTwice, "place points left out: the same place given again at the same spot");
   note(p.unnamed, "settlement or text features left out: no name");
