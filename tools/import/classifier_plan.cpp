@@ -41,7 +41,7 @@ ClassifierPlan::ClassifierPlan(const Style& style) {
     std::vector<std::uint8_t> attrs;
     if (!c.nameFields.empty()) attrs.push_back(attrIndex_[std::size_t(style.FindAttribute("09"))]);
     for (const AttrMapping& m : c.attributes)
-      attrs.push_back(attrIndex_[std::size_t(style.FindAttribute(m.code))]);
+      if (!m.code.empty()) attrs.push_back(attrIndex_[std::size_t(style.FindAttribute(m.code))]);
     data_.AddClass({c.code, c.kind, c.name, c.minScale, c.maxScale, c.thinScale, c.color, c.symbol, c.pen,
                     c.width, c.fill, c.outline, c.fontStyle, c.fontSize},
                    std::uint8_t(std::min<std::size_t>(order[pos], 255)), attrs);
@@ -104,6 +104,16 @@ std::uint16_t AttributeEncoder::PoolOffset(const std::string& cp1251, bool& ok) 
   }
 }
 
+NameLanguage AttributeEncoder::LanguageLocked(const Hit& hit) const {
+  if (!style_.nameLanguage || hit.cls < 0) return NameLanguage::German;
+  const StyleClass& c = style_.classes[std::size_t(hit.cls)];
+  static const std::string kNone;
+  auto value = [&](int k) -> const std::string& {
+    return c.languageAt >= 0 && std::size_t(k) < hit.values.size() ? hit.values[std::size_t(k)] : kNone;
+  };
+  return LanguageOf(hit.name, value(c.languageAt), value(c.languageAt + 1), germanCountry_);
+}
+
 std::vector<std::uint8_t> AttributeEncoder::Encode(int cls, const Hit& hit, bool withName) {
   std::lock_guard lock(mutex_);
   // The values follow the mapping of the class that selected the feature, which is not
@@ -112,7 +122,7 @@ std::vector<std::uint8_t> AttributeEncoder::Encode(int cls, const Hit& hit, bool
   std::vector<std::uint8_t> block;
   const bool named = withName && !hit.name.empty();
   if (named) {
-    std::string name = ToCp1251(hit.name, &tally_.text);
+    std::string name = ToCp1251(hit.name, &tally_.text, LanguageLocked(hit));
     // The viewer reads a named object's block through a 255-byte text.
     if (name.size() > 200) {
       name = CutCp1251(name, 200);
@@ -123,7 +133,7 @@ std::vector<std::uint8_t> AttributeEncoder::Encode(int cls, const Hit& hit, bool
   const std::size_t limit = named ? 255 : kMaxAttributeBytes;
   for (std::size_t k = 0; k < c.attributes.size() && k < hit.values.size(); ++k) {
     const std::string& value = hit.values[k];
-    if (value.empty()) continue;
+    if (value.empty() || c.attributes[k].code.empty()) continue;
     int ai = style_.FindAttribute(c.attributes[k].code);
     const StyleAttribute* a = &style_.attributes[std::size_t(ai)];
     std::vector<std::uint8_t> one;

@@ -50,25 +50,29 @@ struct AttrTally {
 
 class AttributeEncoder {
 public:
-  AttributeEncoder(const Style& style, ClassifierPlan& plan) : style_(style), plan_(plan) {}
+  // germanCountry: names that do not tell their language are German (see LanguageOf).
+  AttributeEncoder(const Style& style, ClassifierPlan& plan, bool germanCountry = false)
+      : style_(style), plan_(plan), germanCountry_(germanCountry) {}
 
   // The attribute block of one object of class cls: the name (when given and withName)
   // first. Safe to call from several threads.
   std::vector<std::uint8_t> Encode(int cls, const Hit& hit, bool withName = true);
-  // The CP1251 form of a name, as the object and the city index carry it.
-  std::string Name(const std::string& utf8) {
+  // The CP1251 form of a hit's name, as the object and the city index carry it.
+  std::string Name(const Hit& hit) {
     std::lock_guard lock(mutex_);
-    return ToCp1251(utf8, &tally_.text);
+    return ToCp1251(hit.name, &tally_.text, LanguageLocked(hit));
   }
   const AttrTally& Tally() const { return tally_; }
 
 private:
   std::uint16_t PoolOffset(const std::string& cp1251, bool& ok);
+  NameLanguage LanguageLocked(const Hit& hit) const;
 
   const Style& style_;
   ClassifierPlan& plan_;
   std::map<std::string, std::uint16_t> pool_;
   AttrTally tally_;
+  bool germanCountry_ = false;
   std::mutex mutex_;  // the detail sheets of a country are built on several threads
 };
 

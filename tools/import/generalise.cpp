@@ -253,7 +253,7 @@ private:
     return plan_.IsSettlement(c) && !params_.overview && !it.hit->name.empty() && it.mainPiece;
   }
   std::string NameOf(int c, const Item& it) {
-    return NamedByCityIndex(c, it) ? encoder_.Name(it.hit->name) : std::string();
+    return NamedByCityIndex(c, it) ? encoder_.Name(*it.hit) : std::string();
   }
 
   void Emit(int c, MapObject o, const std::string& name, std::size_t request) {

@@ -90,6 +90,9 @@ ImportSummary RunImport(const ImportOptions& o) {
   for (Feature& f : features) f.shape = Shape{};
   s.prepare = prepared.tally;
   s.country = prepared.country;
+  if (style.nameLanguage)
+    s.country += prepared.germanCountry ? "; names German unless they say otherwise (ä written ae)"
+                                        : "; names not German unless they say so (ä written a)";
   s.grid = ChooseGrid(prepared.extent);
   s.times.push_back({"shaping", Since(t)});
 

@@ -23,7 +23,7 @@ SheetLayout::~SheetLayout() = default;
 // One sheet when the detail fits it at its own tolerances (a much larger country is not
 // tried); it is then kept within the limits of its map.
 bool SheetLayout::FitOneSheet(Progress& progress, std::vector<std::string>& fitting) {
-  encoder_ = std::make_unique<AttributeEncoder>(style_, *plan_);
+  encoder_ = std::make_unique<AttributeEncoder>(style_, *plan_, prepared_.germanCountry);
   items_ = ItemsOf(prepared_);
   std::size_t itemCount = 0;
   for (const std::vector<Item>& items : prepared_.byClass) itemCount += items.size();
@@ -48,7 +48,7 @@ void SheetLayout::CutIntoSheets(Progress& progress, std::vector<std::string>& fi
     encoder_.reset();
     sheets_ = std::make_unique<SheetClasses>(SplitClasses(style_, *plan_, threshold));
     sheetPlan_ = std::make_unique<ClassifierPlan>(sheets_->style);
-    encoder_ = std::make_unique<AttributeEncoder>(style_, *sheetPlan_);
+    encoder_ = std::make_unique<AttributeEncoder>(style_, *sheetPlan_, prepared_.germanCountry);
     params_.classes = overview_.classes = sheets_->Takes(false);
     params_.attrClass = overview_.attrClass = sheets_->AttrClasses();
     params_.factor = 1;

@@ -881,12 +881,17 @@ Prepared PrepareItems(const Style& style, const ClassifierPlan& plan, const std:
                       Progress& progress) {
   Prepared out;
   Preparer p(style, plan, out);
+  LetterVote letters;
   progress.Begin("shaping");
   for (std::size_t k = 0; k < features.size(); ++k) {
-    for (const Hit& h : features[k].hits) p.Take(features[k], h);
+    for (const Hit& h : features[k].hits) {
+      p.Take(features[k], h);
+      if (h.cls >= 0 && !h.name.empty()) letters.Add(h.name);
+    }
     if ((k & 4095) == 0) progress.Update(double(k) / double(features.size()), (long long)k);
   }
   p.Finish();
+  out.germanCountry = letters.German();
   progress.End((long long)features.size());
   std::size_t items = 0;
   for (const auto& c : out.byClass) items += c.size();

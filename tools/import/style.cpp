@@ -63,7 +63,9 @@ const char* const kRootKeys[] = {"about",
                                  "credit",
                                  "osm",
                                  "halo",
-                                 "gap"};
+                                 "gap",
+                                 "name_language"};
+const char* const kNameLanguageKeys[] = {"about", "german_name", "language"};
 const char* const kAttributeKeys[] = {"about", "code", "name", "type", "thousands"};
 const char* const kSymbolKeys[] = {"about", "name", "anchor", "rows"};
 const char* const kOwnSymbolKeys[] = {"about", "anchor", "rows"};
@@ -444,6 +446,11 @@ public:
       if (other.code == c.code && other.kind == c.kind)
         Fail(entry, "the same code and kind as " + other.entry);
     if (o.contains("draw")) Draw(o.value("draw"), c, st);
+    if (st.nameLanguage && !c.nameFields.empty()) {
+      c.languageAt = int(c.attributes.size());
+      c.attributes.push_back({"", st.nameLanguage->germanName});
+      c.attributes.push_back({"", st.nameLanguage->languageTag});
+    }
     st.classes.push_back(std::move(c));
   }
 
@@ -565,6 +572,14 @@ Style ParseStyle(const std::string& json, const std::string& file) {
     p.Fail("", "\"classes\" must be a list of at least one class");
   const QJsonArray classes = root.value("classes").toArray();
   if (classes.size() > 255) p.Fail("", std::to_string(classes.size()) + " classes: a map holds at most 255");
+  if (root.contains("name_language")) {
+    if (!root.value("name_language").isObject())
+      p.Fail("name_language", "must be {\"german_name\": FIELD, \"language\": FIELD}");
+    const QJsonObject o = root.value("name_language").toObject();
+    p.KnownKeys(o, kNameLanguageKeys, "name_language");
+    st.nameLanguage = NameLanguageFields{p.Text(o, "german_name", "name_language", false),
+                                         p.Text(o, "language", "name_language", false)};
+  }
   for (int i = 0; i < classes.size(); ++i) p.Class(classes[i], i, st);
   p.Spacing(root, st);
   if (root.contains("builtup")) st.builtup = p.ParseSelector(root.value("builtup"), "builtup");

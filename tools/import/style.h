@@ -68,6 +68,9 @@ struct StyleClass {
   // A place point that finds no outline, built-up area or houses within pointRadius is a
   // round mark of this radius (m) at the point rather than a disk of pointRadius; 0: the disk.
   double pointMark = 0;
+  // attributes[languageAt] and [languageAt + 1], when languageAt >= 0: no attributes of
+  // the map but the name's German name and language tag, read to spell the name.
+  int languageAt = -1;
   double labelSpacing = 20000;  // text classes: one label of a name per this many metres
   Derive derive = Derive::None;
   bool overview = false;
@@ -80,6 +83,12 @@ struct StyleClass {
 
 // What OpenStreetMap's licence asks every map of its data to show.
 inline constexpr char kOsmCredit[] = "© OpenStreetMap contributors";
+
+// The source fields that tell a name's language ("name_language"): its German name
+// (the same text: the name is German) and its language tag.
+struct NameLanguageFields {
+  std::string germanName, languageTag;
+};
 
 struct Style {
   std::string file;  // where it was read from
@@ -108,6 +117,8 @@ struct Style {
   // "halo" and "gap"): written as the set's class/qx.drw. None: the style asks for no
   // rules, and the set is drawn by its classifier alone.
   std::optional<TDrawRules> drawRules;
+  // None: every name is spelt by the German rule (ä as ae), as in sets made before.
+  std::optional<NameLanguageFields> nameLanguage;
 
   int FindAttribute(const std::string& code) const;
 };

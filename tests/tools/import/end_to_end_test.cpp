@@ -55,7 +55,7 @@ TEST(EndToEnd, OsmFileToViewerRenderAndIdentify) {
   EXPECT_GT(std::filesystem::file_size(t.file("map.png")), 2000u);
 
   // A view 8 km across around the town (20 m a pixel, the viewer shows no less than
-  // 7.5 km); its round area of 1200 m radius has its outline 60 pixels east of the centre.
+  // 7.5 km); known by its point alone, it is a small mark at the centre.
   const ReadBack m = ReadMap(out);
   const auto town = m.Named("Заречье");
   ASSERT_EQ(town.size(), 1u);
@@ -68,7 +68,7 @@ TEST(EndToEnd, OsmFileToViewerRenderAndIdentify) {
   char area[200];
   std::snprintf(area, sizeof area, "%.0f,%.0f,%.0f,%.0f", cn - 4000, ce - 4000, cn + 4000, ce + 4000);
   const CommandRun id = Command(std::string(QX_QXVIEW) + " --data " + out + " --size 400x400 --area " + area +
-                                " --identify 260,200");
+                                " --identify 200,200");
   EXPECT_EQ(id.status, 0) << id.out;
   EXPECT_NE(id.out.find("Название:\nЗаречье"), std::string::npos) << id.out;
   EXPECT_NE(id.out.find("12000"), std::string::npos) << id.out;

@@ -126,7 +126,7 @@ const Case kCases[] = {
      2, "style.json: is a named pipe, not a regular file; a style must be a file", Outdir::AsItWas},
     {"a misspelt key in the style",
      [](const auto& t) {
-       WriteText(t.file("style.json"), DefaultStyleWith("\"color\"", "\"colour\""));
+       WriteText(t.file("style.json"), DefaultStyleWith("\"color\": \"silver\"", "\"colour\": \"silver\""));
        return "--style " + t.file("style.json") + " " + CopyMonaco(t, 0);
      },
      2, "style.json: class 1 (", Outdir::AsItWas},

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,17 @@ inline void WriteText(const std::string& path, const std::string& text) {
   ASSERT_TRUE(f) << path;
   std::fwrite(text.data(), 1, text.size(), f);
   std::fclose(f);
+}
+
+// The default style with every occurrence of from replaced by to, written to path.
+inline std::string DefaultStyleEdited(const std::string& path, const std::string& from,
+                                      const std::string& to) {
+  std::ifstream in(QX_DEFAULT_STYLE, std::ios::binary);
+  std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
+  WriteText(path, s);
+  return path;
 }
 
 }  // namespace qx::import::test

@@ -86,13 +86,13 @@ struct Landing {
   int count;
 };
 const Landing kLandings[] = {
-    {"Заречье", "41100000", 3, 1},   // a town by population, a round area
+    {"Заречье", "41100000", 3, 1},   // a town by its kind, a mark at its point
     {"Новоград", "41000000", 3, 1},  // a city by its place tag: its own polygon, the node not again
     {"Новоград", "41010000", 1, 1},  // and the capital's point
     {"Липки", "42100000", 3, 1},     // a village without population: the built-up area around it
     {"Хутор", "42200000", 3, 1},     // a hamlet by population
-    {"Большой", "41000000", 3, 1},   // a town of 150 000 people is a large city
-    {"Посёлок", "41200000", 3, 1},   // 5000 people: an urban-type settlement
+    {"Большой", "41100000", 3, 1},   // a town of 150 000 people is a town all the same
+    {"Посёлок", "41200000", 3, 1},   // a village of 5000 people: the larger villages
     {"Вокзал", "51300000", 1, 1},        {"Светлое", "31120000", 3, 1},
     {"Рыбинка", "31131000", 3, 1},       {"Быстрая", "31440000", 2, 1},  // its two ways joined into one line
     {"Быстрая", "91300000", 4, 1},                                       // its name as a text along it
@@ -112,7 +112,7 @@ TEST_F(OsmScene, EachKindLandsInItsClass) {
   EXPECT_EQ(map_->OfClass("61100000", 2)[0]->Attr("06"), "motorway");
 }
 
-TEST_F(OsmScene, SettlementsCarryTheirAttributesAndRoundAreasTheirRank) {
+TEST_F(OsmScene, SettlementsCarryTheirAttributesAndPointsAloneAreMarks) {
   const MapItem* town = map_->Named("Заречье")[0];
   EXPECT_EQ(town->Attr("03"), "12000");
   EXPECT_EQ(town->Attr("05"), "town");
@@ -120,12 +120,13 @@ TEST_F(OsmScene, SettlementsCarryTheirAttributesAndRoundAreasTheirRank) {
   const MapItem* big = map_->Named("Большой")[0];
   EXPECT_EQ(big->Attr("03"), "");
   EXPECT_EQ(big->Attr("04"), "150");
-  // A town without an area of its own is a round area of 1200 m radius: 2400 grid units across.
+  // A town without an area, built-up land or houses of its own is a mark of 25 m radius at
+  // its point, not a disk of its 1200 m reach: 50 grid units across.
   int x0 = 1 << 20, x1 = -(1 << 20);
   for (TGridPoint p : town->points) x0 = std::min(x0, int(p.x)), x1 = std::max(x1, int(p.x));
   EXPECT_NEAR((x1 - x0) * (map_->header.EastMax - map_->header.EastMin) /
                   (map_->header.GridXMax - map_->header.GridXMin),
-              2400, 60);
+              50, 6);
   // The village took the 800 m square of houses around it.
   const MapItem* village = map_->Named("Липки")[0];
   EXPECT_EQ(village->points.size(), 4u);

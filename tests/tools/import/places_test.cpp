@@ -84,7 +84,9 @@ protected:
   static void SetUpTestSuite() {
     temp_ = new qx::test::TempDir;
     WritePlaces(temp_->file("places.osm"));
-    summary_ = new ImportSummary(RunImport(Options(temp_->file("out"), {temp_->file("places.osm")})));
+    // The default style with disks where a place point finds nothing to take, rather than marks.
+    const std::string disks = DefaultStyleEdited(temp_->file("disks.json"), ", \"point_mark\": 25", "");
+    summary_ = new ImportSummary(RunImport(Options(temp_->file("out"), {temp_->file("places.osm")}, disks)));
     map_ = new ReadBack(ReadMap(temp_->file("out")));
   }
   static void TearDownTestSuite() {
@@ -233,15 +235,18 @@ TEST_F(Places, QuartersAreInTheCityIndexAndTheSetIsClean) {
 struct Extract {
   const char* file;
   std::vector<const char*> places;
+  std::vector<const char*> abroad;  // places of a neighbour whose shapes reach over the border
 };
 
 TEST(RealPlaces, TheCityIndexNamesEveryPlace) {
   const Extract extracts[] = {
       {"/work/shared/osm/monaco.osm.pbf",
        {"Monaco", "Monte-Carlo", "La Condamine", "Fontvieille", "Monaco-Ville", "Larvotto", "La Rousse",
-        "Jardin Exotique", "Les Monegetti", "Sainte-Devote", "Beausoleil"}},
+        "Jardin Exotique", "Les Monegetti", "Sainte-Devote"},
+       {"Beausoleil"}},
       {"/work/shared/osm/liechtenstein-2013-08-03.osm.pbf",
-       {"Vaduz", "Schaan", "Gamprin-Bendern", "Balzers", "Malbun", "Oberplanken", "Mauren"}},
+       {"Vaduz", "Schaan", "Gamprin-Bendern", "Balzers", "Malbun", "Oberplanken", "Mauren"},
+       {}},
   };
   for (const Extract& x : extracts) {
     if (!fs::exists(x.file)) GTEST_SKIP() << x.file << " is not here";
@@ -256,6 +261,7 @@ TEST(RealPlaces, TheCityIndexNamesEveryPlace) {
                                        [&](const std::string& n) { return Cp1251ToUtf8(n) == want; });
       EXPECT_TRUE(indexed) << x.file << ": " << want;
     }
+    for (const char* foreign : x.abroad) EXPECT_TRUE(map.Named(foreign).empty()) << x.file << ": " << foreign;
     // Gamprin-Bendern is mapped twice at one spot: one settlement object.
     if (std::string(x.file).find("liechtenstein") != std::string::npos) {
       EXPECT_EQ(map.Named("Gamprin-Bendern").size(), 1u);
