@@ -434,9 +434,8 @@ private:
     }
   }
 
-  // The settlement areas holding a place point of their name move to the point's class
-  // and take its values (population, kind). Run before the places' shapes are made, while
-  // placeAreas_ still indexes the classes as they are.
+  // The settlement areas holding a place point of their name take its class and values
+  // (population, kind); placeAreas_ then indexes the classes anew.
   void RankAreasByPoints() {
     if (rankedBy_.empty()) return;
     std::vector<Item> moved;
@@ -459,7 +458,6 @@ private:
       items.resize(kept);
     }
     for (Item& it : moved) out_.byClass[std::size_t(it.cls)].push_back(std::move(it));
-    // The areas' places in placeAreas_ are no longer where they were.
     placeAreas_.clear();
     for (std::size_t c = 0; c < out_.byClass.size(); ++c)
       if (plan_.IsSettlement(int(c)) || style_.classes[c].pointRadius > 0)
@@ -708,8 +706,7 @@ private:
     Box extent;
     for (std::size_t c = 0; c < out_.byClass.size(); ++c) {
       std::vector<Item>& items = out_.byClass[c];
-      // The sea is the water side of the coastlines in the data's box, and the country's
-      // land outline would cut it down to the harbours inside.
+      // The sea is the water side of the coastlines: a land outline would leave the harbours.
       if (!style_.classes[c].clip || style_.classes[c].derive == Derive::Sea) {
         for (const Item& it : items)
           extent.Add(it.poly.empty() ? (it.line.empty() ? BoxOf(it.points) : BoxOf(it.line))
@@ -760,8 +757,7 @@ private:
     out_.extent = extent;
   }
 
-  // A settlement whose place point lies outside the country (or, without a point, most
-  // of whose area does) is a neighbour's: a sliver of it over the border is no place here.
+  // A settlement whose place point (else its area's inner point) is abroad is a neighbour's.
   bool Abroad(const ClipRegion& country, const Item& it) const {
     const auto node = nodeOf_.find(it.hit);
     return !country.Contains(node != nodeOf_.end() ? node->second : PointOnSurface(it.poly),
