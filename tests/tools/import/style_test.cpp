@@ -204,6 +204,32 @@ const BadStyle kBadStyles[] = {
      "class 2 (51300000): \"symbol\" holds the control character U+0000"},
     {"a NUL in the credit", "\"attributes\": [", "\"credit\": \"OSM\\u0000\", \"attributes\": [",
      "credit: \"credit\" holds the control character U+0000"},
+    // Drawing rules: read as the set's class/qx.drw reader reads them, named by their key.
+    {"a caption taller than any drawn", "\"overview\": true", "\"draw\": {\"size\": \"12-40@100000-5000\"}",
+     "class 1 (41000000): \"draw\": \"size\": \"12-40@100000-5000\" is out of its form or range"},
+    {"a label place the viewer lacks", "\"overview\": true", "\"draw\": {\"label\": \"curved\"}",
+     "\"draw\": \"label\": \"curved\" is out of its form"},
+    {"a misspelt drawing rule", "\"overview\": true", "\"draw\": {\"colour\": \"0,0,0\"}",
+     "class 1 (41000000): \"draw\": unknown key \"colour\" (did you mean \"color\"?)"},
+    {"a rule value of two words", "\"overview\": true", "\"draw\": {\"width\": \"2@1000 4@500\"}",
+     "\"width\" must be one word"},
+    {"a rule as a list", "\"overview\": true", "\"draw\": {\"priority\": [1]}",
+     "\"priority\" must be a text or a number"},
+    {"a suffix the class does not carry", "\"overview\": true", "\"draw\": {\"suffix\": \"06\"}",
+     "\"suffix\" names attribute \"06\", which the class does not carry"},
+    {"widths rising with the denominator", "\"overview\": true", "\"draw\": {\"width\": \"2@1000,4@50000\"}",
+     "\"width\": \"2@1000,4@50000\" is out of"},
+    {"a halo too wide", "\"attributes\": [",
+     "\"halo\": {\"color\": \"255,255,255\", \"pixels\": 9}, \"attributes\": [",
+     "halo: \"pixels\" is 9, outside 0 .. 4"},
+    {"a halo colour out of range", "\"attributes\": [",
+     "\"halo\": {\"color\": \"300,0,0\"}, \"attributes\": [", "halo: out of range"},
+    {"a gap too wide", "\"attributes\": [", "\"gap\": 40, \"attributes\": [", "gap: \"gap\" is 40"},
+    {"a place mark without a reach", "\"symbol\": \"dot\",", "\"symbol\": \"dot\", \"point_mark\": 5,",
+     "\"point_mark\" needs \"point_radius\""},
+    {"a misspelt name language field", "\"attributes\": [",
+     "\"name_language\": {\"german\": \"name_de\"}, \"attributes\": [",
+     "name_language: unknown key \"german\""},
 };
 
 class StyleErrors : public ::testing::TestWithParam<BadStyle> {};
@@ -230,6 +256,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, StyleErrors, ::testing::ValuesIn(kBadStyles), []
     if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
   return name;
 });
+
+TEST(Style, DrawingRulesAreTheSetsRulesFile) {
+  std::string text = StyleText();
+  text.replace(text.find("\"overview\": true"), 16,
+               "\"overview\": true, \"draw\": {\"label\": \"point\", \"size\": \"16-24@1000000-25000\", "
+               "\"style\": \"b\", \"priority\": 0, \"suffix\": \"03\", \"width\": \"2@50000,5@5000\"}");
+  text.replace(text.find("\"attributes\": ["), 15,
+               "\"halo\": {\"color\": \"250,250,240\", \"pixels\": 2}, \"gap\": 4, \"attributes\": [");
+  const Style st = ParseStyle(text, "s.json");
+  ASSERT_TRUE(st.drawRules);
+  TDrawRules want;
+  want.HaloColor = {250, 250, 240};
+  want.HaloPixels = 2;
+  want.Gap = 4;
+  TClassDrawRule city;
+  city.Code = "41000000";
+  city.Kind = 3;
+  city.Label = TLabelPlace::Point;
+  city.MinPixels = 16, city.MaxPixels = 24;
+  city.FarDenominator = 1000000, city.NearDenominator = 25000;
+  city.Bold = true;
+  city.Priority = 0;
+  city.Suffix = "03";
+  city.Widths = {{2, 50000}, {5, 5000}};
+  want.Classes = {city};
+  EXPECT_EQ(*st.drawRules, want) << DrawRulesText(*st.drawRules);
+  // What the importer writes is what the viewer reads back.
+  EXPECT_EQ(ParseDrawRules(DrawRulesText(*st.drawRules), "qx.drw"), want);
+  // A style without rules asks for none: its sets are drawn by the classifier alone.
+  EXPECT_FALSE(ParseStyle(StyleText(), "s.json").drawRules);
+}
 
 TEST(Style, AConditionMayRunOverSeveralLines) {
   std::string text = StyleText();
