@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "classifier/binary_io.h"
@@ -12,6 +13,7 @@
 #include "classifier/classifier_files.h"
 #include "classifier/classify.h"
 #include "classifier/cp1251.h"
+#include "classifier/draw_rules.h"
 #include "classifier/product_classes.h"
 #include "mapdata/city_index_file.h"
 #include "mapdata/data_set.h"
@@ -72,6 +74,7 @@ public:
     ViewerCheck();
     Classifier();
     LoadClassifierAsViewer();
+    DrawRules();
     Map(kMainMapCode, MapRole::Country);
     for (const std::string& code : DetailSheetCodes(Path(kDataBase))) Map(code, MapRole::Detail);
     Map(kOverviewMapCode, MapRole::Overview);
@@ -291,6 +294,26 @@ private:
       }
     }
   }
+  // class/qx.drw, when the set has one: read as the viewer reads it, each rule for a
+  // class of the classifier.
+  void DrawRules() {
+    const std::string rel = kClassifierBase + std::string(kDrawRulesExtension);
+    std::optional<TDrawRules> rules;
+    try {
+      rules = ReadDrawRulesFile(Path(rel));
+    } catch (const DataError& e) {
+      Report(e.report());
+      return;
+    }
+    if (!rules) return;
+    for (const TClassDrawRule& r : rules->Classes)
+      if (!ci_.classes.empty() && ci_.Find(r.Code, std::uint8_t(r.Kind)) < 0)
+        Problem(rel, "класс " + r.Code,
+                FormatReport("правило для класса вида %d, которого нет в классификаторе", r.Kind));
+    Say(FormatReport("Правила рисования %s: классов %zu, ореол %d пикс., промежуток %d пикс.", rel.c_str(),
+                     rules->Classes.size(), rules->HaloPixels, rules->Gap));
+  }
+
   bool Duplicate(std::size_t i) const {
     for (std::size_t j = 0; j < ci_.classes.size(); ++j)
       if (j != i && ci_.classes[j].Code() == ci_.classes[i].Code() &&

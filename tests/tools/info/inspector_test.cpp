@@ -143,6 +143,38 @@ TEST_F(DamagedCopy, EachFaultIsNamedWithItsFileAndPlace) {
   }
 }
 
+TEST_F(DamagedCopy, TheDrawingRulesAreReadAsTheViewerReadsThem) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* where;  // empty: no problem
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"rules for the set's classes",
+       "qxdraw 1\nhalo 255,255,255 2\nclass 41000000 3 size=16-24@1000000-25000\n", "", ""},
+      {"a halo too wide", "qxdraw 1\nhalo 255,255,255 9\n", "строка 2", "ореол"},
+      {"no first statement", "class 41000000 3\n", "строка 1", "qxdraw 1"},
+      {"a class the classifier lacks", "qxdraw 1\nclass 99999999 2 label=line\n", "класс 99999999",
+       "нет в классификаторе"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = c.text;
+    WriteWholeFile(File("class/qx.drw"), Bytes(text.begin(), text.end()));
+    const Inspection r = InspectDataSet(dir_.path().string());
+    if (*c.where == 0) {
+      EXPECT_EQ(r.ExitStatus(), 0) << List(r);
+      EXPECT_TRUE(std::any_of(r.summary.begin(), r.summary.end(), [](const std::string& l) {
+        return l.find("Правила рисования") != std::string::npos;
+      }));
+    } else {
+      EXPECT_TRUE(Mentions(r, "class/qx.drw", c.where, c.problem)) << List(r);
+      EXPECT_EQ(r.ExitStatus(), 1);
+    }
+  }
+}
+
 TEST_F(DamagedCopy, TheSummaryTellsHowCloseTheMainMapMayBeViewed) {
   struct Case {
     std::uint32_t closest;
