@@ -90,6 +90,8 @@ ImportSummary RunImport(const ImportOptions& o) {
   for (Feature& f : features) f.shape = Shape{};
   s.prepare = prepared.tally;
   s.country = prepared.country;
+  if (prepared.mainDivision)
+    s.country += "; its main division: administrative level " + std::to_string(prepared.mainDivision);
   if (style.nameLanguage)
     s.country += prepared.germanCountry ? "; names German unless they say otherwise (ä written ae)"
                                         : "; names not German unless they say so (ä written a)";

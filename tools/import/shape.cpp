@@ -5,6 +5,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "tools/import/divisions.h"
 #include "tools/import/errors.h"
 #include "tools/import/geo_ops.h"
 
@@ -259,6 +260,7 @@ public:
     PlacePoints();
     Sea();
     ChooseCountry();
+    out_.mainDivision = KeepMainDivision(style_, clip_, out_);
     Clip();
     MarkMainPieces();
     for (std::size_t c = 0; c < out_.byClass.size(); ++c)
@@ -328,15 +330,12 @@ private:
       // Named copies: a lambda may not capture a structured binding in every compiler we build with.
       const XY p = point.first;
       const Hit* const hit = point.second;
-      const Hit* area = nullptr;
+      const Hit* area = nullptr;  // one place with the point, which says what it is
       areas.Query(p, [&](std::size_t k) {
         const Item& a = PlaceItem(placeAreas_[k]);
-        if (a.hit->name != hit->name || !InsidePolygon(a.poly, p)) return false;
-        area = a.hit;
-        return true;
+        return (area = a.hit->name == hit->name && InsidePolygon(a.poly, p) ? a.hit : nullptr) != nullptr;
       });
       if (area) {
-        // One place: the point says what it is, however its area happens to be tagged.
         if (rankedBy_.emplace(area, hit).second) nodeOf_.emplace(hit, p);
         ++out_.tally.pointsInAreas;
         continue;

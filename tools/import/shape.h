@@ -66,6 +66,7 @@ struct Prepared {
   std::vector<std::unique_ptr<Hit>> madeHits;  // of the places made from named areas
   Box extent;                                  // of every item, metres
   std::string country;                         // where the country's outline came from
+  int mainDivision = 0;                        // the administrative level of the main division, 0: none
   bool germanCountry = false;                  // its names are German by their letters (LetterVote)
   PrepareTally tally;
 };

@@ -75,7 +75,7 @@ const char* const kClassKeys[] = {
     "about",     "code",   "kind",       "name",       "min_scale",    "max_scale",     "thin_scale",
     "color",     "pen",    "width",      "fill",       "outline",      "symbol",        "font_style",
     "font_size", "select", "name_field", "attributes", "point_radius", "label_spacing", "derive",
-    "overview",  "clip",   "once",       "draw",       "point_mark"};
+    "overview",  "clip",   "once",       "draw",       "point_mark",   "main_division"};
 // The keys of a class's "draw": those of a class statement of class/qx.drw.
 const char* const kDrawKeys[] = {"about",    "label",   "font",  "style",  "color", "size",  "names",
                                  "priority", "spacing", "minpx", "suffix", "width", "casing"};
@@ -446,6 +446,12 @@ public:
       if (other.code == c.code && other.kind == c.kind)
         Fail(entry, "the same code and kind as " + other.entry);
     if (o.contains("draw")) Draw(o.value("draw"), c, st);
+    if (o.contains("main_division")) {
+      const std::string field = Text(o, "main_division", entry);
+      if (field.empty()) Fail(entry, "\"main_division\" must name the field of the administrative level");
+      c.levelAt = int(c.attributes.size());
+      c.attributes.push_back({"", field});
+    }
     if (st.nameLanguage && !c.nameFields.empty()) {
       c.languageAt = int(c.attributes.size());
       c.attributes.push_back({"", st.nameLanguage->germanName});

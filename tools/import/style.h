@@ -71,6 +71,9 @@ struct StyleClass {
   // attributes[languageAt] and [languageAt + 1], when languageAt >= 0: no attributes of
   // the map but the name's German name and language tag, read to spell the name.
   int languageAt = -1;
+  // attributes[levelAt], when levelAt >= 0: the administrative level ("main_division"
+  // names its field); the class keeps only the country's main division (divisions.h).
+  int levelAt = -1;
   double labelSpacing = 20000;  // text classes: one label of a name per this many metres
   Derive derive = Derive::None;
   bool overview = false;

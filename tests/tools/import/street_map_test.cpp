@@ -142,6 +142,65 @@ TEST_F(StreetMap, TheDrawingRulesLieBesideTheClassifier) {
   EXPECT_EQ(info::InspectDataSet(temp_->file("out")).ExitStatus(), 0);
 }
 
+// The main division is the coarsest level that divides the country, whatever its number:
+// an outline of the whole country, or a neighbour's units, divide nothing.
+TEST(MainDivision, TheCoarsestLevelThatDividesTheCountry) {
+  struct Unit {
+    const char* level;
+    const char* name;
+    double e0, e1;  // its west and east edge, km; it spans the country from south to north
+  };
+  struct Case {
+    const char* what;
+    std::vector<Unit> units;
+    int main;
+    std::vector<const char*> named;
+  };
+  const Case cases[] = {
+      {"districts under a region that is the whole country",
+       {{"4", "Вся", -10, 10},
+        {"7", "Запад", -10, 0},
+        {"7", "Восток", 0, 10},
+        {"8", "Один", -10, -5},
+        {"8", "Два", -5, 0},
+        {"8", "Три", 0, 10}},
+       7,
+       {"Запад", "Восток"}},
+      {"municipalities only, a neighbour's region beside them",
+       {{"8", "Один", -10, -5}, {"8", "Два", -5, 10}, {"6", "Соседняя", 12, 20}, {"6", "Дальняя", 20, 28}},
+       8,
+       {"Один", "Два"}},
+      {"quarters at level 10", {{"10", "Гавань", -10, 0}, {"10", "Скала", 0, 10}}, 10, {"Гавань", "Скала"}},
+      {"no level with two units", {{"7", "Округ", -9, 9}}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qx::test::TempDir t;
+    {
+      OsmXmlWriter w(t.file("d.osm"));
+      w.Ring(Nodes(w, {{-10000, 0}, {10000, 0}, {10000, 10000}, {-10000, 10000}}),
+             {{"boundary", "administrative"}, {"admin_level", "2"}, {"name", "Страна"}});
+      for (const Unit& u : c.units)
+        w.Ring(Nodes(w, {{u.e0 * 1000 + 1, 1},
+                         {u.e1 * 1000 - 1, 1},
+                         {u.e1 * 1000 - 1, 9999},
+                         {u.e0 * 1000 + 1, 9999}}),
+               {{"boundary", "administrative"}, {"admin_level", u.level}, {"name", u.name}});
+    }
+    const ImportSummary s = RunImport(Options(t.file("out"), {t.file("d.osm")}));
+    const std::string says = "its main division: administrative level " + std::to_string(c.main);
+    EXPECT_EQ(s.country.find(says) != std::string::npos, c.main != 0) << s.country;
+    const ReadBack m = ReadMap(t.file("out"));
+    EXPECT_EQ(m.OfClass("82150000", 2).size(), c.named.size());
+    std::vector<std::string> named;
+    for (const MapItem* i : m.OfClass("91550000", 4)) named.push_back(i->name);
+    std::sort(named.begin(), named.end());
+    std::vector<std::string> want(c.named.begin(), c.named.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(named, want);
+  }
+}
+
 // Every class of the default style that names its objects has a rule, and no rule's
 // colour reads at less than 3 : 1 on white.
 TEST(DefaultStyle, EveryNamedClassHasARuleThatReads) {
