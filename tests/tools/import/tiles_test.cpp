@@ -420,8 +420,11 @@ std::vector<std::pair<const ReadBack*, const MapItem*>> DetailObjects(const Deta
 // The ends of pieces that lie on an edge a sheet shares with another each meet the
 // end of a piece in another sheet at the same world position.
 // With allVertices (areas), so does every vertex of a piece on such an edge.
+// A line of the source may itself end on a sheet's edge: trueEnds, when given, are the ends of
+// the class's lines in the set imported whole, and a piece ending within a grid step of one needs
+// no partner.
 void ExpectSeams(const DetailMaps& detail_, const std::string& code, int kind, bool expectSeams = true,
-                 bool allVertices = false) {
+                 bool allVertices = false, const std::vector<World>* trueEnds = nullptr) {
   auto vertices = [&](const MapItem& i) {
     return allVertices ? i.points : std::vector<TGridPoint>{i.points.front(), i.points.back()};
   };
@@ -441,6 +444,10 @@ void ExpectSeams(const DetailMaps& detail_, const std::string& code, int kind, b
                w.second <= h.NorthMax;
       });
       if (!edge || !inner) continue;
+      if (trueEnds && std::any_of(trueEnds->begin(), trueEnds->end(), [&](const World& e) {
+            return std::hypot(e.first - w.first, e.second - w.second) < 3;
+          }))
+        continue;
       ++seams;
       const auto [lo, hi] = ends.equal_range(m->World(p));
       EXPECT_TRUE(std::any_of(lo, hi, [&](const auto& e) { return e.second != m; }))
@@ -658,7 +665,13 @@ TEST(RealSheets, LiechtensteinCutIntoSheetsLosesNothing) {
     // The sheets keep what is smaller than a pixel of the whole country's view too.
     EXPECT_GE(inSheets, inWhole * (1 - 5e-3) - 1) << k.code << " " << k.name;
     EXPECT_LE(inSheets, inWhole * 1.1 + 1) << k.code << " " << k.name;
-    if (k.kind == 2) ExpectSeams(detail, k.code, k.kind, false);
+    if (k.kind == 2) {
+      std::vector<World> ends;
+      for (const MapItem* i : whole.OfClass(from.code, from.kind))
+        if (!i->points.empty())
+          ends.insert(ends.end(), {whole.World(i->points.front()), whole.World(i->points.back())});
+      ExpectSeams(detail, k.code, k.kind, false, false, &ends);
+    }
     compared += inWhole > 0;
   }
   EXPECT_GE(compared, 10);
