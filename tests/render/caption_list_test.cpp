@@ -58,6 +58,7 @@ protected:
     c.SetEscapement(0);
     TCaption& caption = list_.Add(c, column, row, text);
     caption.Tier = tier;
+    caption.NamesSettlement = tier == 0;
     caption.Rank = rank;
     caption.Movable = movable;
     return caption;

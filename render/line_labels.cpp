@@ -1,0 +1,118 @@
+#include "render/line_labels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace qx {
+
+namespace {
+
+// Distances along the line from its first point to each of its points.
+std::vector<double> Lengths(const std::vector<TLinePoint>& points) {
+  std::vector<double> at(points.size(), 0.0);
+  for (std::size_t i = 1; i < points.size(); ++i)
+    at[i] = at[i - 1] + std::hypot(points[i].X - points[i - 1].X, points[i].Y - points[i - 1].Y);
+  return at;
+}
+
+TLinePoint PointAt(const std::vector<TLinePoint>& points, const std::vector<double>& at, double s) {
+  const auto it = std::upper_bound(at.begin(), at.end(), s);
+  if (it == at.begin()) return points.front();
+  if (it == at.end()) return points.back();
+  const std::size_t i = std::size_t(it - at.begin());
+  const double span = at[i] - at[i - 1];
+  const double t = span > 0 ? (s - at[i - 1]) / span : 0.0;
+  return TLinePoint{points[i - 1].X + t * (points[i].X - points[i - 1].X),
+                    points[i - 1].Y + t * (points[i].Y - points[i - 1].Y)};
+}
+
+// Whether the stretch from s0 to s1 keeps within tolerance of its chord a-b, and runs
+// on nearly as far as the chord (a line that doubles back would crowd its letters).
+bool Straight(const std::vector<TLinePoint>& points, const std::vector<double>& at, double s0, double s1,
+              double tolerance, TLinePoint& a, TLinePoint& b) {
+  a = PointAt(points, at, s0);
+  b = PointAt(points, at, s1);
+  const double dx = b.X - a.X, dy = b.Y - a.Y;
+  const double chord = std::hypot(dx, dy);
+  if (chord < 0.92 * (s1 - s0) || chord <= 0) return false;
+  const auto first = std::upper_bound(at.begin(), at.end(), s0);
+  for (auto it = first; it != at.end() && *it < s1; ++it) {
+    const TLinePoint& p = points[std::size_t(it - at.begin())];
+    if (std::abs((p.X - a.X) * dy - (p.Y - a.Y) * dx) / chord > tolerance) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<TLineLabelPlace> PlaceAlongLine(const std::vector<TLinePoint>& points,
+                                            const TLineLabelRequest& r) {
+  std::vector<TLineLabelPlace> places;
+  if (points.size() < 2 || !(r.TextWidth > 0) || !(r.TextHeight > 0)) return places;
+  const std::vector<double> at = Lengths(points);
+  const double total = at.back();
+  const double half = r.TextWidth / 2;
+  const double lo = half + 1, hi = total - half - 1;
+  if (!std::isfinite(total) || hi < lo) return places;
+
+  // The part of the line near the window: the stretches of segments whose bounds meet it
+  // widened by half a name.
+  double seenLo = total, seenHi = 0;
+  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+    const TLinePoint &p = points[i], &q = points[i + 1];
+    if (std::max(p.X, q.X) < r.Left - half || std::min(p.X, q.X) > r.Right + half ||
+        std::max(p.Y, q.Y) < r.Top - half || std::min(p.Y, q.Y) > r.Bottom + half)
+      continue;
+    seenLo = std::min(seenLo, at[i]);
+    seenHi = std::max(seenHi, at[i + 1]);
+  }
+  if (seenLo > seenHi) return places;
+
+  struct Slot {
+    double target, from, to;
+  };
+  std::vector<Slot> slots;
+  if (r.Spacing <= 0) {
+    const double from = std::max(lo, seenLo), to = std::min(hi, seenHi);
+    if (from <= to) slots.push_back({seenLo <= 0 && seenHi >= total ? total / 2 : (from + to) / 2, from, to});
+  } else {
+    const double first = std::floor(seenLo / r.Spacing), last = std::floor(seenHi / r.Spacing);
+    for (double j = first; j <= last && slots.size() < 256; ++j) {
+      const double from = std::max(lo, j * r.Spacing), to = std::min(hi, (j + 1) * r.Spacing);
+      if (from > to) continue;
+      slots.push_back({std::clamp((j + 0.5) * r.Spacing, from, to), from, to});
+    }
+  }
+
+  const double step = std::max(3.0, r.TextHeight / 2);
+  const double tolerance = std::max(1.5, r.TextHeight * 0.2);
+  for (const Slot& slot : slots) {
+    const double reach = std::max(slot.target - slot.from, slot.to - slot.target);
+    for (double d = 0; d <= reach; d += step) {
+      bool found = false;
+      for (const double s : {slot.target + d, slot.target - d}) {
+        if (s < slot.from || s > slot.to) continue;
+        TLinePoint a, b;
+        if (!Straight(points, at, s - half, s + half, tolerance, a, b)) continue;
+        const double mx = (a.X + b.X) / 2, my = (a.Y + b.Y) / 2;
+        if (mx < r.Left || mx >= r.Right || my < r.Top || my >= r.Bottom) continue;
+        double dx = b.X - a.X, dy = b.Y - a.Y;
+        // Read left to right; a line straight up or down reads upwards.
+        if (dx < 0 || (dx == 0 && dy > 0)) {
+          dx = -dx;
+          dy = -dy;
+        }
+        int turn = int(std::lround(std::atan2(-dy, dx) * 1800.0 / std::numbers::pi));
+        turn = ((turn % 3600) + 3600) % 3600;
+        places.push_back({mx, my, turn});
+        found = true;
+        break;
+      }
+      if (found) break;
+    }
+  }
+  return places;
+}
+
+}  // namespace qx

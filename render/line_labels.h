@@ -1,0 +1,38 @@
+// Where a name goes along a line on the screen: on stretches straight enough to carry
+// the letters, never past the line's ends, read left to right (never upside down), and
+// again every so many pixels along a long line.
+#pragma once
+
+#include <vector>
+
+namespace qx {
+
+struct TLinePoint {
+  double X = 0, Y = 0;  // pixels, rows running down
+};
+
+// One name along the line: the middle of its baseline stretch and its turn, in tenths
+// of a degree anticlockwise on the screen (0-3599, never between 900 and 2700 exclusive:
+// the text reads left to right).
+struct TLineLabelPlace {
+  double X = 0, Y = 0;
+  int Escapement = 0;
+};
+
+struct TLineLabelRequest {
+  double TextWidth = 0;   // pixels the name takes along the line
+  double TextHeight = 0;  // its height: the bend a stretch may have grows with it
+  // One name per this many pixels of line; 0: once, at the middle of the line's part in
+  // Window.
+  double Spacing = 0;
+  // The part of the picture the names are wanted in (left, top, right, bottom); a stretch
+  // whose middle lies outside is not tried.
+  double Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+// The places of the name on the line through points (in order). Slots along the line
+// lie at fixed distances from its first point, so a pan keeps the names where they were.
+std::vector<TLineLabelPlace> PlaceAlongLine(const std::vector<TLinePoint>& points,
+                                            const TLineLabelRequest& request);
+
+}  // namespace qx
