@@ -21,6 +21,7 @@ struct TLoggedCaption : TCaptionFont {
   // The pixels its text box covers, turned with the text: the smallest upright rectangle
   // around it, Right and Bottom exclusive.
   TRect Box;
+  int Height = 0;  // of its letters, ascent and descent, in pixels
 };
 
 // A settlement object a paint drew, named or not: its rank (0 for the largest class)
