@@ -135,8 +135,8 @@ std::string FormatCaptionReport(const std::vector<TCaptionFinding>& findings) {
     std::replace(text.begin(), text.end(), '\n', ' ');
     out += text + '\t' + c.ClassCode + '\t' + std::to_string(c.Kind) + '\t' + std::to_string(c.Box.Left) +
            '\t' + std::to_string(c.Box.Top) + '\t' + std::to_string(c.Box.Right) + '\t' +
-           std::to_string(c.Box.Bottom) + '\t' + (f.IsCovered() || f.IsCrossed() ? "covered" : "clear") + '\t' +
-           std::to_string(c.Height) + '\t' + Contrast(f.Contrast) + '\n';
+           std::to_string(c.Box.Bottom) + '\t' + (f.IsCovered() || f.IsCrossed() ? "covered" : "clear") +
+           '\t' + std::to_string(c.Height) + '\t' + Contrast(f.Contrast) + '\n';
   }
   return out;
 }

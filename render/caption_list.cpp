@@ -139,6 +139,7 @@ TCaption& TCaptionList::Add(const TCanvas& canvas, int column, int row, std::str
   c.Gap = lettering_.Gap;
   c.HaloPixels = lettering_.HaloPixels;
   c.HaloColor = lettering_.HaloColor;
+  c.TurnedRoom = lettering_.TurnedRoom;
   captions_.push_back(std::move(c));
   return captions_.back();
 }
@@ -169,8 +170,9 @@ std::vector<TPlacedCaption> TCaptionList::Place(TCanvas& canvas) const {
     const TRect box = CaptionBoxOn(canvas, c.Column, c.Row, c.Text);
     if (box.IsEmpty()) continue;
     // A turned name claims the room of its letters, not the upright box around them.
-    const TRoomBox roomBox =
-        c.Escapement % 3600 == 0 ? TRoomBox::Upright(box) : TurnedRoomOn(canvas, c.Column, c.Row, c.Text);
+    const TRoomBox roomBox = !c.TurnedRoom || c.Escapement % 3600 == 0
+                                 ? TRoomBox::Upright(box)
+                                 : TurnedRoomOn(canvas, c.Column, c.Row, c.Text);
     const int w = box.Width(), h = box.Height();
     if (c.NamesSettlement) {
       // Another piece of a settlement already named nearby adds nothing but clutter.

@@ -53,6 +53,9 @@ struct TCaption : TCaptionFont {
   int Gap = 2;
   int HaloPixels = 0;
   TColor HaloColor = 0;
+  // A turned caption claims the room of its letters; else the upright box around them,
+  // as every caption of a set without drawing rules does.
+  bool TurnedRoom = false;
 };
 
 // Where a caption goes: its index in the list, the point it is drawn at and the pixels
@@ -117,6 +120,7 @@ struct TCaptionLettering {
   int Gap = TCaptionRoom::kGap;
   int HaloPixels = 0;
   TColor HaloColor = 0;
+  bool TurnedRoom = false;
 };
 
 class TCaptionList {

@@ -96,7 +96,10 @@ std::vector<TLineLabelPlace> PlaceAlongLine(const std::vector<TLinePoint>& point
         TLinePoint a, b;
         if (!Straight(points, at, s - half, s + half, tolerance, a, b)) continue;
         const double mx = (a.X + b.X) / 2, my = (a.Y + b.Y) / 2;
-        if (mx < r.Left || mx >= r.Right || my < r.Top || my >= r.Bottom) continue;
+        // A slot's place does not depend on the window (a pan keeps it), only whether it
+        // is wanted.
+        found = true;
+        if (mx < r.Left || mx >= r.Right || my < r.Top || my >= r.Bottom) break;
         double dx = b.X - a.X, dy = b.Y - a.Y;
         // Read left to right; a line straight up or down reads upwards.
         if (dx < 0 || (dx == 0 && dy > 0)) {
@@ -106,7 +109,6 @@ std::vector<TLineLabelPlace> PlaceAlongLine(const std::vector<TLinePoint>& point
         int turn = int(std::lround(std::atan2(-dy, dx) * 1800.0 / std::numbers::pi));
         turn = ((turn % 3600) + 3600) % 3600;
         places.push_back({mx, my, turn});
-        found = true;
         break;
       }
       if (found) break;

@@ -25,8 +25,8 @@ struct TLineLabelRequest {
   // One name per this many pixels of line; 0: once, at the middle of the line's part in
   // Window.
   double Spacing = 0;
-  // The part of the picture the names are wanted in (left, top, right, bottom); a stretch
-  // whose middle lies outside is not tried.
+  // The part of the picture the names are wanted in (left, top, right, bottom): a name
+  // whose middle falls outside is left out.
   double Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 

@@ -69,8 +69,8 @@ void TOptimizedFastMap::DrawMap() {
   captions_ = paintCaptions ? paintCaptions : &ownCaptions_;
   if (Rules) {
     const TDrawRules& rules = Rules->Rules();
-    captions_->SetLettering(TCaptionLettering{rules.Gap, rules.HaloPixels,
-                                              RGB(rules.HaloColor.R, rules.HaloColor.G, rules.HaloColor.B)});
+    captions_->SetLettering(TCaptionLettering{
+        rules.Gap, rules.HaloPixels, RGB(rules.HaloColor.R, rules.HaloColor.G, rules.HaloColor.B), true});
   }
   struct WalkEnd {
     TOptimizedFastMap& map;

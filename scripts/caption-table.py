@@ -3,9 +3,11 @@
 control's zoom step (each extent times 0.6, about the middle), and prints per step how
 legible the lettering is, from qxview --render F.png --list-captions:
 
-  step, view width (m), scale, captions drawn, % of them overlapping another caption,
-  of the view's five largest settlements how many are named (and which are not),
-  captions covered by later drawing.
+  step, view width (m), scale, captions drawn, of them the names along lines and the
+  names of streets and roads, % of them overlapping another caption, of the view's five
+  largest settlements how many are named (and which are not), captions covered (painted
+  over, or crossed by a line up to their letters) and their share, the tallest caption's
+  letters in pixels, the lowest contrast of a caption against what surrounds it.
 
 usage: caption-table.py QXVIEW DATA_DIR [WxH]
 """
@@ -35,7 +37,10 @@ def run(qxview, data, size, area=None):
             settlements.append((f[1], int(f[2]), int(f[3]), int(f[4]), int(f[5]), f[6] == "named"))
         elif line and not line.startswith("#"):
             f = line.split("\t")
-            captions.append((f[0], f[1], int(f[2]), tuple(int(v) for v in f[3:7]), f[7] == "covered"))
+            height = int(f[8]) if len(f) > 8 else 0
+            contrast = float(f[9]) if len(f) > 9 else 0.0
+            captions.append((f[0], f[1], int(f[2]), tuple(int(v) for v in f[3:7]), f[7] == "covered", height,
+                             contrast))
     return view, settlements, captions
 
 
@@ -76,7 +81,8 @@ def main():
     n1, e1, n2, e2, _, closest = view
     mid_n, mid_e = (n1 + n2) / 2, (e1 + e2) / 2
     ext_n, ext_e = n2 - n1, e2 - e1
-    print("step\twidth_m\tscale\tcaptions\toverlap%\tlargest5_named\tcovered\tunnamed")
+    print("step\twidth_m\tscale\tcaptions\tline\tstreet\toverlap%\tlargest5_named\tcovered\tcovered%\t"
+          "tallest_px\tmin_contrast\tunnamed")
     step = 0
     while True:
         area = (mid_n - ext_n / 2, mid_e - ext_e / 2, mid_n + ext_n / 2, mid_e + ext_e / 2)
@@ -85,8 +91,14 @@ def main():
         named = sum(1 for _, n in top if n)
         share = 100.0 * overlapping(captions) / len(captions) if captions else 0.0
         covered = sum(1 for c in captions if c[4])
-        print(f"{step}\t{view[3] - view[1]:.0f}\t{view[4]}\t{len(captions)}\t{share:.1f}\t{named}/{len(top)}\t"
-              f"{covered}\t{', '.join(n for n, ok in top if not ok)}")
+        along = sum(1 for c in captions if c[2] == 2)
+        streets = sum(1 for c in captions if c[2] == 2 and c[1].startswith("61"))
+        covered_share = 100.0 * covered / len(captions) if captions else 0.0
+        tallest = max((c[5] for c in captions), default=0)
+        contrast = min((c[6] for c in captions), default=0.0)
+        print(f"{step}\t{view[3] - view[1]:.0f}\t{view[4]}\t{len(captions)}\t{along}\t{streets}\t{share:.1f}\t"
+              f"{named}/{len(top)}\t{covered}\t{covered_share:.1f}\t{tallest}\t{contrast:.1f}\t"
+              f"{', '.join(n for n, ok in top if not ok)}")
         if not (ext_n > closest and ext_e > closest):
             break
         ext_n *= ZOOM_FACTOR

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,34 @@ TEST(CaptionRoom, KeepsAGapAroundEveryTakenBox) {
       {"past the negative box", {-129 + g, -100, -100, -65}, true},
   };
   for (const auto& c : cases) EXPECT_EQ(room.Free(c.box), c.free) << c.what;
+}
+
+TEST(CaptionRoom, TurnedBoxesMeetOnlyWhereTheirLettersWould) {
+  // A box 100 x 10 turned by 45 degrees about (200, 200): its upright bounds are 78 wide.
+  const double r = std::sqrt(0.5);
+  const TRoomBox turned{200, 200, 50, 5, r, r};
+  const struct {
+    const char* what;
+    TRoomBox box;
+    bool free;
+  } cases[] = {
+      {"the same box", turned, false},
+      {"beside it along its side, within its upright bounds", {200 + 20, 200 + 20, 10, 5, r, r}, true},
+      {"a parallel name one line below", {200 + 14, 200 + 14, 50, 5, r, r}, true},
+      {"a parallel name touching it", {200 + 7, 200 + 7, 50, 5, r, r}, false},
+      {"an upright box over its middle", {200, 200, 5, 5, 1, 0}, false},
+      {"an upright box in its bounds' corner", {165, 165, 8, 8, 1, 0}, true},
+      {"crossing it at right angles", {200, 200, 50, 5, r, -r}, false},
+  };
+  for (const auto& c : cases) {
+    TCaptionRoom room;
+    room.Take(turned);
+    EXPECT_EQ(room.Free(c.box, 2), c.free) << c.what;
+  }
+  // Upright, the room is the box as before.
+  const TRect bounds = turned.Bounds();
+  EXPECT_EQ(bounds.Left, 200 - 39);
+  EXPECT_EQ(bounds.Right, 200 + 39);
 }
 
 // Captions in a 400 x 200 picture, all in one font unless a case says otherwise.

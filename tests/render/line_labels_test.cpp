@@ -1,0 +1,99 @@
+#include "render/line_labels.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace qx {
+namespace {
+
+TLineLabelRequest Request(double width, double spacing = 0) {
+  TLineLabelRequest r;
+  r.TextWidth = width;
+  r.TextHeight = 12;
+  r.Spacing = spacing;
+  r.Left = 0;
+  r.Top = 0;
+  r.Right = 1000;
+  r.Bottom = 1000;
+  return r;
+}
+
+TEST(LineLabels, ANameFollowsItsLineAndReadsLeftToRight) {
+  const struct {
+    const char* what;
+    std::vector<TLinePoint> line;
+    int escapement;  // tenths of a degree, anticlockwise
+  } cases[] = {
+      {"to the right", {{100, 500}, {500, 500}}, 0},
+      {"to the left: turned round", {{500, 500}, {100, 500}}, 0},
+      {"up to the right", {{100, 500}, {400, 200}}, 450},
+      {"down to the left: turned round", {{400, 200}, {100, 500}}, 450},
+      {"down to the right", {{100, 200}, {400, 500}}, 3150},
+      {"straight down: reads upwards", {{300, 100}, {300, 600}}, 900},
+      {"straight up", {{300, 600}, {300, 100}}, 900},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto places = PlaceAlongLine(c.line, Request(100));
+    ASSERT_EQ(places.size(), 1u);
+    EXPECT_EQ(places[0].Escapement, c.escapement);
+    // Once along the line, at its middle.
+    EXPECT_NEAR(places[0].X, (c.line.front().X + c.line.back().X) / 2, 0.5);
+    EXPECT_NEAR(places[0].Y, (c.line.front().Y + c.line.back().Y) / 2, 0.5);
+  }
+}
+
+TEST(LineLabels, NoNameWhereTheLineCannotCarryIt) {
+  const struct {
+    const char* what;
+    std::vector<TLinePoint> line;
+    double width;
+    std::size_t places;
+  } cases[] = {
+      {"shorter than the name", {{100, 100}, {180, 100}}, 100, 0},
+      {"just long enough", {{100, 100}, {204, 100}}, 100, 1},
+      {"one point", {{100, 100}}, 10, 0},
+      {"a tight zigzag all along",
+       {{100, 100}, {120, 130}, {140, 100}, {160, 130}, {180, 100}, {200, 130}, {220, 100}, {240, 130}},
+       100,
+       0},
+      {"a bend, with a straight stretch after it", {{100, 100}, {150, 150}, {200, 100}, {500, 100}}, 100, 1},
+      {"a name of no width", {{100, 100}, {500, 100}}, 0, 0},
+      {"outside the window", {{2000, 100}, {2500, 100}}, 100, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(PlaceAlongLine(c.line, Request(c.width)).size(), c.places);
+  }
+}
+
+TEST(LineLabels, ALongLineRepeatsItsNameWithinItsEnds) {
+  // A line of 900 pixels, a name of 100 every 200 pixels.
+  const std::vector<TLinePoint> line{{50, 300}, {500, 300}, {950, 300}};
+  const auto places = PlaceAlongLine(line, Request(100, 200));
+  ASSERT_GE(places.size(), 4u);
+  EXPECT_LE(places.size(), 5u);
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    EXPECT_GE(places[i].X - 50, 50) << i;  // never past the line's ends
+    EXPECT_LE(places[i].X + 50, 950) << i;
+    if (i) {
+      EXPECT_GE(places[i].X - places[i - 1].X, 100) << i;
+    }
+  }
+  // The slots lie at fixed distances from the line's start: a window over part of the
+  // line keeps the names that fall into it where they were.
+  TLineLabelRequest part = Request(100, 200);
+  part.Left = 400;
+  for (const TLineLabelPlace& p : PlaceAlongLine(line, part)) {
+    EXPECT_GE(p.X, 400);
+    EXPECT_TRUE(std::any_of(places.begin(), places.end(), [&](const TLineLabelPlace& q) {
+      return std::abs(q.X - p.X) < 0.5;
+    })) << p.X;
+  }
+}
+
+}  // namespace
+}  // namespace qx
