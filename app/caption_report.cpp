@@ -118,7 +118,9 @@ std::vector<TCaptionFinding> FindCoveredCaptions(const std::vector<TLoggedCaptio
 
 namespace {
 
+// "-" when nothing of the picture lies around the caption's letters to set it against.
 std::string Contrast(double ratio) {
+  if (!(ratio > 0)) return "-";
   char text[16];
   std::snprintf(text, sizeof text, "%.1f", ratio);
   return text;

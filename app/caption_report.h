@@ -40,7 +40,8 @@ std::vector<TCaptionFinding> FindCoveredCaptions(const std::vector<TLoggedCaptio
 
 // One line per caption, tab-separated: text (UTF-8), class code, kind, left, top, right,
 // bottom (right and bottom exclusive), "covered" (painted over, or crossed up to its
-// letters) or "clear", the height of its letters in pixels, its contrast (one decimal).
+// letters) or "clear", the height of its letters in pixels, its contrast (one decimal; "-" when no
+// pixel of the picture touches its letters).
 std::string FormatCaptionReport(const std::vector<TCaptionFinding>& findings);
 
 // One line per settlement object drawn, after "# settlement", tab-separated: name

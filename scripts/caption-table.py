@@ -38,7 +38,7 @@ def run(qxview, data, size, area=None):
         elif line and not line.startswith("#"):
             f = line.split("\t")
             height = int(f[8]) if len(f) > 8 else 0
-            contrast = float(f[9]) if len(f) > 9 else 0.0
+            contrast = float(f[9]) if len(f) > 9 and f[9] != "-" else None
             captions.append((f[0], f[1], int(f[2]), tuple(int(v) for v in f[3:7]), f[7] == "covered", height,
                              contrast))
     return view, settlements, captions
@@ -95,7 +95,7 @@ def main():
         streets = sum(1 for c in captions if c[2] == 2 and c[1].startswith("61"))
         covered_share = 100.0 * covered / len(captions) if captions else 0.0
         tallest = max((c[5] for c in captions), default=0)
-        contrast = min((c[6] for c in captions), default=0.0)
+        contrast = min((c[6] for c in captions if c[6] is not None), default=0.0)
         print(f"{step}\t{view[3] - view[1]:.0f}\t{view[4]}\t{len(captions)}\t{along}\t{streets}\t{share:.1f}\t"
               f"{named}/{len(top)}\t{covered}\t{covered_share:.1f}\t{tallest}\t{contrast:.1f}\t"
               f"{', '.join(n for n, ok in top if not ok)}")
