@@ -112,6 +112,14 @@ void Paint(benchmark::State& state, const LabelSet& set, bool labels, const Size
   Viewer v(dir, size, set.north, set.east, scale);
   v.main.Redraw();
   for (auto _ : state) v.main.Redraw();
+  // What the paint drew, untimed: the names, and of them those along lines.
+  qx::TCaptionLog log;
+  v.main.SetCaptionLog(&log);
+  v.main.Redraw();
+  v.main.SetCaptionLog(nullptr);
+  state.counters["captions"] = double(log.Captions().size());
+  state.counters["along_lines"] = double(std::count_if(
+      log.Captions().begin(), log.Captions().end(), [](const qx::TLoggedCaption& c) { return c.Kind == 2; }));
 }
 
 double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }

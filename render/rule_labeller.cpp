@@ -51,7 +51,10 @@ void TRuleLabeller::SetFont(TCanvas& canvas, const TClassDrawRule& rule, double 
   canvas.SetFontColor(colour);
   canvas.SetTextColor(colour);
   canvas.SetBrushStyle(bsClear);
-  canvas.SetFontSize(PointsFor(canvas, std::clamp(NamePixels(rule, denominator), 1, kMaxCaptionPixels)));
+  // The rule's pixels are a screen's at 96 dots per inch: a printer's page letters as large.
+  const int pixels = std::clamp(NamePixels(rule, denominator), 1, kMaxCaptionPixels);
+  canvas.SetFontSize(
+      PointsFor(canvas, int(std::lround(pixels * std::max(1.0, canvas.PixelsPerInch() / 96.0)))));
 }
 
 TCaption& TRuleLabeller::Add(TCanvas& canvas, TCaptionList& captions, const TClassDrawRule& rule,
