@@ -105,6 +105,43 @@ protected:
   TCaptionList list_;
 };
 
+TEST_F(CaptionPlacement, RuledNamesGoByPriorityAndKeepTheirGap) {
+  // Two fixed names on one point: the lower priority wins over the larger font.
+  list_.Clear();
+  Add("AWWW", 200, 100, 0, 0, false, 14).Priority = 20;
+  Add("BWWW", 200, 100, 0, 0, false, 10).Priority = 5;
+  EXPECT_EQ(Placed(), (std::vector<std::string>{"BWWW"}));
+  // Side by side with a few pixels between them: the second stands with the usual gap,
+  // not with a wider one.
+  for (const auto& [gap, both] : {std::pair{2, true}, std::pair{12, false}}) {
+    list_.Clear();
+    Add("Left", 100, 100, 1, 0, false).Gap = gap;
+    const TRect box = CaptionBoxOn(picture_->Canvas(), 100, 100, "Left");
+    TCaption& second = Add("Right", 0, 100, 1, 0, false);
+    second.Gap = gap;
+    second.Column = box.Right + 6 + CaptionBoxOn(picture_->Canvas(), 0, 100, "Right").Width() / 2;
+    EXPECT_EQ(Placed().size(), both ? 2u : 1u) << "gap " << gap;
+  }
+}
+
+TEST_F(CaptionPlacement, AHaloSurroundsTheLettersInItsColour) {
+  constexpr TColor halo = RGB(0, 200, 0);
+  for (const int pixels : {0, 2}) {
+    picture_ = std::make_unique<Picture>(400, 200);
+    list_.Clear();
+    TCaption& c = Add("Halo", 200, 80, 1, 0, false, 16);
+    c.HaloPixels = pixels;
+    c.HaloColor = halo;
+    list_.DrawAll(picture_->Canvas());
+    const int ink = picture_->Count(clBlack), band = picture_->Count(halo);
+    EXPECT_GT(ink, 50) << pixels;
+    if (pixels == 0)
+      EXPECT_EQ(band, 0);
+    else
+      EXPECT_GT(band, ink) << "a 2 pixel band holds more pixels than the letters";
+  }
+}
+
 TEST_F(CaptionPlacement, TheMoreImportantKeepsItsPlaceAndAllAreDrawnInTheOrderAdded) {
   // Three captions fixed to one point: only the one with the best claim is drawn.
   const struct {
