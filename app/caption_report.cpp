@@ -138,7 +138,8 @@ std::string FormatCaptionReport(const std::vector<TCaptionFinding>& findings) {
     out += text + '\t' + c.ClassCode + '\t' + std::to_string(c.Kind) + '\t' + std::to_string(c.Box.Left) +
            '\t' + std::to_string(c.Box.Top) + '\t' + std::to_string(c.Box.Right) + '\t' +
            std::to_string(c.Box.Bottom) + '\t' + (f.IsCovered() || f.IsCrossed() ? "covered" : "clear") +
-           '\t' + std::to_string(c.Height) + '\t' + Contrast(f.Contrast) + '\n';
+           '\t' + std::to_string(c.Height) + '\t' + Contrast(f.Contrast) + '\t' +
+           std::to_string(((c.Escapement % 3600) + 3600) % 3600) + '\t' + std::to_string(c.Width) + '\n';
   }
   return out;
 }

@@ -41,7 +41,8 @@ std::vector<TCaptionFinding> FindCoveredCaptions(const std::vector<TLoggedCaptio
 // One line per caption, tab-separated: text (UTF-8), class code, kind, left, top, right,
 // bottom (right and bottom exclusive), "covered" (painted over, or crossed up to its
 // letters) or "clear", the height of its letters in pixels, its contrast (one decimal; "-" when no
-// pixel of the picture touches its letters).
+// pixel of the picture touches its letters), its turn (tenths of a degree anticlockwise)
+// and the width of its text along its baseline in pixels.
 std::string FormatCaptionReport(const std::vector<TCaptionFinding>& findings);
 
 // One line per settlement object drawn, after "# settlement", tab-separated: name

@@ -62,6 +62,7 @@ void TCaptionLog::Add(TCanvas& canvas, int x, int y, const std::string& text, co
   c.TakeFrom(canvas);
   c.Box = CaptionBoxOn(canvas, x, y, text);
   const QFont font = canvas.CurrentFont();
+  c.Width = canvas.TextWidth(text);
   c.Height = TFontFaces::Ascent(font, canvas.FontMetrics(), canvas.Device()) +
              TFontFaces::Descent(font, canvas.FontMetrics(), canvas.Device());
   captions_.push_back(std::move(c));

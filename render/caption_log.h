@@ -22,6 +22,7 @@ struct TLoggedCaption : TCaptionFont {
   // around it, Right and Bottom exclusive.
   TRect Box;
   int Height = 0;  // of its letters, ascent and descent, in pixels
+  int Width = 0;   // of its text along its baseline, in pixels
 };
 
 // A settlement object a paint drew, named or not: its rank (0 for the largest class)

@@ -11,6 +11,7 @@ legible the lettering is, from qxview --render F.png --list-captions:
 
 usage: caption-table.py QXVIEW DATA_DIR [WxH]
 """
+import math
 import os
 import subprocess
 import sys
@@ -39,17 +40,42 @@ def run(qxview, data, size, area=None):
             f = line.split("\t")
             height = int(f[8]) if len(f) > 8 else 0
             contrast = float(f[9]) if len(f) > 9 and f[9] != "-" else None
+            turn = int(f[10]) if len(f) > 10 else 0
+            width = int(f[11]) if len(f) > 11 else 0
             captions.append((f[0], f[1], int(f[2]), tuple(int(v) for v in f[3:7]), f[7] == "covered", height,
-                             contrast))
+                             contrast, turn, width))
     return view, settlements, captions
 
 
+def turned_box(c):
+    """The caption's box turned with its text: middle, half extents and axes. An upright
+    caption (or one of an older report without turn and width) is its box."""
+    left, top, right, bottom = c[3]
+    mx, my = (left + right) / 2, (top + bottom) / 2
+    turn, width, height = c[7], c[8], c[5]
+    if turn % 3600 == 0 or not width or not height:
+        return mx, my, (right - left) / 2, (bottom - top) / 2, (1.0, 0.0), (0.0, 1.0)
+    a = math.radians(turn / 10)
+    return mx, my, width / 2, height / 2, (math.cos(a), -math.sin(a)), (math.sin(a), math.cos(a))
+
+
+def meet(p, q):
+    """Whether two turned boxes overlap: no side's direction parts their shadows."""
+    dx, dy = q[0] - p[0], q[1] - p[1]
+    for n in (p[4], p[5], q[4], q[5]):
+        def reach(b):
+            return b[2] * abs(b[4][0] * n[0] + b[4][1] * n[1]) + b[3] * abs(b[5][0] * n[0] + b[5][1] * n[1])
+        if abs(dx * n[0] + dy * n[1]) >= reach(p) + reach(q) - 1e-9:
+            return False
+    return True
+
+
 def overlapping(captions):
-    boxes = [c[3] for c in captions]
+    boxes = [turned_box(c) for c in captions]
     hit = 0
     for i, a in enumerate(boxes):
         for j, b in enumerate(boxes):
-            if i != j and a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]:
+            if i != j and meet(a, b):
                 hit += 1
                 break
     return hit
