@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <unordered_map>
 
 namespace qx {
 
@@ -44,7 +46,49 @@ bool Straight(const std::vector<TLinePoint>& points, const std::vector<double>& 
   return true;
 }
 
+// A point as a key: pieces meet at the very same grid point, so the same pixel.
+std::int64_t Key(const TLinePoint& p) {
+  return (std::int64_t(std::llround(p.X * 16)) << 32) ^ (std::int64_t(std::llround(p.Y * 16)) & 0xFFFFFFFF);
+}
+
 }  // namespace
+
+std::vector<std::vector<TLinePoint>> JoinPieces(std::vector<std::vector<TLinePoint>> pieces) {
+  std::unordered_multimap<std::int64_t, std::size_t> ends;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (pieces[i].empty()) continue;
+    ends.emplace(Key(pieces[i].front()), i);
+    ends.emplace(Key(pieces[i].back()), i);
+  }
+  std::vector<bool> used(pieces.size(), false);
+  // An unused piece with an end at p, or pieces.size().
+  auto next = [&](const TLinePoint& p) {
+    const auto [first, last] = ends.equal_range(Key(p));
+    for (auto it = first; it != last; ++it)
+      if (!used[it->second]) return it->second;
+    return pieces.size();
+  };
+  std::vector<std::vector<TLinePoint>> chains;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (used[i] || pieces[i].empty()) continue;
+    used[i] = true;
+    std::vector<TLinePoint> chain = std::move(pieces[i]);
+    for (std::size_t j; (j = next(chain.back())) < pieces.size();) {
+      used[j] = true;
+      std::vector<TLinePoint>& q = pieces[j];
+      if (Key(q.front()) != Key(chain.back())) std::reverse(q.begin(), q.end());
+      chain.insert(chain.end(), q.begin() + 1, q.end());
+    }
+    for (std::size_t j; (j = next(chain.front())) < pieces.size();) {
+      used[j] = true;
+      std::vector<TLinePoint>& q = pieces[j];
+      if (Key(q.back()) != Key(chain.front())) std::reverse(q.begin(), q.end());
+      chain.insert(chain.begin(), q.begin(), q.end() - 1);
+    }
+    chains.push_back(std::move(chain));
+  }
+  return chains;
+}
 
 std::vector<TLineLabelPlace> PlaceAlongLine(const std::vector<TLinePoint>& points,
                                             const TLineLabelRequest& r) {
@@ -86,7 +130,7 @@ std::vector<TLineLabelPlace> PlaceAlongLine(const std::vector<TLinePoint>& point
   }
 
   const double step = std::max(3.0, r.TextHeight / 2);
-  const double tolerance = std::max(1.5, r.TextHeight * 0.2);
+  const double tolerance = std::max(1.5, r.TextHeight * 0.35);
   for (const Slot& slot : slots) {
     const double reach = std::max(slot.target - slot.from, slot.to - slot.target);
     for (double d = 0; d <= reach; d += step) {

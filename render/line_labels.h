@@ -30,6 +30,11 @@ struct TLineLabelRequest {
   double Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
+// The pieces of one named line joined end to end where one ends at a point where another
+// starts or ends (a street mapped as many short ways): each chain once, in the order of
+// its first piece; a branch goes on from whichever piece is found first.
+std::vector<std::vector<TLinePoint>> JoinPieces(std::vector<std::vector<TLinePoint>> pieces);
+
 // The places of the name on the line through points (in order). Slots along the line
 // lie at fixed distances from its first point, so a pan keeps the names where they were.
 std::vector<TLineLabelPlace> PlaceAlongLine(const std::vector<TLinePoint>& points,

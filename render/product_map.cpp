@@ -111,6 +111,7 @@ void TOptimizedFastMap::DrawMap() {
         // does; a cancelled paint draws no captions either.
         if (!printing && visited++ % 128 == 0 && !DrawView->ContinuePainting()) {
           casing_ = false;
+          ClassRunDrawn(true);
           return;
         }
         SelectedValid = Model->GetObjectInfo(k, ObjInfo);
@@ -120,6 +121,7 @@ void TOptimizedFastMap::DrawMap() {
       }
     }
     casing_ = false;
+    ClassRunDrawn(false);
   }
   if (captions_ == &ownCaptions_) ownCaptions_.DrawAll(*canvas, DrawView->CaptionLog());
 }
@@ -200,6 +202,16 @@ void TQXMap::DrawRuleLabel(TCanvas& canvas, const TDrawState& state, const TClas
         pixel((double(ObjInfo.XMin) + ObjInfo.XMax) / 2, (double(ObjInfo.YMin) + ObjInfo.YMax) / 2));
   }
   labeller_.Label(canvas, *captions, rule, o, state.ScaleDenominator);
+}
+
+void TQXMap::ClassRunDrawn(bool cancelled) {
+  TCanvas* canvas = DrawView ? DrawView->DrawCanvas() : nullptr;
+  TCaptionList* captions = Captions();
+  if (cancelled || !canvas || !captions) {
+    labeller_.Drop();
+    return;
+  }
+  labeller_.Flush(*canvas, *captions, CurrentState().ScaleDenominator);
 }
 
 void TQXMap::DrawObject() {

@@ -46,6 +46,8 @@ protected:
   const TClassDrawRule* ClassRule() const { return Rules ? Rules->RuleAt(ClassIndex) : nullptr; }
   // The walk draws the casings of a class's lines, under the lines themselves.
   bool DrawingCasing() const { return casing_; }
+  // Told when the walk has drawn the objects of a class run, or stops there cancelled.
+  virtual void ClassRunDrawn(bool /*cancelled*/) {}
 
 private:
   bool casing_ = false;
@@ -83,6 +85,8 @@ public:
   bool CanLocate() override;
   // The base description, then "Название:" and the name for a settlement object.
   void GetAttributeText(std::vector<std::string>& strings) override;
+  // Names the lines of the class run drawn, their pieces joined.
+  void ClassRunDrawn(bool cancelled) override;
 
   const TCityNameSource* CityIndex = nullptr;  // not owned
   TProductClasses ProductClasses;

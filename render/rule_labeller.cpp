@@ -74,6 +74,11 @@ TCaption& TRuleLabeller::Add(TCanvas& canvas, TCaptionList& captions, const TCla
 void TRuleLabeller::Label(TCanvas& canvas, TCaptionList& captions, const TClassDrawRule& rule,
                           const TRuleLabelObject& object, double denominator) {
   if (object.Text.empty() || !Names(rule, denominator)) return;
+  // Rules and names in the order of the rules file: pointers into its one vector.
+  if (rule.Label == TLabelPlace::Line) {
+    if (object.Points.size() >= 2) waiting_[{&rule, object.Text}].push_back(object);
+    return;
+  }
   const TRect& b = object.Bounds;
   if (rule.MinPixelsOnScreen > 0 && std::max(b.Width(), b.Height()) < rule.MinPixelsOnScreen &&
       rule.Label != TLabelPlace::Point)
@@ -96,34 +101,60 @@ void TRuleLabeller::Label(TCanvas& canvas, TCaptionList& captions, const TClassD
           .Movable = true;
       return;
     }
-    case TLabelPlace::Line: {
-      const QFont font = canvas.CurrentFont();
-      const int ascent = TFontFaces::Ascent(font, canvas.FontMetrics(), canvas.Device());
-      const int descent = TFontFaces::Descent(font, canvas.FontMetrics(), canvas.Device());
-      TLineLabelRequest request;
-      request.TextWidth = canvas.TextWidth(object.Text);
-      request.TextHeight = ascent + descent;
-      request.Spacing = rule.Spacing;
-      const TRect clip = canvas.ClipBox();
-      request.Left = clip.Left;
-      request.Top = clip.Top;
-      request.Right = clip.Right;
-      request.Bottom = clip.Bottom;
-      canvas.SetTextAlign(TA_CENTER | TA_BASELINE);
-      // The baseline lies below the line by half the letters' height above it, so that
-      // the name sits on the middle of its line.
-      const double drop = (ascent - descent) / 2.0;
-      for (const TLineLabelPlace& place : PlaceAlongLine(object.Points, request)) {
-        const double a = place.Escapement / 10.0 * std::numbers::pi / 180.0;
-        const double x = place.X + drop * std::sin(a), y = place.Y + drop * std::cos(a);
-        canvas.SetEscapement(place.Escapement);
-        Add(canvas, captions, rule, object, int(std::lround(x)), int(std::lround(y)));
-      }
-      canvas.SetEscapement(0);
-      return;
-    }
     default: return;
   }
+}
+
+void TRuleLabeller::Flush(TCanvas& canvas, TCaptionList& captions, double denominator) {
+  for (auto& [key, pieces] : waiting_) {
+    std::vector<std::vector<TLinePoint>> lines;
+    for (TRuleLabelObject& piece : pieces) lines.push_back(std::move(piece.Points));
+    TRuleLabelObject whole = std::move(pieces.front());
+    for (std::vector<TLinePoint>& line : JoinPieces(std::move(lines))) {
+      double left = line.front().X, right = left, top = line.front().Y, bottom = top;
+      for (const TLinePoint& p : line) {
+        left = std::min(left, p.X);
+        right = std::max(right, p.X);
+        top = std::min(top, p.Y);
+        bottom = std::max(bottom, p.Y);
+      }
+      whole.Bounds = TRect{int(std::floor(left)), int(std::floor(top)), int(std::ceil(right)) + 1,
+                           int(std::ceil(bottom)) + 1};
+      whole.Points = std::move(line);
+      LabelLine(canvas, captions, *key.first, whole, denominator);
+    }
+  }
+  waiting_.clear();
+}
+
+void TRuleLabeller::LabelLine(TCanvas& canvas, TCaptionList& captions, const TClassDrawRule& rule,
+                              const TRuleLabelObject& object, double denominator) {
+  const TRect& b = object.Bounds;
+  if (rule.MinPixelsOnScreen > 0 && std::max(b.Width(), b.Height()) < rule.MinPixelsOnScreen) return;
+  SetFont(canvas, rule, denominator);
+  const QFont font = canvas.CurrentFont();
+  const int ascent = TFontFaces::Ascent(font, canvas.FontMetrics(), canvas.Device());
+  const int descent = TFontFaces::Descent(font, canvas.FontMetrics(), canvas.Device());
+  TLineLabelRequest request;
+  request.TextWidth = canvas.TextWidth(object.Text);
+  request.TextHeight = ascent + descent;
+  request.Spacing = rule.Spacing;
+  const TRect clip = canvas.ClipBox();
+  request.Left = clip.Left;
+  request.Top = clip.Top;
+  request.Right = clip.Right;
+  request.Bottom = clip.Bottom;
+  canvas.SetTextAlign(TA_CENTER | TA_BASELINE);
+  // The baseline lies below the line by half the letters' height above it, so that
+  // the name sits on the middle of its line.
+  const double drop = (ascent - descent) / 2.0;
+  for (const TLineLabelPlace& place : PlaceAlongLine(object.Points, request)) {
+    const double a = place.Escapement / 10.0 * std::numbers::pi / 180.0;
+    const double x = place.X + drop * std::sin(a), y = place.Y + drop * std::cos(a);
+    canvas.SetEscapement(place.Escapement);
+    Add(canvas, captions, rule, object, int(std::lround(x)), int(std::lround(y)));
+  }
+  canvas.SetEscapement(0);
 }
 
 }  // namespace qx

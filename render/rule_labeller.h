@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "classifier/draw_rules.h"
@@ -35,17 +37,28 @@ public:
   // Sets canvas's font to the rule's at scale 1:denominator: face, style, colour, and the
   // largest size in points whose letters are no taller than NamePixels.
   void SetFont(TCanvas& canvas, const TClassDrawRule& rule, double denominator);
-  // Adds the captions of object to captions, as the rule places them.
+  // Adds the captions of object to captions, as the rule places them. An object named
+  // along its line waits for the other pieces of the same line (Flush).
   void Label(TCanvas& canvas, TCaptionList& captions, const TClassDrawRule& rule,
              const TRuleLabelObject& object, double denominator);
+  // Names the lines waiting: the pieces of each name of a class joined end to end, so
+  // that a street mapped as many short ways carries its name where the street as a
+  // whole is long and straight enough.
+  void Flush(TCanvas& canvas, TCaptionList& captions, double denominator);
+  // Forgets the lines waiting (a paint cancelled).
+  void Drop() { waiting_.clear(); }
 
 private:
+  void LabelLine(TCanvas& canvas, TCaptionList& captions, const TClassDrawRule& rule,
+                 const TRuleLabelObject& object, double denominator);
   int PointsFor(TCanvas& canvas, int pixels);
   TCaption& Add(TCanvas& canvas, TCaptionList& captions, const TClassDrawRule& rule,
                 const TRuleLabelObject& object, int column, int row);
 
   // Font sizes found, by pixel height, face, style and resolution.
   std::unordered_map<std::int64_t, int> points_;
+  // The pieces of lines waiting, by rule and name, in the order they came.
+  std::map<std::pair<const TClassDrawRule*, std::string>, std::vector<TRuleLabelObject>> waiting_;
 };
 
 }  // namespace qx

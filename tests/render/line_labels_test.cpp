@@ -95,5 +95,34 @@ TEST(LineLabels, ALongLineRepeatsItsNameWithinItsEnds) {
   }
 }
 
+TEST(LineLabels, PiecesOfOneStreetJoinEndToEnd) {
+  const struct {
+    const char* what;
+    std::vector<std::vector<TLinePoint>> pieces;
+    std::vector<std::size_t> chainSizes;  // points of each chain
+  } cases[] = {
+      {"two in order", {{{0, 0}, {10, 0}}, {{10, 0}, {20, 0}}}, {3}},
+      {"the second drawn the other way", {{{0, 0}, {10, 0}}, {{20, 0}, {10, 0}}}, {3}},
+      {"the second before the first", {{{10, 0}, {20, 0}}, {{0, 0}, {10, 0}}}, {3}},
+      {"three, the middle one last", {{{0, 0}, {10, 0}}, {{20, 0}, {30, 0}}, {{10, 0}, {20, 0}}}, {4}},
+      {"apart", {{{0, 0}, {10, 0}}, {{11, 0}, {20, 0}}}, {2, 2}},
+      {"a branch goes on once", {{{0, 0}, {10, 0}}, {{10, 0}, {20, 0}}, {{10, 0}, {10, 10}}}, {3, 2}},
+      {"a loop", {{{0, 0}, {10, 0}}, {{10, 0}, {10, 10}}, {{10, 10}, {0, 0}}}, {4}},
+      {"an empty piece", {{}, {{0, 0}, {10, 0}}}, {2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto chains = JoinPieces(c.pieces);
+    ASSERT_EQ(chains.size(), c.chainSizes.size());
+    for (std::size_t i = 0; i < chains.size(); ++i) {
+      EXPECT_EQ(chains[i].size(), c.chainSizes[i]) << i;
+      // Every step of a chain is a step of one of the pieces.
+      for (std::size_t k = 1; k < chains[i].size(); ++k)
+        EXPECT_LE(std::hypot(chains[i][k].X - chains[i][k - 1].X, chains[i][k].Y - chains[i][k - 1].Y), 15)
+            << k;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qx
