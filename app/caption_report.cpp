@@ -30,7 +30,11 @@ std::vector<TInk> InkOf(const TLoggedCaption& c, QImage& image) {
   TCanvas canvas(&image);
   canvas.SetBrushStyle(bsClear);
   c.SetOn(canvas);
-  canvas.TextOut(c.X, c.Y, c.Text);
+  if (c.Letters.empty()) canvas.TextOut(c.X, c.Y, c.Text);
+  for (const TCaptionLetter& l : c.Letters) {
+    canvas.SetEscapement(l.Escapement);
+    canvas.TextOut(l.X, l.Y, l.Text);
+  }
   canvas.End();
   std::vector<TInk> ink;
   const int w = image.width(), h = image.height();

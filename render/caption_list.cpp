@@ -167,12 +167,32 @@ std::vector<TPlacedCaption> TCaptionList::Place(TCanvas& canvas) const {
     const TCaption& c = captions_[i];
     if (c.Text.empty()) continue;
     SetUp(canvas, c);
-    const TRect box = CaptionBoxOn(canvas, c.Column, c.Row, c.Text);
-    if (box.IsEmpty()) continue;
-    // A turned name claims the room of its letters, not the upright box around them.
-    const TRoomBox roomBox = !c.TurnedRoom || c.Escapement % 3600 == 0
-                                 ? TRoomBox::Upright(box)
-                                 : TurnedRoomOn(canvas, c.Column, c.Row, c.Text);
+    TRect box;
+    // A turned name claims the room of its letters, not the upright box around them; a
+    // name bent along its line, the room of each letter.
+    std::vector<TRoomBox> roomBoxes;
+    if (c.Letters.empty()) {
+      box = CaptionBoxOn(canvas, c.Column, c.Row, c.Text);
+      if (box.IsEmpty()) continue;
+      roomBoxes.push_back(!c.TurnedRoom || c.Escapement % 3600 == 0
+                              ? TRoomBox::Upright(box)
+                              : TurnedRoomOn(canvas, c.Column, c.Row, c.Text));
+    } else {
+      for (const TCaptionLetter& l : c.Letters) {
+        canvas.SetEscapement(l.Escapement);
+        const TRect b = CaptionBoxOn(canvas, l.X, l.Y, l.Text);
+        if (b.IsEmpty()) continue;
+        box = roomBoxes.empty() ? b
+                                : TRect{std::min(box.Left, b.Left), std::min(box.Top, b.Top),
+                                        std::max(box.Right, b.Right), std::max(box.Bottom, b.Bottom)};
+        roomBoxes.push_back(TurnedRoomOn(canvas, l.X, l.Y, l.Text));
+      }
+      if (roomBoxes.empty()) continue;
+    }
+    auto roomFree = [&](int dx, int dy) {
+      return std::all_of(roomBoxes.begin(), roomBoxes.end(),
+                         [&](const TRoomBox& b) { return room.Free(b.Shifted(dx, dy), c.Gap); });
+    };
     const int w = box.Width(), h = box.Height();
     if (c.NamesSettlement) {
       // Another piece of a settlement already named nearby adds nothing but clutter.
@@ -200,13 +220,12 @@ std::vector<TPlacedCaption> TCaptionList::Place(TCanvas& canvas) const {
       if (!whole && wholeOnly_ && acrossClip_.empty()) continue;
       const auto fits = std::find_if(shifts.begin(), shifts.end(), [&](const std::pair<int, int>& s) {
         const TRect at = Shifted(box, s.first, s.second);
-        const TRoomBox takes = roomBox.Shifted(s.first, s.second);
-        if (whole) return within(at) && room.Free(takes, c.Gap);
-        return Meet(at, clip) && (!wholeOnly_ || standsThere(at)) && room.Free(takes, c.Gap);
+        if (whole) return within(at) && roomFree(s.first, s.second);
+        return Meet(at, clip) && (!wholeOnly_ || standsThere(at)) && roomFree(s.first, s.second);
       });
       if (fits == shifts.end()) continue;
       const TRect at = Shifted(box, fits->first, fits->second);
-      room.Take(roomBox.Shifted(fits->first, fits->second));
+      for (const TRoomBox& b : roomBoxes) room.Take(b.Shifted(fits->first, fits->second));
       placed.push_back(TPlacedCaption{i, c.Column + fits->first, c.Row + fits->second, at});
       if (c.NamesSettlement) named[c.Text].push_back(at);
       break;
@@ -220,18 +239,32 @@ std::vector<TPlacedCaption> TCaptionList::Place(TCanvas& canvas) const {
 
 void TCaptionList::Draw(TCanvas& canvas, const TCaption& c, int column, int row) {
   SetUp(canvas, c);
+  // A name bent along its line goes down letter by letter, each turned its own way; its
+  // halo first under all of its letters.
+  const int dx = column - c.Column, dy = row - c.Row;
+  auto text = [&](int ox, int oy) {
+    if (c.Letters.empty()) {
+      canvas.TextOut(column + ox, row + oy, c.Text);
+      return;
+    }
+    for (const TCaptionLetter& l : c.Letters) {
+      canvas.SetEscapement(l.Escapement);
+      canvas.TextOut(l.X + dx + ox, l.Y + dy + oy, l.Text);
+    }
+  };
   if (c.HaloPixels > 0) {
     // The text again in the halo's colour at every offset within the band's reach: the
     // letters are drawn without smoothing, so the copies make a solid band around each
     // glyph that no line under the name shows through.
     canvas.SetFontColor(c.HaloColor);
     const int r = c.HaloPixels;
-    for (int dy = -r; dy <= r; ++dy)
-      for (int dx = -r; dx <= r; ++dx)
-        if ((dx || dy) && dx * dx + dy * dy <= r * r + 1) canvas.TextOut(column + dx, row + dy, c.Text);
+    for (int oy = -r; oy <= r; ++oy)
+      for (int ox = -r; ox <= r; ++ox)
+        if ((ox || oy) && ox * ox + oy * oy <= r * r + 1) text(ox, oy);
     canvas.SetFontColor(c.FontColor);
   }
-  canvas.TextOut(column, row, c.Text);
+  text(0, 0);
+  canvas.SetEscapement(c.Escapement);
 }
 
 void TCaptionList::BeginPicturePaint(const TRect& clip) {
@@ -269,7 +302,10 @@ void TCaptionList::DrawAll(TCanvas& canvas, TCaptionLog* log) const {
     Draw(canvas, c, p.Column, p.Row);
     if (picturePaint_) drawn_.push_back(TStandingCaption{c.Text, p.Box});
     if (log) {
-      log->Add(canvas, p.Column, p.Row, c.Text, c.ClassCode, c.Kind);
+      if (c.Letters.empty())
+        log->Add(canvas, p.Column, p.Row, c.Text, c.ClassCode, c.Kind);
+      else
+        log->AddBent(canvas, c.Letters, c.Text, c.ClassCode, c.Kind);
       log->MarkNamed(c.Settlement);
     }
   }

@@ -16,6 +16,7 @@
 
 #include "platform/canvas.h"
 #include "render/caption_font.h"
+#include "render/caption_log.h"
 
 namespace qx {
 
@@ -56,6 +57,9 @@ struct TCaption : TCaptionFont {
   // A turned caption claims the room of its letters; else the upright box around them,
   // as every caption of a set without drawing rules does.
   bool TurnedRoom = false;
+  // A name bent along its line: each letter at its own point and turn, in the order of
+  // Text (Column and Row are then the first letter's). Empty for a name in one piece.
+  std::vector<TCaptionLetter> Letters;
 };
 
 // Where a caption goes: its index in the list, the point it is drawn at and the pixels

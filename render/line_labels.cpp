@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <unordered_map>
 
 namespace qx {
@@ -43,6 +44,54 @@ bool Straight(const std::vector<TLinePoint>& points, const std::vector<double>& 
     const TLinePoint& p = points[std::size_t(it - at.begin())];
     if (std::abs((p.X - a.X) * dy - (p.Y - a.Y) * dx) / chord > tolerance) return false;
   }
+  return true;
+}
+
+// The turn of a stretch from a to b read left to right, in tenths of a degree.
+int ReadingTurn(double dx, double dy) {
+  // Read left to right; a line straight up or down reads upwards.
+  if (dx < 0 || (dx == 0 && dy > 0)) {
+    dx = -dx;
+    dy = -dy;
+  }
+  const int turn = int(std::lround(std::atan2(-dy, dx) * 1800.0 / std::numbers::pi));
+  return ((turn % 3600) + 3600) % 3600;
+}
+
+// The smallest difference of two turns, in tenths of a degree.
+int TurnDifference(int a, int b) {
+  const int d = std::abs(a - b) % 3600;
+  return std::min(d, 3600 - d);
+}
+
+// The name bent letter by letter over the stretch s0..s0+width, read left to right: each
+// letter on the chord of its own part, no two neighbours turned more than a cartographer
+// bends a name (22.5 degrees), none upside down. False where the line bends too sharply.
+bool Bend(const std::vector<TLinePoint>& points, const std::vector<double>& at, double s0,
+          const std::vector<double>& advances, TLineLabelPlace& place) {
+  double width = 0;
+  for (double a : advances) width += a;
+  // Which way the name reads: along the line when the stretch runs rightwards overall.
+  const TLinePoint first = PointAt(points, at, s0), last = PointAt(points, at, s0 + width);
+  const bool forward = last.X > first.X || (last.X == first.X && last.Y < first.Y);
+  place.Letters.clear();
+  double s = forward ? s0 : s0 + width;
+  int previous = -1;
+  for (double advance : advances) {
+    const double next = forward ? s + advance : s - advance;
+    const TLinePoint a = PointAt(points, at, s), b = PointAt(points, at, next);
+    const double dx = b.X - a.X, dy = b.Y - a.Y;
+    if (advance > 0 && std::hypot(dx, dy) < 0.7 * advance) return false;
+    // A letter running right to left would stand on its head.
+    if (advance > 0 && dx < -0.2 * advance) return false;
+    const int turn = advance > 0 ? ReadingTurn(dx, dy) : std::max(previous, 0);
+    if (previous >= 0 && TurnDifference(turn, previous) > 225) return false;
+    place.Letters.push_back({(a.X + b.X) / 2, (a.Y + b.Y) / 2, turn, {}});
+    previous = turn;
+    s = next;
+  }
+  if (place.Letters.empty()) return false;
+  place.Escapement = place.Letters.front().Escapement;
   return true;
 }
 
@@ -133,30 +182,34 @@ std::vector<TLineLabelPlace> PlaceAlongLine(const std::vector<TLinePoint>& point
   const double tolerance = std::max(1.5, r.TextHeight * 0.35);
   for (const Slot& slot : slots) {
     const double reach = std::max(slot.target - slot.from, slot.to - slot.target);
-    for (double d = 0; d <= reach; d += step) {
-      bool found = false;
+    bool found = false;
+    std::optional<TLineLabelPlace> bent;
+    for (double d = 0; d <= reach && !found; d += step) {
       for (const double s : {slot.target + d, slot.target - d}) {
         if (s < slot.from || s > slot.to) continue;
         TLinePoint a, b;
-        if (!Straight(points, at, s - half, s + half, tolerance, a, b)) continue;
+        if (!Straight(points, at, s - half, s + half, tolerance, a, b)) {
+          // The first place the bent name fits, kept in case no straight one does.
+          TLineLabelPlace letters;
+          if (!bent && !r.Advances.empty() && Bend(points, at, s - half, r.Advances, letters)) {
+            const TLinePoint mid = PointAt(points, at, s);
+            letters.X = mid.X;
+            letters.Y = mid.Y;
+            bent = std::move(letters);
+          }
+          continue;
+        }
         const double mx = (a.X + b.X) / 2, my = (a.Y + b.Y) / 2;
         // A slot's place does not depend on the window (a pan keeps it), only whether it
         // is wanted.
         found = true;
         if (mx < r.Left || mx >= r.Right || my < r.Top || my >= r.Bottom) break;
-        double dx = b.X - a.X, dy = b.Y - a.Y;
-        // Read left to right; a line straight up or down reads upwards.
-        if (dx < 0 || (dx == 0 && dy > 0)) {
-          dx = -dx;
-          dy = -dy;
-        }
-        int turn = int(std::lround(std::atan2(-dy, dx) * 1800.0 / std::numbers::pi));
-        turn = ((turn % 3600) + 3600) % 3600;
-        places.push_back({mx, my, turn});
+        places.push_back({mx, my, ReadingTurn(b.X - a.X, b.Y - a.Y), {}});
         break;
       }
-      if (found) break;
     }
+    if (!found && bent && bent->X >= r.Left && bent->X < r.Right && bent->Y >= r.Top && bent->Y < r.Bottom)
+      places.push_back(std::move(*bent));
   }
   return places;
 }

@@ -17,6 +17,10 @@ struct TLinePoint {
 struct TLineLabelPlace {
   double X = 0, Y = 0;
   int Escapement = 0;
+  // A name bent with its line: the middle of each letter's baseline stretch and its
+  // turn, in the order of the text (then X, Y are the middle of the name on the line,
+  // Escapement the first letter's).
+  std::vector<TLineLabelPlace> Letters;
 };
 
 struct TLineLabelRequest {
@@ -28,6 +32,10 @@ struct TLineLabelRequest {
   // The part of the picture the names are wanted in (left, top, right, bottom): a name
   // whose middle falls outside is left out.
   double Left = 0, Top = 0, Right = 0, Bottom = 0;
+  // The width of each letter of the name, in order (summing to TextWidth): given, a
+  // slot with no stretch straight enough takes the name bent letter by letter along a
+  // line that bends gently enough; empty, such a slot stays unnamed.
+  std::vector<double> Advances;
 };
 
 // The pieces of one named line joined end to end where one ends at a point where another

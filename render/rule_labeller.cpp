@@ -139,6 +139,9 @@ void TRuleLabeller::LabelLine(TCanvas& canvas, TCaptionList& captions, const TCl
   request.TextWidth = canvas.TextWidth(object.Text);
   request.TextHeight = ascent + descent;
   request.Spacing = rule.Spacing;
+  // Letters set one by one along a bend stand a pixel apart: turned each its own way, they
+  // would run into each other where the line curves.
+  for (char ch : object.Text) request.Advances.push_back(canvas.TextWidth(std::string_view(&ch, 1)) + 1.0);
   const TRect clip = canvas.ClipBox();
   request.Left = clip.Left;
   request.Top = clip.Top;
@@ -148,11 +151,25 @@ void TRuleLabeller::LabelLine(TCanvas& canvas, TCaptionList& captions, const TCl
   // The baseline lies below the line by half the letters' height above it, so that
   // the name sits on the middle of its line.
   const double drop = (ascent - descent) / 2.0;
+  // The point the letters are drawn at for a stretch's middle and turn.
+  auto anchor = [drop](const TLineLabelPlace& p) {
+    const double a = p.Escapement / 10.0 * std::numbers::pi / 180.0;
+    return std::pair{int(std::lround(p.X + drop * std::sin(a))), int(std::lround(p.Y + drop * std::cos(a)))};
+  };
   for (const TLineLabelPlace& place : PlaceAlongLine(object.Points, request)) {
-    const double a = place.Escapement / 10.0 * std::numbers::pi / 180.0;
-    const double x = place.X + drop * std::sin(a), y = place.Y + drop * std::cos(a);
+    if (place.Letters.size() == object.Text.size()) {
+      std::vector<TCaptionLetter> letters;
+      for (std::size_t i = 0; i < place.Letters.size(); ++i) {
+        const auto [x, y] = anchor(place.Letters[i]);
+        letters.push_back({object.Text.substr(i, 1), x, y, place.Letters[i].Escapement});
+      }
+      canvas.SetEscapement(letters.front().Escapement);
+      Add(canvas, captions, rule, object, letters.front().X, letters.front().Y).Letters = std::move(letters);
+      continue;
+    }
+    const auto [x, y] = anchor(place);
     canvas.SetEscapement(place.Escapement);
-    Add(canvas, captions, rule, object, int(std::lround(x)), int(std::lround(y)));
+    Add(canvas, captions, rule, object, x, y);
   }
   canvas.SetEscapement(0);
 }

@@ -95,6 +95,56 @@ TEST(LineLabels, ALongLineRepeatsItsNameWithinItsEnds) {
   }
 }
 
+// A name of 11 letters, 8 pixels each, along an arc of radius r about (300, 300), from
+// the left (angle 162 degrees) to the right (18 degrees) over the top, drawn either way.
+std::vector<TLinePoint> Arc(double r, bool rightwards) {
+  std::vector<TLinePoint> points;
+  for (int i = 0; i <= 40; ++i) {
+    const double a = std::numbers::pi * (0.9 - 0.8 * i / 40.0);
+    points.push_back({300 + r * std::cos(a), 300 - r * std::sin(a)});
+  }
+  if (!rightwards) std::reverse(points.begin(), points.end());
+  return points;
+}
+
+TEST(LineLabels, ANameBendsLetterByLetterWhereNoStretchIsStraight) {
+  const struct {
+    const char* what;
+    double radius;
+    bool rightwards, advances;
+    bool bent;
+  } cases[] = {
+      {"along a bend", 120, true, true, true},
+      {"along a bend drawn the other way", 120, false, true, true},
+      {"without the letters' widths", 120, true, false, false},
+      {"round a bend too tight for letters", 25, true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TLineLabelRequest r = Request(88);
+    if (c.advances) r.Advances.assign(11, 8.0);
+    const auto places = PlaceAlongLine(Arc(c.radius, c.rightwards), r);
+    if (!c.bent) {
+      EXPECT_TRUE(places.empty() || places[0].Letters.empty());
+      continue;
+    }
+    ASSERT_EQ(places.size(), 1u);
+    const auto& letters = places[0].Letters;
+    ASSERT_EQ(letters.size(), 11u);
+    for (std::size_t i = 1; i < letters.size(); ++i) {
+      // Left to right over the top of the arc: each letter right of the one before,
+      // a little more turned clockwise, about a letter's width away.
+      EXPECT_GT(letters[i].X, letters[i - 1].X) << i;
+      const int turn = (letters[i - 1].Escapement - letters[i].Escapement + 3600) % 3600;
+      EXPECT_GT(turn, 0) << i;
+      EXPECT_LE(turn, 225) << i;
+      EXPECT_NEAR(std::hypot(letters[i].X - letters[i - 1].X, letters[i].Y - letters[i - 1].Y), 8, 0.5) << i;
+    }
+    // On the arc.
+    for (const TLineLabelPlace& l : letters) EXPECT_NEAR(std::hypot(l.X - 300, l.Y - 300), c.radius, 0.5);
+  }
+}
+
 TEST(LineLabels, PiecesOfOneStreetJoinEndToEnd) {
   const struct {
     const char* what;
