@@ -65,6 +65,31 @@ TRoomBox TurnedRoomOn(TCanvas& canvas, int x, int y, const std::string& text) {
   return TRoomBox{x + u * c + v * s, y - u * s + v * c, width / 2.0, height / 2.0, c, s};
 }
 
+// The room caption c takes where it was added, and the upright box around all of it
+// (nothing when it has no extent). A turned name claims the room of its letters, not the
+// upright box around them; a name bent along its line, the room of each letter.
+std::vector<TRoomBox> RoomOf(TCanvas& canvas, const TCaption& c, TRect& box) {
+  std::vector<TRoomBox> room;
+  if (c.Letters.empty()) {
+    box = CaptionBoxOn(canvas, c.Column, c.Row, c.Text);
+    if (box.IsEmpty()) return room;
+    room.push_back(!c.TurnedRoom || c.Escapement % 3600 == 0 ? TRoomBox::Upright(box)
+                                                             : TurnedRoomOn(canvas, c.Column, c.Row, c.Text));
+    return room;
+  }
+  for (const TCaptionLetter& l : c.Letters) {
+    canvas.SetEscapement(l.Escapement);
+    const TRect b = CaptionBoxOn(canvas, l.X, l.Y, l.Text);
+    if (b.IsEmpty()) continue;
+    box = room.empty() ? b
+                       : TRect{std::min(box.Left, b.Left), std::min(box.Top, b.Top),
+                               std::max(box.Right, b.Right), std::max(box.Bottom, b.Bottom)};
+    room.push_back(TurnedRoomOn(canvas, l.X, l.Y, l.Text));
+  }
+  canvas.SetEscapement(c.Escapement);
+  return room;
+}
+
 // Whether a and b, the first widened by gap on every side, overlap: the two boxes are
 // apart when their shadows on one of their four sides' directions are.
 bool Overlap(const TRoomBox& a, const TRoomBox& b, int gap) {
@@ -168,27 +193,8 @@ std::vector<TPlacedCaption> TCaptionList::Place(TCanvas& canvas) const {
     if (c.Text.empty()) continue;
     SetUp(canvas, c);
     TRect box;
-    // A turned name claims the room of its letters, not the upright box around them; a
-    // name bent along its line, the room of each letter.
-    std::vector<TRoomBox> roomBoxes;
-    if (c.Letters.empty()) {
-      box = CaptionBoxOn(canvas, c.Column, c.Row, c.Text);
-      if (box.IsEmpty()) continue;
-      roomBoxes.push_back(!c.TurnedRoom || c.Escapement % 3600 == 0
-                              ? TRoomBox::Upright(box)
-                              : TurnedRoomOn(canvas, c.Column, c.Row, c.Text));
-    } else {
-      for (const TCaptionLetter& l : c.Letters) {
-        canvas.SetEscapement(l.Escapement);
-        const TRect b = CaptionBoxOn(canvas, l.X, l.Y, l.Text);
-        if (b.IsEmpty()) continue;
-        box = roomBoxes.empty() ? b
-                                : TRect{std::min(box.Left, b.Left), std::min(box.Top, b.Top),
-                                        std::max(box.Right, b.Right), std::max(box.Bottom, b.Bottom)};
-        roomBoxes.push_back(TurnedRoomOn(canvas, l.X, l.Y, l.Text));
-      }
-      if (roomBoxes.empty()) continue;
-    }
+    const std::vector<TRoomBox> roomBoxes = RoomOf(canvas, c, box);
+    if (roomBoxes.empty()) continue;
     auto roomFree = [&](int dx, int dy) {
       return std::all_of(roomBoxes.begin(), roomBoxes.end(),
                          [&](const TRoomBox& b) { return room.Free(b.Shifted(dx, dy), c.Gap); });

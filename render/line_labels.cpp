@@ -95,6 +95,28 @@ bool Bend(const std::vector<TLinePoint>& points, const std::vector<double>& at, 
   return true;
 }
 
+// Where the names of a line go: once, in the middle of its part in view (spacing 0), or one
+// slot every spacing pixels from its first point; each a target and the stretch within
+// which a name's middle may move from it (lo..hi: where a name stays within the ends).
+struct TSlot {
+  double target, from, to;
+};
+std::vector<TSlot> Slots(double spacing, double lo, double hi, double seenLo, double seenHi, double total) {
+  std::vector<TSlot> slots;
+  if (spacing <= 0) {
+    const double from = std::max(lo, seenLo), to = std::min(hi, seenHi);
+    if (from <= to) slots.push_back({seenLo <= 0 && seenHi >= total ? total / 2 : (from + to) / 2, from, to});
+    return slots;
+  }
+  const double first = std::floor(seenLo / spacing), last = std::floor(seenHi / spacing);
+  for (double j = first; j <= last && slots.size() < 256; ++j) {
+    const double from = std::max(lo, j * spacing), to = std::min(hi, (j + 1) * spacing);
+    if (from > to) continue;
+    slots.push_back({std::clamp((j + 0.5) * spacing, from, to), from, to});
+  }
+  return slots;
+}
+
 // A point as a key: pieces meet at the very same grid point, so the same pixel.
 std::int64_t Key(const TLinePoint& p) {
   return (std::int64_t(std::llround(p.X * 16)) << 32) ^ (std::int64_t(std::llround(p.Y * 16)) & 0xFFFFFFFF);
@@ -162,25 +184,11 @@ std::vector<TLineLabelPlace> PlaceAlongLine(const std::vector<TLinePoint>& point
   }
   if (seenLo > seenHi) return places;
 
-  struct Slot {
-    double target, from, to;
-  };
-  std::vector<Slot> slots;
-  if (r.Spacing <= 0) {
-    const double from = std::max(lo, seenLo), to = std::min(hi, seenHi);
-    if (from <= to) slots.push_back({seenLo <= 0 && seenHi >= total ? total / 2 : (from + to) / 2, from, to});
-  } else {
-    const double first = std::floor(seenLo / r.Spacing), last = std::floor(seenHi / r.Spacing);
-    for (double j = first; j <= last && slots.size() < 256; ++j) {
-      const double from = std::max(lo, j * r.Spacing), to = std::min(hi, (j + 1) * r.Spacing);
-      if (from > to) continue;
-      slots.push_back({std::clamp((j + 0.5) * r.Spacing, from, to), from, to});
-    }
-  }
+  const std::vector<TSlot> slots = Slots(r.Spacing, lo, hi, seenLo, seenHi, total);
 
   const double step = std::max(3.0, r.TextHeight / 2);
   const double tolerance = std::max(1.5, r.TextHeight * 0.35);
-  for (const Slot& slot : slots) {
+  for (const TSlot& slot : slots) {
     const double reach = std::max(slot.target - slot.from, slot.to - slot.target);
     bool found = false;
     std::optional<TLineLabelPlace> bent;
