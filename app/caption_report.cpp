@@ -77,7 +77,22 @@ void MeasureRing(TCaptionFinding& f, const std::vector<TInk>& ink, const std::ve
   const auto most = std::max_element(colours.begin(), colours.end(),
                                      [](const auto& a, const auto& b) { return a.second < b.second; });
   f.Ring = int(ring.size());
-  f.Crossed = f.Ring - most->second;
+  // A line is more than a dot: a pixel of another colour counts only where a pixel next
+  // to it, off the letters, has its colour too, so that a dotted ground's lone dots do not.
+  const QRgb ground = most->first;
+  for (int p : ring) {
+    const int x = p % w, y = p / w;
+    const QRgb colour = picture.pixel(x, y);
+    if (colour == ground) continue;
+    bool run = false;
+    for (int dy = -1; dy <= 1 && !run; ++dy)
+      for (int dx = -1; dx <= 1 && !run; ++dx) {
+        const int nx = x + dx, ny = y + dy;
+        if ((dx || dy) && nx >= 0 && ny >= 0 && nx < w && ny < h && !inked[std::size_t(ny * w + nx)])
+          run = picture.pixel(nx, ny) == colour;
+      }
+    f.Crossed += run;
+  }
   const TColor c = f.Caption.FontColor;
   f.Contrast = ContrastRatio(qRgb(GetRValue(c), GetGValue(c), GetBValue(c)), most->first);
 }

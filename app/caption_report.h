@@ -16,8 +16,8 @@ struct TCaptionFinding {
   int Ink = 0;      // pixels the caption alone sets, not shared with another caption's
   int Covered = 0;  // of those, pixels the final picture shows in another colour
   // The pixels touching its ink that no caption inks, and of those the ones the final
-  // picture shows in another colour than most of them: a line or a symbol drawn under
-  // the name (or after it) that runs up to its letters.
+  // picture shows in another colour than most of them, beside another of that colour: a
+  // line or a symbol drawn under the name (or after it) that runs up to its letters.
   int Ring = 0;
   int Crossed = 0;
   // The contrast of its colour against the colour most of that ring shows (1 to 21).

@@ -96,12 +96,14 @@ TEST(CaptionReport, ALineUnderANameCrossesItUnlessAHaloKeepsItOff) {
     TColor colour;
     bool crossed;
     double contrastMin, contrastMax;
+    bool dots = false;  // a ground of one dark pixel in every 4 x 4
   };
   const Case cases[] = {
       {"on a plain ground", false, 0, clBlack, false, 20.9, 21.1},
       {"a line under it", true, 0, clBlack, true, 20.9, 21.1},
       {"a line under its halo", true, 2, clBlack, false, 20.9, 21.1},
       {"silver on white", false, 0, RGB(192, 192, 192), false, 1.7, 1.9},
+      {"on a ground of lone dots", false, 0, clBlack, false, 20.9, 21.1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -113,6 +115,9 @@ TEST(CaptionReport, ALineUnderANameCrossesItUnlessAHaloKeepsItOff) {
       p.canvas.MoveTo(20, 50);
       p.canvas.LineTo(280, 52);
     }
+    if (c.dots)
+      for (int y = 0; y < 120; y += 4)
+        for (int x = 0; x < 300; x += 4) p.canvas.SetPixel(x, y, RGB(0, 100, 0));
     if (c.halo) {
       for (int dy = -c.halo; dy <= c.halo; ++dy)
         for (int dx = -c.halo; dx <= c.halo; ++dx) {
