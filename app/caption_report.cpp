@@ -158,7 +158,8 @@ std::string FormatCaptionReport(const std::vector<TCaptionFinding>& findings) {
            '\t' + std::to_string(c.Box.Top) + '\t' + std::to_string(c.Box.Right) + '\t' +
            std::to_string(c.Box.Bottom) + '\t' + (f.IsCovered() || f.IsCrossed() ? "covered" : "clear") +
            '\t' + std::to_string(c.Height) + '\t' + Contrast(f.Contrast) + '\t' +
-           std::to_string(((c.Escapement % 3600) + 3600) % 3600) + '\t' + std::to_string(c.Width) + '\n';
+           std::to_string(((c.Escapement % 3600) + 3600) % 3600) + '\t' + std::to_string(c.Width) + '\t' +
+           std::to_string(c.Letters.size()) + '\n';
   }
   return out;
 }

@@ -42,7 +42,8 @@ std::vector<TCaptionFinding> FindCoveredCaptions(const std::vector<TLoggedCaptio
 // bottom (right and bottom exclusive), "covered" (painted over, or crossed up to its
 // letters) or "clear", the height of its letters in pixels, its contrast (one decimal; "-" when no
 // pixel of the picture touches its letters), its turn (tenths of a degree anticlockwise)
-// and the width of its text along its baseline in pixels.
+// (of its first letter when it bends), the width of its text along its baseline in
+// pixels, and the number of letters it was set in one by one (0: in one piece).
 std::string FormatCaptionReport(const std::vector<TCaptionFinding>& findings);
 
 // One line per settlement object drawn, after "# settlement", tab-separated: name

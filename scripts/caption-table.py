@@ -4,7 +4,8 @@ control's zoom step (each extent times 0.6, about the middle), and prints per st
 legible the lettering is, from qxview --render F.png --list-captions:
 
   step, view width (m), scale, captions drawn, of them the names along lines and the
-  names of streets and roads, % of them overlapping another caption, of the view's five
+  names of streets and roads, % of them overlapping another caption (by their turned
+  boxes; names bent letter by letter left out), of the view's five
   largest settlements how many are named (and which are not), captions covered (painted
   over, or crossed by a line up to their letters) and their share, the tallest caption's
   letters in pixels, the lowest contrast of a caption against what surrounds it.
@@ -42,8 +43,9 @@ def run(qxview, data, size, area=None):
             contrast = float(f[9]) if len(f) > 9 and f[9] != "-" else None
             turn = int(f[10]) if len(f) > 10 else 0
             width = int(f[11]) if len(f) > 11 else 0
+            bent = len(f) > 12 and int(f[12]) > 0
             captions.append((f[0], f[1], int(f[2]), tuple(int(v) for v in f[3:7]), f[7] == "covered", height,
-                             contrast, turn, width))
+                             contrast, turn, width, bent))
     return view, settlements, captions
 
 
@@ -71,11 +73,15 @@ def meet(p, q):
 
 
 def overlapping(captions):
+    """Captions whose turned box meets another's. A name bent letter by letter is left out:
+    the report gives no box of each letter, and the box around all of them is no measure."""
     boxes = [turned_box(c) for c in captions]
     hit = 0
     for i, a in enumerate(boxes):
+        if captions[i][9]:
+            continue
         for j, b in enumerate(boxes):
-            if i != j and meet(a, b):
+            if i != j and not captions[j][9] and meet(a, b):
                 hit += 1
                 break
     return hit

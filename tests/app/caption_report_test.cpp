@@ -81,7 +81,7 @@ TEST(CaptionReport, LinesCarryTextClassKindBoxAndState) {
                                                std::to_string(b.Top) + "\t" + std::to_string(b.Right) + "\t" +
                                                std::to_string(b.Bottom) + "\tclear\t" +
                                                std::to_string(findings[0].Caption.Height) + "\t21.0\t0\t" +
-                                               std::to_string(findings[0].Caption.Width) + "\n");
+                                               std::to_string(findings[0].Caption.Width) + "\t0\n");
   EXPECT_GT(findings[0].Caption.Height, 16);
   EXPECT_EQ(b.Top, 40);
   EXPECT_NEAR((b.Left + b.Right) / 2.0, 150, 1);
