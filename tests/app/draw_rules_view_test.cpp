@@ -105,6 +105,41 @@ TEST(DrawRulesView, TheRulesLetterTheRoadAlongItAndTheTownByTheirRules) {
   for (const TLoggedCaption& c : p.captions) EXPECT_NE(c.Text, "Hauptstrasse");
 }
 
+TEST(DrawRulesView, ARuleOnASettlementClassReplacesItsFixedCaption) {
+  test::App();
+  const struct {
+    const char* what;
+    const char* rules;  // nullptr: no rules file
+    bool named;
+    int minHeight, maxHeight;
+  } cases[] = {
+      {"no rules: the fixed caption", nullptr, true, 1, 200},
+      {"label=none: unnamed", "qxdraw 1\nclass 41000000 3 label=none\n", false, 0, 0},
+      {"label=area: the rule's size", "qxdraw 1\nclass 41000000 3 label=area size=13-13@1000-1000\n", true,
+       10, 13},
+      {"a rule for another class only", "qxdraw 1\nclass 20000000 2 width=3@10000000\n", true, 1, 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    const test::AppFixture f = WriteSet(dir.path(), c.rules);
+    // The settlement class letters its objects at every scale.
+    ClassifierData classes = test::AppClassifier();
+    classes.classes[test::kTownClass].ThinScale = 65535;
+    WriteClassifier(f.ClassifierBase(), classes);
+    const auto form = test::LoadedForm(f.dir, 600, 600);
+    const TPainted p = Paint(*form, 1);
+    int named = 0;
+    for (const TLoggedCaption& caption : p.captions)
+      if (Cp1251ToUtf8(caption.Text) == "Berjosowka") {
+        ++named;
+        EXPECT_GE(caption.Height, c.minHeight);
+        EXPECT_LE(caption.Height, c.maxHeight);
+      }
+    EXPECT_EQ(named, c.named ? 1 : 0);
+  }
+}
+
 TEST(DrawRulesView, BandsPaintTheRuledPictureOneThreadPaints) {
   test::App();
   test::TempDir dir;
