@@ -132,6 +132,13 @@ void TDataSetLoader::LoadFiles() {
   report.Append(classify->LoadReports);
 
   main.ProductClasses = ResolveProductClasses(*classify);
+  // Damaged drawing rules are told, and the map drawn by the classifier alone.
+  TDrawRulesLoad rules = LoadDrawRules(classifierPath);
+  if (rules.Damage) report.Add(*rules.Damage);
+  if (rules.Rules) {
+    set.drawRules = std::make_unique<TLabelRules>(std::move(*rules.Rules), *classify);
+    main.Rules = set.drawRules.get();
+  }
   const int nameAttr = classify->FindAttr(kNameAttributeCode);
   if (auto* model = main.FastModel()) model->NameAttribute = std::uint8_t(nameAttr);
 

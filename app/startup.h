@@ -67,8 +67,9 @@ private:
 // load went on without. Made whole by one load and then handed over, never shared while
 // it is being filled.
 struct TLoadedDataSet {
-  TCityIndex cityIndex;            // first: the main map points into it and goes before it
-  TSheetOpenReports sheetReports;  // filled by the main container's first openings
+  TCityIndex cityIndex;                    // first: the main map points into it and goes before it
+  std::unique_ptr<TLabelRules> drawRules;  // the main map points into it too; nullptr: none
+  TSheetOpenReports sheetReports;          // filled by the main container's first openings
   TMapContainer mainContainer;
   TMapContainer viewContainer;
   TQXMap* mainMap = nullptr;       // owned by mainContainer

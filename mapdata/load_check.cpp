@@ -333,6 +333,17 @@ TCoordinateSystemLoad LoadCoordinateSystem(const std::string& base) {
   return out;
 }
 
+TDrawRulesLoad LoadDrawRules(const std::string& classifierPath) {
+  TDrawRulesLoad out;
+  try {
+    out.Rules = ReadDrawRulesFile(classifierPath + kDrawRulesExtension);
+  } catch (const DataError& e) {
+    out.Damage = e.report();
+    out.Damage->loss = Loss::File;
+  }
+  return out;
+}
+
 TDataSetCheck CheckDataSetAsViewer(const std::string& dir, bool fileMode) {
   TDataSetCheck out;
   const std::string data = dir + kDataBase, classes = dir + kClassifierBase;
@@ -354,6 +365,7 @@ TDataSetCheck CheckDataSetAsViewer(const std::string& dir, bool fileMode) {
     classify.LoadClassify(classes);
     out.Skipped.Append(classify.LoadReports);
   });
+  if (std::optional<DamageReport> rules = LoadDrawRules(classes).Damage) out.Skipped.Add(*rules);
   // Without the classifier the class checks of the maps would only repeat its refusal.
   auto mapReports = [&](TFastModel& model, bool classOrdered) {
     out.Skipped.Append(MapLoadReports(model, haveClasses ? &classify : nullptr, classes, classOrdered));

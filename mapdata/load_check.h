@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "classifier/data_error.h"
+#include "classifier/draw_rules.h"
 #include "mapdata/geo_coordinates.h"
 
 namespace qx {
@@ -66,6 +67,15 @@ struct TCoordinateSystemLoad {
   std::optional<DamageReport> Damage;
 };
 TCoordinateSystemLoad LoadCoordinateSystem(const std::string& base);
+
+// The drawing rules beside the classifier at classifierPath ("dir/class/qx"), as the
+// viewer takes them: none and no report when the set has none; none and a report (the
+// file lost: the set is drawn by the classifier alone) when the file is damaged.
+struct TDrawRulesLoad {
+  std::optional<TDrawRules> Rules;
+  std::optional<DamageReport> Damage;
+};
+TDrawRulesLoad LoadDrawRules(const std::string& classifierPath);
 
 // The whole check as the viewer's start-up makes it, without drawing anything: the city
 // index, the classifier, the main map, its detail sheets and the overview under dir

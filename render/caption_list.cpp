@@ -1,10 +1,13 @@
 #include "render/caption_list.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <numeric>
 #include <tuple>
 
+#include "platform/font_faces.h"
 #include "render/caption_log.h"
 
 namespace qx {
@@ -36,7 +39,87 @@ std::vector<std::pair<int, int>> Shifts(int w, int h) {
           {-side, h / 4}, {side, -line}, {-side, -line}, {0, line},       {0, -2 * line}};
 }
 
+// The turned room of the text canvas would draw at (x, y), as CaptionBox turns its box.
+TRoomBox TurnedRoomOn(TCanvas& canvas, int x, int y, const std::string& text) {
+  const QSize extent = canvas.TextExtent(text);
+  const QFont font = canvas.CurrentFont();
+  const int ascent = TFontFaces::Ascent(font, canvas.FontMetrics(), canvas.Device());
+  const int height = ascent + TFontFaces::Descent(font, canvas.FontMetrics(), canvas.Device());
+  const int width = extent.width();
+  const unsigned align = canvas.TextAlign();
+  double left = 0, top = 0;
+  switch (align & 6) {
+    case TA_CENTER: left = -(width / 2); break;
+    case TA_RIGHT: left = -width; break;
+    default: break;
+  }
+  switch (align & 24) {
+    case TA_BASELINE: top = -ascent; break;
+    case TA_BOTTOM: top = -height; break;
+    default: break;
+  }
+  const int turn = ((canvas.Escapement() % 3600) + 3600) % 3600;
+  const double a = turn / 10.0 * std::numbers::pi / 180.0;
+  const double c = std::cos(a), s = std::sin(a);
+  const double u = left + width / 2.0, v = top + height / 2.0;
+  return TRoomBox{x + u * c + v * s, y - u * s + v * c, width / 2.0, height / 2.0, c, s};
+}
+
+// The room caption c takes where it was added, and the upright box around all of it
+// (nothing when it has no extent). A turned name claims the room of its letters, not the
+// upright box around them; a name bent along its line, the room of each letter.
+std::vector<TRoomBox> RoomOf(TCanvas& canvas, const TCaption& c, TRect& box) {
+  std::vector<TRoomBox> room;
+  if (c.Letters.empty()) {
+    box = CaptionBoxOn(canvas, c.Column, c.Row, c.Text);
+    if (box.IsEmpty()) return room;
+    room.push_back(!c.TurnedRoom || c.Escapement % 3600 == 0 ? TRoomBox::Upright(box)
+                                                             : TurnedRoomOn(canvas, c.Column, c.Row, c.Text));
+    return room;
+  }
+  for (const TCaptionLetter& l : c.Letters) {
+    canvas.SetEscapement(l.Escapement);
+    const TRect b = CaptionBoxOn(canvas, l.X, l.Y, l.Text);
+    if (b.IsEmpty()) continue;
+    box = room.empty() ? b
+                       : TRect{std::min(box.Left, b.Left), std::min(box.Top, b.Top),
+                               std::max(box.Right, b.Right), std::max(box.Bottom, b.Bottom)};
+    room.push_back(TurnedRoomOn(canvas, l.X, l.Y, l.Text));
+  }
+  canvas.SetEscapement(c.Escapement);
+  return room;
+}
+
+// Whether a and b, the first widened by gap on every side, overlap: the two boxes are
+// apart when their shadows on one of their four sides' directions are.
+bool Overlap(const TRoomBox& a, const TRoomBox& b, int gap) {
+  const double dx = b.X - a.X, dy = b.Y - a.Y;
+  const double ahw = a.HalfWidth + gap, ahh = a.HalfHeight + gap;
+  const double axes[4][2] = {{a.Cos, -a.Sin}, {a.Sin, a.Cos}, {b.Cos, -b.Sin}, {b.Sin, b.Cos}};
+  for (const auto& n : axes) {
+    const double ra =
+        ahw * std::abs(a.Cos * n[0] - a.Sin * n[1]) + ahh * std::abs(a.Sin * n[0] + a.Cos * n[1]);
+    const double rb = b.HalfWidth * std::abs(b.Cos * n[0] - b.Sin * n[1]) +
+                      b.HalfHeight * std::abs(b.Sin * n[0] + b.Cos * n[1]);
+    // A rounding error must not part two upright boxes that touch.
+    if (std::abs(dx * n[0] + dy * n[1]) >= ra + rb - 1e-9) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+TRoomBox TRoomBox::Upright(const TRect& r) {
+  return TRoomBox{
+      (r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0, r.Width() / 2.0, r.Height() / 2.0, 1, 0};
+}
+
+TRect TRoomBox::Bounds() const {
+  const double w = HalfWidth * std::abs(Cos) + HalfHeight * std::abs(Sin);
+  const double h = HalfWidth * std::abs(Sin) + HalfHeight * std::abs(Cos);
+  return TRect{int(std::floor(X - w + 1e-9)), int(std::floor(Y - h + 1e-9)), int(std::ceil(X + w - 1e-9)),
+               int(std::ceil(Y + h - 1e-9))};
+}
 
 template <typename F>
 void TCaptionRoom::ForCells(const TRect& box, F&& f) {
@@ -47,15 +130,16 @@ void TCaptionRoom::ForCells(const TRect& box, F&& f) {
     for (int x = x0; x <= x1; ++x) f((std::int64_t(y) << 32) ^ std::uint32_t(x));
 }
 
-bool TCaptionRoom::Free(const TRect& box) const {
-  const TRect wide{box.Left - kGap, box.Top - kGap, box.Right + kGap, box.Bottom + kGap};
+bool TCaptionRoom::Free(const TRoomBox& box, int gap) const {
+  const TRect b = box.Bounds();
+  const TRect wide{b.Left - gap, b.Top - gap, b.Right + gap, b.Bottom + gap};
   bool free = true;
   ForCells(wide, [&](std::int64_t key) {
     if (!free) return;
     auto it = cells_.find(key);
     if (it == cells_.end()) return;
     for (std::size_t i : it->second)
-      if (Meet(boxes_[i], wide)) {
+      if (Overlap(box, boxes_[i], gap)) {
         free = false;
         return;
       }
@@ -63,11 +147,11 @@ bool TCaptionRoom::Free(const TRect& box) const {
   return free;
 }
 
-void TCaptionRoom::Take(const TRect& box) {
-  if (box.IsEmpty()) return;
+void TCaptionRoom::Take(const TRoomBox& box) {
+  if (!(box.HalfWidth > 0) || !(box.HalfHeight > 0)) return;
   const std::size_t i = boxes_.size();
   boxes_.push_back(box);
-  ForCells(box, [&](std::int64_t key) { cells_[key].push_back(i); });
+  ForCells(box.Bounds(), [&](std::int64_t key) { cells_[key].push_back(i); });
 }
 
 TCaption& TCaptionList::Add(const TCanvas& canvas, int column, int row, std::string text) {
@@ -77,6 +161,10 @@ TCaption& TCaptionList::Add(const TCanvas& canvas, int column, int row, std::str
   c.TextColor = canvas.TextColor();
   c.Column = column;
   c.Row = row;
+  c.Gap = lettering_.Gap;
+  c.HaloPixels = lettering_.HaloPixels;
+  c.HaloColor = lettering_.HaloColor;
+  c.TurnedRoom = lettering_.TurnedRoom;
   captions_.push_back(std::move(c));
   return captions_.back();
 }
@@ -91,7 +179,7 @@ std::vector<TPlacedCaption> TCaptionList::Place(TCanvas& canvas) const {
   std::iota(order.begin(), order.end(), std::size_t(0));
   auto claim = [&](std::size_t i) {
     const TCaption& c = captions_[i];
-    return std::make_tuple(c.Tier, !inside(c), c.Rank, -c.FontSize, -c.Size, i);
+    return std::make_tuple(c.Tier, !inside(c), c.Priority, c.Rank, -c.FontSize, -c.Size, i);
   };
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return claim(a) < claim(b); });
 
@@ -104,10 +192,15 @@ std::vector<TPlacedCaption> TCaptionList::Place(TCanvas& canvas) const {
     const TCaption& c = captions_[i];
     if (c.Text.empty()) continue;
     SetUp(canvas, c);
-    const TRect box = CaptionBoxOn(canvas, c.Column, c.Row, c.Text);
-    if (box.IsEmpty()) continue;
+    TRect box;
+    const std::vector<TRoomBox> roomBoxes = RoomOf(canvas, c, box);
+    if (roomBoxes.empty()) continue;
+    auto roomFree = [&](int dx, int dy) {
+      return std::all_of(roomBoxes.begin(), roomBoxes.end(),
+                         [&](const TRoomBox& b) { return room.Free(b.Shifted(dx, dy), c.Gap); });
+    };
     const int w = box.Width(), h = box.Height();
-    if (c.Tier == 0) {
+    if (c.NamesSettlement) {
       // Another piece of a settlement already named nearby adds nothing but clutter.
       auto it = named.find(c.Text);
       if (it != named.end() && std::any_of(it->second.begin(), it->second.end(), [&](const TRect& b) {
@@ -133,14 +226,14 @@ std::vector<TPlacedCaption> TCaptionList::Place(TCanvas& canvas) const {
       if (!whole && wholeOnly_ && acrossClip_.empty()) continue;
       const auto fits = std::find_if(shifts.begin(), shifts.end(), [&](const std::pair<int, int>& s) {
         const TRect at = Shifted(box, s.first, s.second);
-        if (whole) return within(at) && room.Free(at);
-        return Meet(at, clip) && (!wholeOnly_ || standsThere(at)) && room.Free(at);
+        if (whole) return within(at) && roomFree(s.first, s.second);
+        return Meet(at, clip) && (!wholeOnly_ || standsThere(at)) && roomFree(s.first, s.second);
       });
       if (fits == shifts.end()) continue;
       const TRect at = Shifted(box, fits->first, fits->second);
-      room.Take(at);
+      for (const TRoomBox& b : roomBoxes) room.Take(b.Shifted(fits->first, fits->second));
       placed.push_back(TPlacedCaption{i, c.Column + fits->first, c.Row + fits->second, at});
-      if (c.Tier == 0) named[c.Text].push_back(at);
+      if (c.NamesSettlement) named[c.Text].push_back(at);
       break;
     }
   }
@@ -152,7 +245,32 @@ std::vector<TPlacedCaption> TCaptionList::Place(TCanvas& canvas) const {
 
 void TCaptionList::Draw(TCanvas& canvas, const TCaption& c, int column, int row) {
   SetUp(canvas, c);
-  canvas.TextOut(column, row, c.Text);
+  // A name bent along its line goes down letter by letter, each turned its own way; its
+  // halo first under all of its letters.
+  const int dx = column - c.Column, dy = row - c.Row;
+  auto text = [&](int ox, int oy) {
+    if (c.Letters.empty()) {
+      canvas.TextOut(column + ox, row + oy, c.Text);
+      return;
+    }
+    for (const TCaptionLetter& l : c.Letters) {
+      canvas.SetEscapement(l.Escapement);
+      canvas.TextOut(l.X + dx + ox, l.Y + dy + oy, l.Text);
+    }
+  };
+  if (c.HaloPixels > 0) {
+    // The text again in the halo's colour at every offset within the band's reach: the
+    // letters are drawn without smoothing, so the copies make a solid band around each
+    // glyph that no line under the name shows through.
+    canvas.SetFontColor(c.HaloColor);
+    const int r = c.HaloPixels;
+    for (int oy = -r; oy <= r; ++oy)
+      for (int ox = -r; ox <= r; ++ox)
+        if ((ox || oy) && ox * ox + oy * oy <= r * r + 1) text(ox, oy);
+    canvas.SetFontColor(c.FontColor);
+  }
+  text(0, 0);
+  canvas.SetEscapement(c.Escapement);
 }
 
 void TCaptionList::BeginPicturePaint(const TRect& clip) {
@@ -190,7 +308,10 @@ void TCaptionList::DrawAll(TCanvas& canvas, TCaptionLog* log) const {
     Draw(canvas, c, p.Column, p.Row);
     if (picturePaint_) drawn_.push_back(TStandingCaption{c.Text, p.Box});
     if (log) {
-      log->Add(canvas, p.Column, p.Row, c.Text, c.ClassCode, c.Kind);
+      if (c.Letters.empty())
+        log->Add(canvas, p.Column, p.Row, c.Text, c.ClassCode, c.Kind);
+      else
+        log->AddBent(canvas, c.Letters, c.Text, c.ClassCode, c.Kind);
       log->MarkNamed(c.Settlement);
     }
   }

@@ -16,6 +16,7 @@
 
 #include "platform/canvas.h"
 #include "render/caption_font.h"
+#include "render/caption_log.h"
 
 namespace qx {
 
@@ -43,6 +44,22 @@ struct TCaption : TCaptionFont {
   bool Movable = false;
   // The caption log's entry of the settlement it names; -1 for none.
   int Settlement = -1;
+  // A settlement's name: another piece of the same settlement close by is not named again.
+  bool NamesSettlement = false;
+  // Within a tier, a lower Priority goes first (a data set's drawing rules give it; 0
+  // for every caption of a set without them).
+  int Priority = 0;
+  // The least room to the captions placed before it, and the band of HaloColor drawn
+  // around its letters (0: none).
+  int Gap = 2;
+  int HaloPixels = 0;
+  TColor HaloColor = 0;
+  // A turned caption claims the room of its letters; else the upright box around them,
+  // as every caption of a set without drawing rules does.
+  bool TurnedRoom = false;
+  // A name bent along its line: each letter at its own point and turn, in the order of
+  // Text (Column and Row are then the first letter's). Empty for a name in one piece.
+  std::vector<TCaptionLetter> Letters;
 };
 
 // Where a caption goes: its index in the list, the point it is drawn at and the pixels
@@ -53,13 +70,35 @@ struct TPlacedCaption {
   TRect Box;
 };
 
+// The room a caption's text takes: a box turned with the text about its middle (rows
+// running down, the turn anticlockwise on the screen).
+struct TRoomBox {
+  double X = 0, Y = 0;
+  double HalfWidth = 0, HalfHeight = 0;
+  double Cos = 1, Sin = 0;
+
+  static TRoomBox Upright(const TRect& r);
+  // The smallest upright rectangle of whole pixels around it.
+  TRect Bounds() const;
+  TRoomBox Shifted(int dx, int dy) const {
+    TRoomBox b = *this;
+    b.X += dx;
+    b.Y += dy;
+    return b;
+  }
+};
+
 // The boxes already taken on the picture, looked up by cells of a coarse grid so that a
 // paint of thousands of captions tests each only against its neighbours.
 class TCaptionRoom {
 public:
-  // No taken box comes closer than Gap pixels to box.
-  bool Free(const TRect& box) const;
-  void Take(const TRect& box);
+  // No taken box comes closer than gap pixels to box.
+  bool Free(const TRect& box, int gap = kGap) const { return Free(TRoomBox::Upright(box), gap); }
+  bool Free(const TRoomBox& box, int gap = kGap) const;
+  void Take(const TRect& box) {
+    if (!box.IsEmpty()) Take(TRoomBox::Upright(box));
+  }
+  void Take(const TRoomBox& box);
 
   static constexpr int kGap = 2;
 
@@ -68,7 +107,7 @@ private:
   template <typename F>
   static void ForCells(const TRect& box, F&& f);
 
-  std::vector<TRect> boxes_;
+  std::vector<TRoomBox> boxes_;
   std::unordered_map<std::int64_t, std::vector<std::size_t>> cells_;
 };
 
@@ -78,6 +117,14 @@ struct TStandingCaption {
   std::string Text;
   TRect Box;
   friend bool operator==(const TStandingCaption&, const TStandingCaption&) = default;
+};
+
+// The room between captions and the band around their letters, for every caption added.
+struct TCaptionLettering {
+  int Gap = TCaptionRoom::kGap;
+  int HaloPixels = 0;
+  TColor HaloColor = 0;
+  bool TurnedRoom = false;
 };
 
 class TCaptionList {
@@ -90,7 +137,10 @@ public:
     captions_.clear();
     keepOut_.clear();
     wholeOnly_ = false;
+    lettering_ = TCaptionLettering{};
   }
+  // The gap and halo of the captions added from now until the next Clear.
+  void SetLettering(const TCaptionLettering& l) { lettering_ = l; }
   // Keeps captions out of r (a line laid over the map) until the next Clear.
   void KeepOut(const TRect& r) { keepOut_.push_back(r); }
   // Until the next Clear, only captions wholly inside the clip box are drawn: a paint of
@@ -120,7 +170,7 @@ public:
   std::vector<TPlacedCaption> Place(TCanvas& canvas) const;
   // Draws the captions Place chooses, with a clear brush, and notes each in log.
   void DrawAll(TCanvas& canvas, TCaptionLog* log = nullptr) const;
-  // Draws one caption at (column, row).
+  // Draws one caption at (column, row), its halo first.
   static void Draw(TCanvas& canvas, const TCaption& caption, int column, int row);
   static void Draw(TCanvas& canvas, const TCaption& caption) {
     Draw(canvas, caption, caption.Column, caption.Row);
@@ -130,6 +180,7 @@ private:
   std::vector<TCaption> captions_;
   std::vector<TRect> keepOut_;
   bool wholeOnly_ = false;
+  TCaptionLettering lettering_;
   // What stands on the picture outside the running paint's clip, and what stood in or
   // across it before the paint began.
   std::vector<TStandingCaption> standing_;

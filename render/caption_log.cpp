@@ -61,7 +61,34 @@ void TCaptionLog::Add(TCanvas& canvas, int x, int y, const std::string& text, co
   c.Y = y;
   c.TakeFrom(canvas);
   c.Box = CaptionBoxOn(canvas, x, y, text);
+  const QFont font = canvas.CurrentFont();
+  c.Width = canvas.TextWidth(text);
+  c.Height = TFontFaces::Ascent(font, canvas.FontMetrics(), canvas.Device()) +
+             TFontFaces::Descent(font, canvas.FontMetrics(), canvas.Device());
   captions_.push_back(std::move(c));
+}
+
+void TCaptionLog::AddBent(TCanvas& canvas, const std::vector<TCaptionLetter>& letters,
+                          const std::string& text, const std::string& classCode, int kind) {
+  if (letters.empty()) return;
+  const int saved = canvas.Escapement();
+  canvas.SetEscapement(letters.front().Escapement);
+  Add(canvas, letters.front().X, letters.front().Y, text, classCode, kind);
+  TLoggedCaption& c = captions_.back();
+  c.Letters = letters;
+  c.Width = 0;
+  bool first = true;
+  for (const TCaptionLetter& l : letters) {
+    canvas.SetEscapement(l.Escapement);
+    const TRect b = CaptionBoxOn(canvas, l.X, l.Y, l.Text);
+    c.Width += canvas.TextWidth(l.Text);
+    if (b.IsEmpty()) continue;
+    c.Box = first ? b
+                  : TRect{std::min(c.Box.Left, b.Left), std::min(c.Box.Top, b.Top),
+                          std::max(c.Box.Right, b.Right), std::max(c.Box.Bottom, b.Bottom)};
+    first = false;
+  }
+  canvas.SetEscapement(saved);
 }
 
 }  // namespace qx

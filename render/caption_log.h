@@ -12,6 +12,13 @@
 
 namespace qx {
 
+// One letter of a name bent along its line: its text, point and turn.
+struct TCaptionLetter {
+  std::string Text;
+  int X = 0, Y = 0;
+  int Escapement = 0;
+};
+
 // Where and how it was drawn (its point and its font), enough to set it again alone.
 struct TLoggedCaption : TCaptionFont {
   std::string Text;       // CP1251, as drawn
@@ -21,6 +28,11 @@ struct TLoggedCaption : TCaptionFont {
   // The pixels its text box covers, turned with the text: the smallest upright rectangle
   // around it, Right and Bottom exclusive.
   TRect Box;
+  int Height = 0;  // of its letters, ascent and descent, in pixels
+  int Width = 0;   // of its text along its baseline, in pixels
+  // A name bent along its line, letter by letter (then X, Y and Escapement are its first
+  // letter's); empty for a name set in one piece.
+  std::vector<TCaptionLetter> Letters;
 };
 
 // A settlement object a paint drew, named or not: its rank (0 for the largest class)
@@ -38,6 +50,9 @@ public:
   // The caption canvas would draw at (x, y) with its font, alignment and direction as
   // they stand.
   void Add(TCanvas& canvas, int x, int y, const std::string& text, const std::string& classCode, int kind);
+  // A name bent along its line, drawn letter by letter with canvas's font and alignment.
+  void AddBent(TCanvas& canvas, const std::vector<TCaptionLetter>& letters, const std::string& text,
+               const std::string& classCode, int kind);
   // Answers the settlement's index among Settlements().
   int AddSettlement(TLoggedSettlement s) {
     settlements_.push_back(std::move(s));

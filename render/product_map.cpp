@@ -6,6 +6,10 @@
 #include "classifier/bit_set.h"
 #include "classifier/classify.h"
 #include "classifier/product_classes.h"
+#include "mapdata/attr_block.h"
+#include "mapdata/model_buffers.h"
+#include "render/clip.h"
+#include "render/styles.h"
 #include "render/text_rules.h"
 
 namespace qx {
@@ -63,6 +67,11 @@ void TOptimizedFastMap::DrawMap() {
   TCaptionList* paintCaptions = DrawView->PaintCaptions();
   ownCaptions_.Clear();
   captions_ = paintCaptions ? paintCaptions : &ownCaptions_;
+  if (Rules) {
+    const TDrawRules& rules = Rules->Rules();
+    captions_->SetLettering(TCaptionLettering{
+        rules.Gap, rules.HaloPixels, RGB(rules.HaloColor.R, rules.HaloColor.G, rules.HaloColor.B), true});
+  }
   struct WalkEnd {
     TOptimizedFastMap& map;
     ~WalkEnd() {
@@ -91,16 +100,47 @@ void TOptimizedFastMap::DrawMap() {
     if (!Classify->Shown(ClassIndex)) continue;
     if (!Classify->GetClass(ClassIndex, ClassRec)) continue;
     if (scale < ClassRec.MinScale || scale > ClassRec.MaxScale) continue;
-    for (int k = run.First; k <= run.Last; ++k) {
-      // Escape is looked for every 128 objects of a screen paint, as the base drawing
-      // does; a cancelled paint draws no captions either.
-      if (!printing && visited++ % 128 == 0 && !DrawView->ContinuePainting()) return;
-      SelectedValid = Model->GetObjectInfo(k, ObjInfo);
-      if (!SelectedValid) continue;
-      if (ObjInfo.XMax >= gl && ObjInfo.YMax >= gb && ObjInfo.YMin <= gt && ObjInfo.XMin <= gr) DrawObject();
+    // A cased class's lines go down twice: every casing first, then every line over
+    // them, so that where two lines of the class meet neither casing cuts the other.
+    const TClassDrawRule* rule = ClassRule();
+    const bool cased = rule && ClassRec.Kind == 2 && rule->CasingColor && rule->CasingPixels > 0;
+    for (int pass = cased ? 0 : 1; pass < 2; ++pass) {
+      casing_ = pass == 0;
+      for (int k = run.First; k <= run.Last; ++k) {
+        // Escape is looked for every 128 objects of a screen paint, as the base drawing
+        // does; a cancelled paint draws no captions either.
+        if (!printing && visited++ % 128 == 0 && !DrawView->ContinuePainting()) {
+          casing_ = false;
+          ClassRunDrawn(true);
+          return;
+        }
+        SelectedValid = Model->GetObjectInfo(k, ObjInfo);
+        if (!SelectedValid) continue;
+        if (ObjInfo.XMax >= gl && ObjInfo.YMax >= gb && ObjInfo.YMin <= gt && ObjInfo.XMin <= gr)
+          DrawObject();
+      }
     }
+    casing_ = false;
+    ClassRunDrawn(false);
   }
   if (captions_ == &ownCaptions_) ownCaptions_.DrawAll(*canvas, DrawView->CaptionLog());
+}
+
+void TOptimizedFastMap::SelectStyle() {
+  TDrawingMap::SelectStyle();
+  const TClassDrawRule* rule = ClassRule();
+  if (!rule || ClassRec.Kind != 2 || ObjInfo.Kind != 2) return;
+  FrameScope scope(*this);
+  if (!scope.Ready()) return;
+  TCanvas& canvas = DrawCanvas();
+  const int width = LineWidthPixels(*rule, State().ScaleDenominator);
+  if (width > 0) canvas.SetPenWidth(width);
+  if (casing_ && rule->CasingColor) {
+    const TRulesColor& c = *rule->CasingColor;
+    canvas.SetPenColor(RGB(c.R, c.G, c.B));
+    canvas.SetPenStyle(psSolid);
+    canvas.SetPenWidth(std::max(canvas.PenWidth(), 1) + 2 * rule->CasingPixels);
+  }
 }
 
 int TQXMap::SettlementSlot(int classIndex, int from) const {
@@ -109,17 +149,86 @@ int TQXMap::SettlementSlot(int classIndex, int from) const {
   return -1;
 }
 
+std::string TQXMap::ObjectName() {
+  if (SettlementSlot(ClassIndex, 0) >= 0) return CityIndex ? CityIndex->NameOf(ObjInfo.Index) : std::string();
+  if (!Model || Model->GetObjectName(name_) != 0) return {};
+  return name_;
+}
+
+void TQXMap::DrawRuleLabel(TCanvas& canvas, const TDrawState& state, const TClassDrawRule& rule, int rank,
+                           int settlement) {
+  TCaptionList* captions = Captions();
+  if (!captions || !TRuleLabeller::Names(rule, state.ScaleDenominator)) return;
+  TRuleLabelObject o;
+  o.Text = ObjectName();
+  if (o.Text.empty()) return;
+  if (o.Text.size() > 255) o.Text.resize(255);
+  if (const int attr = Rules->SuffixAttrAt(ClassIndex); attr >= 0 && Model && Classify) {
+    std::uint8_t block[kAttributeBufferSize];
+    const int n = Model->ReadAttributesTo(block);
+    TAttrBlockReader reader(std::span<const std::uint8_t>(block, std::size_t(std::max(n, 0))), *Classify);
+    for (TAttrValue v; reader.Next(v);)
+      if (v.AttrIndex == attr) {
+        if (const std::string value = v.ValueText(); !value.empty()) o.Text += ' ' + value;
+        break;
+      }
+  }
+  o.ClassCode = ClassRec.Code();
+  o.Kind = ClassRec.Kind;
+  const TGridTransform& g = state.Grid;
+  o.Bounds = TRect{g.GridXToColumn(ObjInfo.XMin), g.GridYToRow(ObjInfo.YMax),
+                   g.GridXToColumn(ObjInfo.XMax) + 1, g.GridYToRow(ObjInfo.YMin) + 1};
+  o.Size = (double(ObjInfo.XMax) - ObjInfo.XMin) * (double(ObjInfo.YMax) - ObjInfo.YMin);
+  o.Rank = rank;
+  o.Settlement = settlement;
+  auto pixel = [&g](double x, double y) {
+    return TLinePoint{x * g.ColumnScale + g.ColumnOffset, g.RowOffset - y * g.RowScale};
+  };
+  const bool alongLine = rule.Label == TLabelPlace::Line && (ObjInfo.Kind == 2 || ObjInfo.Kind == 3);
+  if (alongLine || ObjInfo.Kind == 4) {
+    if (!Model) return;
+    TPointBuffers& buffers = DrawBuffers();
+    int count = Model->ReadGeometryTo(reinterpret_cast<std::uint8_t*>(buffers.Points()));
+    count = std::min(count, buffers.PointCapacity());
+    if (count <= 0) return;
+    const TPoint* points = buffers.Points();
+    const int kept = alongLine ? count : 1;
+    o.Points.reserve(std::size_t(kept));
+    for (int i = 0; i < kept; ++i) o.Points.push_back(pixel(points[i].x, points[i].y));
+  } else if (ObjInfo.Kind == 1) {
+    o.Points.push_back(pixel(ObjInfo.XMin, ObjInfo.YMin));
+  } else {
+    o.Points.push_back(
+        pixel((double(ObjInfo.XMin) + ObjInfo.XMax) / 2, (double(ObjInfo.YMin) + ObjInfo.YMax) / 2));
+  }
+  labeller_.Label(canvas, *captions, rule, o, state.ScaleDenominator);
+}
+
+void TQXMap::ClassRunDrawn(bool cancelled) {
+  TCanvas* canvas = DrawView ? DrawView->DrawCanvas() : nullptr;
+  TCaptionList* captions = Captions();
+  if (cancelled || !canvas || !captions) {
+    labeller_.Drop();
+    return;
+  }
+  labeller_.Flush(*canvas, *captions, CurrentState().ScaleDenominator);
+}
+
 void TQXMap::DrawObject() {
-  TOptimizedFastMap::DrawObject();
-  if (!DrawView) return;
+  const TClassDrawRule* rule = ClassRule();
+  const bool ruled = rule && rule->Label != TLabelPlace::Default;
+  // A text object its class's rule letters is drawn as the rule says, not as its own text.
+  if (!ruled || ClassRec.Kind != 4) TOptimizedFastMap::DrawObject();
+  if (!DrawView || DrawingCasing()) return;
   TCanvas* canvas = DrawView->DrawCanvas();
   if (!canvas || !canvas->IsActive()) return;
   const TDrawState state = CurrentState();
   const std::uint16_t scale = state.ScaleNumber;
 
-  if (ClassIndex == ProductClasses.SelfNamed[0] || ClassIndex == ProductClasses.SelfNamed[1]) {
+  if (!ruled && (ClassIndex == ProductClasses.SelfNamed[0] || ClassIndex == ProductClasses.SelfNamed[1])) {
     if (scale > ClassRec.ThinScale || !Model) return;
-    if (Model->GetObjectName(name_) != 0) return;
+    name_ = ObjectName();
+    if (name_.empty()) return;
     canvas->SetBrushStyle(bsClear);
     canvas->SetFontColor(RGB(192, 192, 192));
     canvas->SetFontSize(CaptionSize(6000.0, scale));
@@ -132,12 +241,18 @@ void TQXMap::DrawObject() {
   int settlement = -1;  // its entry in the caption log
   if (TCaptionLog* log = DrawView->CaptionLog(); log && SettlementSlot(ClassIndex, 0) >= 0) {
     TLoggedSettlement seen;
-    seen.Name = CityIndex ? CityIndex->NameOf(ObjInfo.Index) : std::string();
+    seen.Name = ObjectName();
     seen.Rank = SettlementSlot(ClassIndex, 0);
     seen.Column = state.Grid.GridXToColumn((int(ObjInfo.XMin) + int(ObjInfo.XMax)) >> 1);
     seen.Row = state.Grid.GridYToRow((int(ObjInfo.YMin) + int(ObjInfo.YMax)) >> 1);
     seen.Size = (double(ObjInfo.XMax) - ObjInfo.XMin) * (double(ObjInfo.YMax) - ObjInfo.YMin);
     settlement = log->AddSettlement(std::move(seen));
+  }
+  if (ruled) {
+    // The rule's lettering stands in for the class's fixed caption; label=none keeps it unnamed.
+    if (rule->Label != TLabelPlace::None)
+      DrawRuleLabel(*canvas, state, *rule, SettlementSlot(ClassIndex, 0), settlement);
+    return;
   }
   if (scale > ClassRec.ThinScale) return;
   for (int j = SettlementSlot(ClassIndex, 0); j >= 0; j = SettlementSlot(ClassIndex, j + 1)) {
@@ -161,7 +276,7 @@ void TQXMap::DrawObject() {
       canvas->SetFontSize(int(std::nearbyint(n * 0.75)));
       canvas->SetFontStyle(0);
     }
-    DrawLabel(*canvas, state, CityIndex ? CityIndex->NameOf(ObjInfo.Index) : std::string(), j, settlement);
+    DrawLabel(*canvas, state, ObjectName(), j, settlement);
   }
 }
 
@@ -180,6 +295,7 @@ void TQXMap::DrawLabel(TCanvas& canvas, const TDrawState& state, std::string tex
     c.ClassCode = ClassRec.Code();
     c.Kind = ClassRec.Kind;
     c.Tier = rank >= 0 ? 0 : 1;
+    c.NamesSettlement = rank >= 0;
     c.Rank = std::max(rank, 0);
     c.Size = (double(ObjInfo.XMax) - ObjInfo.XMin) * (double(ObjInfo.YMax) - ObjInfo.YMin);
     c.Movable = true;
@@ -207,7 +323,7 @@ void TQXMap::GetAttributeText(std::vector<std::string>& strings) {
   // An outlying piece of a settlement is not in the city index; it names itself through its
   // own name attribute, and an empty "Название:" pair would only read as a nameless place.
   for (int j = SettlementSlot(ClassIndex, 0); j >= 0; j = SettlementSlot(ClassIndex, j + 1)) {
-    std::string name = CityIndex ? CityIndex->NameOf(ObjInfo.Index) : std::string();
+    std::string name = ObjectName();
     if (name.empty()) continue;
     strings.emplace_back(kNameLine);
     strings.push_back(std::move(name));

@@ -16,6 +16,8 @@
 #include "render/caption_list.h"
 #include "render/city_names.h"
 #include "render/drawing_map.h"
+#include "render/label_rules.h"
+#include "render/rule_labeller.h"
 
 namespace qx {
 
@@ -25,6 +27,13 @@ class TOptimizedFastMap : public TDrawingMap {
 public:
   bool UsesDrawOrder() const override { return true; }
   void DrawMap() override;
+  // The class's pen, widened as its rule says for the view's scale; in the casing walk
+  // of a class, the casing's pen.
+  void SelectStyle() override;
+
+  // The data set's drawing rules; nullptr for a set without them (drawn by the
+  // classifier alone). Not owned.
+  const TLabelRules* Rules = nullptr;
 
 protected:
   // The view's state while DrawMap runs; the view's current state otherwise.
@@ -33,8 +42,15 @@ protected:
   // The list a caption of the object drawn now goes to: the paint's, the walk's own
   // (drawn when the walk ends), or nullptr outside a walk, where it is drawn at once.
   TCaptionList* Captions() const override { return captions_; }
+  // The rule of the current object's class, or null.
+  const TClassDrawRule* ClassRule() const { return Rules ? Rules->RuleAt(ClassIndex) : nullptr; }
+  // The walk draws the casings of a class's lines, under the lines themselves.
+  bool DrawingCasing() const { return casing_; }
+  // Told when the walk has drawn the objects of a class run, or stops there cancelled.
+  virtual void ClassRunDrawn(bool /*cancelled*/) {}
 
 private:
+  bool casing_ = false;
   std::optional<TDrawState> drawing_;
   TCaptionList* captions_ = nullptr;
   TCaptionList ownCaptions_;
@@ -69,6 +85,8 @@ public:
   bool CanLocate() override;
   // The base description, then "Название:" and the name for a settlement object.
   void GetAttributeText(std::vector<std::string>& strings) override;
+  // Names the lines of the class run drawn, their pieces joined.
+  void ClassRunDrawn(bool cancelled) override;
 
   const TCityNameSource* CityIndex = nullptr;  // not owned
   TProductClasses ProductClasses;
@@ -79,8 +97,15 @@ private:
   // name); settlement is its entry in the caption log, or -1.
   void DrawLabel(TCanvas& canvas, const TDrawState& state, std::string text, int rank, int settlement);
   int SettlementSlot(int classIndex, int from) const;
+  // The name of the current object as its captions show it: a settlement's from the city
+  // index, any other object's own. Every caption takes its object's name from here.
+  std::string ObjectName();
+  // Letters the current object by its class's rule (one whose label place is given).
+  void DrawRuleLabel(TCanvas& canvas, const TDrawState& state, const TClassDrawRule& rule, int rank,
+                     int settlement);
 
   std::string name_;  // reused for self-named captions
+  TRuleLabeller labeller_;
 };
 
 }  // namespace qx

@@ -3,12 +3,16 @@
 control's zoom step (each extent times 0.6, about the middle), and prints per step how
 legible the lettering is, from qxview --render F.png --list-captions:
 
-  step, view width (m), scale, captions drawn, % of them overlapping another caption,
-  of the view's five largest settlements how many are named (and which are not),
-  captions covered by later drawing.
+  step, view width (m), scale, captions drawn, of them the names along lines and the
+  names of streets and roads, % of them overlapping another caption (by their turned
+  boxes; names bent letter by letter left out), of the view's five
+  largest settlements how many are named (and which are not), captions covered (painted
+  over, or crossed by a line up to their letters) and their share, the tallest caption's
+  letters in pixels, the lowest contrast of a caption against what surrounds it.
 
 usage: caption-table.py QXVIEW DATA_DIR [WxH]
 """
+import math
 import os
 import subprocess
 import sys
@@ -35,16 +39,49 @@ def run(qxview, data, size, area=None):
             settlements.append((f[1], int(f[2]), int(f[3]), int(f[4]), int(f[5]), f[6] == "named"))
         elif line and not line.startswith("#"):
             f = line.split("\t")
-            captions.append((f[0], f[1], int(f[2]), tuple(int(v) for v in f[3:7]), f[7] == "covered"))
+            height = int(f[8]) if len(f) > 8 else 0
+            contrast = float(f[9]) if len(f) > 9 and f[9] != "-" else None
+            turn = int(f[10]) if len(f) > 10 else 0
+            width = int(f[11]) if len(f) > 11 else 0
+            bent = len(f) > 12 and int(f[12]) > 0
+            captions.append((f[0], f[1], int(f[2]), tuple(int(v) for v in f[3:7]), f[7] == "covered", height,
+                             contrast, turn, width, bent))
     return view, settlements, captions
 
 
+def turned_box(c):
+    """The caption's box turned with its text: middle, half extents and axes. An upright
+    caption (or one of an older report without turn and width) is its box."""
+    left, top, right, bottom = c[3]
+    mx, my = (left + right) / 2, (top + bottom) / 2
+    turn, width, height = c[7], c[8], c[5]
+    if turn % 3600 == 0 or not width or not height:
+        return mx, my, (right - left) / 2, (bottom - top) / 2, (1.0, 0.0), (0.0, 1.0)
+    a = math.radians(turn / 10)
+    return mx, my, width / 2, height / 2, (math.cos(a), -math.sin(a)), (math.sin(a), math.cos(a))
+
+
+def meet(p, q):
+    """Whether two turned boxes overlap: no side's direction parts their shadows."""
+    dx, dy = q[0] - p[0], q[1] - p[1]
+    for n in (p[4], p[5], q[4], q[5]):
+        def reach(b):
+            return b[2] * abs(b[4][0] * n[0] + b[4][1] * n[1]) + b[3] * abs(b[5][0] * n[0] + b[5][1] * n[1])
+        if abs(dx * n[0] + dy * n[1]) >= reach(p) + reach(q) - 1e-9:
+            return False
+    return True
+
+
 def overlapping(captions):
-    boxes = [c[3] for c in captions]
+    """Captions whose turned box meets another's. A name bent letter by letter is left out:
+    the report gives no box of each letter, and the box around all of them is no measure."""
+    boxes = [turned_box(c) for c in captions]
     hit = 0
     for i, a in enumerate(boxes):
+        if captions[i][9]:
+            continue
         for j, b in enumerate(boxes):
-            if i != j and a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]:
+            if i != j and not captions[j][9] and meet(a, b):
                 hit += 1
                 break
     return hit
@@ -76,7 +113,8 @@ def main():
     n1, e1, n2, e2, _, closest = view
     mid_n, mid_e = (n1 + n2) / 2, (e1 + e2) / 2
     ext_n, ext_e = n2 - n1, e2 - e1
-    print("step\twidth_m\tscale\tcaptions\toverlap%\tlargest5_named\tcovered\tunnamed")
+    print("step\twidth_m\tscale\tcaptions\tline\tstreet\toverlap%\tlargest5_named\tcovered\tcovered%\t"
+          "tallest_px\tmin_contrast\tunnamed")
     step = 0
     while True:
         area = (mid_n - ext_n / 2, mid_e - ext_e / 2, mid_n + ext_n / 2, mid_e + ext_e / 2)
@@ -85,8 +123,14 @@ def main():
         named = sum(1 for _, n in top if n)
         share = 100.0 * overlapping(captions) / len(captions) if captions else 0.0
         covered = sum(1 for c in captions if c[4])
-        print(f"{step}\t{view[3] - view[1]:.0f}\t{view[4]}\t{len(captions)}\t{share:.1f}\t{named}/{len(top)}\t"
-              f"{covered}\t{', '.join(n for n, ok in top if not ok)}")
+        along = sum(1 for c in captions if c[2] == 2)
+        streets = sum(1 for c in captions if c[2] == 2 and c[1].startswith("61"))
+        covered_share = 100.0 * covered / len(captions) if captions else 0.0
+        tallest = max((c[5] for c in captions), default=0)
+        contrast = min((c[6] for c in captions if c[6] is not None), default=0.0)
+        print(f"{step}\t{view[3] - view[1]:.0f}\t{view[4]}\t{len(captions)}\t{along}\t{streets}\t{share:.1f}\t"
+              f"{named}/{len(top)}\t{covered}\t{covered_share:.1f}\t{tallest}\t{contrast:.1f}\t"
+              f"{', '.join(n for n, ok in top if not ok)}")
         if not (ext_n > closest and ext_e > closest):
             break
         ext_n *= ZOOM_FACTOR

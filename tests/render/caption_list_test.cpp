@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,34 @@ TEST(CaptionRoom, KeepsAGapAroundEveryTakenBox) {
   for (const auto& c : cases) EXPECT_EQ(room.Free(c.box), c.free) << c.what;
 }
 
+TEST(CaptionRoom, TurnedBoxesMeetOnlyWhereTheirLettersWould) {
+  // A box 100 x 10 turned by 45 degrees about (200, 200): its upright bounds are 78 wide.
+  const double r = std::sqrt(0.5);
+  const TRoomBox turned{200, 200, 50, 5, r, r};
+  const struct {
+    const char* what;
+    TRoomBox box;
+    bool free;
+  } cases[] = {
+      {"the same box", turned, false},
+      {"beside it along its side, within its upright bounds", {200 + 20, 200 + 20, 10, 5, r, r}, true},
+      {"a parallel name one line below", {200 + 14, 200 + 14, 50, 5, r, r}, true},
+      {"a parallel name touching it", {200 + 7, 200 + 7, 50, 5, r, r}, false},
+      {"an upright box over its middle", {200, 200, 5, 5, 1, 0}, false},
+      {"an upright box in its bounds' corner", {165, 165, 8, 8, 1, 0}, true},
+      {"crossing it at right angles", {200, 200, 50, 5, r, -r}, false},
+  };
+  for (const auto& c : cases) {
+    TCaptionRoom room;
+    room.Take(turned);
+    EXPECT_EQ(room.Free(c.box, 2), c.free) << c.what;
+  }
+  // Upright, the room is the box as before.
+  const TRect bounds = turned.Bounds();
+  EXPECT_EQ(bounds.Left, 200 - 39);
+  EXPECT_EQ(bounds.Right, 200 + 39);
+}
+
 // Captions in a 400 x 200 picture, all in one font unless a case says otherwise.
 class CaptionPlacement : public ::testing::Test {
 protected:
@@ -58,6 +87,7 @@ protected:
     c.SetEscapement(0);
     TCaption& caption = list_.Add(c, column, row, text);
     caption.Tier = tier;
+    caption.NamesSettlement = tier == 0;
     caption.Rank = rank;
     caption.Movable = movable;
     return caption;
@@ -74,6 +104,43 @@ protected:
   std::unique_ptr<Picture> picture_;
   TCaptionList list_;
 };
+
+TEST_F(CaptionPlacement, RuledNamesGoByPriorityAndKeepTheirGap) {
+  // Two fixed names on one point: the lower priority wins over the larger font.
+  list_.Clear();
+  Add("AWWW", 200, 100, 0, 0, false, 14).Priority = 20;
+  Add("BWWW", 200, 100, 0, 0, false, 10).Priority = 5;
+  EXPECT_EQ(Placed(), (std::vector<std::string>{"BWWW"}));
+  // Side by side with a few pixels between them: the second stands with the usual gap,
+  // not with a wider one.
+  for (const auto& [gap, both] : {std::pair{2, true}, std::pair{12, false}}) {
+    list_.Clear();
+    Add("Left", 100, 100, 1, 0, false).Gap = gap;
+    const TRect box = CaptionBoxOn(picture_->Canvas(), 100, 100, "Left");
+    TCaption& second = Add("Right", 0, 100, 1, 0, false);
+    second.Gap = gap;
+    second.Column = box.Right + 6 + CaptionBoxOn(picture_->Canvas(), 0, 100, "Right").Width() / 2;
+    EXPECT_EQ(Placed().size(), both ? 2u : 1u) << "gap " << gap;
+  }
+}
+
+TEST_F(CaptionPlacement, AHaloSurroundsTheLettersInItsColour) {
+  constexpr TColor halo = RGB(0, 200, 0);
+  for (const int pixels : {0, 2}) {
+    picture_ = std::make_unique<Picture>(400, 200);
+    list_.Clear();
+    TCaption& c = Add("Halo", 200, 80, 1, 0, false, 16);
+    c.HaloPixels = pixels;
+    c.HaloColor = halo;
+    list_.DrawAll(picture_->Canvas());
+    const int ink = picture_->Count(clBlack), band = picture_->Count(halo);
+    EXPECT_GT(ink, 50) << pixels;
+    if (pixels == 0)
+      EXPECT_EQ(band, 0);
+    else
+      EXPECT_GT(band, ink) << "a 2 pixel band holds more pixels than the letters";
+  }
+}
 
 TEST_F(CaptionPlacement, TheMoreImportantKeepsItsPlaceAndAllAreDrawnInTheOrderAdded) {
   // Three captions fixed to one point: only the one with the best claim is drawn.

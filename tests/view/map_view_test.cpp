@@ -103,6 +103,7 @@ public:
       TCaption& c = later->Add(canvas, column - 20 + (i % 4) * 15, row - 30 + (i / 4) * 20,
                                "Name " + std::to_string(i));
       c.Tier = i % 3 == 0 ? 0 : 1;
+      c.NamesSettlement = c.Tier == 0;
       c.Rank = i % 5;
       c.Movable = i % 2 == 0;
     }

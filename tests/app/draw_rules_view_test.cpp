@@ -1,0 +1,172 @@
+// A data set's drawing rules (class/qx.drw) as the viewer takes them when the set opens:
+// names along a road, a settlement lettered by its rule, the road widened and cased, the
+// same picture from one thread and from bands; a damaged file told and the map drawn as
+// if the set had none.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <fstream>
+
+#include "app/main_window.h"
+#include "app_fixture.h"
+#include "classifier/cp1251.h"
+#include "form_fixture.h"
+#include "qt_app.h"
+#include "temp_dir.h"
+#include "view/map_view.h"
+
+namespace qx {
+namespace {
+
+constexpr char kRules[] =
+    "qxdraw 1\n"
+    "halo 255,255,255 2\n"
+    "gap 3\n"
+    "class 20000000 2 label=line size=12-12@1000-1000 spacing=150 width=7@10000000 casing=0,0,255,2\n"
+    "class 41000000 3 label=area font=serif style=b size=20-20@1000-1000 color=0,0,0\n";
+
+// The fixture's set with a long named road across the middle of its map.
+test::AppFixture WriteSet(const std::filesystem::path& root, const char* rules) {
+  test::AppFixture f = test::WriteAppFixture(root);
+  MapWriter w;
+  w.SetWorldBounds(test::kNorth0, test::kEast0, test::kNorth0 + test::kWorldSide,
+                   test::kEast0 + test::kWorldSide);
+  w.SetGridBounds(0, 0, test::kGridSide, test::kGridSide);
+  std::vector<std::uint8_t> name;
+  AppendAttrText(name, test::kNameAttr, "Hauptstrasse");
+  const int town =
+      w.Add({test::kTownClass, 3, {{100, 100}, {300, 100}, {300, 300}, {100, 300}, {100, 100}}, {}});
+  w.Add({test::kRoadClass, 2, {{0, 500}, {400, 520}, {1000, 540}}, name});
+  const std::vector<int> index = w.Write(f.DataBase(), kMainMapCode);
+  std::vector<std::int16_t> entries(2, -1);
+  entries[std::size_t(index[std::size_t(town)])] = 0;
+  WriteCityIndex(f.DataBase(), 0, entries, {Utf8ToCp1251("Berjosowka"), "-"});
+  if (rules) std::ofstream(f.ClassifierBase() + ".drw", std::ios::binary) << rules;
+  return f;
+}
+
+struct TPainted {
+  QImage picture;
+  std::vector<TLoggedCaption> captions;
+};
+
+TPainted Paint(TQXForm& form, int threads) {
+  TMapView& view = form.MainMapView();
+  TCaptionLog log;
+  view.SetCaptionLog(&log);
+  view.SetPaintThreads(threads);
+  view.Redraw();
+  view.SetCaptionLog(nullptr);
+  return {view.Surface().Image().copy(), log.Captions()};
+}
+
+int CountColour(const QImage& image, QRgb colour) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+  return n;
+}
+
+TEST(DrawRulesView, TheRulesLetterTheRoadAlongItAndTheTownByTheirRules) {
+  test::App();
+  test::TempDir withDir, withoutDir;
+  const test::AppFixture with = WriteSet(withDir.path(), kRules);
+  WriteSet(withoutDir.path(), nullptr);
+  const auto ruled = test::LoadedForm(with.dir, 600, 600);
+  const auto plain = test::LoadedForm(withoutDir.path().string() + "/", 600, 600);
+  ASSERT_NE(ruled->Startup().MainMap()->Rules, nullptr);
+  EXPECT_EQ(plain->Startup().MainMap()->Rules, nullptr);
+
+  const TPainted r = Paint(*ruled, 1);
+  int along = 0, town = 0;
+  for (const TLoggedCaption& c : r.captions) {
+    if (c.Text == "Hauptstrasse") {
+      ++along;
+      EXPECT_EQ(c.Kind, 2);
+      EXPECT_LE(c.Height, 12);
+      // The road climbs gently to the right: the name follows it, never upside down.
+      EXPECT_TRUE(c.Escapement > 0 && c.Escapement < 100) << c.Escapement;
+    }
+    if (Cp1251ToUtf8(c.Text) == "Berjosowka") {
+      ++town;
+      EXPECT_LE(c.Height, 20);
+      EXPECT_GE(c.Height, 16);
+    }
+  }
+  // 600 pixels of road at one name per 150 pixels.
+  EXPECT_GE(along, 3);
+  EXPECT_EQ(town, 1);
+  // The casing shows on both sides of the road (but where the names' halos cover it);
+  // the set without rules has none of it.
+  EXPECT_GT(CountColour(r.picture, qRgb(0, 0, 255)), 2 * 500);
+  const TPainted p = Paint(*plain, 1);
+  EXPECT_EQ(CountColour(p.picture, qRgb(0, 0, 255)), 0);
+  for (const TLoggedCaption& c : p.captions) EXPECT_NE(c.Text, "Hauptstrasse");
+}
+
+TEST(DrawRulesView, ARuleOnASettlementClassReplacesItsFixedCaption) {
+  test::App();
+  const struct {
+    const char* what;
+    const char* rules;  // nullptr: no rules file
+    bool named;
+    int minHeight, maxHeight;
+  } cases[] = {
+      {"no rules: the fixed caption", nullptr, true, 1, 200},
+      {"label=none: unnamed", "qxdraw 1\nclass 41000000 3 label=none\n", false, 0, 0},
+      {"label=area: the rule's size", "qxdraw 1\nclass 41000000 3 label=area size=13-13@1000-1000\n", true,
+       10, 13},
+      {"a rule for another class only", "qxdraw 1\nclass 20000000 2 width=3@10000000\n", true, 1, 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    const test::AppFixture f = WriteSet(dir.path(), c.rules);
+    // The settlement class letters its objects at every scale.
+    ClassifierData classes = test::AppClassifier();
+    classes.classes[test::kTownClass].ThinScale = 65535;
+    WriteClassifier(f.ClassifierBase(), classes);
+    const auto form = test::LoadedForm(f.dir, 600, 600);
+    const TPainted p = Paint(*form, 1);
+    int named = 0;
+    for (const TLoggedCaption& caption : p.captions)
+      if (Cp1251ToUtf8(caption.Text) == "Berjosowka") {
+        ++named;
+        EXPECT_GE(caption.Height, c.minHeight);
+        EXPECT_LE(caption.Height, c.maxHeight);
+      }
+    EXPECT_EQ(named, c.named ? 1 : 0);
+  }
+}
+
+TEST(DrawRulesView, BandsPaintTheRuledPictureOneThreadPaints) {
+  test::App();
+  test::TempDir dir;
+  const test::AppFixture f = WriteSet(dir.path(), kRules);
+  const auto form = test::LoadedForm(f.dir, 640, 480);
+  const TPainted one = Paint(*form, 1);
+  const TPainted bands = Paint(*form, 4);
+  EXPECT_EQ(one.picture, bands.picture);
+  form->MainMapView().SetPaintThreads(0);
+}
+
+TEST(DrawRulesView, ADamagedRulesFileIsToldAndTheMapDrawnWithoutRules) {
+  test::App();
+  test::TempDir brokenDir, plainDir;
+  const test::AppFixture broken = WriteSet(brokenDir.path(), "qxdraw 1\nclass 20000000 2 label=sideways\n");
+  WriteSet(plainDir.path(), nullptr);
+  const auto form = test::LoadedForm(broken.dir, 400, 300);
+  const auto plain = test::LoadedForm(plainDir.path().string() + "/", 400, 300);
+  EXPECT_EQ(form->Startup().MainMap()->Rules, nullptr);
+  const TLoadReport& report = form->Startup().LoadReport();
+  ASSERT_FALSE(report.Reports.empty());
+  EXPECT_EQ(report.Reports.back().file, broken.ClassifierBase() + ".drw");
+  EXPECT_EQ(report.Reports.back().record, "строка 2");
+  EXPECT_NE(LoadNoticeText(report, broken.dir).find("1 файл"), std::string::npos)
+      << LoadNoticeText(report, broken.dir);
+  EXPECT_EQ(Paint(*form, 1).picture, Paint(*plain, 1).picture);
+}
+
+}  // namespace
+}  // namespace qx
