@@ -95,7 +95,7 @@ void TFastModel::Open() {
     TSheetCache& cache;
     ~TrimAfter() { cache.Trim(); }
   } trimAfter{cache_};
-  if (mode_ == kMemoryMode && Unpark()) return;
+  if (Unpark()) return;
   ++diskReads_;
   std::uint64_t objectSize = 0;
   try {
@@ -135,6 +135,7 @@ void TFastModel::Open() {
       objectFile_ = std::move(objectFile);
       dataFile_ = std::move(dataFile);
     }
+    sheet_.objectSize = objectSize;
     sheet_.entryCount = EntriesIn(objectSize);
     CheckEntries(mode_ == kMemoryMode ? sheet_.objectData.data() + TMapHeader::kSize : entries.data(),
                  sheet_.entryCount);
@@ -246,14 +247,38 @@ void TFastModel::Unload() {
 }
 
 void TFastModel::Park() {
-  if (mode_ != kMemoryMode || !loaded_ || cache_.Budget() == 0) return;
+  if (cache_.Budget() == 0) return;
+  if (mode_ == kMemoryMode) {
+    if (!loaded_) return;
+    cache_.Put(objectPath_, std::exchange(sheet_, {}));
+    loaded_ = false;
+    return;
+  }
+  // File mode keeps what opening decided (header, checked entries, class runs): coming
+  // back opens the two files again, but neither reads nor checks the entries.
+  if (!objectFile_) return;
   cache_.Put(objectPath_, std::exchange(sheet_, {}));
-  loaded_ = false;
 }
 
 bool TFastModel::Unpark() {
-  if (!cache_.Take(objectPath_, sheet_)) return false;
-  loaded_ = true;
+  if (mode_ == kMemoryMode) {
+    if (!cache_.Take(objectPath_, sheet_)) return false;
+    loaded_ = true;
+    return true;
+  }
+  TLoadedSheet kept;
+  if (!cache_.Take(objectPath_, kept)) return false;
+  // Files changed since they were checked are read and checked again.
+  try {
+    auto objectFile = std::make_unique<InputFile>(objectPath_);
+    auto dataFile = std::make_unique<InputFile>(dataPath_);
+    if (objectFile->Size() != kept.objectSize || dataFile->Size() != kept.dataSize) return false;
+    objectFile_ = std::move(objectFile);
+    dataFile_ = std::move(dataFile);
+  } catch (const DataError&) {
+    return false;
+  }
+  sheet_ = std::move(kept);
   return true;
 }
 
@@ -267,6 +292,7 @@ void TFastModel::SetActive(bool value) {
     Open();
     active_ = true;
   } else {
+    Park();
     Close();
     active_ = false;
   }

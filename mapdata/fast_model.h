@@ -70,7 +70,7 @@ struct TLoadedSheet {
   std::vector<std::uint8_t> dataData;    // memory mode only
   TMapHeader header;
   int entryCount = 0;  // entries the object file really holds
-  std::uint64_t dataSize = 0;
+  std::uint64_t objectSize = 0, dataSize = 0;
   std::vector<bool> entryValid;  // per entry present, decided at opening
   std::vector<DamageReport> loadReports;
   std::vector<TClassRange> classRuns;
@@ -139,10 +139,11 @@ public:
 
   // Takes the mode only while the store is closed.
   void SetMode(int mode);
-  // Memory mode: how many bytes of sheets left for another may stay loaded besides the
-  // open one (0, the default, keeps none; the sheet just left counts until the next
-  // opening decides). A view that moves between the sheets of a
-  // data set on one store then reads each sheet once while the budget holds them.
+  // How many bytes of sheets left for another may stay loaded besides the open one (0,
+  // the default, keeps none; the sheet just left counts until the next opening decides).
+  // A view that moves between the sheets of a data set on one store then reads each
+  // sheet once while the budget holds them: whole in memory mode, in file mode what
+  // opening decided (header, checked entries), the objects still read on demand.
   void SetSheetCacheBudget(std::size_t bytes) { cache_.SetBudget(bytes); }
   const TSheetCache& SheetCache() const { return cache_; }
   // How often the store has read a sheet's files from disk (opening, in either mode).
@@ -183,7 +184,7 @@ private:
   void Unload() override;
   // Decides once, at opening, which entries may be read (CheckEntries).
   void CheckEntries(const std::uint8_t* entries, int count);
-  // Memory mode: moves the loaded sheet into the cache / back out of it.
+  // Moves the open sheet into the cache / back out of it.
   void Park();
   bool Unpark();
 

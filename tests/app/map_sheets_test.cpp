@@ -123,7 +123,7 @@ TEST(MapSheets, PanningOverTheSeamReadsEachSheetOnce) {
   EXPECT_EQ(MainStore(s).DiskReads(), 3);
 }
 
-TEST(MapSheets, FileModeKeepsNothingLoaded) {
+TEST(MapSheets, FileModeKeepsNoSheetDataLoaded) {
   test::TempDir dir;
   const test::SheetsFixture f = test::WriteSheetsFixture(dir.path());
   SheetViews v;
@@ -132,14 +132,15 @@ TEST(MapSheets, FileModeKeepsNothingLoaded) {
   v.ShowAround(f.roadNorth, test::kSeamEast, 1000);
   EXPECT_FALSE(v.WhiteAt(f.roadNorth, test::kSeamEast - 100));
   EXPECT_FALSE(v.WhiteAt(f.roadNorth, test::kSeamEast + 100));
-  EXPECT_EQ(MainStore(s).SheetCache().Count(), 0);
+  // The sheets left keep their checked entries, never their objects or points.
+  EXPECT_LT(MainStore(s).SheetCache().Bytes(), std::size_t(4096));
 }
 
 // The country sheet's town lies over the road of detail sheet 01 in the class order of
 // both (roads before towns): drawn class by class across the sheets, the town covers the
-// road as it would in one sheet. Sheets of different class orders are drawn one after
-// another, and so is every sheet in file mode, where moving between sheets class by class
-// would read them again and again: the road of the later sheet then lies over the town.
+// road as it would in one sheet, in file mode as in memory mode. Sheets of different
+// class orders are drawn one after another: the road of the later sheet then lies over
+// the town.
 TEST(MapSheets, SheetsSharingOneClassOrderAreDrawnClassByClassAcrossThem) {
   const struct {
     const char* what;
@@ -147,7 +148,7 @@ TEST(MapSheets, SheetsSharingOneClassOrderAreDrawnClassByClassAcrossThem) {
   } cases[] = {
       {"one class order", true, false, true},
       {"sheet 01 draws its towns before its roads", false, false, false},
-      {"one class order, file mode", true, true, false},
+      {"one class order, file mode", true, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
