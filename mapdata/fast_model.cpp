@@ -6,6 +6,7 @@
 
 #include "classifier/binary_io.h"
 #include "mapdata/model_buffers.h"
+#include "mapdata/object_ids.h"
 
 namespace qx {
 
@@ -139,6 +140,8 @@ void TFastModel::Open() {
     sheet_.entryCount = EntriesIn(objectSize);
     CheckEntries(mode_ == kMemoryMode ? sheet_.objectData.data() + TMapHeader::kSize : entries.data(),
                  sheet_.entryCount);
+    // Loaded whole in either mode: four bytes an object.
+    sheet_.objectIds = ReadObjectIds(ObjectIdFileName(fileName_, code_), ObjectCount(), sheet_.loadReports);
   } catch (...) {
     Close();
     throw;

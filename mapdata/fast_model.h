@@ -74,13 +74,15 @@ struct TLoadedSheet {
   std::vector<bool> entryValid;  // per entry present, decided at opening
   std::vector<DamageReport> loadReports;
   std::vector<TClassRange> classRuns;
-  int classRunsFor = -1;  // the class count classRuns was made for
+  int classRunsFor = -1;                 // the class count classRuns was made for
+  std::vector<std::uint32_t> objectIds;  // per object (object_ids.h), empty without
 
   // What the sheet takes in memory: its buffers (the reports' texts are left out, a few
   // short strings at most).
   std::size_t Bytes() const {
     return objectData.capacity() + dataData.capacity() + entryValid.capacity() / 8 +
-           loadReports.capacity() * sizeof(DamageReport) + classRuns.capacity() * sizeof(TClassRange);
+           loadReports.capacity() * sizeof(DamageReport) + classRuns.capacity() * sizeof(TClassRange) +
+           objectIds.capacity() * sizeof(std::uint32_t);
   }
 };
 
@@ -175,6 +177,12 @@ public:
   // ObjectCount of the header cut to the entries present and to the int16 index range.
   int ObjectCount() const;
   std::uint64_t DataSize() const { return sheet_.dataSize; }
+  // The number object index shares with the other pieces of its source object in every
+  // sheet of the set; 0 when it is an object of its own (or the sheet has no numbers).
+  std::uint32_t ObjectId(int index) const {
+    return index >= 0 && std::size_t(index) < sheet_.objectIds.size() ? sheet_.objectIds[std::size_t(index)]
+                                                                      : 0;
+  }
 
   std::uint8_t NameAttribute = 255;
 
