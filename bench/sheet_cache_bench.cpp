@@ -1,5 +1,5 @@
 // The memory of a viewer panning over a data set of many sheets, each far larger than
-// the demo's: 32 x 32 detail sheets of about 0.6 MB each of named lines (600 MB of files
+// the demo's: 32 x 32 detail sheets of 0.2 to 1 MB of named lines (about 600 MB of files
 // in all, more than twice the viewer's budget for sheets left loaded) beside an empty
 // country sheet.
 // The view, a little over one sheet across, pans row by row over every sheet once
@@ -9,7 +9,8 @@
 //  - budget_mb: the cache's budget; cache_peak_mb: the most it held; view_peak_mb: the
 //    most the sheets open for one view take (they are held beside the budget).
 //  - over_mb: how far the peak passed start + budget + view (0 when it held).
-// Memory mode and file mode (-N) both.
+// Memory mode and file mode (-N) both. QX_CACHE_SET=DIR writes the set into DIR and
+// stops, to pan over it in the window.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -59,11 +60,12 @@ std::string Code(int sheet) {
 // class drawn at every scale.
 struct ManySheets {
   std::filesystem::path demo, dir;
-  ManySheets() {
+  // keep: a folder to write the set into and leave there (to open it in the window).
+  explicit ManySheets(const std::string& keep = {}) : keep_(!keep.empty()) {
     std::random_device rd;
     const auto tmp = std::filesystem::temp_directory_path();
     demo = tmp / ("qx-cache-bench-demo-" + std::to_string(rd()));
-    dir = tmp / ("qx-cache-bench-" + std::to_string(rd()));
+    dir = keep_ ? std::filesystem::path(keep) : tmp / ("qx-cache-bench-" + std::to_string(rd()));
     namespace fs = std::filesystem;
     qx::gen::Generate(demo.string(), {});
     fs::create_directories(dir / "data");
@@ -97,7 +99,9 @@ struct ManySheets {
         w.SetWorldBounds(kNorth0 + ty * kSheetMetres, kEast0 + tx * kSheetMetres,
                          kNorth0 + (ty + 1) * kSheetMetres, kEast0 + (tx + 1) * kSheetMetres);
         w.SetGridBounds(0, 0, 2000, 2000);
-        for (int k = 0; k < kLinesPerSheet; ++k) {
+        // Sheets of an import differ in size: from a third to five thirds of the mean.
+        const int lines = kLinesPerSheet / 3 + (ty * 37 + tx * 101) % (kLinesPerSheet * 4 / 3);
+        for (int k = 0; k < lines; ++k) {
           qx::MapObject o{line, 2, {}, {}};
           // Named, as streets are: the paint lays out their captions too.
           if (name >= 0) qx::AppendAttrText(o.attrs, std::uint8_t(name), "Line " + std::to_string(k));
@@ -112,8 +116,9 @@ struct ManySheets {
   ~ManySheets() {
     std::error_code ec;
     std::filesystem::remove_all(demo, ec);
-    std::filesystem::remove_all(dir, ec);
+    if (!keep_) std::filesystem::remove_all(dir, ec);
   }
+  bool keep_;
 };
 
 void Pan(benchmark::State& state, bool fileMode) {
@@ -142,8 +147,8 @@ void Pan(benchmark::State& state, bool fileMode) {
     for (int row = 0; row < kTiles; ++row)
       for (int k = 0; k < kTiles; ++k) show(row, row % 2 ? kTiles - 1 - k : k);
     for (int k = 0; k < kTiles; ++k) show(0, k);
-    // Four sheets of points, what one view opens beside the budget.
-    viewPeak = 4.0 * kLinesPerSheet * kPointsPerLine * 4 / (1 << 20);
+    // Four of the largest sheets, what one view opens beside the budget.
+    viewPeak = 4.0 * (kLinesPerSheet * 5 / 3) * kPointsPerLine * 4 / (1 << 20);
     const double budget = double(store.SheetCache().Budget()) / (1 << 20);
     state.counters["rss_start_mb"] = start;
     state.counters["rss_peak_mb"] = peak;
@@ -161,6 +166,11 @@ int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
+  // QX_CACHE_SET=DIR: only writes the set into DIR, for the window.
+  if (const QByteArray keep = qgetenv("QX_CACHE_SET"); !keep.isEmpty()) {
+    const ManySheets set(keep.toStdString());
+    return 0;
+  }
   for (bool fileMode : {false, true})
     benchmark::RegisterBenchmark(fileMode ? "PanOver1024Sheets/file_mode" : "PanOver1024Sheets/memory_mode",
                                  [=](benchmark::State& s) { Pan(s, fileMode); })
