@@ -9,6 +9,7 @@
 
 #include "map_fixtures.h"
 #include "mapdata/model_buffers.h"
+#include "mapdata/object_ids.h"
 #include "temp_dir.h"
 
 namespace qx {
@@ -569,6 +570,36 @@ TEST(FastModel, FileModeKeepsTheChecksOfSheetsLeftAndNoneOfTheirData) {
   std::filesystem::remove(ObjectFileName(base, "02"));
   model.SetFileName(base, "02");
   EXPECT_THROW(model.SetActive(true), DataError);
+}
+
+// The numbers the pieces of cut objects share come with the sheet in either mode; a file
+// of the wrong length is named and leaves every object one of its own.
+TEST(FastModel, BothModesReadTheObjectNumbersOrNameTheirFile) {
+  test::TempDir dir;
+  const std::string base = dir.file("qx");
+  RawMap().Write(base, "01");
+  for (int mode : {TFastModel::kMemoryMode, TFastModel::kFileMode}) {
+    SCOPED_TRACE(mode);
+    WriteObjectIds(ObjectIdFileName(base, "01"), {4, 0, 4});
+    TFastModel model;
+    model.SetMode(mode);
+    model.SetFileName(base, "01");
+    model.SetActive(true);
+    EXPECT_EQ(model.ObjectId(0), 4u);
+    EXPECT_EQ(model.ObjectId(1), 0u);
+    EXPECT_EQ(model.ObjectId(2), 4u);
+    EXPECT_EQ(model.ObjectId(3), 0u);
+    EXPECT_EQ(model.ObjectId(-1), 0u);
+    EXPECT_TRUE(model.LoadReports().empty());
+
+    WriteObjectIds(ObjectIdFileName(base, "01"), {4, 0});
+    model.SetFileName({}, {});
+    model.SetFileName(base, "01");
+    model.SetActive(true);
+    EXPECT_EQ(model.ObjectId(0), 0u);
+    ASSERT_EQ(model.LoadReports().size(), 1u);
+    EXPECT_EQ(model.LoadReports()[0].file, ObjectIdFileName(base, "01"));
+  }
 }
 
 TEST(FastModel, FileModeReadsOnDemand) {
