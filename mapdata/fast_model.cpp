@@ -363,7 +363,9 @@ bool TFastModel::GetObjectInfo(int index, TObjectInfo& info) {
 int TFastModel::ReadGeometryTo(std::uint8_t* buffer) {
   if (!curValid_) return 0;
   const std::size_t n = curEntry_.GeometrySize;
-  if (n == 0) return 0;
+  // File mode reads the entry again from a file that may have changed since it was
+  // checked: never more than the buffer holds.
+  if (n == 0 || n > kGeometryBufferSize) return 0;
   if (mode_ == kMemoryMode) {
     std::memcpy(buffer, sheet_.dataData.data() + curEntry_.DataOffset, n);
   } else if (!dataFile_ || !dataFile_->ReadAt(curEntry_.DataOffset, buffer, n)) {
@@ -375,7 +377,7 @@ int TFastModel::ReadGeometryTo(std::uint8_t* buffer) {
 int TFastModel::ReadAttributesTo(std::uint8_t* buffer) {
   if (!curValid_) return 0;
   const std::size_t n = std::size_t(curEntry_.AttrSize());
-  if (n == 0) return 0;
+  if (n == 0 || n > kAttributeBufferSize) return 0;
   if (mode_ == kMemoryMode) {
     std::memcpy(buffer, sheet_.dataData.data() + curEntry_.AttrOffset(), n);
   } else if (!dataFile_ || !dataFile_->ReadAt(curEntry_.AttrOffset(), buffer, n)) {
