@@ -152,7 +152,9 @@ void TDataSetLoader::LoadFiles() {
   set.closestScale = ClosestScale(mainModel.Header());
   if (set.mainContainer.AddMap(info) < 0) throw NoExtent(mainModel.ObjectPath());
   report.Append(MapLoadReports(mainModel, classify, classifierPath, true));
-  if (!fileMode_) mainModel.SetSheetCacheBudget(kSheetCacheBytes);
+  // In file mode the sheets kept are their checked headers and entries, the objects
+  // still read on demand: the paint walks them class by class as memory mode does.
+  mainModel.SetSheetCacheBudget(kSheetCacheBytes);
   TDetailSheetCheck sheets = CheckDetailSheets(info.Path, &mainModel.Header(), classify, classifierPath);
   report.Append(sheets.Reports);
   for (const TDetailSheet& sheet : sheets.Kept) AddDetailSheet(info.Path, sheet);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "classifier/binary_io.h"
+#include "classifier/class_bases.h"
 #include "classifier/classifier_files.h"
 
 namespace qx {
@@ -106,6 +107,7 @@ void TClassify::FreeTables() {
     t->shrink_to_fit();
   }
   Names.clear();
+  Bases.clear();
   ClassCount = SymbolCount = AttrCount = -1;
 }
 
@@ -136,7 +138,90 @@ void ReportUndrawableClasses(const TClassify& classify, const std::string& datPa
                      std::move(detail), Loss::Record, count});
 }
 
+// Each class's base by the links of the file at path; a link naming a class the table
+// lacks is named and left out, and so is a chain of links that comes back on itself.
+void LoadBases(TClassify& classify, const std::string& path, std::vector<DamageReport>& reports) {
+  const int count = classify.ClassTableCount();
+  classify.Bases.resize(std::size_t(count));
+  for (int i = 0; i < count; ++i) classify.Bases[std::size_t(i)] = std::int16_t(i);
+  std::vector<std::uint8_t> raw;
+  try {
+    if (!TryReadWholeFile(path, raw, kMaxClassBasesBytes)) return;
+  } catch (const DataError& e) {
+    DamageReport lost = e.report();
+    lost.detail += lost.detail.empty() ? "" : "; ";
+    lost.detail += "копии классов разрезанного набора видны как отдельные классы";
+    lost.loss = Loss::File;
+    reports.push_back(std::move(lost));
+    return;
+  }
+  const std::string_view text(reinterpret_cast<const char*>(raw.data()), raw.size());
+  std::vector<std::int16_t> direct(classify.Bases);
+  int missing = 0;
+  std::string firstMissing;
+  for (const TClassBaseLink& l : ParseClassBases(text, path, reports)) {
+    const int copy = classify.FindClass(l.code, l.kind), base = classify.FindClass(l.baseCode, l.baseKind);
+    if (copy < 0 || base < 0) {
+      if (missing++ == 0)
+        firstMissing = (copy < 0 ? l.code + char('0' + l.kind) : l.baseCode + char('0' + l.baseKind));
+      continue;
+    }
+    direct[std::size_t(copy)] = std::int16_t(base);
+  }
+  if (missing)
+    reports.push_back({path,
+                       {},
+                       {},
+                       Damage::NoSuchClass,
+                       "класса " + firstMissing + " нет в таблице классов, связь не читается" +
+                           (missing > 1 ? "; таких связей " + std::to_string(missing) : std::string()),
+                       Loss::Record,
+                       missing});
+  int cycles = 0;
+  for (int i = 0; i < count; ++i) {
+    int at = i;
+    for (int step = 0; step <= count && direct[std::size_t(at)] != at; ++step) at = direct[std::size_t(at)];
+    if (direct[std::size_t(at)] != at) {
+      ++cycles;
+      continue;
+    }
+    classify.Bases[std::size_t(i)] = std::int16_t(at);
+  }
+  if (cycles)
+    reports.push_back({path,
+                       {},
+                       {},
+                       Damage::Other,
+                       "связи классов замыкаются в круг; таких классов " + std::to_string(cycles),
+                       Loss::Record,
+                       cycles});
+}
+
 }  // namespace
+
+int TClassify::BaseClassIndex(int index) const {
+  if (index < 0 || index >= ClassTableCount()) return -1;
+  if (std::size_t(index) >= Bases.size()) return index;
+  return Bases[std::size_t(index)];
+}
+
+std::string TClassify::BaseClassCode(int index) const {
+  TClassRecord rec;
+  if (!GetClass(BaseClassIndex(index), rec)) return {};
+  return rec.Code();
+}
+
+std::string TClassify::BaseClassCode(std::string_view code8, std::uint8_t kind) const {
+  const int index = FindClass(code8, kind);
+  return index < 0 ? std::string(code8.substr(0, 8)) : BaseClassCode(index);
+}
+
+bool TClassify::IsOutlineCopy(int index) const {
+  const int base = BaseClassIndex(index);
+  TClassRecord own, of;
+  if (base < 0 || base == index || !GetClass(index, own) || !GetClass(base, of)) return false;
+  return own.Kind == 2 && of.Kind == 3;
+}
 
 void TClassify::LoadClassify(const std::string& basePath) {
   FreeTables();
@@ -192,6 +277,7 @@ void TClassify::LoadClassify(const std::string& basePath) {
                    Loss::Record, count});
   }
   ReportUndrawableClasses(*this, basePath + ".dat", r);
+  LoadBases(*this, basePath + kClassBasesExt, r);
   FilterSet = CreateSet(ClassCount);
   SetAll(*FilterSet);
 }

@@ -37,6 +37,9 @@ public:
   bool ScaledSymbols = false;
   std::uint16_t SymbolPixelSize = 1;
   std::unique_ptr<TBitSet> FilterSet;
+  // Per class, the index of the class the user knows it as (class_bases.h): itself,
+  // or the class it is a copy of in a data set cut into sheets.
+  std::vector<std::int16_t> Bases;
   // What the last load went on without: a missing symbol, attribute or value-text file,
   // records cut short, classes without a name line.
   std::vector<DamageReport> LoadReports;
@@ -72,6 +75,18 @@ public:
   std::string_view Name(int index) const;
   // Whether the filter shows class index (false for an index the filter does not hold).
   bool Shown(int index) const;
+
+  // The class the user knows class index as: index itself unless it is a copy made for
+  // the other kind of sheet (or an area's outline in the detail sheets); -1 for an index
+  // outside the table.
+  int BaseClassIndex(int index) const;
+  // Its eight-digit code (empty for an index outside the table), and the same for a class
+  // given by code and kind (the code itself when the classifier does not hold the class).
+  std::string BaseClassCode(int index) const;
+  std::string BaseClassCode(std::string_view code8, std::uint8_t kind) const;
+  // Whether class index only outlines the areas of its base class (a line class of a cut
+  // data set's detail sheets): its objects are the base class's, drawn apart.
+  bool IsOutlineCopy(int index) const;
 };
 
 // Classic binary search over count fixed-size records; nullptr when nothing matches.

@@ -1,6 +1,7 @@
 #include "classifier/classify_writer.h"
 
 #include <cstring>
+#include <span>
 #include <stdexcept>
 
 #include "classifier/binary_io.h"
@@ -124,6 +125,11 @@ void WriteClassifier(const std::string& basePath, const ClassifierData& data) {
   Write(basePath + kSymbolTableExt, EncodeAll(data.symbols));
   Write(basePath + kAttrTableExt, attrs);
   WriteWholeFile(basePath + kClassNamesExt, text);
+  if (!data.bases.empty()) {
+    const std::string bases = FormatClassBases(data.bases);
+    WriteWholeFile(basePath + kClassBasesExt,
+                   std::span(reinterpret_cast<const std::uint8_t*>(bases.data()), bases.size()));
+  }
 }
 
 }  // namespace qx

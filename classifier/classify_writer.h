@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "classifier/class_bases.h"
 #include "classifier/class_records.h"
 
 namespace qx {
@@ -30,6 +31,7 @@ struct ClassifierData {
   std::vector<TSymbolRecord> symbols;
   std::vector<std::array<std::uint8_t, 25>> classAttrs;  // ".atr", may be empty
   std::vector<std::array<std::uint8_t, 8>> cans;         // ".can", may be empty
+  std::vector<TClassBaseLink> bases;                     // ".bas", written only when not empty
 
   // Appends the class: its record, its name in CP1251, its ".atr" record (the class
   // key, then attrs, the attribute indexes its objects may carry, as many as fit) and

@@ -65,7 +65,7 @@ public:
     const bool selected = option.state & QStyle::State_Selected;
     const QRect r = option.rect;
     painter->fillRect(r, selected ? option.palette.highlight() : option.palette.base());
-    const int classIndex = index.row();
+    const int classIndex = dialog_.RowClass(index.row());
     const TBitSet* set = dialog_.WorkSet();
     const bool shown = set && TestBit(*set, classIndex);
     painter->setPen(!shown     ? kHiddenText
@@ -209,22 +209,45 @@ bool TFilterDialog::Execute(TClassify* classify) {
   return ok;
 }
 
+int TFilterDialog::RowClass(int row) const {
+  return row >= 0 && std::size_t(row) < rowClass_.size() ? rowClass_[std::size_t(row)] : -1;
+}
+
 void TFilterDialog::Fill() {
   list_->clear();
+  rowClass_.clear();
+  rowMembers_.clear();
   const int count = std::max<int>(0, classify_->ClassCount);
+  std::vector<int> rowOf(std::size_t(count), -1);
   for (int i = 0; i < count; ++i) {
+    const int base = classify_->BaseClassIndex(i);
+    if (base >= 0 && base != i) continue;
+    rowOf[std::size_t(i)] = int(rowClass_.size());
+    rowClass_.push_back(i);
+    rowMembers_.push_back({i});
     const std::string name =
         i < int(classify_->Names.size()) ? classify_->Names[std::size_t(i)] : std::string();
     list_->addItem(FromCp1251(name.substr(0, 40)));
   }
-  if (count > 0) list_->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+  for (int i = 0; i < count; ++i) {
+    const int base = classify_->BaseClassIndex(i);
+    if (base >= 0 && base != i && base < count && rowOf[std::size_t(base)] >= 0)
+      rowMembers_[std::size_t(rowOf[std::size_t(base)])].push_back(i);
+  }
+  if (!rowClass_.empty()) list_->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+}
+
+template <class Op>
+void TFilterDialog::ForRow(int row, Op op) {
+  if (!workSet_ || row < 0 || std::size_t(row) >= rowMembers_.size()) return;
+  for (int c : rowMembers_[std::size_t(row)]) op(*workSet_, c);
 }
 
 template <class Op>
 void TFilterDialog::ForSelected(Op op) {
   if (!workSet_) return;
   for (int i = 0; i < list_->count(); ++i)
-    if (list_->item(i)->isSelected()) op(*workSet_, i);
+    if (list_->item(i)->isSelected()) ForRow(i, op);
   list_->viewport()->update();
 }
 
@@ -241,19 +264,22 @@ void TFilterDialog::InvMarkClick() {
 void TFilterDialog::ListDblClick() {
   const int row = list_->currentRow();
   if (!workSet_ || row < 0) return;
-  ToggleBit(*workSet_, row);
+  ForRow(row, [](TBitSet& s, int i) { ToggleBit(s, i); });
   list_->viewport()->update();
 }
 
 void TFilterDialog::KindClick(int kind, bool down) {
   if (!workSet_ || !classify_) return;
   TClassRecord rec;
-  for (int i = 0; i < classify_->ClassCount; ++i) {
-    if (!classify_->GetClass(i, rec) || rec.Kind != kind) continue;
-    if (down)
-      IncludeBit(*workSet_, i);
-    else
-      ExcludeBit(*workSet_, i);
+  // By the kind of the row's class: an area's outline copy goes with the areas.
+  for (int row = 0; row < int(rowClass_.size()); ++row) {
+    if (!classify_->GetClass(rowClass_[std::size_t(row)], rec) || rec.Kind != kind) continue;
+    ForRow(row, [down](TBitSet& s, int i) {
+      if (down)
+        IncludeBit(s, i);
+      else
+        ExcludeBit(s, i);
+    });
   }
   list_->viewport()->update();
 }

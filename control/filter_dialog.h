@@ -1,5 +1,6 @@
 // The class filter dialog: one row per class of the classifier with its legend
-// sample and its name (silver while the class is hidden). Rows are marked and their
+// sample and its name (silver while the class is hidden); the copies a cut data set
+// draws a class in have no rows of their own and follow their class's row. Rows are marked and their
 // classes switched on, off or over, a double click toggles one class, and the four
 // kind buttons switch all points, lines, areas or captions at once. The dialog works
 // on a copy of the classifier's filter set and writes it back only on "Закрыть".
@@ -7,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QDialog>
 #include <QImage>
@@ -50,6 +52,8 @@ public:
   QPushButton* Button2() const { return button2_; }
   const TBitSet* WorkSet() const { return workSet_.get(); }
   TClassify* Classify() const { return classify_; }
+  // The class a row shows (-1 outside the rows).
+  int RowClass(int row) const;
 
   // Called while the dialog runs, once its rows are filled (tests drive the dialog here).
   std::function<void(TFilterDialog&)> OnShown;
@@ -69,6 +73,9 @@ protected:
 private:
   template <class Op>
   void ForSelected(Op op);
+  // op on every class of the row: its own and its copies'.
+  template <class Op>
+  void ForRow(int row, Op op);
   void Fill();
 
   QListWidget* list_ = nullptr;
@@ -82,6 +89,8 @@ private:
   QPushButton* button2_ = nullptr;
   TClassify* classify_ = nullptr;
   std::unique_ptr<TBitSet> workSet_;
+  std::vector<int> rowClass_;                 // per row, its class
+  std::vector<std::vector<int>> rowMembers_;  // per row, its class and the copies of it
 };
 
 // The legend sample of one class as a row shows it: 18 x 18 pixels of the design,

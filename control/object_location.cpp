@@ -1,6 +1,9 @@
 #include "control/object_location.h"
 
+#include "classifier/classify.h"
 #include "control/map_control.h"
+#include "mapdata/data_set.h"
+#include "mapdata/fast_model.h"
 #include "mapdata/map_container.h"
 #include "mapdata/map_layer.h"
 #include "platform/cursors.h"
@@ -17,6 +20,20 @@ void InsertLocated(std::vector<TLocatedObject>& list, const TLocatedObject& e, s
   });
   list.insert(at, e);
   if (list.size() > maxFound) list.erase(list.begin() + std::ptrdiff_t(maxFound));
+}
+
+void InsertLocatedOnce(std::vector<TLocatedObject>& list, const TLocatedObject& e, std::size_t maxFound) {
+  if (e.Source != 0) {
+    const auto same = std::find_if(list.begin(), list.end(), [&](const TLocatedObject& o) {
+      return o.Source == e.Source && o.BaseClass == e.BaseClass;
+    });
+    if (same != list.end()) {
+      const bool nearer = same->Metres != e.Metres ? e.Metres < same->Metres : e.Distance < same->Distance;
+      if (!nearer) return;
+      list.erase(same);
+    }
+  }
+  InsertLocated(list, e, maxFound);
 }
 
 bool MeasureObject(TMap& map, const TGridProbe& probe, double& distance) {
@@ -43,10 +60,16 @@ bool MeasureObject(TMap& map, const TGridProbe& probe, double& distance) {
     const TGridPoint* points = nullptr;
     const int n = map.Model->ReadGeometry(points);
     if (!points) return false;
+    const bool skipCuts = probe.CutEdges && o.Kind == 3;
+    auto onCut = [&](TGridPoint p0, TGridPoint p1) {
+      return (p0.x == p1.x && (p0.x == probe.EdgeXMin || p0.x == probe.EdgeXMax)) ||
+             (p0.y == p1.y && (p0.y == probe.EdgeYMin || p0.y == probe.EdgeYMax));
+    };
     for (int k = 0; k + 1 < n; ++k) {
       const TGridPoint p0 = points[k], p1 = points[k + 1];
       const std::int64_t dx = p1.x - p0.x, dy = p1.y - p0.y;
       if (dx == 0 && dy == 0) continue;
+      if (skipCuts && onCut(p0, p1)) continue;
       const double t = double((gx - p0.x) * dx + (gy - p0.y) * dy) / double(dx * dx + dy * dy);
       if (t > 1)
         consider(Hypot(double(gx - p1.x), double(gy - p1.y)));
@@ -175,6 +198,13 @@ void TMapControl::LocateObjects() {
       probe.Y = RoundToInt16((north - map.Info.NorthMin) / map.NorthScale + map.Info.GridYMin);
       probe.TolX = GridTolerance(tolerance, map.EastScale);
       probe.TolY = GridTolerance(tolerance, map.NorthScale);
+      if (IsDetailSheetCode(info.Code)) {
+        probe.CutEdges = true;
+        probe.EdgeXMin = map.Info.GridXMin;
+        probe.EdgeYMin = map.Info.GridYMin;
+        probe.EdgeXMax = map.Info.GridXMax;
+        probe.EdgeYMax = map.Info.GridYMax;
+      }
 
       // Found objects are kept by 16-bit index.
       const int objects = std::min<int>(map.Info.ObjectCount, 32768);
@@ -182,7 +212,11 @@ void TMapControl::LocateObjects() {
         if (!map.SelectObject(j) || !map.CanLocate()) continue;
         double d = 0;
         if (!MeasureObject(map, probe, d)) continue;
-        InsertLocated(FoundList, TLocatedObject{std::int16_t(i), std::int16_t(j), d, d * gridUnit}, MaxFound);
+        TLocatedObject found{std::int16_t(i), std::int16_t(j), d, d * gridUnit};
+        if (const auto* model = dynamic_cast<const TFastModel*>(map.Model.get()))
+          found.Source = model->ObjectId(j);
+        if (map.Classify) found.BaseClass = std::int16_t(map.Classify->BaseClassIndex(map.ClassIndex));
+        InsertLocatedOnce(FoundList, found, MaxFound);
       }
     }
   }

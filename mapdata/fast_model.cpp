@@ -6,6 +6,7 @@
 
 #include "classifier/binary_io.h"
 #include "mapdata/model_buffers.h"
+#include "mapdata/object_ids.h"
 
 namespace qx {
 
@@ -95,7 +96,7 @@ void TFastModel::Open() {
     TSheetCache& cache;
     ~TrimAfter() { cache.Trim(); }
   } trimAfter{cache_};
-  if (mode_ == kMemoryMode && Unpark()) return;
+  if (Unpark()) return;
   ++diskReads_;
   std::uint64_t objectSize = 0;
   try {
@@ -135,9 +136,12 @@ void TFastModel::Open() {
       objectFile_ = std::move(objectFile);
       dataFile_ = std::move(dataFile);
     }
+    sheet_.objectSize = objectSize;
     sheet_.entryCount = EntriesIn(objectSize);
     CheckEntries(mode_ == kMemoryMode ? sheet_.objectData.data() + TMapHeader::kSize : entries.data(),
                  sheet_.entryCount);
+    // Loaded whole in either mode: four bytes an object.
+    sheet_.objectIds = ReadObjectIds(ObjectIdFileName(fileName_, code_), ObjectCount(), sheet_.loadReports);
   } catch (...) {
     Close();
     throw;
@@ -246,14 +250,38 @@ void TFastModel::Unload() {
 }
 
 void TFastModel::Park() {
-  if (mode_ != kMemoryMode || !loaded_ || cache_.Budget() == 0) return;
+  if (cache_.Budget() == 0) return;
+  if (mode_ == kMemoryMode) {
+    if (!loaded_) return;
+    cache_.Put(objectPath_, std::exchange(sheet_, {}));
+    loaded_ = false;
+    return;
+  }
+  // File mode keeps what opening decided (header, checked entries, class runs): coming
+  // back opens the two files again, but neither reads nor checks the entries.
+  if (!objectFile_) return;
   cache_.Put(objectPath_, std::exchange(sheet_, {}));
-  loaded_ = false;
 }
 
 bool TFastModel::Unpark() {
-  if (!cache_.Take(objectPath_, sheet_)) return false;
-  loaded_ = true;
+  if (mode_ == kMemoryMode) {
+    if (!cache_.Take(objectPath_, sheet_)) return false;
+    loaded_ = true;
+    return true;
+  }
+  TLoadedSheet kept;
+  if (!cache_.Take(objectPath_, kept)) return false;
+  // Files changed since they were checked are read and checked again.
+  try {
+    auto objectFile = std::make_unique<InputFile>(objectPath_);
+    auto dataFile = std::make_unique<InputFile>(dataPath_);
+    if (objectFile->Size() != kept.objectSize || dataFile->Size() != kept.dataSize) return false;
+    objectFile_ = std::move(objectFile);
+    dataFile_ = std::move(dataFile);
+  } catch (const DataError&) {
+    return false;
+  }
+  sheet_ = std::move(kept);
   return true;
 }
 
@@ -267,6 +295,7 @@ void TFastModel::SetActive(bool value) {
     Open();
     active_ = true;
   } else {
+    Park();
     Close();
     active_ = false;
   }
@@ -334,7 +363,9 @@ bool TFastModel::GetObjectInfo(int index, TObjectInfo& info) {
 int TFastModel::ReadGeometryTo(std::uint8_t* buffer) {
   if (!curValid_) return 0;
   const std::size_t n = curEntry_.GeometrySize;
-  if (n == 0) return 0;
+  // File mode reads the entry again from a file that may have changed since it was
+  // checked: never more than the buffer holds.
+  if (n == 0 || n > kGeometryBufferSize) return 0;
   if (mode_ == kMemoryMode) {
     std::memcpy(buffer, sheet_.dataData.data() + curEntry_.DataOffset, n);
   } else if (!dataFile_ || !dataFile_->ReadAt(curEntry_.DataOffset, buffer, n)) {
@@ -346,7 +377,7 @@ int TFastModel::ReadGeometryTo(std::uint8_t* buffer) {
 int TFastModel::ReadAttributesTo(std::uint8_t* buffer) {
   if (!curValid_) return 0;
   const std::size_t n = std::size_t(curEntry_.AttrSize());
-  if (n == 0) return 0;
+  if (n == 0 || n > kAttributeBufferSize) return 0;
   if (mode_ == kMemoryMode) {
     std::memcpy(buffer, sheet_.dataData.data() + curEntry_.AttrOffset(), n);
   } else if (!dataFile_ || !dataFile_->ReadAt(curEntry_.AttrOffset(), buffer, n)) {

@@ -70,17 +70,19 @@ struct TLoadedSheet {
   std::vector<std::uint8_t> dataData;    // memory mode only
   TMapHeader header;
   int entryCount = 0;  // entries the object file really holds
-  std::uint64_t dataSize = 0;
+  std::uint64_t objectSize = 0, dataSize = 0;
   std::vector<bool> entryValid;  // per entry present, decided at opening
   std::vector<DamageReport> loadReports;
   std::vector<TClassRange> classRuns;
-  int classRunsFor = -1;  // the class count classRuns was made for
+  int classRunsFor = -1;                 // the class count classRuns was made for
+  std::vector<std::uint32_t> objectIds;  // per object (object_ids.h), empty without
 
   // What the sheet takes in memory: its buffers (the reports' texts are left out, a few
   // short strings at most).
   std::size_t Bytes() const {
     return objectData.capacity() + dataData.capacity() + entryValid.capacity() / 8 +
-           loadReports.capacity() * sizeof(DamageReport) + classRuns.capacity() * sizeof(TClassRange);
+           loadReports.capacity() * sizeof(DamageReport) + classRuns.capacity() * sizeof(TClassRange) +
+           objectIds.capacity() * sizeof(std::uint32_t);
   }
 };
 
@@ -139,10 +141,11 @@ public:
 
   // Takes the mode only while the store is closed.
   void SetMode(int mode);
-  // Memory mode: how many bytes of sheets left for another may stay loaded besides the
-  // open one (0, the default, keeps none; the sheet just left counts until the next
-  // opening decides). A view that moves between the sheets of a
-  // data set on one store then reads each sheet once while the budget holds them.
+  // How many bytes of sheets left for another may stay loaded besides the open one (0,
+  // the default, keeps none; the sheet just left counts until the next opening decides).
+  // A view that moves between the sheets of a data set on one store then reads each
+  // sheet once while the budget holds them: whole in memory mode, in file mode what
+  // opening decided (header, checked entries), the objects still read on demand.
   void SetSheetCacheBudget(std::size_t bytes) { cache_.SetBudget(bytes); }
   const TSheetCache& SheetCache() const { return cache_; }
   // How often the store has read a sheet's files from disk (opening, in either mode).
@@ -174,6 +177,12 @@ public:
   // ObjectCount of the header cut to the entries present and to the int16 index range.
   int ObjectCount() const;
   std::uint64_t DataSize() const { return sheet_.dataSize; }
+  // The number object index shares with the other pieces of its source object in every
+  // sheet of the set; 0 when it is an object of its own (or the sheet has no numbers).
+  std::uint32_t ObjectId(int index) const {
+    return index >= 0 && std::size_t(index) < sheet_.objectIds.size() ? sheet_.objectIds[std::size_t(index)]
+                                                                      : 0;
+  }
 
   std::uint8_t NameAttribute = 255;
 
@@ -183,7 +192,7 @@ private:
   void Unload() override;
   // Decides once, at opening, which entries may be read (CheckEntries).
   void CheckEntries(const std::uint8_t* entries, int count);
-  // Memory mode: moves the loaded sheet into the cache / back out of it.
+  // Moves the open sheet into the cache / back out of it.
   void Park();
   bool Unpark();
 

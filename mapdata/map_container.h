@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,9 +27,15 @@ struct TMapInfo {
   bool Meets(double south, double west, double north, double east) const {
     return !(EastMin > east || EastMax < west || NorthMin > north || NorthMax < south);
   }
-  // Whether the sheet is drawn in full at 1 : denominator.
+  // Whether the sheet is drawn in full at 1 : denominator. The classes go by scale
+  // numbers (the rounded root of the denominator): a sheet drawn up to 1 : ScaleHi is
+  // drawn at every denominator of ScaleHi's scale number too, so that at the threshold
+  // of a cut data set exactly one kind of sheet draws (the detail side keeps the bound).
   bool DrawnAt(double denominator) const {
-    return ScaleLo == 0 || (denominator <= ScaleHi && denominator >= ScaleLo);
+    if (ScaleLo == 0) return true;
+    if (!(denominator >= ScaleLo)) return false;
+    return denominator <= ScaleHi ||
+           std::nearbyint(std::sqrt(denominator)) <= std::nearbyint(std::sqrt(ScaleHi));
   }
 };
 

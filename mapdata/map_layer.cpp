@@ -42,7 +42,8 @@ int TFastMap::SelectClass() {
 
 void TFastMap::GetAttributeText(std::vector<std::string>& strings) {
   if (!Classify) return;
-  strings.emplace_back(Classify->Name(ClassIndex));
+  // A copy of a class made for the other kind of sheet reads as the class it copies.
+  strings.emplace_back(Classify->Name(Classify->BaseClassIndex(ClassIndex)));
   if (!Model) return;
   const std::uint8_t* attrs = nullptr;
   const int size = Model->ReadAttributes(attrs);

@@ -13,7 +13,8 @@ TLabelRules::TLabelRules(TDrawRules rules, const TClassify& classify) : rules_(s
   for (int i = 0; i < count; ++i) {
     TClassRecord rec;
     if (!classify.GetClass(i, rec)) continue;
-    const TClassDrawRule* rule = RuleFor(rec.Code(), rec.Kind);
+    // A cut set's copy of a class for the other kind of sheet is drawn by the class's rule.
+    const TClassDrawRule* rule = RuleFor(classify.BaseClassCode(i), rec.Kind);
     byIndex_[std::size_t(i)] = rule;
     if (rule && !rule->Suffix.empty())
       suffix_[std::size_t(i)] = classify.FindAttr(std::string_view(rule->Suffix));

@@ -200,9 +200,9 @@ TMapRenderJob::Probe TMapRenderJob::OpenClassSheets(TMap& layer, const std::vect
       placed = true;
     }
     // Drawing class by class moves the store between the sheets many times: only a store
-    // that keeps every one of them loaded can do that without reading them again.
-    if (model->Mode() != TFastModel::kMemoryMode || model->SheetCache().Budget() == 0)
-      return Probe::kSheetBySheet;
+    // that keeps every one of them (whole, or in file mode what opening checked) can do
+    // that without reading and checking them again.
+    if (model->SheetCache().Budget() == 0) return Probe::kSheetBySheet;
     ClassSheet sheet{i, {}};
     int last = -1;
     for (const TClassRange& run : model->ClassRuns(classCount)) {

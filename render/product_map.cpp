@@ -225,7 +225,10 @@ void TQXMap::DrawObject() {
   const TDrawState state = CurrentState();
   const std::uint16_t scale = state.ScaleNumber;
 
-  if (!ruled && (ClassIndex == ProductClasses.SelfNamed[0] || ClassIndex == ProductClasses.SelfNamed[1])) {
+  // A copy of a class for the other kind of sheet is that class here: a lake keeps its
+  // name on both sides of the sheet threshold.
+  const int base = Classify ? Classify->BaseClassIndex(ClassIndex) : ClassIndex;
+  if (!ruled && base >= 0 && (base == ProductClasses.SelfNamed[0] || base == ProductClasses.SelfNamed[1])) {
     if (scale > ClassRec.ThinScale || !Model) return;
     name_ = ObjectName();
     if (name_.empty()) return;
@@ -314,7 +317,11 @@ bool TQXMap::CanLocate() {
   if (!Classify->Shown(ClassIndex)) return false;
   const std::uint16_t scale = CurrentState().ScaleNumber;
   if (scale < ClassRec.MinScale || scale > ClassRec.MaxScale) return false;
-  return std::find(ProductClasses.NotLocated.begin(), ProductClasses.NotLocated.end(), ClassIndex) ==
+  // The outline of a cut set's area is found as the area itself, and a copy of a class
+  // for the other kind of sheet is located as that class is.
+  if (Classify->IsOutlineCopy(ClassIndex)) return false;
+  const int base = Classify->BaseClassIndex(ClassIndex);
+  return std::find(ProductClasses.NotLocated.begin(), ProductClasses.NotLocated.end(), base) ==
          ProductClasses.NotLocated.end();
 }
 

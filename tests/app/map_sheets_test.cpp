@@ -102,6 +102,59 @@ TEST(MapSheets, ScaleRangeDecidesWhichSheetsDrawAndOnlyThoseAreRead) {
   EXPECT_EQ(MainStore(s).DiskReads(), 2);
 }
 
+// A detail sheet drawn up to 1 : 50,000 is drawn through the end of that scale number
+// (1 : 50,400.25), where the classes of the country sheet's copies begin: at the threshold
+// exactly and in the fraction after it the detail shows, never neither kind of sheet.
+TEST(MapSheets, TheThresholdScaleNumberDrawsTheDetailSheets) {
+  test::TempDir dir;
+  const test::SheetsFixture f = test::WriteSheetsFixture(dir.path());
+  SheetViews v;
+  TStartup s({dir.path().string(), false});
+  s.Run(v.main, v.overview);
+  const struct {
+    double denominator;
+    bool square;
+  } cases[] = {{49999, true},   {50000, true},    {50000.1, true},
+               {50400.2, true}, {50400.3, false}, {50401, false}};
+  for (const auto& c : cases) {
+    // 400 pixels of a 96 dpi screen across.
+    v.ShowAround(f.squareNorth, f.squareEast, c.denominator * 400 * 0.0254 / 96);
+    SCOPED_TRACE(v.main.ScaleDenominator);
+    ASSERT_NEAR(v.main.ScaleDenominator, c.denominator, 0.02);
+    EXPECT_EQ(!v.WhiteAt(f.squareNorth, f.squareEast), c.square);
+  }
+}
+
+// File mode reads the same sheets on demand: every view, on either side of the threshold,
+// over the seam and over the town the country sheet draws beneath the detail, is the
+// picture memory mode paints.
+TEST(MapSheets, FileModePaintsWhatMemoryModePaints) {
+  test::TempDir dir;
+  const test::SheetsFixture f = test::WriteSheetsFixture(dir.path());
+  const struct {
+    double north, east, side;
+  } views[] = {{test::kNorth0 + 5000, test::kEast0 + 5000, 10000},
+               {f.roadNorth, test::kSeamEast, 8000},
+               {f.roadNorth, test::kSeamEast, 5000},
+               {f.roadNorth, test::kSeamEast, 1000},
+               {f.townRoadNorth, test::kEast0 + 2000, 3000},
+               {f.squareNorth, f.squareEast, 2000}};
+  std::vector<std::vector<QImage>> pictures(2);
+  for (bool fileMode : {false, true}) {
+    SheetViews v;
+    TStartup s({dir.path().string(), fileMode});
+    s.Run(v.main, v.overview);
+    for (const auto& view : views) {
+      v.ShowAround(view.north, view.east, view.side);
+      pictures[fileMode].push_back(v.main.Surface().Image().copy());
+    }
+    // Each sheet read once, however often the paints moved between them.
+    EXPECT_EQ(MainStore(s).DiskReads(), 3) << fileMode;
+  }
+  for (std::size_t k = 0; k < std::size(views); ++k)
+    EXPECT_TRUE(pictures[0][k] == pictures[1][k]) << "view " << k;
+}
+
 TEST(MapSheets, PanningOverTheSeamReadsEachSheetOnce) {
   test::TempDir dir;
   const test::SheetsFixture f = test::WriteSheetsFixture(dir.path());
@@ -123,7 +176,7 @@ TEST(MapSheets, PanningOverTheSeamReadsEachSheetOnce) {
   EXPECT_EQ(MainStore(s).DiskReads(), 3);
 }
 
-TEST(MapSheets, FileModeKeepsNothingLoaded) {
+TEST(MapSheets, FileModeKeepsNoSheetDataLoaded) {
   test::TempDir dir;
   const test::SheetsFixture f = test::WriteSheetsFixture(dir.path());
   SheetViews v;
@@ -132,14 +185,15 @@ TEST(MapSheets, FileModeKeepsNothingLoaded) {
   v.ShowAround(f.roadNorth, test::kSeamEast, 1000);
   EXPECT_FALSE(v.WhiteAt(f.roadNorth, test::kSeamEast - 100));
   EXPECT_FALSE(v.WhiteAt(f.roadNorth, test::kSeamEast + 100));
-  EXPECT_EQ(MainStore(s).SheetCache().Count(), 0);
+  // The sheets left keep their checked entries, never their objects or points.
+  EXPECT_LT(MainStore(s).SheetCache().Bytes(), std::size_t(4096));
 }
 
 // The country sheet's town lies over the road of detail sheet 01 in the class order of
 // both (roads before towns): drawn class by class across the sheets, the town covers the
-// road as it would in one sheet. Sheets of different class orders are drawn one after
-// another, and so is every sheet in file mode, where moving between sheets class by class
-// would read them again and again: the road of the later sheet then lies over the town.
+// road as it would in one sheet, in file mode as in memory mode. Sheets of different
+// class orders are drawn one after another: the road of the later sheet then lies over
+// the town.
 TEST(MapSheets, SheetsSharingOneClassOrderAreDrawnClassByClassAcrossThem) {
   const struct {
     const char* what;
@@ -147,7 +201,7 @@ TEST(MapSheets, SheetsSharingOneClassOrderAreDrawnClassByClassAcrossThem) {
   } cases[] = {
       {"one class order", true, false, true},
       {"sheet 01 draws its towns before its roads", false, false, false},
-      {"one class order, file mode", true, true, false},
+      {"one class order, file mode", true, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

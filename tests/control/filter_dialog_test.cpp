@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "classifier/classify.h"
@@ -225,6 +226,75 @@ TEST_F(FilterFixture, WithoutAClassifierNothingIsShown) {
   };
   EXPECT_FALSE(dialog.Execute(nullptr));
   EXPECT_FALSE(shown);
+}
+
+// A cut data set's lake: the country sheet's class, its detail copy and the copy's
+// outline line; a road drawn once. The user sees two rows, and each row switches every
+// copy of its class.
+TEST(FilterDialogCutSet, CopiesOfAClassFollowItsOneRow) {
+  test::WithApp app;
+  test::TempDir dir;
+  ClassifierData data;
+  for (const auto& [code, kind, name] :
+       std::vector<std::tuple<const char*, std::uint8_t, const char*>>{{"31120000", 3, "Озёра"},
+                                                                       {"31120008", 2, "Озёра"},
+                                                                       {"31120009", 3, "Озёра"},
+                                                                       {"61200000", 2, "Дороги"}}) {
+    TClassRecord r;
+    for (int i = 0; i < 8; ++i) r.ClassCode[std::size_t(i)] = code[i];
+    r.Kind = kind;
+    r.MaxScale = 65535;
+    data.classes.push_back(r);
+    data.names.push_back(Utf8ToCp1251(name));
+  }
+  data.bases = {{"31120009", 3, "31120000", 3}, {"31120008", 2, "31120009", 3}};
+  WriteClassifier(dir.file("qx"), data);
+  TClassify classify;
+  classify.LoadClassify(dir.file("qx"));
+  ASSERT_TRUE(classify.LoadReports.empty());
+
+  struct Case {
+    const char* what;
+    std::function<void(TFilterDialog&)> act;
+    std::vector<bool> shown;  // per class
+  };
+  const Case cases[] = {
+      {"a double click on the lakes",
+       [](TFilterDialog& d) {
+         d.List()->setCurrentRow(0);
+         d.ListDblClick();
+       },
+       {false, false, false, true}},
+      {"Сбросить on the roads",
+       [](TFilterDialog& d) {
+         d.List()->item(1)->setSelected(true);
+         d.SubMarkClick();
+       },
+       {true, true, true, false}},
+      {"the line button leaves the lakes' outlines to the lakes",
+       [](TFilterDialog& d) { d.KindClick(2, false); },
+       {true, true, true, false}},
+      {"the area button takes them",
+       [](TFilterDialog& d) { d.KindClick(3, false); },
+       {false, false, false, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetAll(*classify.FilterSet);
+    TFilterDialog dialog;
+    dialog.OnShown = [&](TFilterDialog& d) {
+      ASSERT_EQ(d.List()->count(), 2);
+      EXPECT_EQ(d.List()->item(0)->text(), QString::fromUtf8("Озёра"));
+      EXPECT_EQ(d.RowClass(1), 3);
+      EXPECT_EQ(d.RowClass(2), -1);
+      c.act(d);
+      d.accept();
+    };
+    ASSERT_TRUE(dialog.Execute(&classify));
+    std::vector<bool> shown;
+    for (int i = 0; i < 4; ++i) shown.push_back(classify.Shown(i));
+    EXPECT_EQ(shown, c.shown);
+  }
 }
 
 TEST(FilterDialogOneClass, AOneClassClassifierGivesOneRowAndAOneByteSet) {

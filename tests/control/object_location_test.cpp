@@ -9,6 +9,7 @@
 #include "classifier/cp1251.h"
 #include "control/map_control.h"
 #include "map_control_fixture.h"
+#include "mapdata/object_ids.h"
 
 namespace qx {
 namespace {
@@ -37,7 +38,18 @@ std::vector<std::uint16_t> WithoutPaint(const RecordingControl& r) {
 }
 
 struct LocateFixture : ControlFixture {
-  explicit LocateFixture(std::vector<std::vector<MapObject>> sheets) : ControlFixture(std::move(sheets)) {
+  // ids: per sheet, the numbers its objects (in the order given) share with their
+  // pieces in other sheets.
+  explicit LocateFixture(std::vector<std::vector<MapObject>> sheets,
+                         const std::vector<std::vector<std::uint32_t>>& ids = {})
+      : ControlFixture(std::move(sheets)) {
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+      std::vector<std::uint32_t> byIndex(ids[k].size());
+      for (std::size_t j = 0; j < ids[k].size(); ++j) byIndex[std::size_t(indexes[k][j])] = ids[k][j];
+      WriteObjectIds(ObjectIdFileName(dir.file("map"), "0" + std::to_string(k + 1)), byIndex);
+    }
+    // Opened again, the sheets read their numbers.
+    if (TMap* layer = container.FindMapType('A'); layer && layer->Model) layer->Model->SetFileName({}, {});
     ShowSheet0();
     recorder.SetMapControl(&control);
     EXPECT_EQ(std::trunc(kLocateToleranceFactor * view.ScaleDenominator), kTolerance);
@@ -129,6 +141,62 @@ TEST(ObjectLocation, SearchesEverySheetUnderThePoint) {
   f.Locate(49, 50);
   ASSERT_EQ(f.control.FoundList.size(), 1u);
   EXPECT_EQ(f.control.FoundList[0].MapIndex, 0);
+}
+
+// An area cut at the seam of two detail sheets, its pieces sharing one number, and a
+// road along the seam: the cut is no side of the area a click could find, and near the
+// area's own side the two pieces are found as one area.
+TEST(ObjectLocation, PiecesOfACutAreaAreOneFindAndTheCutIsNoSide) {
+  auto area = [](int x0, int x1) {
+    return MapObject{test::kAreaClass,
+                     3,
+                     {{std::int16_t(x0), 200},
+                      {std::int16_t(x1), 200},
+                      {std::int16_t(x1), 800},
+                      {std::int16_t(x0), 800},
+                      {std::int16_t(x0), 200}},
+                     {}};
+  };
+  const struct {
+    const char* what;
+    std::vector<std::vector<std::uint32_t>> ids;
+    int row;                  // north 1000 - 10 row; east 1000, on the seam
+    std::vector<int> sheets;  // of the finds, nearest first
+  } cases[] = {
+      {"on the cut", {{7}, {7}}, 50, {}},
+      {"by the area's own side", {{7}, {7}}, 21, {0}},
+      {"by the side, pieces without numbers", {}, 21, {0, 1}},
+      {"by the side, two areas of their own numbers", {{7}, {8}}, 21, {0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LocateFixture f({{area(700, 1000)}, {area(0, 300)}}, c.ids);
+    f.view.SetArea(0, 500, 1000, 1500);
+    f.Locate(50, c.row);
+    std::vector<int> sheets;
+    for (const TLocatedObject& o : f.control.FoundList) sheets.push_back(o.MapIndex);
+    EXPECT_EQ(sheets, c.sheets);
+  }
+  // A line along the sheet's edge is a line like any other.
+  LocateFixture f({{Line({{1000, 0}, {1000, 1000}})}, {}});
+  f.view.SetArea(0, 500, 1000, 1500);
+  EXPECT_EQ(f.Locate(50, 50).size(), 1u);
+}
+
+TEST(ObjectLocation, APieceFoundAgainKeepsTheNearerPlace) {
+  std::vector<TLocatedObject> list;
+  auto add = [&](std::int16_t sheet, double metres, std::uint32_t source, std::int16_t base) {
+    InsertLocatedOnce(list, TLocatedObject{sheet, 0, metres, metres, source, base}, 3);
+  };
+  add(0, 5, 1, 2);
+  add(1, 3, 1, 2);  // the same object, nearer: takes the place
+  add(2, 4, 1, 2);  // farther: left out
+  add(3, 6, 1, 4);  // the same number, another class: another object
+  add(4, 1, 0, 2);  // 0: an object of its own
+  add(5, 1, 0, 2);
+  std::vector<int> sheets;
+  for (const TLocatedObject& o : list) sheets.push_back(o.MapIndex);
+  EXPECT_EQ(sheets, (std::vector<int>{4, 5, 1}));
 }
 
 TEST(ObjectLocation, AClickSelectsTheNearestAndDescribesIt) {

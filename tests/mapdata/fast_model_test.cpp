@@ -9,6 +9,7 @@
 
 #include "map_fixtures.h"
 #include "mapdata/model_buffers.h"
+#include "mapdata/object_ids.h"
 #include "temp_dir.h"
 
 namespace qx {
@@ -536,7 +537,9 @@ TEST(SheetCache, CountsWhatItHoldsAndHandsSheetsBackWhole) {
   EXPECT_EQ(cache.Bytes(), 0u);
 }
 
-TEST(FastModel, FileModeKeepsNoSheetsLoaded) {
+// File mode keeps what opening checked of a sheet left for another (never its files):
+// coming back reads no entries again, but a file changed meanwhile is read and checked anew.
+TEST(FastModel, FileModeKeepsTheChecksOfSheetsLeftAndNoneOfTheirData) {
   test::TempDir dir;
   const std::string base = dir.file("qx");
   for (const char* code : {"01", "02"}) RawMap().Write(base, code);
@@ -547,8 +550,56 @@ TEST(FastModel, FileModeKeepsNoSheetsLoaded) {
     model.SetFileName(base, code);
     model.SetActive(true);
   }
+  EXPECT_EQ(model.DiskReads(), 2);
+  EXPECT_EQ(model.SheetCache().Count(), 1);
+  EXPECT_LT(model.SheetCache().Bytes(), std::size_t(4096));
+  EXPECT_TRUE(model.ReadEntry(0));
+
+  // Sheet 02 grows by one entry while 01 is open: going back to it reads it again.
+  {
+    RawMap longer;
+    PutRawEntry(longer.object, 0, 10, 20, 10, 20, 0, 4, 1, 7);
+    longer.Write(base, "02");
+  }
+  model.SetFileName(base, "02");
+  model.SetActive(true);
   EXPECT_EQ(model.DiskReads(), 3);
-  EXPECT_EQ(model.SheetCache().Count(), 0);
+  // A sheet whose files are gone is refused again, not served from what was kept.
+  model.SetFileName(base, "01");
+  model.SetActive(true);
+  std::filesystem::remove(ObjectFileName(base, "02"));
+  model.SetFileName(base, "02");
+  EXPECT_THROW(model.SetActive(true), DataError);
+}
+
+// The numbers the pieces of cut objects share come with the sheet in either mode; a file
+// of the wrong length is named and leaves every object one of its own.
+TEST(FastModel, BothModesReadTheObjectNumbersOrNameTheirFile) {
+  test::TempDir dir;
+  const std::string base = dir.file("qx");
+  RawMap().Write(base, "01");
+  for (int mode : {TFastModel::kMemoryMode, TFastModel::kFileMode}) {
+    SCOPED_TRACE(mode);
+    WriteObjectIds(ObjectIdFileName(base, "01"), {4, 0, 4});
+    TFastModel model;
+    model.SetMode(mode);
+    model.SetFileName(base, "01");
+    model.SetActive(true);
+    EXPECT_EQ(model.ObjectId(0), 4u);
+    EXPECT_EQ(model.ObjectId(1), 0u);
+    EXPECT_EQ(model.ObjectId(2), 4u);
+    EXPECT_EQ(model.ObjectId(3), 0u);
+    EXPECT_EQ(model.ObjectId(-1), 0u);
+    EXPECT_TRUE(model.LoadReports().empty());
+
+    WriteObjectIds(ObjectIdFileName(base, "01"), {4, 0});
+    model.SetFileName({}, {});
+    model.SetFileName(base, "01");
+    model.SetActive(true);
+    EXPECT_EQ(model.ObjectId(0), 0u);
+    ASSERT_EQ(model.LoadReports().size(), 1u);
+    EXPECT_EQ(model.LoadReports()[0].file, ObjectIdFileName(base, "01"));
+  }
 }
 
 TEST(FastModel, FileModeReadsOnDemand) {

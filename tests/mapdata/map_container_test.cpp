@@ -279,8 +279,11 @@ TEST(ExtStream, MoveRecordShiftsTheRecordsBetween) {
 }
 
 // A detail sheet and the country sheet hand over at a threshold: each must be drawn at
-// the very denominator its range names, or a view there shows neither.
-TEST(MapInfo, ASheetIsDrawnFromItsLowerScaleBoundToItsUpperOneBothIncluded) {
+// the very denominator its range names, or a view there shows neither. The classes go by
+// scale numbers, so the upper bound reaches to the last denominator of its scale number
+// (1:50,000 is scale number 224, up to 1:50,400.25): past it the country sheet's copies
+// of the classes draw, not before.
+TEST(MapInfo, ASheetIsDrawnFromItsLowerScaleBoundToTheEndOfItsUpperOnesScaleNumber) {
   TMapInfo detail;
   detail.ScaleLo = 1;
   detail.ScaleHi = 50000;
@@ -294,8 +297,10 @@ TEST(MapInfo, ASheetIsDrawnFromItsLowerScaleBoundToItsUpperOneBothIncluded) {
       {25000, true},
       {50000, true},
       {std::nextafter(50000.0, 0.0), true},
-      {std::nextafter(50000.0, 1e9), false},
-      {50001, false},
+      {std::nextafter(50000.0, 1e9), true},
+      {50400.2, true},
+      {50400.3, false},
+      {50401, false},
   };
   for (const auto& c : cases) EXPECT_EQ(detail.DrawnAt(c.denominator), c.drawn) << c.denominator;
   // A range of one scale.
@@ -303,7 +308,8 @@ TEST(MapInfo, ASheetIsDrawnFromItsLowerScaleBoundToItsUpperOneBothIncluded) {
   one.ScaleLo = one.ScaleHi = 25000;
   EXPECT_TRUE(one.DrawnAt(25000));
   EXPECT_FALSE(one.DrawnAt(std::nextafter(25000.0, 0.0)));
-  EXPECT_FALSE(one.DrawnAt(std::nextafter(25000.0, 1e9)));
+  EXPECT_TRUE(one.DrawnAt(std::nextafter(25000.0, 1e9)));
+  EXPECT_FALSE(one.DrawnAt(158.5 * 158.5 + 0.01));
   // No range: drawn at every scale.
   const TMapInfo always;
   for (double d : {0.0, 1.0, 50000.0, 1e12}) EXPECT_TRUE(always.DrawnAt(d)) << d;

@@ -50,7 +50,20 @@ public:
 
 // Classes, sorted by key: two settlement classes, a self-named class, a class kept out
 // of object location, an ordinary area, an area that no scale shows and a solid area.
-enum : std::uint8_t { kSelfNamed, kTown, kVillage, kPlain, kNeverShown, kNotLocated, kSolid };
+// Then, as a cut data set links them (class/qx.bas): a detail copy of the self-named class,
+// one of the class kept out of location and a line outlining the plain area's copy.
+enum : std::uint8_t {
+  kSelfNamed,
+  kTown,
+  kVillage,
+  kPlain,
+  kNeverShown,
+  kNotLocated,
+  kSolid,
+  kSelfNamedCopy,
+  kNotLocatedCopy,
+  kPlainOutline
+};
 
 class ProductMap : public ::testing::Test {
 protected:
@@ -79,6 +92,12 @@ protected:
     add("71111110", 0, 65535, 0);
     add("80000000", 0, 65535, 0);
     data.classes.back().Fill = 0;  // solid: covers what lies under it
+    add("90000000", 0, 65535, 200);
+    add("90000001", 0, 65535, 0);
+    add("90000002", 0, 65535, 0);
+    data.classes.back().Kind = 2;
+    data.bases = {
+        {"90000000", 3, "31120000", 3}, {"90000001", 3, "71111110", 3}, {"90000002", 2, "50000000", 3}};
     TAttrRecord name;
     name.AttrCode = {'0', '9'};
     name.AttrName = "name";
@@ -348,6 +367,35 @@ TEST_F(ProductMap, LocationSkipsFilteredOutOfScaleAndExcludedClasses) {
   EXPECT_TRUE(locatable(3));
   ExcludeBit(*map_->Classify->FilterSet, kPlain);
   EXPECT_FALSE(locatable(3));
+}
+
+// The copies a cut set draws a class in are that class to the map: the lake's detail
+// copy names itself, the copy of a class left out of location is left out too, and an
+// area's outline line is found as the area, never apart from it.
+TEST_F(ProductMap, CopiesOfAClassAreThatClassToCaptionsAndLocation) {
+  AddBox(kSelfNamedCopy, 10, 10, 190, 90, "Lake");
+  AddBox(kNotLocatedCopy, 30, 10, 40, 20);
+  MapObject outline{kPlainOutline, 2, {{70, 10}, {80, 10}, {80, 20}}, {}};
+  writer_.Add(std::move(outline));
+  Open({kPlain, kSelfNamedCopy, kNotLocatedCopy, kPlainOutline});
+  for (const DamageReport& r : map_->Classify->LoadReports)
+    EXPECT_NE(r.file, classifierBase_ + ".bas") << DescribeDamage(r);
+  view_->state.ScaleNumber = 125;
+  map_->DrawMap();
+  EXPECT_GT(picture_->Count(RGB(192, 192, 192)), 0);  // the lake's name
+  auto locatable = [&](int added) {
+    EXPECT_TRUE(map_->SelectObject(Index(added)));
+    return map_->CanLocate();
+  };
+  EXPECT_FALSE(locatable(1));
+  EXPECT_FALSE(locatable(2));
+  EXPECT_TRUE(locatable(0));
+  // The object page names the class the copy stands for.
+  ASSERT_TRUE(map_->SelectObject(Index(0)));
+  std::vector<std::string> text;
+  map_->GetAttributeText(text);
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text[0], "31120000");
 }
 
 // A long paint of the main map can be stopped: Escape is looked for every 128 objects

@@ -11,6 +11,7 @@
 #include "tools/import/output.h"
 #include "tools/import/projection.h"
 #include "tools/import/shape.h"
+#include "tools/import/source_ids.h"
 #include "tools/import/source_reader.h"
 
 namespace fs = std::filesystem;
@@ -34,7 +35,7 @@ DetailResult WriteSheets(const SheetLayout& layout, const BuiltSheet& overview, 
     details = layout.DetailSheets(
         out.Temp(), progress,
         [&](const std::string& code, const Grid& grid, const BuiltSheet& sheet) {
-          WriteDetailSheet(out, name, code, grid, layout.Plan(), sheet, notes.closestScale, range);
+          WriteDetailSheet(out, name, code, grid, layout.Plan(), sheet, notes.closestScale, range, notes.ids);
         },
         [&](const std::string& code) { RemoveSheet(out, code); });
     s.times.push_back({"detail sheets", Since(t)});
@@ -113,6 +114,8 @@ ImportSummary RunImport(const ImportOptions& o) {
   notes.credits = SourceCredits(style, o.sources);
   notes.system = projected.system;
   notes.drawRules = style.drawRules;
+  const SourceIds ids(features, prepared);
+  notes.ids = &ids;
   const DetailResult details = WriteSheets(layout, overview, notes, o.name, out, progress, s);
 
   s.dataLimit = o.maxDataBytes;

@@ -48,6 +48,7 @@ void SheetLayout::CutIntoSheets(Progress& progress, std::vector<std::string>& fi
     encoder_.reset();
     sheets_ = std::make_unique<SheetClasses>(SplitClasses(style_, *plan_, threshold));
     sheetPlan_ = std::make_unique<ClassifierPlan>(sheets_->style);
+    sheetPlan_->Data().bases = sheets_->Bases(style_);
     encoder_ = std::make_unique<AttributeEncoder>(style_, *sheetPlan_, prepared_.germanCountry);
     params_.classes = overview_.classes = sheets_->Takes(false);
     params_.attrClass = overview_.attrClass = sheets_->AttrClasses();

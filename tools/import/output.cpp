@@ -21,6 +21,7 @@
 #include "mapdata/crs_file.h"
 #include "mapdata/data_set.h"
 #include "mapdata/map_writer.h"
+#include "mapdata/object_ids.h"
 #include "tools/import/errors.h"
 #include "tools/import/outdir_rules.h"
 #include "tools/import/progress.h"
@@ -190,7 +191,8 @@ TMapHeader Header(const std::string& name, std::uint32_t closestScale) {
 
 std::vector<int> WriteSheet(const std::string& base, const std::string& code, const std::string& name,
                             std::uint32_t closestScale, const Grid& g, const ClassifierPlan& plan,
-                            const BuiltSheet& sheet, TSheetScaleRange range = {}) {
+                            const BuiltSheet& sheet, TSheetScaleRange range = {},
+                            const SourceIds* ids = nullptr) {
   TMapHeader header = Header(name, closestScale);
   SetSheetScaleRange(header, range);
   MapWriter w(header);
@@ -198,7 +200,17 @@ std::vector<int> WriteSheet(const std::string& base, const std::string& code, co
   w.SetGridBounds(g.xMin, g.yMin, g.xMax, g.yMax);
   w.SetClassOrder(plan.DrawOrder());
   for (const MapObject& o : sheet.objects) w.Add(o);
-  return w.Write(base, code);
+  std::vector<int> index = w.Write(base, code);
+  if (ids && sheet.hit.size() == index.size()) {
+    const std::size_t written =
+        std::size_t(std::count_if(index.begin(), index.end(), [](int i) { return i >= 0; }));
+    std::vector<std::uint32_t> byIndex(written, 0);
+    for (std::size_t k = 0; k < index.size(); ++k)
+      if (index[k] >= 0 && std::size_t(index[k]) < byIndex.size())
+        byIndex[std::size_t(index[k])] = ids->Of(sheet.hit[k]);
+    WriteObjectIds(ObjectIdFileName(base, code), byIndex);
+  }
+  return index;
 }
 
 // Every settlement object linked to its name.
@@ -213,8 +225,8 @@ CityIndexData BuildCityIndex(const BuiltSheet& sheet, const std::vector<int>& fi
 
 void WriteDetailSheet(const OutputDir& out, const std::string& name, const std::string& code,
                       const Grid& grid, const ClassifierPlan& plan, const BuiltSheet& sheet,
-                      std::uint32_t closestScale, TSheetScaleRange range) {
-  WriteSheet(out.Temp() + "/" + kDataBase, code, name, closestScale, grid, plan, sheet, range);
+                      std::uint32_t closestScale, TSheetScaleRange range, const SourceIds* ids) {
+  WriteSheet(out.Temp() + "/" + kDataBase, code, name, closestScale, grid, plan, sheet, range, ids);
 }
 
 void RemoveSheet(const OutputDir& out, const std::string& code) {
@@ -222,6 +234,7 @@ void RemoveSheet(const OutputDir& out, const std::string& code) {
   std::error_code ec;
   fs::remove(ObjectFileName(base, code), ec);
   fs::remove(DataFileName(base, code), ec);
+  fs::remove(ObjectIdFileName(base, code), ec);
 }
 
 std::vector<std::string> SourceCredits(const Style& style, const std::vector<std::string>& sources) {
@@ -244,7 +257,8 @@ int WriteDataSet(const OutputDir& out, const std::string& name, const Grid& grid
                  Progress& progress) {
   progress.Begin("writing", "objects");
   const std::string base = out.Temp() + "/" + kDataBase;
-  const std::vector<int> indexes = WriteSheet(base, kMainMapCode, name, notes.closestScale, grid, plan, main);
+  const std::vector<int> indexes =
+      WriteSheet(base, kMainMapCode, name, notes.closestScale, grid, plan, main, {}, notes.ids);
   WriteSheet(base, kOverviewMapCode, name, 0, grid, plan, overview);
   if (!notes.credits.empty()) {
     std::vector<std::string> cp1251;

@@ -18,6 +18,7 @@
 #include "tools/import/generalise.h"
 #include "tools/import/progress.h"
 #include "tools/import/shape.h"
+#include "tools/import/source_ids.h"
 
 namespace qx::import {
 
@@ -68,6 +69,7 @@ struct DataSetNotes {
   std::vector<std::string> credits;     // of the sources (UTF-8), data/qx.crd when any
   TCrsDefinition system;                // of the map's metres, data/qx.crs when known
   std::optional<TDrawRules> drawRules;  // the style's, class/qx.drw when any
+  const SourceIds* ids = nullptr;       // when given, each sheet's data/qx.I file
 };
 
 // The credits the style gives its sources; OpenStreetMap data without one carry the
@@ -78,7 +80,7 @@ std::vector<std::string> SourceCredits(const Style& style, const std::vector<std
 // written from any thread. RemoveSheet takes one away again.
 void WriteDetailSheet(const OutputDir& out, const std::string& name, const std::string& code,
                       const Grid& grid, const ClassifierPlan& plan, const BuiltSheet& sheet,
-                      std::uint32_t closestScale, TSheetScaleRange range);
+                      std::uint32_t closestScale, TSheetScaleRange range, const SourceIds* ids = nullptr);
 void RemoveSheet(const OutputDir& out, const std::string& code);
 
 // Returns the number of names in the city index.

@@ -98,6 +98,16 @@ ClassItems SheetClasses::Items(const Prepared& prepared) const {
   return out;
 }
 
+std::vector<TClassBaseLink> SheetClasses::Bases(const Style& sourceStyle) const {
+  std::vector<TClassBaseLink> out;
+  for (std::size_t c = 0; c < role.size(); ++c) {
+    const StyleClass& own = style.classes[c];
+    const StyleClass& of = sourceStyle.classes[std::size_t(source[c])];
+    if (own.code != of.code || own.kind != of.kind) out.push_back({own.code, own.kind, of.code, of.kind});
+  }
+  return out;
+}
+
 SheetClasses SplitClasses(const Style& style, const ClassifierPlan& sourcePlan, double threshold) {
   SheetClasses out;
   out.style = style;

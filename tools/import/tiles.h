@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "classifier/class_bases.h"
 #include "tools/import/classifier_plan.h"
 #include "tools/import/generalise.h"
 #include "tools/import/progress.h"
@@ -57,6 +58,9 @@ struct SheetClasses {
   std::vector<int> AttrClasses() const;
   // Each class's items: those of its source class.
   ClassItems Items(const Prepared& prepared) const;
+  // Every class under another code or kind than its source class, linked to it: the
+  // viewer shows both as the source's one class.
+  std::vector<TClassBaseLink> Bases(const Style& source) const;
 };
 SheetClasses SplitClasses(const Style& style, const ClassifierPlan& sourcePlan, double threshold);
 

@@ -61,6 +61,7 @@ struct MapItem {
   bool ownName = false;  // the name is the object's own attribute
   std::vector<TGridPoint> points;
   std::vector<std::pair<std::string, std::string>> attrs;  // attribute code, value (UTF-8)
+  std::uint32_t source = 0;                                // the number its pieces share
   std::string Attr(const std::string& code) const {
     for (const auto& [c, v] : attrs)
       if (c == code) return v;
@@ -108,6 +109,7 @@ inline ReadBack ReadMap(const std::string& dir, const std::string& code = "()") 
     }
     MapItem it;
     it.index = k;
+    it.source = m.ObjectId(k);
     TClassRecord rec;
     cls.GetClass(m.CurEntry().ClassIndex, rec);
     it.code = rec.Code();

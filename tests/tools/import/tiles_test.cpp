@@ -596,6 +596,43 @@ TEST_F(ForcedSheets, LinesAcrossSheetsKeepTheirLengthAndMeetAtTheSeams) {
   }
 }
 
+// Every piece of the lake (its fill and its shore in each sheet, its generalised copy in
+// the country sheet) carries the one number of the lake, and the viewer's classifier
+// knows the copies for the lake: a click finds it once, and the filter has one row for it.
+TEST_F(ForcedSheets, ThePiecesOfOneObjectShareItsNumberAndItsCopiesTheirClass) {
+  const MapItem* countryLake = country_->OfClass("31120000", 3).at(0);
+  ASSERT_NE(countryLake->source, 0u);
+  std::set<std::uint32_t> lake, river, buildings;
+  int buildingPieces = 0;
+  for (const auto& [code, m] : detail_)
+    for (const MapItem& i : m.items) {
+      if (i.code == "31120009") lake.insert(i.source);
+      if (i.code == "31440009") river.insert(i.source);
+      if (i.code == "44100000" && i.kind == 3) buildings.insert(i.source), ++buildingPieces;
+    }
+  EXPECT_EQ(lake, (std::set<std::uint32_t>{countryLake->source}));
+  ASSERT_EQ(river.size(), 1u);
+  EXPECT_NE(*river.begin(), countryLake->source);
+  EXPECT_EQ(*river.begin(), country_->OfClass("31440000", 2).at(0)->source);
+  // Each building its own number (a building on a seam has two pieces, one number).
+  EXPECT_EQ(buildings.size(), 900u);
+  EXPECT_GE(buildingPieces, 900);
+  EXPECT_EQ(buildings.count(0), 0u);
+
+  TClassify cls;
+  cls.LoadClassify(temp_->file("cut/class/qx"));
+  EXPECT_TRUE(cls.LoadReports.empty());
+  const int lakeClass = cls.FindClass("31120000", 3);
+  EXPECT_EQ(cls.BaseClassIndex(cls.FindClass("31120009", 3)), lakeClass);
+  EXPECT_EQ(cls.BaseClassIndex(cls.FindClass("31120009", 2)), lakeClass);
+  EXPECT_TRUE(cls.IsOutlineCopy(cls.FindClass("31120009", 2)));
+  const int building = cls.FindClass("44100000", 3);
+  EXPECT_EQ(cls.BaseClassIndex(building), building);
+  EXPECT_EQ(cls.BaseClassIndex(cls.FindClass("44100000", 2)), building);
+  // One sheet has no copies, and so no file of them.
+  EXPECT_FALSE(std::filesystem::exists(temp_->file("whole/class/qx.bas")));
+}
+
 TEST_F(ForcedSheets, SettlementsStayInTheCountrySheetAndTheCityIndex) {
   EXPECT_EQ(country_->Named("Липки").size(), 1u);
   for (const auto& [code, m] : detail_) EXPECT_TRUE(m.Named("Липки").empty()) << code;
