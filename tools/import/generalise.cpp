@@ -171,7 +171,7 @@ public:
           if (q.x != o.points[0].x || q.y != o.points[0].y) o.points.push_back(q);
         }
         r.sourceVertices += (long long)it.points.size();
-        Emit(c, std::move(o), NameOf(c, it), request);
+        Emit(c, std::move(o), NameOf(c, it), request, it.hit);
       } else if (!it.line.empty()) {
         r.sourceVertices += (long long)it.line.size();
         if (TooSmall(it, minSize)) {
@@ -191,7 +191,7 @@ public:
           std::size_t request = kNoRequest;
           MapObject o = Object(c, it, request);
           o.points.assign(pts.begin() + long(start), pts.begin() + long(end) + 1);
-          Emit(c, std::move(o), NameOf(c, it), request);
+          Emit(c, std::move(o), NameOf(c, it), request, it.hit);
           start = end;
         }
       } else {
@@ -215,7 +215,7 @@ public:
     }
     std::stable_sort(areas.begin(), areas.end(),
                      [](const Pending& x, const Pending& y) { return x.area > y.area; });
-    for (Pending& p : areas) Emit(c, std::move(p.object), p.name, p.request);
+    for (Pending& p : areas) Emit(c, std::move(p.object), p.name, p.request, p.hit);
   }
 
 private:
@@ -226,6 +226,7 @@ private:
     MapObject object;
     std::string name;
     std::size_t request;  // its entry in out_.laterAttributes, or kNoRequest
+    const Hit* hit;
   };
 
   // An object of class c for the item; request is set to its entry among the attribute
@@ -256,7 +257,7 @@ private:
     return NamedByCityIndex(c, it) ? encoder_.Name(it.hit->name) : std::string();
   }
 
-  void Emit(int c, MapObject o, const std::string& name, std::size_t request) {
+  void Emit(int c, MapObject o, const std::string& name, std::size_t request, const Hit* hit) {
     if (request != kNoRequest) out_.laterAttributes[request].object = out_.objects.size();
     ClassResult& r = out_.perClass[std::size_t(c)];
     r.objects++;
@@ -266,6 +267,7 @@ private:
     out_.objects.push_back(std::move(o));
     out_.settlementName.push_back(CutCp1251(name, 30));
     out_.styleClass.push_back(c);
+    out_.source.push_back(hit);
   }
 
   // Adds the objects of one simplified polygon; a polygon over the point limit of an
@@ -279,7 +281,7 @@ private:
       std::size_t request = kNoRequest;
       MapObject o = Object(c, it, request);
       o.points = std::move(pts);
-      areas.push_back({AreaOf(part), std::move(o), NameOf(c, it), request});
+      areas.push_back({AreaOf(part), std::move(o), NameOf(c, it), request, it.hit});
       return 1;
     }
     if (settlement || depth > 24) {
@@ -363,12 +365,14 @@ long long KeepWithinObjectLimit(const Style& style, const ClassifierPlan& plan, 
       sheet.objects[n] = std::move(sheet.objects[k]);
       sheet.settlementName[n] = std::move(sheet.settlementName[k]);
       sheet.styleClass[n] = sheet.styleClass[k];
+      sheet.source[n] = sheet.source[k];
     }
     ++n;
   }
   sheet.objects.resize(n);
   sheet.settlementName.resize(n);
   sheet.styleClass.resize(n);
+  sheet.source.resize(n);
   return dropped;
 }
 

@@ -61,6 +61,7 @@ struct BuiltSheet {
   std::vector<MapObject> objects;
   std::vector<std::string> settlementName;  // per object: CP1251 name for the city index, empty none
   std::vector<int> styleClass;              // per object
+  std::vector<const Hit*> source;           // per object: what the source said of it (its name)
   std::vector<ClassResult> perClass;        // per style class
   std::uint64_t dataBytes = 0;
   long long vertices = 0;

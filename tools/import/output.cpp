@@ -211,10 +211,10 @@ CityIndexData BuildCityIndex(const BuiltSheet& sheet, const std::vector<int>& fi
 
 }  // namespace
 
-void WriteDetailSheet(const OutputDir& out, const std::string& name, const std::string& code,
-                      const Grid& grid, const ClassifierPlan& plan, const BuiltSheet& sheet,
-                      std::uint32_t closestScale, TSheetScaleRange range) {
-  WriteSheet(out.Temp() + "/" + kDataBase, code, name, closestScale, grid, plan, sheet, range);
+std::vector<int> WriteDetailSheet(const OutputDir& out, const std::string& name, const std::string& code,
+                                  const Grid& grid, const ClassifierPlan& plan, const BuiltSheet& sheet,
+                                  std::uint32_t closestScale, TSheetScaleRange range) {
+  return WriteSheet(out.Temp() + "/" + kDataBase, code, name, closestScale, grid, plan, sheet, range);
 }
 
 void RemoveSheet(const OutputDir& out, const std::string& code) {
@@ -241,7 +241,7 @@ std::vector<std::string> SourceCredits(const Style& style, const std::vector<std
 
 int WriteDataSet(const OutputDir& out, const std::string& name, const Grid& grid, const ClassifierPlan& plan,
                  const BuiltSheet& main, const BuiltSheet& overview, const DataSetNotes& notes,
-                 Progress& progress) {
+                 Progress& progress, std::vector<int>* mainIndexes) {
   progress.Begin("writing", "objects");
   const std::string base = out.Temp() + "/" + kDataBase;
   const std::vector<int> indexes = WriteSheet(base, kMainMapCode, name, notes.closestScale, grid, plan, main);
@@ -254,6 +254,7 @@ int WriteDataSet(const OutputDir& out, const std::string& name, const Grid& grid
   if (!notes.system.Empty()) WriteCrsFile(base + kCrsFileExtension, notes.system);
   const CityIndexData city = BuildCityIndex(main, indexes);
   WriteCityIndex(base, city.first, city.entries, city.names);
+  if (mainIndexes) *mainIndexes = indexes;
   WriteClassifier(out.Temp() + "/" + kClassifierBase, plan.Data());
   // The OSM driver's configuration (written by the reader) is no part of the data set.
   std::error_code ec;
