@@ -20,9 +20,11 @@
 #include "app/city_page.h"
 #include "app/coordinate_goto.h"
 #include "app/data_folder.h"
+#include "app/find_command.h"
 #include "app/import_flow.h"
 #include "app/main_window.h"
 #include "app/map_credit.h"
+#include "app/name_show.h"
 #include "app/output_file.h"
 #include "app/png_writer.h"
 #include "app/sheet_print.h"
@@ -160,6 +162,24 @@ int RunHeadlessSteps(TQXForm& form, const TCommandLine& line) {
     const std::string name = *chosen + "\n";
     std::fwrite(name.data(), 1, name.size(), stdout);
     std::fflush(stdout);
+  }
+  if (line.Find) {
+    const TNameSearch* search = form.Startup().NameSearch();
+    if (!search) {
+      Complain("--find «" + *line.Find + "»: " +
+               (form.Startup().NamesDamaged() ? "указатель имён повреждён, поиск невозможен"
+                                              : "в этих данных нет указателя имён"));
+      return kExitFailure;
+    }
+    std::vector<std::uint32_t> entries;
+    const std::vector<std::string> found = FindLines(*search, *line.Find, form.MainMapView(), &entries);
+    if (found.empty()) {
+      Complain("--find «" + *line.Find + "»: ничего не найдено");
+      return kExitFailure;
+    }
+    for (const std::string& f : found) std::printf("%s\n", f.c_str());
+    std::fflush(stdout);
+    ShowNameEntry(form.MainMapControl(), search->Index(), entries.front());
   }
   TMapView& view = form.MainMapView();
   if (line.Identify && (line.Identify->Column >= view.Width() || line.Identify->Row >= view.Height())) {

@@ -288,3 +288,26 @@ TNameIndex TNameIndex::Parse(std::span<const std::uint8_t> bytes, const std::str
 }
 
 }  // namespace qx
+
+#include "mapdata/load_check_sheets.h"
+#include "mapdata/map_header.h"
+
+namespace qx {
+
+TNameIndex LoadNameIndex(const std::string& base, const TMapHeader& main, int mainObjects,
+                         const std::vector<TDetailSheet>& sheets, std::vector<DamageReport>& reports) {
+  TNameIndex index = TNameIndex::Read(base + kNameIndexExtension, reports);
+  if (index.Empty()) return index;
+  const double world[4] = {main.EastMin, main.NorthMin, main.EastMax, main.NorthMax};
+  index.CheckAgainstMaps(
+      [&](std::string_view code) -> long long {
+        if (code == kMainMapCode) return mainObjects;
+        for (const TDetailSheet& s : sheets)
+          if (s.code == code) return s.header.ObjectCount;
+        return -1;
+      },
+      world, reports);
+  return index;
+}
+
+}  // namespace qx

@@ -189,3 +189,16 @@ bool TNameIndex::CheckAgainstMaps(ObjectsOf objectsOf, const double (&world)[4],
 }
 
 }  // namespace qx
+
+namespace qx {
+
+struct TMapHeader;
+struct TDetailSheet;
+
+// The name index beside the maps at base ("dir/data/qx"), read and checked against the
+// main map (its header) and the detail sheets kept: none and no report when the set has
+// none; empty and the report of the damage when it cannot be used.
+TNameIndex LoadNameIndex(const std::string& base, const TMapHeader& main, int mainObjects,
+                         const std::vector<TDetailSheet>& sheets, std::vector<DamageReport>& reports);
+
+}  // namespace qx

@@ -105,14 +105,19 @@ public:
     }
   }
 
-  // The smallest place of the wanted sort whose box holds (e, n), other than self; -1 none.
-  int Holding(double e, double n, std::size_t self, bool settlements) const {
+  // The smallest place of the wanted sort whose box holds self's box (its middle for a
+  // place that is a point), other than self; -1 none.
+  // whole: the place must hold all of self's box, else its middle.
+  int Holding(std::size_t self, bool settlements, bool whole) const {
+    const Group& s = groups_[self];
+    const double e = (s.e0 + s.e1) / 2, n = (s.n0 + s.n1) / 2;
+    const double e0 = whole ? s.e0 : e, e1 = whole ? s.e1 : e, n0 = whole ? s.n0 : n, n1 = whole ? s.n1 : n;
     int best = -1;
     double area = std::numeric_limits<double>::infinity();
     auto consider = [&](std::size_t p) {
       const Group& g = groups_[p];
       if (p == self || IsSettlementKind(g.kind) != settlements) return;
-      if (e < g.e0 || e > g.e1 || n < g.n0 || n > g.n1 || g.name == groups_[self].name) return;
+      if (e0 < g.e0 || e1 > g.e1 || n0 < g.n0 || n1 > g.n1 || g.name == s.name) return;
       if (g.Area() < area) area = g.Area(), best = int(p);
     };
     if (auto it = cells_.find(Key(Cell(e), Cell(n))); it != cells_.end())
@@ -174,9 +179,12 @@ std::vector<TNameRecord> TNameIndexBuilder::Build(double joinMetres) const {
     r.Rank = g.rank;
     r.Bounds = {Metres(g.e0, false), Metres(g.n0, false), Metres(g.e1, true), Metres(g.n1, true)};
     r.Pieces = g.pieces;
-    const double e = (g.e0 + g.e1) / 2, n = (g.n0 + g.n1) / 2;
-    int place = IsSettlementKind(g.kind) || IsDivisionKind(g.kind) ? -1 : cells.Holding(e, n, i, true);
-    if (place < 0 && g.kind != TNameKind::Country) place = cells.Holding(e, n, i, false);
+    // Within a settlement (a street reaching past its box: the one its middle lies in),
+    // else within a division.
+    const bool inSettlement = !IsSettlementKind(g.kind) && !IsDivisionKind(g.kind);
+    int place = inSettlement ? cells.Holding(i, true, true) : -1;
+    if (place < 0 && inSettlement && g.kind != TNameKind::River) place = cells.Holding(i, true, false);
+    if (place < 0 && g.kind != TNameKind::Country) place = cells.Holding(i, false, true);
     // A division lies in a larger one only.
     if (place >= 0 && IsDivisionKind(g.kind) && groups[std::size_t(place)].Area() <= g.Area()) place = -1;
     r.Place = place;
