@@ -27,7 +27,10 @@ std::vector<TInk> InkOf(const TLoggedCaption& c, QImage& image) {
   TCanvas canvas(&image);
   canvas.SetBrushStyle(bsClear);
   c.SetOn(canvas);
-  canvas.TextOut(c.X, c.Y, c.Text);
+  if (c.Utf8)
+    canvas.TextOut(c.X, c.Y, QString::fromStdString(c.Text));
+  else
+    canvas.TextOut(c.X, c.Y, c.Text);
   canvas.End();
   std::vector<TInk> ink;
   const int w = image.width(), h = image.height();
@@ -74,7 +77,7 @@ std::string FormatCaptionReport(const std::vector<TCaptionFinding>& findings) {
   std::string out;
   for (const TCaptionFinding& f : findings) {
     const TLoggedCaption& c = f.Caption;
-    std::string text = Cp1251ToUtf8(c.Text);
+    std::string text = c.Utf8 ? c.Text : Cp1251ToUtf8(c.Text);
     std::replace(text.begin(), text.end(), '\t', ' ');
     std::replace(text.begin(), text.end(), '\n', ' ');
     out += text + '\t' + c.ClassCode + '\t' + std::to_string(c.Kind) + '\t' + std::to_string(c.Box.Left) +

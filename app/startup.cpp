@@ -186,7 +186,10 @@ void TDataSetLoader::LoadNames(TFastModel& mainModel, const std::vector<TDetailS
   set_->names = LoadNameIndex(DataBase(), mainModel.Header(), mainModel.ObjectCount(), sheets, damage);
   set_->namesDamaged = !damage.empty();
   set_->report.Append(damage);
-  if (!set_->names.Empty()) set_->nameSearch = std::make_unique<TNameSearch>(set_->names);
+  if (set_->names.Empty()) return;
+  set_->nameSearch = std::make_unique<TNameSearch>(set_->names);
+  set_->objectNames = std::make_unique<TObjectNames>(set_->names);
+  set_->mainMap->Names = set_->objectNames.get();
 }
 
 void TDataSetLoader::AddDetailSheet(const std::string& base, const TDetailSheet& kept) {

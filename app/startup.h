@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/city_index.h"
+#include "app/object_names.h"
 #include "classifier/data_error.h"
 #include "mapdata/data_set.h"
 #include "mapdata/geo_coordinates.h"
@@ -80,6 +81,7 @@ struct TLoadedDataSet {
   std::unique_ptr<TGeoCoordinates> geo;  // nullptr: the set is read in metres only
   TNameIndex names;                      // empty when the set has none or it is damaged
   std::unique_ptr<TNameSearch> nameSearch;
+  std::unique_ptr<TObjectNames> objectNames;  // the main map's captions look names up here
   bool namesDamaged = false;
 };
 

@@ -104,7 +104,7 @@ std::vector<TPlacedCaption> TCaptionList::Place(TCanvas& canvas) const {
     const TCaption& c = captions_[i];
     if (c.Text.empty()) continue;
     SetUp(canvas, c);
-    const TRect box = CaptionBoxOn(canvas, c.Column, c.Row, c.Text);
+    const TRect box = CaptionBoxOn(canvas, c.Column, c.Row, c.Text, c.Utf8);
     if (box.IsEmpty()) continue;
     const int w = box.Width(), h = box.Height();
     if (c.Tier == 0) {
@@ -152,7 +152,10 @@ std::vector<TPlacedCaption> TCaptionList::Place(TCanvas& canvas) const {
 
 void TCaptionList::Draw(TCanvas& canvas, const TCaption& c, int column, int row) {
   SetUp(canvas, c);
-  canvas.TextOut(column, row, c.Text);
+  if (c.Utf8)
+    canvas.TextOut(column, row, QString::fromUtf8(c.Text.data(), qsizetype(c.Text.size())));
+  else
+    canvas.TextOut(column, row, c.Text);
 }
 
 void TCaptionList::BeginPicturePaint(const TRect& clip) {
@@ -190,7 +193,7 @@ void TCaptionList::DrawAll(TCanvas& canvas, TCaptionLog* log) const {
     Draw(canvas, c, p.Column, p.Row);
     if (picturePaint_) drawn_.push_back(TStandingCaption{c.Text, p.Box});
     if (log) {
-      log->Add(canvas, p.Column, p.Row, c.Text, c.ClassCode, c.Kind);
+      log->Add(canvas, p.Column, p.Row, c.Text, c.ClassCode, c.Kind, c.Utf8);
       log->MarkNamed(c.Settlement);
     }
   }

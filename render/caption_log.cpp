@@ -40,8 +40,9 @@ TRect CaptionBox(int x, int y, int width, int height, int ascent, unsigned align
   return TRect{int(std::floor(minX)), int(std::floor(minY)), int(std::ceil(maxX)), int(std::ceil(maxY))};
 }
 
-TRect CaptionBoxOn(TCanvas& canvas, int x, int y, const std::string& text) {
-  const QSize extent = canvas.TextExtent(text);
+TRect CaptionBoxOn(TCanvas& canvas, int x, int y, const std::string& text, bool utf8) {
+  const QSize extent = utf8 ? canvas.TextExtent(QString::fromUtf8(text.data(), qsizetype(text.size())))
+                            : canvas.TextExtent(text);
   const QFont font = canvas.CurrentFont();
   const int ascent = TFontFaces::Ascent(font, canvas.FontMetrics(), canvas.Device());
   // The height as ascent and descent, each rounded: the font's rounded height can differ
@@ -52,15 +53,16 @@ TRect CaptionBoxOn(TCanvas& canvas, int x, int y, const std::string& text) {
 }
 
 void TCaptionLog::Add(TCanvas& canvas, int x, int y, const std::string& text, const std::string& classCode,
-                      int kind) {
+                      int kind, bool utf8) {
   TLoggedCaption c;
   c.Text = text;
+  c.Utf8 = utf8;
   c.ClassCode = classCode;
   c.Kind = kind;
   c.X = x;
   c.Y = y;
   c.TakeFrom(canvas);
-  c.Box = CaptionBoxOn(canvas, x, y, text);
+  c.Box = CaptionBoxOn(canvas, x, y, text, utf8);
   captions_.push_back(std::move(c));
 }
 

@@ -125,7 +125,10 @@ void TQXMap::DrawObject() {
     canvas->SetFontSize(CaptionSize(6000.0, scale));
     canvas->SetFontName("TIMES NEW ROMAN CYR");
     canvas->SetFontStyle(fsItalic | fsUnderline);
-    DrawLabel(*canvas, state, name_, -1, -1);
+    const TCaptionText text = CaptionText(name_);
+    utf8_ = text.Utf8;
+    DrawLabel(*canvas, state, std::string(text.Text), -1, -1);
+    utf8_ = false;
     return;
   }
 
@@ -161,12 +164,21 @@ void TQXMap::DrawObject() {
       canvas->SetFontSize(int(std::nearbyint(n * 0.75)));
       canvas->SetFontStyle(0);
     }
-    DrawLabel(*canvas, state, CityIndex ? CityIndex->NameOf(ObjInfo.Index) : std::string(), j, settlement);
+    const std::string cp1251 = CityIndex ? CityIndex->NameOf(ObjInfo.Index) : std::string();
+    const TCaptionText text = cp1251.empty() ? TCaptionText{} : CaptionText(cp1251);
+    utf8_ = text.Utf8;
+    DrawLabel(*canvas, state, std::string(text.Text), j, settlement);
+    utf8_ = false;
   }
 }
 
+TCaptionText TQXMap::CaptionText(std::string_view cp1251) const {
+  return CaptionTextOf(Names, Model ? std::string_view(Model->Code()) : std::string_view(), ObjInfo.Index,
+                       cp1251);
+}
+
 void TQXMap::DrawLabel(TCanvas& canvas, const TDrawState& state, std::string text, int rank, int settlement) {
-  if (text.size() > kMaxLabel) text.resize(kMaxLabel);
+  if (!utf8_ && text.size() > kMaxLabel) text.resize(kMaxLabel);
   if (text.empty()) return;
   // The midpoint of the bounds, floored; a 32-bit sum so that negative grid
   // coordinates halve correctly too.
@@ -177,6 +189,7 @@ void TQXMap::DrawLabel(TCanvas& canvas, const TDrawState& state, std::string tex
   canvas.SetEscapement(0);
   if (TCaptionList* later = Captions()) {
     TCaption& c = later->Add(canvas, column, row, std::move(text));
+    c.Utf8 = utf8_;
     c.ClassCode = ClassRec.Code();
     c.Kind = ClassRec.Kind;
     c.Tier = rank >= 0 ? 0 : 1;
@@ -186,9 +199,12 @@ void TQXMap::DrawLabel(TCanvas& canvas, const TDrawState& state, std::string tex
     c.Settlement = settlement;
     return;
   }
-  canvas.TextOut(column, row, text);
+  if (utf8_)
+    canvas.TextOut(column, row, QString::fromStdString(text));
+  else
+    canvas.TextOut(column, row, text);
   if (TCaptionLog* log = DrawView->CaptionLog()) {
-    log->Add(canvas, column, row, text, ClassRec.Code(), ClassRec.Kind);
+    log->Add(canvas, column, row, text, ClassRec.Code(), ClassRec.Kind, utf8_);
     log->MarkNamed(settlement);
   }
 }

@@ -1,0 +1,32 @@
+// Where a caption's text comes from when the data set spells its names in their own
+// letters: the one lookup of an object's name that every kind of caption (settlement
+// names, self-named classes, line labels) asks before falling back to the code page
+// 1251 name of the map files.
+#pragma once
+
+#include <string_view>
+
+namespace qx {
+
+class TNameLookup {
+public:
+  virtual ~TNameLookup() = default;
+  // The name (UTF-8) of object objectIndex of the sheet of sheetCode ("()" the main
+  // map); empty when the set has none for it.
+  virtual std::string_view ObjectName(std::string_view sheetCode, int objectIndex) const = 0;
+};
+
+// A caption's text: UTF-8 from the lookup when it has the object, else the CP1251 text.
+struct TCaptionText {
+  std::string_view Text;
+  bool Utf8 = false;
+};
+inline TCaptionText CaptionTextOf(const TNameLookup* names, std::string_view sheetCode, int objectIndex,
+                                  std::string_view cp1251) {
+  if (names)
+    if (const std::string_view utf8 = names->ObjectName(sheetCode, objectIndex); !utf8.empty())
+      return {utf8, true};
+  return {cp1251, false};
+}
+
+}  // namespace qx
