@@ -8,10 +8,11 @@
 namespace qx {
 namespace {
 
-// Whether some beginning of word is at most one edit from typed (both as characters).
+// Whether some beginning of word is at most one edit from typed (both as characters),
+// the first letter kept: a word is looked for by how it begins.
 bool WithinOneEdit(const std::vector<char32_t>& typed, const std::vector<char32_t>& word) {
   const std::size_t n = typed.size();
-  if (word.size() + 1 < n) return false;
+  if (word.size() + 1 < n || n == 0 || word.empty() || typed[0] != word[0]) return false;
   // The same letters up to the first difference.
   std::size_t i = 0;
   while (i < n && i < word.size() && typed[i] == word[i]) ++i;

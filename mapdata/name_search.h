@@ -1,7 +1,7 @@
 // The search over a name index: what a user types is folded as the names' keys are,
 // and every typed word must begin some word of the name ("Bendern" finds
 // "Gamprin-Bendern"); a typed word of five letters or more may differ from the name's
-// word by one letter (left out, added or another). Names equal to the text come first,
+// word by one letter after its first (left out, added or another). Names equal to the text come first,
 // then settlements by size, then what lies nearest to the view's centre.
 #pragma once
 
