@@ -1,7 +1,6 @@
 #include "mapdata/name_search.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "mapdata/name_fold.h"
 
@@ -9,10 +8,11 @@ namespace qx {
 namespace {
 
 // Whether some beginning of word is at most one edit from typed (both as characters),
-// the first letter kept: a word is looked for by how it begins.
+// the first two letters kept: a word is looked for by how it begins.
 bool WithinOneEdit(const std::vector<char32_t>& typed, const std::vector<char32_t>& word) {
   const std::size_t n = typed.size();
-  if (word.size() + 1 < n || n == 0 || word.empty() || typed[0] != word[0]) return false;
+  if (word.size() + 1 < n || n < 2 || word.size() < 2 || typed[0] != word[0] || typed[1] != word[1])
+    return false;
   // The same letters up to the first difference.
   std::size_t i = 0;
   while (i < n && i < word.size() && typed[i] == word[i]) ++i;
@@ -64,17 +64,22 @@ std::pair<std::size_t, std::size_t> TNameSearch::PrefixRange(std::string_view pr
   return {std::size_t(lo - words_.begin()), std::size_t(hi - words_.begin())};
 }
 
-void TNameSearch::Candidates(std::string_view word, std::vector<std::uint32_t>& out) const {
+void TNameSearch::Candidates(std::string_view word, bool typos, std::vector<std::uint32_t>& out) const {
   const auto [lo, hi] = PrefixRange(word);
-  for (std::size_t i = lo; i < hi; ++i) out.push_back(words_[i].Entry);
-  std::vector<char32_t> typed;
+  if (!typos) {
+    for (std::size_t i = lo; i < hi; ++i) out.push_back(words_[i].Entry);
+    return;
+  }
+  std::vector<char32_t> typed, w;
   DecodeUtf8(word, typed);
   if (typed.size() < kTypoLetters) return;
-  // A letter forgiven anywhere but in the first: the words that begin as the text does.
-  std::size_t lead = 1;
-  while (lead < word.size() && (std::uint8_t(word[lead]) & 0xC0) == 0x80) ++lead;
+  // A letter forgiven after the first two: the words that begin as the text does.
+  std::size_t lead = 0;
+  for (int letters = 0; letters < 2 && lead < word.size(); ++letters) {
+    ++lead;
+    while (lead < word.size() && (std::uint8_t(word[lead]) & 0xC0) == 0x80) ++lead;
+  }
   const auto [flo, fhi] = PrefixRange(word.substr(0, lead));
-  std::vector<char32_t> w;
   for (std::size_t i = flo; i < fhi; ++i) {
     if (i >= lo && i < hi) continue;
     DecodeUtf8(WordText(words_[i]), w);
@@ -82,47 +87,82 @@ void TNameSearch::Candidates(std::string_view word, std::vector<std::uint32_t>& 
   }
 }
 
+namespace {
+
+// The best match of a typed word among the words of key (see MatchWord); typos: a
+// letter may be forgiven.
+int BestMatch(std::string_view typed, std::string_view key, bool typos) {
+  int best = 0;
+  for (std::size_t start = 0; start < key.size();) {
+    std::size_t end = key.find(' ', start);
+    if (end == std::string_view::npos) end = key.size();
+    const std::string_view w = key.substr(start, end - start);
+    if (w.size() >= typed.size() && w.compare(0, typed.size(), typed) == 0) {
+      if (w.size() == typed.size()) return 3;
+      best = 2;
+    }
+    start = end + 1;
+  }
+  if (best > 0 || !typos) return best;
+  for (std::string_view w : KeyWords(key))
+    if (MatchWord(typed, w) == 1) return 1;
+  return 0;
+}
+
+}  // namespace
+
 std::vector<TNameHit> TNameSearch::Find(std::string_view text, double east, double north,
                                         std::size_t limit) const {
   std::vector<TNameHit> hits;
   if (index_.Empty() || limit == 0) return hits;
   const std::string folded = FoldName(text);
-  std::vector<std::string_view> typed = KeyWords(folded);
+  const std::vector<std::string_view> typed = KeyWords(folded);
   if (typed.empty()) return hits;
-  // The candidates come from the longest typed word: it narrows the most.
-  std::size_t lead = 0;
-  for (std::size_t i = 1; i < typed.size(); ++i)
-    if (typed[i].size() > typed[lead].size()) lead = i;
-  std::vector<std::uint32_t> entries;
-  Candidates(typed[lead], entries);
-  std::sort(entries.begin(), entries.end());
-  entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
-
+  // The candidates come from the typed word that begins the fewest words.
+  std::size_t lead = 0, fewest = std::size_t(-1);
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    const auto [lo, hi] = PrefixRange(typed[i]);
+    if (hi - lo < fewest) fewest = hi - lo, lead = i;
+  }
   struct Scored {
     TNameHit hit;
     int size;  // settlement rank, or a large number for what is no settlement
     double distance;
   };
   std::vector<Scored> scored;
-  for (std::uint32_t e : entries) {
-    const std::string_view key = index_.Key(e);
-    const std::vector<std::string_view> words = KeyWords(key);
-    bool all = true, typo = false;
-    for (std::string_view t : typed) {
-      int best = 0;
-      for (std::string_view w : words) best = std::max(best, MatchWord(t, w));
-      if (best == 0) {
-        all = false;
-        break;
+  std::vector<bool> seen(index_.Size(), false);
+  std::vector<std::uint32_t> entries;
+  // Names as typed first; the forgiving pass only when they leave room in the list.
+  for (const bool typos : {false, true}) {
+    if (typos && scored.size() >= limit) break;
+    entries.clear();
+    Candidates(typed[lead], typos, entries);
+    if (typos)  // the lead word matched as typed in none of these, but others may forgive
+      for (std::size_t i = 0; i < typed.size(); ++i)
+        if (i != lead) Candidates(typed[i], true, entries);
+    for (std::uint32_t e : entries) {
+      if (seen[e]) continue;
+      const std::string_view key = index_.Key(e);
+      bool all = true, typo = typos;
+      if (typed.size() > 1 || typos) {
+        typo = false;
+        for (std::string_view t : typed) {
+          const int m = BestMatch(t, key, typos);
+          if (m == 0) {
+            all = false;
+            break;
+          }
+          typo = typo || m == 1;
+        }
       }
-      typo = typo || best == 1;
+      if (!all || (typos && !typo)) continue;
+      seen[e] = true;
+      const TNameIndex::Entry& r = index_.At(e);
+      const double cx = (double(r.Bounds.East0) + r.Bounds.East1) / 2 - east;
+      const double cy = (double(r.Bounds.North0) + r.Bounds.North1) / 2 - north;
+      const int size = IsSettlementKind(r.Kind) ? int(r.Rank) : 1 << 20;
+      scored.push_back({{e, key == folded, typo}, size, cx * cx + cy * cy});
     }
-    if (!all) continue;
-    const TNameIndex::Entry& r = index_.At(e);
-    const double cx = (double(r.Bounds.East0) + r.Bounds.East1) / 2 - east;
-    const double cy = (double(r.Bounds.North0) + r.Bounds.North1) / 2 - north;
-    const int size = IsSettlementKind(r.Kind) ? int(r.Rank) : 1 << 20;
-    scored.push_back({{e, key == folded, typo}, size, std::hypot(cx, cy)});
   }
   auto before = [](const Scored& a, const Scored& b) {
     if (a.hit.Exact != b.hit.Exact) return a.hit.Exact;

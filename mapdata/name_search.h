@@ -1,7 +1,7 @@
 // The search over a name index: what a user types is folded as the names' keys are,
 // and every typed word must begin some word of the name ("Bendern" finds
 // "Gamprin-Bendern"); a typed word of five letters or more may differ from the name's
-// word by one letter after its first (left out, added or another). Names equal to the text come first,
+// word by one letter after its first two (left out, added or another). Names equal to the text come first,
 // then settlements by size, then what lies nearest to the view's centre.
 #pragma once
 
@@ -44,14 +44,17 @@ private:
   std::string_view WordText(const Word& w) const;
   // The words beginning with prefix, as a range of words_.
   std::pair<std::size_t, std::size_t> PrefixRange(std::string_view prefix) const;
-  void Candidates(std::string_view word, std::vector<std::uint32_t>& out) const;
+  // The entries with a word that word begins, or (typos) that it begins with one letter
+  // forgiven but not as typed.
+  void Candidates(std::string_view word, bool typos, std::vector<std::uint32_t>& out) const;
 
   const TNameIndex& index_;
   std::vector<Word> words_;  // every word of every key, sorted by its bytes
 };
 
 // How a typed (folded) word meets a word of a name: 3 the same word, 2 its beginning,
-// 1 its beginning with one letter forgiven (typed words of kTypoLetters letters or more),
+// 1 its beginning with one letter after the first two forgiven (typed words of
+// kTypoLetters letters or more),
 // 0 not at all.
 int MatchWord(std::string_view typed, std::string_view word);
 
