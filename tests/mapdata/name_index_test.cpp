@@ -25,7 +25,7 @@ TEST(NameFold, FoldsCaseAccentsAndPunctuationAsAUserTypesThem) {
       {"Ёлкино", "елкино"},
       {"ЛЕНИНА ул.", "ленина ул"},
       {"Ørsted–Øvre", "orsted ovre"},  // an en dash between words
-      {"Αθήνα", "αθήνα"},               // a script of its own is kept, only its capitals folded
+      {"Αθήνα", "αθήνα"},              // a script of its own is kept, only its capitals folded
       {"東京", "東京"},
       {"---", ""},
   };
@@ -35,7 +35,8 @@ TEST(NameFold, FoldsCaseAccentsAndPunctuationAsAUserTypesThem) {
 TEST(NameFold, TellsANameInItsOwnLettersFromBrokenText) {
   EXPECT_TRUE(IsNameUtf8("Sainte-Dévote"));
   EXPECT_TRUE(IsNameUtf8("東京"));
-  for (const char* bad : {"\xC3", "a\xC3(", "\xE0\x80\xAF", "\xED\xA0\x80", "tab\there", "\xF8\x88\x80\x80\x80"})
+  for (const char* bad :
+       {"\xC3", "a\xC3(", "\xE0\x80\xAF", "\xED\xA0\x80", "tab\there", "\xF8\x88\x80\x80\x80"})
     EXPECT_FALSE(IsNameUtf8(bad)) << bad;
 }
 
@@ -45,20 +46,23 @@ TEST(NameSearch, MatchesTheStartOfAWordAndForgivesOneLetterInLongWords) {
     const char* word;
     int match;
   } cases[] = {
-      {"bend", "bendern", 2},     {"bendern", "bendern", 3}, {"endern", "bendern", 0},
-      {"bendrn", "bendern", 1},   // a letter left out
+      {"bend", "bendern", 2},
+      {"bendern", "bendern", 3},
+      {"endern", "bendern", 0},
+      {"bendrn", "bendern", 1},    // a letter left out
       {"benderrn", "bendern", 1},  // one added
-      {"bendirn", "bendern", 1},  // another letter
-      {"bandarn", "bendern", 0},  // two
-      {"bndr", "bendern", 0},     // short words must match as typed
+      {"bendirn", "bendern", 1},   // another letter
+      {"bandarn", "bendern", 0},   // two
+      {"bndr", "bendern", 0},      // short words must match as typed
       {"rheinstrase", "rheinstrasse", 1},
-      {"ленин", "ленина", 2},     {"лемина", "ленина", 1},
+      {"ленин", "ленина", 2},
+      {"лемина", "ленина", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(MatchWord(c.typed, c.word), c.match) << c.typed << " " << c.word;
 }
 
-TNameRecord Record(std::string name, TNameKind kind, TNameBounds b, std::uint16_t rank = 9, std::int32_t place = -1,
-                   std::uint32_t object = 0) {
+TNameRecord Record(std::string name, TNameKind kind, TNameBounds b, std::uint16_t rank = 9,
+                   std::int32_t place = -1, std::uint32_t object = 0) {
   TNameRecord r;
   r.Name = std::move(name);
   r.Kind = kind;
@@ -135,7 +139,8 @@ TEST_F(NameIndexFile, RefusesTheWholeIndexAndNamesTheDamagedRecord) {
       {"not UTF-8", [&](auto& b) { b[text] = 0xC3; }, "запись 0", "name"},
       {"key of another name", [&](auto& b) { b[text + 5] = 'x'; }, "запись 0", "key"},
       {"kind", [&](auto& b) { b[entries + 16] = 0xEE; }, "запись 0", "kind"},
-      {"place past the entries", [&](auto& b) { b[entries + kNameEntryBytes + 20] = 99; }, "запись 1", "place"},
+      {"place past the entries", [&](auto& b) { b[entries + kNameEntryBytes + 20] = 99; }, "запись 1",
+       "place"},
       {"pieces past the end", [&](auto& b) { b[entries + 28] = 9; }, "запись 0", "pieces"},
       {"bounds upside down", [&](auto& b) { b[entries + 32 + 3] = 0x40; }, "запись 0", "bounds"},
       {"sheet code", [&](auto& b) { b[pieces] = '#'; }, "часть 0", "sheet"},
@@ -216,12 +221,12 @@ TEST(NameIndexBuilder, JoinsThePiecesOfOneObjectAndPlacesEachInItsSettlement) {
     p.East0 = e0, p.North0 = n0, p.East1 = e1, p.North1 = n1;
     b.Add(p);
   };
-  add("Vaduz", "41010000", 1, 0, 500, 500, 500, 500);            // the capital's point
-  add("Vaduz", "41100000", 2, 1, 0, 0, 1000, 1000);              // and its area: one place
-  add("Städtle", "61700000", 3, 2, 100, 100, 200, 200);          // a street of two ways
+  add("Vaduz", "41010000", 1, 0, 500, 500, 500, 500);    // the capital's point
+  add("Vaduz", "41100000", 2, 1, 0, 0, 1000, 1000);      // and its area: one place
+  add("Städtle", "61700000", 3, 2, 100, 100, 200, 200);  // a street of two ways
   add("Städtle", "61700000", 4, 3, 200, 200, 300, 300);
-  add("Städtle", "61700000", 5, 4, 5000, 5000, 5100, 5100);      // another street of that name, far off
-  add("Rhein", "31440000", 6, 5, -100, -100, 9000, 9000);        // one river cut in two
+  add("Städtle", "61700000", 5, 4, 5000, 5000, 5100, 5100);  // another street of that name, far off
+  add("Rhein", "31440000", 6, 5, -100, -100, 9000, 9000);    // one river cut in two
   add("Rhein", "31440000", 6, 6, -100, -100, 9000, 9000);
   add("Liechtenstein - Schweiz", "82100000", 7, 7, 0, 0, 1, 1);  // borders are not indexed
   add("", "61700000", 8, 8, 0, 0, 1, 1);
