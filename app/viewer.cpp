@@ -33,6 +33,7 @@
 #include "classifier/cp1251.h"
 #include "control/degree_text.h"
 #include "control/map_control.h"
+#include "render/name_lookup.h"
 #include "tabs/tab_book.h"
 #include "view/map_view.h"
 
@@ -110,7 +111,7 @@ std::string FormatDescriptions(const std::vector<std::vector<std::string>>& obje
   for (std::size_t i = 0; i < objects.size(); ++i) {
     if (i > 0) out += '\n';
     for (const std::string& line : objects[i]) {
-      out += Cp1251ToUtf8(line);
+      out += IsUtf8Line(line) ? line.substr(1) : Cp1251ToUtf8(line);
       out += '\n';
     }
   }

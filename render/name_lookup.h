@@ -4,6 +4,7 @@
 // 1251 name of the map files.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace qx {
@@ -28,5 +29,11 @@ inline TCaptionText CaptionTextOf(const TNameLookup* names, std::string_view she
       return {utf8, true};
   return {cp1251, false};
 }
+
+// The lines describing an object (the object page, --identify) are CP1251; a line that
+// begins with this mark holds a name in its own letters (UTF-8) after it.
+inline constexpr char kUtf8LineMark = '\x1B';
+inline std::string MarkedUtf8Line(std::string_view utf8) { return kUtf8LineMark + std::string(utf8); }
+inline bool IsUtf8Line(std::string_view line) { return !line.empty() && line[0] == kUtf8LineMark; }
 
 }  // namespace qx

@@ -219,14 +219,24 @@ bool TQXMap::CanLocate() {
 }
 
 void TQXMap::GetAttributeText(std::vector<std::string>& strings) {
+  const std::size_t first = strings.size();
   TOptimizedFastMap::GetAttributeText(strings);
+  // The object's own name in its own letters, where the set spells it so.
+  const TCaptionText own = CaptionText({});
+  if (own.Utf8 && Model && Model->GetObjectName(name_) == 0)
+    for (std::size_t i = first + 1; i + 1 < strings.size(); ++i)
+      if (!strings[i].empty() && strings[i].back() == ':' && strings[i + 1] == name_) {
+        strings[i + 1] = MarkedUtf8Line(own.Text);
+        break;
+      }
   // An outlying piece of a settlement is not in the city index; it names itself through its
   // own name attribute, and an empty "Название:" pair would only read as a nameless place.
   for (int j = SettlementSlot(ClassIndex, 0); j >= 0; j = SettlementSlot(ClassIndex, j + 1)) {
     std::string name = CityIndex ? CityIndex->NameOf(ObjInfo.Index) : std::string();
     if (name.empty()) continue;
     strings.emplace_back(kNameLine);
-    strings.push_back(std::move(name));
+    const TCaptionText text = CaptionText(name);
+    strings.push_back(text.Utf8 ? MarkedUtf8Line(text.Text) : std::move(name));
   }
 }
 
