@@ -379,7 +379,7 @@ void TQXForm::FormCreate(bool splash) {
   }
   loaded_ = true;
   WatchSheetReports();
-  cityPage1_->SetIndex(CityIndex());
+  cityPage1_->SetIndex(CityIndex(), startup_->ObjectNames());
   ShowDataCredit();
   ShowMapCoordinates();
   if (isVisible()) {
@@ -686,7 +686,7 @@ bool TQXForm::OpenDataFolder(const std::string& folder) {
   try {
     TDataSetSwitch change(startup_, *mainMapView_, *mapView2_, *mainMapControl_);
     // The city page lets go of the old index before it is freed.
-    change.OnSwitched = [this] { cityPage1_->SetIndex(CityIndex()); };
+    change.OnSwitched = [this] { cityPage1_->SetIndex(CityIndex(), startup_->ObjectNames()); };
     change.Open(folder);
   } catch (const std::exception& e) {
     ShowError(QString::fromUtf8(e.what()));

@@ -145,6 +145,8 @@ public:
   // one (NamesDamaged).
   const TNameSearch* NameSearch() const { return Loaded().nameSearch.get(); }
   bool NamesDamaged() const { return Loaded().namesDamaged; }
+  // The names of the main map's objects in their own letters; nullptr without an index.
+  const TNameLookup* ObjectNames() const { return Loaded().objectNames.get(); }
 
 private:
   const TLoadedDataSet& Loaded() const { return loaded_ ? *loaded_ : empty_; }

@@ -98,12 +98,12 @@ std::optional<std::string> ShowCity(TQXForm& form, const std::string& text) {
     QCoreApplication::sendEvent(edit, &release);
   }
   if (page.MatchedRow() < 0) return std::nullopt;
-  const std::string chosen = page.NameAt(page.SelectedRow());
+  const std::string chosen = page.ShownNameAt(page.SelectedRow()).toStdString();
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
   QCoreApplication::sendEvent(edit, &enter);
   QKeyEvent enterUp(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
   QCoreApplication::sendEvent(edit, &enterUp);
-  return Cp1251ToUtf8(chosen);
+  return chosen;
 }
 
 std::string FormatDescriptions(const std::vector<std::vector<std::string>>& objects) {

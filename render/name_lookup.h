@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "classifier/cp1251.h"
+
 namespace qx {
 
 class TNameLookup {
@@ -17,7 +19,8 @@ public:
   virtual std::string_view ObjectName(std::string_view sheetCode, int objectIndex) const = 0;
 };
 
-// A caption's text: UTF-8 from the lookup when it has the object, else the CP1251 text.
+// A caption's text: UTF-8 from the lookup when it has the object and the code page
+// could not spell the name as it is, else the CP1251 text (drawn as it always was).
 struct TCaptionText {
   std::string_view Text;
   bool Utf8 = false;
@@ -25,7 +28,8 @@ struct TCaptionText {
 inline TCaptionText CaptionTextOf(const TNameLookup* names, std::string_view sheetCode, int objectIndex,
                                   std::string_view cp1251) {
   if (names)
-    if (const std::string_view utf8 = names->ObjectName(sheetCode, objectIndex); !utf8.empty())
+    if (const std::string_view utf8 = names->ObjectName(sheetCode, objectIndex);
+        !utf8.empty() && Utf8ToCp1251(utf8) != cp1251)
       return {utf8, true};
   return {cp1251, false};
 }

@@ -222,8 +222,8 @@ void TQXMap::GetAttributeText(std::vector<std::string>& strings) {
   const std::size_t first = strings.size();
   TOptimizedFastMap::GetAttributeText(strings);
   // The object's own name in its own letters, where the set spells it so.
-  const TCaptionText own = CaptionText({});
-  if (own.Utf8 && Model && Model->GetObjectName(name_) == 0)
+  const TCaptionText own = Model && Model->GetObjectName(name_) == 0 ? CaptionText(name_) : TCaptionText{};
+  if (own.Utf8)
     for (std::size_t i = first + 1; i + 1 < strings.size(); ++i)
       if (!strings[i].empty() && strings[i].back() == ':' && strings[i + 1] == name_) {
         strings[i + 1] = MarkedUtf8Line(own.Text);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
@@ -183,6 +184,30 @@ TEST_F(CityPageTest, TheMatchIsScrolledToTheTop) {
   QListView* list = page->CityList();
   EXPECT_EQ(list->indexAt(QPoint(2, 2)).row(), 150);
   page->SetIndex(form->CityIndex());
+}
+
+}  // namespace
+}  // namespace qx
+
+namespace qx {
+namespace {
+
+TEST_F(CityPageTest, TextThatBeginsNoNameIsMarkedAndPointsToTheSearchBox) {
+  struct Step {
+    const char* text;
+    int row, matched;
+    bool notFound;
+  } steps[] = {
+      {"Дуб", 1, 3, false}, {"Дубz", 1, 3, true},  // the jump stays; the last letter is marked
+      {"Ду", 1, 2, false},  {"Жук", 0, 0, true},  {"", 0, 0, false},
+  };
+  for (const Step& s : steps) {
+    page->CityName()->setText(QString::fromUtf8(s.text));
+    EXPECT_EQ(page->SelectedRow(), s.row) << s.text;
+    EXPECT_EQ(page->MatchedLength(), s.matched) << s.text;
+    EXPECT_EQ(page->NotFound()->isVisibleTo(page), s.notFound) << s.text;
+  }
+  EXPECT_TRUE(page->NotFound()->text().contains(QString::fromUtf8("Ctrl+F")));
 }
 
 }  // namespace

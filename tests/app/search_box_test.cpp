@@ -144,7 +144,7 @@ TEST(ObjectNames, AnswersTheNameOfEachPieceInItsOwnLetters) {
   TNamePiece detail;
   detail.Sheet[0] = 'A', detail.Sheet[1] = '1', detail.Object = 3;
   r.Pieces.push_back(detail);
-  WriteNameIndex(path, {r});
+  WriteNameIndex(path, {r, Named("Vaduz", TNameKind::Capital, {0, 0}, 9)});
   std::vector<DamageReport> reports;
   const TNameIndex index = TNameIndex::Read(path, reports);
   const TObjectNames names(index);
@@ -159,6 +159,8 @@ TEST(ObjectNames, AnswersTheNameOfEachPieceInItsOwnLetters) {
   const TCaptionText fallback = CaptionTextOf(&names, "()", 8, "Vaduz");
   EXPECT_FALSE(fallback.Utf8);
   EXPECT_EQ(fallback.Text, "Vaduz");
+  // A name the code page spells as it is keeps the map's own text: it draws as it always did.
+  EXPECT_FALSE(CaptionTextOf(&names, "()", 9, "Vaduz").Utf8);
 }
 
 TEST(FoundView, FillsAboutHalfTheViewWithinTheScalesItIsDrawnAt) {
