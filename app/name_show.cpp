@@ -58,7 +58,9 @@ bool ShowNameEntry(TCustomMapControl& control, const TNameIndex& index, std::uin
       break;
     }
   }
-  if (found.empty()) return false;
+  // An object no sheet kept (too small for the map) is shown by its place alone.
+  if (found.empty() && !index.Pieces(entry).empty()) return false;
+  if (found.empty()) farthest = 5000;
   const TFoundView v = FoundViewOf(index.At(entry).Bounds, view->Width(), view->Height(),
                                    view->Canvas() ? view->Canvas()->PixelsPerInch() : 96, farthest, nearest);
   control.ZoomOnSelect = 0;
@@ -66,6 +68,7 @@ bool ShowNameEntry(TCustomMapControl& control, const TNameIndex& index, std::uin
   control.SaveView();
   view->SetArea(v.North1, v.East1, v.North2, v.East2);
   control.ViewChanged();
+  if (found.empty()) return true;
   control.FoundList = std::move(found);
   control.ZoomOnSelect = 0;
   control.SelectFound(kFoundFirst);

@@ -278,7 +278,7 @@ TNameIndex TNameIndex::Parse(std::span<const std::uint8_t> bytes, const std::str
     r.Kind = TNameKind(kind);
     if (r.Place < -1 || r.Place >= std::int64_t(entries) || r.Place == std::int64_t(k))
       return refuse(label, "place", Damage::OutOfRange, std::to_string(r.Place));
-    if (r.PieceCount == 0 || std::uint64_t(r.FirstPiece) + r.PieceCount > pieces)
+    if (std::uint64_t(r.FirstPiece) + r.PieceCount > pieces)
       return refuse(label, "pieces", Damage::OutOfRange,
                     std::to_string(r.FirstPiece) + "+" + std::to_string(r.PieceCount));
     if (r.Bounds.East0 > r.Bounds.East1 || r.Bounds.North0 > r.Bounds.North1)

@@ -92,6 +92,7 @@ struct TNameRecord {
   std::uint16_t Rank = 0;       // settlements: 0 for the largest, growing with smaller ones
   std::int32_t Place = -1;      // the entry of the settlement or division it lies in
   TNameBounds Bounds;
+  // None for an object too small for the map at any scale: it is found by its place only.
   std::vector<TNamePiece> Pieces;
 };
 

@@ -46,7 +46,7 @@ std::vector<Group> GroupBySource(const std::vector<TNamedPiece>& pieces) {
     g.kind = NameKindOfClass(p.ClassCode);
     g.rank = IsSettlementKind(g.kind) ? SettlementRankOfClass(p.ClassCode) : 9;
     g.e0 = p.East0, g.n0 = p.North0, g.e1 = p.East1, g.n1 = p.North1;
-    g.pieces = {p.Piece};
+    if (p.OnMap) g.pieces = {p.Piece};
     if (fresh)
       groups.push_back(std::move(g));
     else

@@ -18,6 +18,7 @@ struct TNamedPiece {
   std::string ClassCode;     // eight digits
   std::uint64_t Source = 0;  // the same for every piece of one source feature
   TNamePiece Piece;
+  bool OnMap = true;  // false: a source feature no sheet kept (too small), found by its place
   double East0 = 0, North0 = 0, East1 = 0, North1 = 0;  // world metres
 };
 

@@ -29,7 +29,8 @@ double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::
 // and the city index, then the name index of every sheet (a stage of its own); then the
 // new set takes OUTDIR's place.
 DetailResult WriteSheets(const SheetLayout& layout, const BuiltSheet& overview, const DataSetNotes& notes,
-                         const std::string& name, OutputDir& out, Progress& progress, ImportSummary& s) {
+                         const std::string& name, OutputDir& out, Progress& progress, ImportSummary& s,
+                         const Style& style, const Prepared& prepared) {
   DetailResult details;
   NameStage names(layout.Classes());
   if (layout.Cut()) {
@@ -54,6 +55,7 @@ DetailResult WriteSheets(const SheetLayout& layout, const BuiltSheet& overview, 
       WriteDataSet(out, name, s.grid, layout.Plan(), layout.Main(), overview, notes, progress, &mainIndexes);
   const double writing = Since(t);
   names.AddSheet(kMainMapCode, s.grid, layout.Main(), mainIndexes);
+  names.AddUnmapped(style, prepared);
   names.Write(out.Temp() + "/" + kDataBase);
   s.times.push_back({"name index", names.Seconds()});
   t = Clock::now();
@@ -123,7 +125,8 @@ ImportSummary RunImport(const ImportOptions& o) {
   notes.closestScale = layout.ClosestScale();
   notes.credits = SourceCredits(style, o.sources);
   notes.system = projected.system;
-  const DetailResult details = WriteSheets(layout, overview, notes, o.name, out, progress, s);
+  const DetailResult details =
+      WriteSheets(layout, overview, notes, o.name, out, progress, s, style, prepared);
 
   s.dataLimit = o.maxDataBytes;
   s.closestScale = notes.closestScale;

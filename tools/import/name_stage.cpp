@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <unordered_set>
 
 namespace qx::import {
 namespace {
@@ -49,6 +50,38 @@ void NameStage::AddSheet(const std::string& code, const Grid& grid, const BuiltS
   seconds_ += Since(start);
 }
 
+void NameStage::AddUnmapped(const Style& source, const Prepared& prepared) {
+  const auto start = Clock::now();
+  std::unordered_set<std::uint64_t> mapped;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [code, pieces] : sheets_)
+      for (const TNamedPiece& p : pieces) mapped.insert(p.Source);
+  }
+  std::vector<TNamedPiece> unmapped;
+  for (std::size_t c = 0; c < prepared.byClass.size() && c < source.classes.size(); ++c)
+    for (const Item& it : prepared.byClass[c]) {
+      if (!it.hit || it.hit->name.empty()) continue;
+      const std::uint64_t id = std::uint64_t(reinterpret_cast<std::uintptr_t>(it.hit));
+      if (mapped.count(id)) continue;
+      Box b;
+      for (XY p : it.points) b.Add(p);
+      b.Add(BoxOf(it.line));
+      if (!it.poly.empty()) b.Add(BoxOf(it.poly[0]));
+      if (!b.Valid()) continue;
+      TNamedPiece piece;
+      piece.Name = it.hit->name;
+      piece.ClassCode = source.classes[c].code;
+      piece.Source = id;
+      piece.OnMap = false;
+      piece.East0 = b.x0, piece.North0 = b.y0, piece.East1 = b.x1, piece.North1 = b.y1;
+      unmapped.push_back(std::move(piece));
+    }
+  std::lock_guard lock(mutex_);
+  unmapped_ = std::move(unmapped);
+  seconds_ += Since(start);
+}
+
 void NameStage::RemoveSheet(const std::string& code) {
   std::lock_guard lock(mutex_);
   sheets_.erase(code);
@@ -61,7 +94,9 @@ std::size_t NameStage::Write(const std::string& base) {
     std::lock_guard lock(mutex_);
     for (auto& [code, pieces] : sheets_)
       for (TNamedPiece& p : pieces) builder.Add(std::move(p));
+    for (TNamedPiece& p : unmapped_) builder.Add(std::move(p));
     sheets_.clear();
+    unmapped_.clear();
   }
   const std::vector<TNameRecord> records = builder.Build();
   WriteNameIndex(base + kNameIndexExtension, records);

@@ -11,6 +11,7 @@
 
 #include "mapdata/name_index_builder.h"
 #include "tools/import/generalise.h"
+#include "tools/import/shape.h"
 #include "tools/import/style.h"
 
 namespace qx::import {
@@ -24,6 +25,9 @@ public:
   // file. A sheet handed in again replaces what it gave before.
   void AddSheet(const std::string& code, const Grid& grid, const BuiltSheet& sheet,
                 const std::vector<int>& finalIndex);
+  // The named items no written sheet kept (too small at every scale the map is drawn
+  // at): found by their place. Call after the last AddSheet; items of classes.
+  void AddUnmapped(const Style& source, const Prepared& prepared);
   // A sheet taken away again (the layout started over).
   void RemoveSheet(const std::string& code);
   // Writes base + ".nam"; returns the number of entries.
@@ -35,6 +39,7 @@ private:
   const Style& classes_;
   std::mutex mutex_;
   std::map<std::string, std::vector<TNamedPiece>> sheets_;
+  std::vector<TNamedPiece> unmapped_;
   double seconds_ = 0;
 };
 
