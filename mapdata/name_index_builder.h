@@ -28,9 +28,10 @@ public:
   void Add(TNamedPiece piece);
   std::size_t PieceCount() const { return pieces_.size(); }
 
-  // The entries, ordered by name; pieces of one name and kind closer than joinMetres
+  // The entries, ordered by name; pieces of one name and kind closer than joinMetres (the
+  // ways of one street with a gap where a bridge or a square lies between)
   // become one entry.
-  std::vector<TNameRecord> Build(double joinMetres = 150) const;
+  std::vector<TNameRecord> Build(double joinMetres = 500) const;
 
 private:
   std::vector<TNamedPiece> pieces_;
