@@ -1,5 +1,8 @@
 #include "app/city_page.h"
 
+#include <cstring>
+#include <filesystem>
+
 #include <QCoreApplication>
 #include <QFontInfo>
 #include <QInputMethodEvent>
@@ -12,8 +15,11 @@
 #include <QVBoxLayout>
 
 #include "app/city_index.h"
+#include "app/name_show.h"
+#include "classifier/draw_rules.h"
 #include "control/map_control.h"
 #include "mapdata/city_index_file.h"
+#include "mapdata/data_set.h"
 #include "mapdata/transliterate.h"
 #include "platform/text.h"
 #include "render/name_lookup.h"
@@ -206,6 +212,19 @@ void TCityPage::CityListDblClick() {
   const int row = SelectedRow();
   if (!control_ || !index_ || row < 0) return;
   TCustomMapControl& control = *control_;
+  // A set lettered by its own drawing rules shows the place filling about half the view,
+  // no farther out than its name is drawn; others keep the jump they always made.
+  std::error_code ec;
+  const std::string dir = index_->BaseName().substr(0, index_->BaseName().size() - std::strlen(kDataBase));
+  if (std::filesystem::exists(dir + kClassifierBase + kDrawRulesExtension, ec)) {
+    std::vector<TLocatedObject> objects;
+    index_->AddObjectsOf(row, objects);
+    if (!objects.empty()) {
+      const TNameBounds bounds = BoundsOfObjects(control, objects);
+      ShowFitted(control, std::move(objects), bounds);
+      return;
+    }
+  }
   control.SelectFound(-1);
   index_->AddObjectsOf(row, control.FoundList);
   control.ZoomOnSelect = 1;

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "control/object_location.h"
 
 #include "mapdata/name_index.h"
 
@@ -25,5 +28,11 @@ TFoundView FoundViewOf(const TNameBounds& b, int width, int height, double pixel
 
 // false when none of its pieces lies on a sheet of the view's container.
 bool ShowNameEntry(TCustomMapControl& control, const TNameIndex& index, std::uint32_t entry);
+
+// The same for found objects of the view's container whose bounds together are b: the
+// first one's class and sheet give the scales; none: the place b alone, at street level.
+void ShowFitted(TCustomMapControl& control, std::vector<TLocatedObject> found, const TNameBounds& b);
+// The world bounds of the objects together (whole metres around them).
+TNameBounds BoundsOfObjects(TCustomMapControl& control, const std::vector<TLocatedObject>& objects);
 
 }  // namespace qx
