@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -106,7 +107,41 @@ void BM_ReadIndexAndSortWords(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadIndexAndSortWords)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// A real set's index (QX_NAME_INDEX=dir/data/qx.nam) and what is typed into it
+// (QX_NAME_TYPED, texts separated by '|'): each text's results and their time.
+void RegisterRealIndex() {
+  const char* path = std::getenv("QX_NAME_INDEX");
+  const char* typed = std::getenv("QX_NAME_TYPED");
+  if (!path || !typed) return;
+  static TNameIndex index;
+  std::vector<DamageReport> reports;
+  index = TNameIndex::Read(path, reports);
+  static TNameSearch search(index);
+  std::string all = typed;
+  for (std::size_t start = 0; start <= all.size();) {
+    std::size_t end = all.find('|', start);
+    if (end == std::string::npos) end = all.size();
+    const std::string text = all.substr(start, end - start);
+    start = end + 1;
+    benchmark::RegisterBenchmark(("BM_RealIndex/" + text).c_str(), [text](benchmark::State& state) {
+      std::vector<TNameHit> hits;
+      for (auto _ : state) {
+        hits = search.Find(text, 0, 0, 40);
+        benchmark::DoNotOptimize(hits.data());
+      }
+      state.counters["results"] = double(hits.size());
+      state.SetLabel(hits.empty() ? "(nothing)" : search.Describe(hits[0].Entry));
+    })->Unit(benchmark::kMicrosecond);
+  }
+}
+
 }  // namespace
 }  // namespace qx
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  qx::RegisterRealIndex();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
