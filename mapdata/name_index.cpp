@@ -185,6 +185,55 @@ void WriteNameIndex(const std::string& path, const std::vector<TNameRecord>& rec
   WriteWholeFile(path, out.data());
 }
 
+namespace {
+
+struct EntryDamage {
+  std::string field;  // empty: none
+  Damage damage = Damage::Other;
+  std::string detail;
+};
+
+// Entry k of the entry table at q, checked against the counts and the text block.
+TNameIndex::Entry DecodeEntry(const std::uint8_t* q, std::size_t k, std::uint64_t entries,
+                              std::uint64_t pieces, std::string_view text, EntryDamage& damage) {
+  TNameIndex::Entry r;
+  r.NameOffset = GetU32(q);
+  r.NameLength = GetU16(q + 4);
+  r.KeyLength = GetU16(q + 6);
+  r.KeyOffset = GetU32(q + 8);
+  r.ClassCode = GetU32(q + 12);
+  const std::uint16_t kind = GetU16(q + 16);
+  r.Rank = GetU16(q + 18);
+  r.Place = GetI32(q + 20);
+  r.FirstPiece = GetU32(q + 24);
+  r.PieceCount = GetU32(q + 28);
+  r.Bounds = {GetI32(q + 32), GetI32(q + 36), GetI32(q + 40), GetI32(q + 44)};
+  auto fail = [&](const char* field, Damage d, std::string detail) {
+    damage = {field, d, std::move(detail)};
+    return r;
+  };
+  if (std::uint64_t(r.NameOffset) + r.NameLength > text.size())
+    return fail("name", Damage::PastEnd, "текст " + std::to_string(r.NameOffset));
+  if (std::uint64_t(r.KeyOffset) + r.KeyLength > text.size())
+    return fail("key", Damage::PastEnd, "текст " + std::to_string(r.KeyOffset));
+  const std::string_view name = text.substr(r.NameOffset, r.NameLength);
+  if (name.empty() || !IsNameUtf8(name)) return fail("name", Damage::Other, "имя не в UTF-8");
+  if (FoldName(name) != text.substr(r.KeyOffset, r.KeyLength))
+    return fail("key", Damage::Other, "ключ поиска не от этого имени");
+  if (kind >= std::uint16_t(TNameKind::Count)) return fail("kind", Damage::OutOfRange, std::to_string(kind));
+  r.Kind = TNameKind(kind);
+  if (r.Place < -1 || r.Place >= std::int64_t(entries) || r.Place == std::int64_t(k))
+    return fail("place", Damage::OutOfRange, std::to_string(r.Place));
+  if (std::uint64_t(r.FirstPiece) + r.PieceCount > pieces)
+    return fail("pieces", Damage::OutOfRange,
+                std::to_string(r.FirstPiece) + "+" + std::to_string(r.PieceCount));
+  if (r.Bounds.East0 > r.Bounds.East1 || r.Bounds.North0 > r.Bounds.North1)
+    return fail("bounds", Damage::EmptyRange, {});
+  return r;
+}
+
+}  // namespace
+
 bool TNameIndex::Refuse(DamageReport report, std::vector<DamageReport>& reports) {
   reports.push_back(std::move(report));
   const std::string path = path_;
@@ -249,40 +298,11 @@ TNameIndex TNameIndex::Parse(std::span<const std::uint8_t> bytes, const std::str
       return refuse("часть " + std::to_string(k), "sheet", Damage::OutOfRange, "не код листа");
   }
   x.entries_.resize(std::size_t(entries));
-  const std::string_view text(x.text_);
   for (std::size_t k = 0; k < entries; ++k) {
-    const std::uint8_t* q = e + k * kNameEntryBytes;
-    Entry& r = x.entries_[k];
-    r.NameOffset = GetU32(q);
-    r.NameLength = GetU16(q + 4);
-    r.KeyLength = GetU16(q + 6);
-    r.KeyOffset = GetU32(q + 8);
-    r.ClassCode = GetU32(q + 12);
-    const std::uint16_t kind = GetU16(q + 16);
-    r.Rank = GetU16(q + 18);
-    r.Place = GetI32(q + 20);
-    r.FirstPiece = GetU32(q + 24);
-    r.PieceCount = GetU32(q + 28);
-    r.Bounds = {GetI32(q + 32), GetI32(q + 36), GetI32(q + 40), GetI32(q + 44)};
-    const std::string label = NameRecordLabel(k);
-    if (std::uint64_t(r.NameOffset) + r.NameLength > textBytes)
-      return refuse(label, "name", Damage::PastEnd, "текст " + std::to_string(r.NameOffset));
-    if (std::uint64_t(r.KeyOffset) + r.KeyLength > textBytes)
-      return refuse(label, "key", Damage::PastEnd, "текст " + std::to_string(r.KeyOffset));
-    const std::string_view name = text.substr(r.NameOffset, r.NameLength);
-    if (name.empty() || !IsNameUtf8(name)) return refuse(label, "name", Damage::Other, "имя не в UTF-8");
-    if (FoldName(name) != text.substr(r.KeyOffset, r.KeyLength))
-      return refuse(label, "key", Damage::Other, "ключ поиска не от этого имени");
-    if (kind >= std::uint16_t(TNameKind::Count))
-      return refuse(label, "kind", Damage::OutOfRange, std::to_string(kind));
-    r.Kind = TNameKind(kind);
-    if (r.Place < -1 || r.Place >= std::int64_t(entries) || r.Place == std::int64_t(k))
-      return refuse(label, "place", Damage::OutOfRange, std::to_string(r.Place));
-    if (std::uint64_t(r.FirstPiece) + r.PieceCount > pieces)
-      return refuse(label, "pieces", Damage::OutOfRange,
-                    std::to_string(r.FirstPiece) + "+" + std::to_string(r.PieceCount));
-    if (r.Bounds.East0 > r.Bounds.East1 || r.Bounds.North0 > r.Bounds.North1)
-      return refuse(label, "bounds", Damage::EmptyRange, {});
+    EntryDamage damage;
+    x.entries_[k] = DecodeEntry(e + k * kNameEntryBytes, k, entries, pieces, x.text_, damage);
+    if (!damage.field.empty())
+      return refuse(NameRecordLabel(k), damage.field, damage.damage, std::move(damage.detail));
   }
   return x;
 }
