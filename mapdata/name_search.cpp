@@ -109,6 +109,17 @@ int BestMatch(std::string_view typed, std::string_view key, bool typos) {
   return 0;
 }
 
+// Whether every typed word begins a word of key; typo tells whether a letter was forgiven.
+bool MatchesAll(const std::vector<std::string_view>& typed, std::string_view key, bool typos, bool& typo) {
+  typo = false;
+  for (std::string_view t : typed) {
+    const int m = BestMatch(t, key, typos);
+    if (m == 0) return false;
+    typo = typo || m == 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<TNameHit> TNameSearch::Find(std::string_view text, double east, double north,
@@ -143,19 +154,10 @@ std::vector<TNameHit> TNameSearch::Find(std::string_view text, double east, doub
     for (std::uint32_t e : entries) {
       if (seen[e]) continue;
       const std::string_view key = index_.Key(e);
-      bool all = true, typo = typos;
-      if (typed.size() > 1 || typos) {
-        typo = false;
-        for (std::string_view t : typed) {
-          const int m = BestMatch(t, key, typos);
-          if (m == 0) {
-            all = false;
-            break;
-          }
-          typo = typo || m == 1;
-        }
-      }
-      if (!all || (typos && !typo)) continue;
+      // One typed word found its candidates: it alone needs no second look.
+      bool typo = typos;
+      if ((typed.size() > 1 || typos) && !MatchesAll(typed, key, typos, typo)) continue;
+      if (typos && !typo) continue;
       seen[e] = true;
       const TNameIndex::Entry& r = index_.At(e);
       const double cx = (double(r.Bounds.East0) + r.Bounds.East1) / 2 - east;
