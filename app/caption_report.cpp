@@ -30,10 +30,10 @@ std::vector<TInk> InkOf(const TLoggedCaption& c, QImage& image) {
   TCanvas canvas(&image);
   canvas.SetBrushStyle(bsClear);
   c.SetOn(canvas);
-  if (c.Letters.empty()) canvas.TextOut(c.X, c.Y, c.Text);
+  if (c.Letters.empty()) CaptionTextOut(canvas, c.X, c.Y, c.Text, c.Utf8);
   for (const TCaptionLetter& l : c.Letters) {
     canvas.SetEscapement(l.Escapement);
-    canvas.TextOut(l.X, l.Y, l.Text);
+    CaptionTextOut(canvas, l.X, l.Y, l.Text, c.Utf8);
   }
   canvas.End();
   std::vector<TInk> ink;
@@ -151,7 +151,7 @@ std::string FormatCaptionReport(const std::vector<TCaptionFinding>& findings) {
   std::string out;
   for (const TCaptionFinding& f : findings) {
     const TLoggedCaption& c = f.Caption;
-    std::string text = Cp1251ToUtf8(c.Text);
+    std::string text = c.Utf8 ? c.Text : Cp1251ToUtf8(c.Text);
     std::replace(text.begin(), text.end(), '\t', ' ');
     std::replace(text.begin(), text.end(), '\n', ' ');
     out += text + '\t' + c.ClassCode + '\t' + std::to_string(c.Kind) + '\t' + std::to_string(c.Box.Left) +

@@ -1,17 +1,28 @@
 #include "app/city_page.h"
 
+#include <cstring>
+#include <filesystem>
+
+#include <QCoreApplication>
 #include <QFontInfo>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QStyledItemDelegate>
+#include <QTextCharFormat>
 #include <QVBoxLayout>
 
 #include "app/city_index.h"
+#include "app/name_show.h"
+#include "classifier/draw_rules.h"
 #include "control/map_control.h"
 #include "mapdata/city_index_file.h"
+#include "mapdata/data_set.h"
 #include "mapdata/transliterate.h"
 #include "platform/text.h"
+#include "render/name_lookup.h"
 
 namespace qx {
 
@@ -61,11 +72,30 @@ void TCityListModel::SetNames(const std::vector<std::string>* names, int count) 
   endResetModel();
 }
 
+void TCityListModel::SetOwnLetters(const TCityIndex* index, const TNameLookup* lookup) {
+  beginResetModel();
+  index_ = index;
+  lookup_ = lookup;
+  endResetModel();
+}
+
+QString TCityListModel::Shown(int row) const {
+  if (!names_ || row < 0 || row >= count_) return {};
+  if (index_ && lookup_) {
+    std::vector<TLocatedObject> objects;
+    index_->AddObjectsOf(row, objects);
+    for (const TLocatedObject& o : objects)
+      if (const std::string_view own = lookup_->ObjectName("()", o.ObjectIndex); !own.empty())
+        return QString::fromUtf8(own.data(), qsizetype(own.size()));
+  }
+  return FromCp1251((*names_)[std::size_t(row)]);
+}
+
 int TCityListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count_; }
 
 QVariant TCityListModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !names_ || index.row() < 0 || index.row() >= count_) return {};
-  return FromCp1251((*names_)[std::size_t(index.row())]);
+  return Shown(index.row());
 }
 
 // ---------------------------------------------------------------- TCityPage
@@ -80,6 +110,13 @@ TCityPage::TCityPage(QWidget* parent) : QWidget(parent) {
   cityName_->setObjectName("CityName");
   cityName_->setMaxLength(kMaxNameLength);
   layout->addWidget(cityName_);
+  notFound_ = new QLabel(
+      QString::fromUtf8("Нет такого населённого пункта. Улицы, реки, вершины и все названия: Поиск (Ctrl+F)"),
+      this);
+  notFound_->setObjectName("CityNotFound");
+  notFound_->setWordWrap(true);
+  notFound_->hide();
+  layout->addWidget(notFound_);
 
   cityList_ = new QListView(this);
   cityList_->setObjectName("CityList");
@@ -100,9 +137,10 @@ TCityPage::TCityPage(QWidget* parent) : QWidget(parent) {
   cityList_->installEventFilter(this);
 }
 
-void TCityPage::SetIndex(const TCityIndex* index) {
+void TCityPage::SetIndex(const TCityIndex* index, const TNameLookup* ownLetters) {
   index_ = index;
   model_->SetNames(index ? &index->CityNames() : nullptr, index ? index->ShownNameCount() : 0);
+  model_->SetOwnLetters(index, ownLetters);
   SelectRow(RowCount() > 0 ? 0 : -1);
 }
 
@@ -116,6 +154,34 @@ int TCityPage::SelectedRow() const {
 std::string TCityPage::NameAt(int row) const {
   if (!index_ || row < 0 || row >= RowCount()) return {};
   return index_->CityNames()[std::size_t(row)];
+}
+
+QString TCityPage::ShownNameAt(int row) const { return model_->Shown(row); }
+
+void TCityPage::MarkUnmatched() {
+  const QString typed = cityName_->text();
+  const std::string name = NameAt(SelectedRow());
+  // The longest start of the typed text that begins the name, as the search compares.
+  matchedLength_ = 0;
+  for (int n = 1; n <= typed.size(); ++n) {
+    const std::string t = TransliterateToCp1251(typed.left(n).toStdString()).Text;
+    if (name.size() < t.size() || CompareCityPrefix(name, t, t.size()) != 0) break;
+    matchedLength_ = n;
+  }
+  const bool unmatched = !typed.isEmpty() && matchedLength_ < typed.size();
+  notFound_->setVisible(unmatched);
+  QList<QInputMethodEvent::Attribute> marks;
+  if (unmatched) {
+    QTextCharFormat mark;
+    mark.setForeground(QColor(200, 0, 0));
+    mark.setFontStrikeOut(true);
+    // The attribute's start counts from the cursor.
+    marks << QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat,
+                                          matchedLength_ - cityName_->cursorPosition(),
+                                          int(typed.size()) - matchedLength_, mark);
+  }
+  QInputMethodEvent event(QString(), marks);
+  QCoreApplication::sendEvent(cityName_, &event);
 }
 
 void TCityPage::SelectRow(int row) {
@@ -139,12 +205,26 @@ void TCityPage::CityNameChange() {
   if (!index_) return;
   const int found = MatchedRow();
   SelectRow(found < 0 ? 0 : found);
+  MarkUnmatched();
 }
 
 void TCityPage::CityListDblClick() {
   const int row = SelectedRow();
   if (!control_ || !index_ || row < 0) return;
   TCustomMapControl& control = *control_;
+  // A set lettered by its own drawing rules shows the place filling about half the view,
+  // no farther out than its name is drawn; others keep the jump they always made.
+  std::error_code ec;
+  const std::string dir = index_->BaseName().substr(0, index_->BaseName().size() - std::strlen(kDataBase));
+  if (std::filesystem::exists(dir + kClassifierBase + kDrawRulesExtension, ec)) {
+    std::vector<TLocatedObject> objects;
+    index_->AddObjectsOf(row, objects);
+    if (!objects.empty()) {
+      const TNameBounds bounds = BoundsOfObjects(control, objects);
+      ShowFitted(control, std::move(objects), bounds);
+      return;
+    }
+  }
   control.SelectFound(-1);
   index_->AddObjectsOf(row, control.FoundList);
   control.ZoomOnSelect = 1;

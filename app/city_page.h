@@ -10,6 +10,7 @@
 #include <QAbstractListModel>
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 class QListView;
 
@@ -17,6 +18,7 @@ namespace qx {
 
 class TCityIndex;
 class TCustomMapControl;
+class TNameLookup;
 
 // The incremental search over the first count names (ascending under the folded
 // comparison): the first row agreeing with typed (CP1251) on the longest prefix any
@@ -30,12 +32,17 @@ class TCityListModel : public QAbstractListModel {
 public:
   using QAbstractListModel::QAbstractListModel;
   void SetNames(const std::vector<std::string>* names, int count);
+  // Names in their own letters: the settlement's first object's name in lookup.
+  void SetOwnLetters(const TCityIndex* index, const TNameLookup* lookup);
+  QString Shown(int row) const;
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
 
 private:
   const std::vector<std::string>* names_ = nullptr;
   int count_ = 0;
+  const TCityIndex* index_ = nullptr;
+  const TNameLookup* lookup_ = nullptr;
 };
 
 class TCityPage : public QWidget {
@@ -47,7 +54,7 @@ public:
 
   // The index whose names are listed (not owned; nullptr lists nothing) and the map
   // control that shows a chosen city. The list shows every name but the last line.
-  void SetIndex(const TCityIndex* index);
+  void SetIndex(const TCityIndex* index, const TNameLookup* ownLetters = nullptr);
   void SetMapControl(TCustomMapControl* control) { control_ = control; }
 
   QLineEdit* CityName() const { return cityName_; }
@@ -57,6 +64,12 @@ public:
   int SelectedRow() const;
   // The name (CP1251) of a row; empty outside the list.
   std::string NameAt(int row) const;
+  // The name as the list shows it: in its own letters where the set has them.
+  QString ShownNameAt(int row) const;
+  // Shown when the typed text begins no name: says so and points to the search box.
+  QLabel* NotFound() const { return notFound_; }
+  // How many typed characters begin the row shown (the rest are marked).
+  int MatchedLength() const { return matchedLength_; }
   // The row the name field's text matches, or -1 when it matches no name (the list
   // then selects its first row all the same).
   int MatchedRow() const;
@@ -73,9 +86,13 @@ protected:
 
 private:
   void SelectRow(int row);
+  // Marks the typed characters past those that begin the selected name.
+  void MarkUnmatched();
 
   QLineEdit* cityName_ = nullptr;
   QListView* cityList_ = nullptr;
+  QLabel* notFound_ = nullptr;
+  int matchedLength_ = 0;
   TCityListModel* model_ = nullptr;
   const TCityIndex* index_ = nullptr;
   TCustomMapControl* control_ = nullptr;

@@ -149,7 +149,7 @@ TCommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
     }
     const bool known = name == "--data" || name == "--size" || name == "--area" || name == "--render" ||
                        name == "--identify" || name == "--print-pdf" || name == "--dpi" || name == "--city" ||
-                       name == "--goto" || name == "--print-scale";
+                       name == "--goto" || name == "--print-scale" || name == "--find";
     if (!known) return fail("неизвестный параметр «" + std::string(arg) + "»");
     if (!inlineValue) {
       if (i + 1 >= args.size()) return fail(std::string(name) + ": не хватает значения");
@@ -187,6 +187,9 @@ TCommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
       line.PrintScale = scale;
     } else if (name == "--city") {
       line.City = std::string(value);
+    } else if (name == "--find") {
+      if (value.empty()) error = "--find: нужен текст для поиска";
+      line.Find = std::string(value);
     } else if (name == "--goto") {
       error = ParseGoTo(value, line);
     } else {
@@ -212,6 +215,7 @@ TCommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
 std::string UsageText(const std::string& program) {
   return "usage: " + program +
          " [-N] [--data DIR] [--size WxH] [--area N1,E1,N2,E2] [--goto LAT,LON] [--city TEXT]\n"
+         "       [--find TEXT]\n"
          "       [--render FILE.png [--list-captions]] [--identify COL,ROW] [--print-pdf FILE.pdf [--dpi "
          "N]\n"
          "       [--print-scale N]]\n"
@@ -244,6 +248,10 @@ std::string UsageText(const std::string& program) {
          "                      settlement is shown (in place of --area) and its name printed; then\n"
          "                      --render, --identify and --print-pdf work on that view, or the program "
          "exits\n"
+         "  --find TEXT         search every named object for TEXT as the search box does and print\n"
+         "                      the results, one a line, tab-separated: name (UTF-8), kind, place,\n"
+         "                      sheet:object of each piece, the view it would show (N1,E1,N2,E2);\n"
+         "                      exit 1 when nothing matches; the first is shown for --render\n"
          "  --print-pdf FILE    print the main view as the framed map sheet into a one-page A4 PDF,\n"
          "                      without asking, then exit\n"
          "  --dpi N             the printed sheet's dots per inch (default 300)\n"

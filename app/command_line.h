@@ -1,5 +1,5 @@
 // The viewer's command line:
-//   qxview [-N] [--data DIR] [--size WxH] [--area N1,E1,N2,E2] [--goto LAT,LON] [--city TEXT]
+//   qxview [-N] [--data DIR] [--size WxH] [--area N1,E1,N2,E2] [--goto LAT,LON] [--city TEXT] [--find TEXT]
 //          [--render FILE.png [--list-captions]] [--identify COL,ROW]
 //          [--print-pdf FILE.pdf [--dpi N] [--print-scale N]] [FOLDER | FILE...]
 // Parsed before any Qt object exists, so that a headless run can choose its platform
@@ -40,13 +40,15 @@ struct TCommandLine {
   int PrintDpi = 300;               // --dpi, for --print-pdf
   int PrintScale = 0;               // --print-scale, for --print-pdf: 1 : N; 0 the view's
   std::optional<std::string> City;  // --city (UTF-8): typed into the city search
+  std::optional<std::string> Find;  // --find (UTF-8): typed into the search box
   // Files given without an option (as a desktop passes an opened file): imported into
   // a new data set, which then opens. A folder given so is taken as --data.
   std::vector<std::string> ImportFiles;
 
   // A run that never shows a window.
   bool Headless() const {
-    return !RenderFile.empty() || Identify.has_value() || !PrintPdfFile.empty() || City.has_value();
+    return !RenderFile.empty() || Identify.has_value() || !PrintPdfFile.empty() || City.has_value() ||
+           Find.has_value();
   }
 };
 

@@ -44,6 +44,7 @@
 #include "app/map_credit.h"
 #include "app/menu_keys.h"
 #include "app/print_scale_dialog.h"
+#include "app/search_box.h"
 #include "app/sheet_print.h"
 #include "app/view_scale_bar.h"
 #include "app/viewer.h"
@@ -315,6 +316,7 @@ void TQXForm::InstallCoordinateCommands() {
   goToItem_->setEnabled(false);
   connect(goToItem_, &QAction::triggered, this, &TQXForm::GoToCoordinates);
   mapMenu_->addAction(goToItem_);
+  searchBox_ = InstallSearchBox(*this, *mapMenu_, *mainMapControl_, *notebook1_);
   mapControlOutput1_->OnGoToCoordinates = [this] { GoToCoordinates(); };
   mapControlOutput1_->OnDegreeStyleChanged = [this](TDegreeStyle style) {
     if (settings_) settings_->SetDegreeStyle(style);
@@ -322,6 +324,7 @@ void TQXForm::InstallCoordinateCommands() {
 }
 
 void TQXForm::ShowMapCoordinates() {
+  searchBox_->SetSearch(startup_->NameSearch(), startup_->NamesDamaged());
   mapControlOutput1_->SetGeoCoordinates(startup_->Geo());
   goToItem_->setEnabled(startup_->Geo() != nullptr);
 }
@@ -376,7 +379,7 @@ void TQXForm::FormCreate(bool splash) {
   }
   loaded_ = true;
   WatchSheetReports();
-  cityPage1_->SetIndex(CityIndex());
+  cityPage1_->SetIndex(CityIndex(), startup_->ObjectNames());
   ShowDataCredit();
   ShowMapCoordinates();
   if (isVisible()) {
@@ -683,7 +686,7 @@ bool TQXForm::OpenDataFolder(const std::string& folder) {
   try {
     TDataSetSwitch change(startup_, *mainMapView_, *mapView2_, *mainMapControl_);
     // The city page lets go of the old index before it is freed.
-    change.OnSwitched = [this] { cityPage1_->SetIndex(CityIndex()); };
+    change.OnSwitched = [this] { cityPage1_->SetIndex(CityIndex(), startup_->ObjectNames()); };
     change.Open(folder);
   } catch (const std::exception& e) {
     ShowError(QString::fromUtf8(e.what()));

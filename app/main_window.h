@@ -259,6 +259,7 @@ private:
   TDropTarget* dropTarget_ = nullptr;
   QAction* helpItem_ = nullptr;
   QAction* goToItem_ = nullptr;
+  class TSearchBox* searchBox_ = nullptr;
   QAction* measureMenuItem_ = nullptr;
   TCreditLine* creditLine_ = nullptr;
   TScaleBarLine* scaleBar_ = nullptr;

@@ -93,6 +93,8 @@ private:
   void WatchFirstOpenings(const std::string& classifierPath);
   // The set's coordinate system: a damaged one is told, and the map read in metres only.
   void LoadCoordinateSystem();
+  // The name index, checked against the sheets kept: a damaged one is told and not used.
+  void LoadNames(TFastModel& mainModel, const std::vector<TDetailSheet>& sheets);
 
   const std::string programDir_;
   const bool fileMode_;
@@ -160,6 +162,7 @@ void TDataSetLoader::LoadFiles() {
   for (const TDetailSheet& sheet : sheets.Kept) AddDetailSheet(info.Path, sheet);
   set.closestScale = sheets.ClosestScale;
   WatchFirstOpenings(classifierPath);
+  LoadNames(mainModel, sheets.Kept);
 
   auto overviewMap = std::make_unique<TBMPMap>();
   if (fileMode_) SelectFileMode(*overviewMap);
@@ -185,6 +188,17 @@ void TDataSetLoader::LoadCoordinateSystem() {
   TCoordinateSystemLoad crs = qx::LoadCoordinateSystem(DataBase());
   set_->geo = std::move(crs.Geo);
   if (crs.Damage) set_->report.Add(*crs.Damage);
+}
+
+void TDataSetLoader::LoadNames(TFastModel& mainModel, const std::vector<TDetailSheet>& sheets) {
+  std::vector<DamageReport> damage;
+  set_->names = LoadNameIndex(DataBase(), mainModel.Header(), mainModel.ObjectCount(), sheets, damage);
+  set_->namesDamaged = !damage.empty();
+  set_->report.Append(damage);
+  if (set_->names.Empty()) return;
+  set_->nameSearch = std::make_unique<TNameSearch>(set_->names);
+  set_->objectNames = std::make_unique<TObjectNames>(set_->names);
+  set_->mainMap->Names = set_->objectNames.get();
 }
 
 void TDataSetLoader::AddDetailSheet(const std::string& base, const TDetailSheet& kept) {

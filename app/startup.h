@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "app/city_index.h"
+#include "app/object_names.h"
 #include "classifier/data_error.h"
 #include "mapdata/data_set.h"
 #include "mapdata/geo_coordinates.h"
 #include "mapdata/map_container.h"
+#include "mapdata/name_search.h"
 #include "render/product_map.h"
 
 namespace qx {
@@ -78,6 +80,10 @@ struct TLoadedDataSet {
   std::vector<std::string> credits;
   std::uint32_t closestScale = 0;        // the finest over the main map's sheets, 0 when none says
   std::unique_ptr<TGeoCoordinates> geo;  // nullptr: the set is read in metres only
+  TNameIndex names;                      // empty when the set has none or it is damaged
+  std::unique_ptr<TNameSearch> nameSearch;
+  std::unique_ptr<TObjectNames> objectNames;  // the main map's captions look names up here
+  bool namesDamaged = false;
 };
 
 class TStartup {
@@ -136,6 +142,12 @@ public:
   // Degrees of the main map's metres; nullptr when the set records no coordinate system
   // this viewer can use (the load report says why when it records a damaged one).
   const TGeoCoordinates* Geo() const { return Loaded().geo.get(); }
+  // The search over the set's name index; nullptr when the set has none, or a damaged
+  // one (NamesDamaged).
+  const TNameSearch* NameSearch() const { return Loaded().nameSearch.get(); }
+  bool NamesDamaged() const { return Loaded().namesDamaged; }
+  // The names of the main map's objects in their own letters; nullptr without an index.
+  const TNameLookup* ObjectNames() const { return Loaded().objectNames.get(); }
 
 private:
   const TLoadedDataSet& Loaded() const { return loaded_ ? *loaded_ : empty_; }

@@ -20,9 +20,11 @@
 #include "app/city_page.h"
 #include "app/coordinate_goto.h"
 #include "app/data_folder.h"
+#include "app/find_command.h"
 #include "app/import_flow.h"
 #include "app/main_window.h"
 #include "app/map_credit.h"
+#include "app/name_show.h"
 #include "app/output_file.h"
 #include "app/png_writer.h"
 #include "app/sheet_print.h"
@@ -31,6 +33,7 @@
 #include "classifier/cp1251.h"
 #include "control/degree_text.h"
 #include "control/map_control.h"
+#include "render/name_lookup.h"
 #include "tabs/tab_book.h"
 #include "view/map_view.h"
 
@@ -95,12 +98,12 @@ std::optional<std::string> ShowCity(TQXForm& form, const std::string& text) {
     QCoreApplication::sendEvent(edit, &release);
   }
   if (page.MatchedRow() < 0) return std::nullopt;
-  const std::string chosen = page.NameAt(page.SelectedRow());
+  const std::string chosen = page.ShownNameAt(page.SelectedRow()).toStdString();
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
   QCoreApplication::sendEvent(edit, &enter);
   QKeyEvent enterUp(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
   QCoreApplication::sendEvent(edit, &enterUp);
-  return Cp1251ToUtf8(chosen);
+  return chosen;
 }
 
 std::string FormatDescriptions(const std::vector<std::vector<std::string>>& objects) {
@@ -108,7 +111,7 @@ std::string FormatDescriptions(const std::vector<std::vector<std::string>>& obje
   for (std::size_t i = 0; i < objects.size(); ++i) {
     if (i > 0) out += '\n';
     for (const std::string& line : objects[i]) {
-      out += Cp1251ToUtf8(line);
+      out += IsUtf8Line(line) ? line.substr(1) : Cp1251ToUtf8(line);
       out += '\n';
     }
   }
@@ -160,6 +163,24 @@ int RunHeadlessSteps(TQXForm& form, const TCommandLine& line) {
     const std::string name = *chosen + "\n";
     std::fwrite(name.data(), 1, name.size(), stdout);
     std::fflush(stdout);
+  }
+  if (line.Find) {
+    const TNameSearch* search = form.Startup().NameSearch();
+    if (!search) {
+      Complain("--find «" + *line.Find + "»: " +
+               (form.Startup().NamesDamaged() ? "указатель имён повреждён, поиск невозможен"
+                                              : "в этих данных нет указателя имён"));
+      return kExitFailure;
+    }
+    std::vector<std::uint32_t> entries;
+    const std::vector<std::string> found = FindLines(*search, *line.Find, form.MainMapView(), &entries);
+    if (found.empty()) {
+      Complain("--find «" + *line.Find + "»: ничего не найдено");
+      return kExitFailure;
+    }
+    for (const std::string& f : found) std::printf("%s\n", f.c_str());
+    std::fflush(stdout);
+    ShowNameEntry(form.MainMapControl(), search->Index(), entries.front());
   }
   TMapView& view = form.MainMapView();
   if (line.Identify && (line.Identify->Column >= view.Width() || line.Identify->Row >= view.Height())) {

@@ -5,6 +5,7 @@
 #include "control/osm_values.h"
 #include "platform/resources.h"
 #include "platform/text.h"
+#include "render/name_lookup.h"
 
 #include <QPlainTextEdit>
 #include <QResizeEvent>
@@ -65,7 +66,8 @@ void TObjectContainer::ControlMessage(TMapControlMessage& message) {
     QStringList lines;
     if (message.Text)
       for (const std::string& line : *message.Text) {
-        const QString text = FromCp1251(line);
+        const QString text = IsUtf8Line(line) ? QString::fromUtf8(line.data() + 1, qsizetype(line.size() - 1))
+                                              : FromCp1251(line);
         lines << (lines.isEmpty() ? text : ShownAttributeValue(lines.back(), text));
       }
     memo_->setPlainText(lines.join(QLatin1Char('\n')));

@@ -69,6 +69,8 @@ def main():
         "data_dir": {"overview-as-main": bundle(small), "main-first-objects": bundle(cut),
                      "with-detail-sheet": bundle({**small, "data/qx.A01": cut_a, "data/qx.B01": cut_b})},
     }
+    names = open(os.path.join(demo, "data/qx.nam"), "rb").read()
+    seeds["name_index"] = {"demo": names, "demo-cut": names[:len(names) // 2]}
     for target, corpus in seeds.items():
         folder = os.path.join(here, "corpus", target)
         os.makedirs(folder, exist_ok=True)

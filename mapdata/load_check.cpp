@@ -15,6 +15,7 @@
 #include "mapdata/load_check_sheets.h"
 #include "mapdata/map_header.h"
 #include "mapdata/model_buffers.h"
+#include "mapdata/name_index.h"
 
 namespace qx {
 
@@ -392,6 +393,11 @@ TDataSetCheck CheckDataSetAsViewer(const std::string& dir, bool fileMode) {
     } catch (const DataError& e) {
       out.Skipped.Add(DetailSheetSkipped(e));
     }
+  }
+  if (haveMain) {
+    std::vector<DamageReport> names;
+    LoadNameIndex(data, main.Header(), main.ObjectCount(), sheets.Kept, names);
+    out.Skipped.Append(names);
   }
   if (std::optional<DamageReport> crs = LoadCoordinateSystem(data).Damage) out.Skipped.Add(*crs);
   TFastModel overview;

@@ -214,11 +214,12 @@ int TCanvas::TextHeight(std::string_view cp1251) {
   return TFontFaces::Height(CurrentFont(), FontMetrics(), device_);
 }
 
-QSize TCanvas::TextExtent(std::string_view cp1251) {
+QSize TCanvas::TextExtent(std::string_view cp1251) { return TextExtent(Decode(cp1251)); }
+
+QSize TCanvas::TextExtent(const QString& text) {
   const QFont font = CurrentFont();
   const QFontMetrics& metrics = FontMetrics();
-  return QSize(TFontFaces::Advance(font, metrics, device_, Decode(cp1251)),
-               TFontFaces::Height(font, metrics, device_));
+  return QSize(TFontFaces::Advance(font, metrics, device_, text), TFontFaces::Height(font, metrics, device_));
 }
 
 // ---- images

@@ -339,6 +339,7 @@ public:
   int TextWidth(std::string_view cp1251);
   int TextHeight(std::string_view cp1251);
   QSize TextExtent(std::string_view cp1251);
+  QSize TextExtent(const QString& text);
 
   // ---- images
   // Copies srcRect of the source canvas's image onto dest, stretched when the sizes differ.

@@ -20,4 +20,20 @@ void TCaptionFont::SetOn(TCanvas& canvas) const {
   canvas.SetEscapement(Escapement);
 }
 
+void CaptionTextOut(TCanvas& canvas, int x, int y, std::string_view text, bool utf8) {
+  if (utf8)
+    canvas.TextOut(x, y, QString::fromUtf8(text.data(), qsizetype(text.size())));
+  else
+    canvas.TextOut(x, y, text);
+}
+
+QSize CaptionTextExtent(TCanvas& canvas, std::string_view text, bool utf8) {
+  return utf8 ? canvas.TextExtent(QString::fromUtf8(text.data(), qsizetype(text.size())))
+              : canvas.TextExtent(text);
+}
+
+int CaptionTextWidth(TCanvas& canvas, std::string_view text, bool utf8) {
+  return CaptionTextExtent(canvas, text, utf8).width();
+}
+
 }  // namespace qx

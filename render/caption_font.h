@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/canvas.h"
 
@@ -21,5 +22,10 @@ struct TCaptionFont {
   // Gives them back to canvas.
   void SetOn(TCanvas& canvas) const;
 };
+
+// The canvas's text calls for a caption's text: UTF-8 when utf8, else code page 1251.
+void CaptionTextOut(TCanvas& canvas, int x, int y, std::string_view text, bool utf8);
+int CaptionTextWidth(TCanvas& canvas, std::string_view text, bool utf8);
+QSize CaptionTextExtent(TCanvas& canvas, std::string_view text, bool utf8);
 
 }  // namespace qx

@@ -40,8 +40,8 @@ std::vector<std::pair<int, int>> Shifts(int w, int h) {
 }
 
 // The turned room of the text canvas would draw at (x, y), as CaptionBox turns its box.
-TRoomBox TurnedRoomOn(TCanvas& canvas, int x, int y, const std::string& text) {
-  const QSize extent = canvas.TextExtent(text);
+TRoomBox TurnedRoomOn(TCanvas& canvas, int x, int y, const std::string& text, bool utf8) {
+  const QSize extent = CaptionTextExtent(canvas, text, utf8);
   const QFont font = canvas.CurrentFont();
   const int ascent = TFontFaces::Ascent(font, canvas.FontMetrics(), canvas.Device());
   const int height = ascent + TFontFaces::Descent(font, canvas.FontMetrics(), canvas.Device());
@@ -71,20 +71,21 @@ TRoomBox TurnedRoomOn(TCanvas& canvas, int x, int y, const std::string& text) {
 std::vector<TRoomBox> RoomOf(TCanvas& canvas, const TCaption& c, TRect& box) {
   std::vector<TRoomBox> room;
   if (c.Letters.empty()) {
-    box = CaptionBoxOn(canvas, c.Column, c.Row, c.Text);
+    box = CaptionBoxOn(canvas, c.Column, c.Row, c.Text, c.Utf8);
     if (box.IsEmpty()) return room;
-    room.push_back(!c.TurnedRoom || c.Escapement % 3600 == 0 ? TRoomBox::Upright(box)
-                                                             : TurnedRoomOn(canvas, c.Column, c.Row, c.Text));
+    room.push_back(!c.TurnedRoom || c.Escapement % 3600 == 0
+                       ? TRoomBox::Upright(box)
+                       : TurnedRoomOn(canvas, c.Column, c.Row, c.Text, c.Utf8));
     return room;
   }
   for (const TCaptionLetter& l : c.Letters) {
     canvas.SetEscapement(l.Escapement);
-    const TRect b = CaptionBoxOn(canvas, l.X, l.Y, l.Text);
+    const TRect b = CaptionBoxOn(canvas, l.X, l.Y, l.Text, c.Utf8);
     if (b.IsEmpty()) continue;
     box = room.empty() ? b
                        : TRect{std::min(box.Left, b.Left), std::min(box.Top, b.Top),
                                std::max(box.Right, b.Right), std::max(box.Bottom, b.Bottom)};
-    room.push_back(TurnedRoomOn(canvas, l.X, l.Y, l.Text));
+    room.push_back(TurnedRoomOn(canvas, l.X, l.Y, l.Text, c.Utf8));
   }
   canvas.SetEscapement(c.Escapement);
   return room;
@@ -250,12 +251,12 @@ void TCaptionList::Draw(TCanvas& canvas, const TCaption& c, int column, int row)
   const int dx = column - c.Column, dy = row - c.Row;
   auto text = [&](int ox, int oy) {
     if (c.Letters.empty()) {
-      canvas.TextOut(column + ox, row + oy, c.Text);
+      CaptionTextOut(canvas, column + ox, row + oy, c.Text, c.Utf8);
       return;
     }
     for (const TCaptionLetter& l : c.Letters) {
       canvas.SetEscapement(l.Escapement);
-      canvas.TextOut(l.X + dx + ox, l.Y + dy + oy, l.Text);
+      CaptionTextOut(canvas, l.X + dx + ox, l.Y + dy + oy, l.Text, c.Utf8);
     }
   };
   if (c.HaloPixels > 0) {
@@ -309,9 +310,9 @@ void TCaptionList::DrawAll(TCanvas& canvas, TCaptionLog* log) const {
     if (picturePaint_) drawn_.push_back(TStandingCaption{c.Text, p.Box});
     if (log) {
       if (c.Letters.empty())
-        log->Add(canvas, p.Column, p.Row, c.Text, c.ClassCode, c.Kind);
+        log->Add(canvas, p.Column, p.Row, c.Text, c.ClassCode, c.Kind, c.Utf8);
       else
-        log->AddBent(canvas, c.Letters, c.Text, c.ClassCode, c.Kind);
+        log->AddBent(canvas, c.Letters, c.Text, c.ClassCode, c.Kind, c.Utf8);
       log->MarkNamed(c.Settlement);
     }
   }

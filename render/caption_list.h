@@ -22,10 +22,11 @@ namespace qx {
 
 class TCaptionLog;
 
-// One caption: its text (CP1251) with the font it was set in, anchored at (Column, Row)
+// One caption: its text (CP1251, or UTF-8 when Utf8) with the font it was set in, anchored at (Column, Row)
 // with Align (TA_* flags) and turned by Escapement (tenths of a degree).
 struct TCaption : TCaptionFont {
   std::string Text;
+  bool Utf8 = false;  // Text is the name in its own letters
   TColor TextColor = 0;
   int Column = 0, Row = 0;
   // The class of its object, for the caption log.

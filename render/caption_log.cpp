@@ -40,8 +40,9 @@ TRect CaptionBox(int x, int y, int width, int height, int ascent, unsigned align
   return TRect{int(std::floor(minX)), int(std::floor(minY)), int(std::ceil(maxX)), int(std::ceil(maxY))};
 }
 
-TRect CaptionBoxOn(TCanvas& canvas, int x, int y, const std::string& text) {
-  const QSize extent = canvas.TextExtent(text);
+TRect CaptionBoxOn(TCanvas& canvas, int x, int y, const std::string& text, bool utf8) {
+  const QSize extent = utf8 ? canvas.TextExtent(QString::fromUtf8(text.data(), qsizetype(text.size())))
+                            : canvas.TextExtent(text);
   const QFont font = canvas.CurrentFont();
   const int ascent = TFontFaces::Ascent(font, canvas.FontMetrics(), canvas.Device());
   // The height as ascent and descent, each rounded: the font's rounded height can differ
@@ -52,36 +53,37 @@ TRect CaptionBoxOn(TCanvas& canvas, int x, int y, const std::string& text) {
 }
 
 void TCaptionLog::Add(TCanvas& canvas, int x, int y, const std::string& text, const std::string& classCode,
-                      int kind) {
+                      int kind, bool utf8) {
   TLoggedCaption c;
   c.Text = text;
+  c.Utf8 = utf8;
   c.ClassCode = classCode;
   c.Kind = kind;
   c.X = x;
   c.Y = y;
   c.TakeFrom(canvas);
-  c.Box = CaptionBoxOn(canvas, x, y, text);
+  c.Box = CaptionBoxOn(canvas, x, y, text, utf8);
   const QFont font = canvas.CurrentFont();
-  c.Width = canvas.TextWidth(text);
+  c.Width = CaptionTextWidth(canvas, text, utf8);
   c.Height = TFontFaces::Ascent(font, canvas.FontMetrics(), canvas.Device()) +
              TFontFaces::Descent(font, canvas.FontMetrics(), canvas.Device());
   captions_.push_back(std::move(c));
 }
 
 void TCaptionLog::AddBent(TCanvas& canvas, const std::vector<TCaptionLetter>& letters,
-                          const std::string& text, const std::string& classCode, int kind) {
+                          const std::string& text, const std::string& classCode, int kind, bool utf8) {
   if (letters.empty()) return;
   const int saved = canvas.Escapement();
   canvas.SetEscapement(letters.front().Escapement);
-  Add(canvas, letters.front().X, letters.front().Y, text, classCode, kind);
+  Add(canvas, letters.front().X, letters.front().Y, text, classCode, kind, utf8);
   TLoggedCaption& c = captions_.back();
   c.Letters = letters;
   c.Width = 0;
   bool first = true;
   for (const TCaptionLetter& l : letters) {
     canvas.SetEscapement(l.Escapement);
-    const TRect b = CaptionBoxOn(canvas, l.X, l.Y, l.Text);
-    c.Width += canvas.TextWidth(l.Text);
+    const TRect b = CaptionBoxOn(canvas, l.X, l.Y, l.Text, utf8);
+    c.Width += CaptionTextWidth(canvas, l.Text, utf8);
     if (b.IsEmpty()) continue;
     c.Box = first ? b
                   : TRect{std::min(c.Box.Left, b.Left), std::min(c.Box.Top, b.Top),

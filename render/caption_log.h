@@ -21,7 +21,8 @@ struct TCaptionLetter {
 
 // Where and how it was drawn (its point and its font), enough to set it again alone.
 struct TLoggedCaption : TCaptionFont {
-  std::string Text;       // CP1251, as drawn
+  std::string Text;  // CP1251, as drawn (UTF-8 when Utf8)
+  bool Utf8 = false;
   std::string ClassCode;  // of the object's class
   int Kind = 0;           // 1 point, 2 line, 3 area, 4 text
   int X = 0, Y = 0;
@@ -49,10 +50,11 @@ class TCaptionLog {
 public:
   // The caption canvas would draw at (x, y) with its font, alignment and direction as
   // they stand.
-  void Add(TCanvas& canvas, int x, int y, const std::string& text, const std::string& classCode, int kind);
+  void Add(TCanvas& canvas, int x, int y, const std::string& text, const std::string& classCode, int kind,
+           bool utf8 = false);
   // A name bent along its line, drawn letter by letter with canvas's font and alignment.
   void AddBent(TCanvas& canvas, const std::vector<TCaptionLetter>& letters, const std::string& text,
-               const std::string& classCode, int kind);
+               const std::string& classCode, int kind, bool utf8 = false);
   // Answers the settlement's index among Settlements().
   int AddSettlement(TLoggedSettlement s) {
     settlements_.push_back(std::move(s));
@@ -81,6 +83,6 @@ TRect CaptionBox(int x, int y, int width, int height, int ascent, unsigned align
 
 // The box text would cover drawn at (x, y) with canvas's font, alignment and direction
 // as they stand.
-TRect CaptionBoxOn(TCanvas& canvas, int x, int y, const std::string& text);
+TRect CaptionBoxOn(TCanvas& canvas, int x, int y, const std::string& text, bool utf8 = false);
 
 }  // namespace qx

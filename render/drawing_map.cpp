@@ -161,6 +161,7 @@ void TDrawingMap::DrawTextObject(const TPoint* points, int count) {
   if (!scope.Ready() || !Model || count < 1) return;
   if (Model->GetObjectName(name_) != 0) return;
   if (name_.size() > 255) name_.resize(255);
+  const TCaptionText text = CaptionTextOf(Names, Model->Code(), ObjInfo.Index, name_);
   const auto size = TextPointSize(ClassRec.FontSize, frame_.state.ScaleNumber);
   if (!size) return;
 
@@ -172,15 +173,21 @@ void TDrawingMap::DrawTextObject(const TPoint* points, int count) {
   canvas.SetBrushStyle(bsClear);
   if (TCaptionList* later = Captions()) {
     // Names of water, peaks and regions compete with the settlements' for room.
-    TCaption& c = later->Add(canvas, points[0].x, points[0].y, name_);
+    TCaption& c = later->Add(canvas, points[0].x, points[0].y, std::string(text.Text));
+    c.Utf8 = text.Utf8;
     c.ClassCode = ClassRec.Code();
     c.Kind = ClassRec.Kind;
     c.Size = (double(ObjInfo.XMax) - ObjInfo.XMin) * (double(ObjInfo.YMax) - ObjInfo.YMin);
     return;
   }
-  canvas.TextOut(points[0].x, points[0].y, name_);
+  if (text.Utf8)
+    canvas.TextOut(points[0].x, points[0].y,
+                   QString::fromUtf8(text.Text.data(), qsizetype(text.Text.size())));
+  else
+    canvas.TextOut(points[0].x, points[0].y, name_);
   if (TCaptionLog* log = DrawView->CaptionLog())
-    log->Add(canvas, points[0].x, points[0].y, name_, ClassRec.Code(), ClassRec.Kind);
+    log->Add(canvas, points[0].x, points[0].y, std::string(text.Text), ClassRec.Code(), ClassRec.Kind,
+             text.Utf8);
 }
 
 void TDrawingMap::DrawMap() {

@@ -12,6 +12,7 @@
 #include "platform/canvas.h"
 #include "render/clip.h"
 #include "render/draw_view.h"
+#include "render/name_lookup.h"
 #include "render/symbols.h"
 
 namespace qx {
@@ -45,6 +46,10 @@ protected:
   // and drawn after every object; nullptr where each is drawn at once.
   virtual TCaptionList* Captions() const { return nullptr; }
 
+public:
+  const TNameLookup* Names = nullptr;  // not owned: names in their own letters, where the set has them
+
+protected:
   struct Frame {
     TCanvas* canvas = nullptr;
     TDrawState state;

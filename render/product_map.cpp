@@ -160,16 +160,20 @@ void TQXMap::DrawRuleLabel(TCanvas& canvas, const TDrawState& state, const TClas
   TCaptionList* captions = Captions();
   if (!captions || !TRuleLabeller::Names(rule, state.ScaleDenominator)) return;
   TRuleLabelObject o;
-  o.Text = ObjectName();
-  if (o.Text.empty()) return;
-  if (o.Text.size() > 255) o.Text.resize(255);
+  // The labeller sets every name in UTF-8: the name in its own letters where the set has
+  // it, else the code page's name turned into it.
+  std::string cp1251 = ObjectName();
+  if (cp1251.empty()) return;
+  if (cp1251.size() > 255) cp1251.resize(255);
+  const TCaptionText own = CaptionText(cp1251);
+  o.Text = own.Utf8 ? std::string(own.Text) : Cp1251ToUtf8(cp1251);
   if (const int attr = Rules->SuffixAttrAt(ClassIndex); attr >= 0 && Model && Classify) {
     std::uint8_t block[kAttributeBufferSize];
     const int n = Model->ReadAttributesTo(block);
     TAttrBlockReader reader(std::span<const std::uint8_t>(block, std::size_t(std::max(n, 0))), *Classify);
     for (TAttrValue v; reader.Next(v);)
       if (v.AttrIndex == attr) {
-        if (const std::string value = v.ValueText(); !value.empty()) o.Text += ' ' + value;
+        if (const std::string value = v.ValueText(); !value.empty()) o.Text += ' ' + Cp1251ToUtf8(value);
         break;
       }
   }
@@ -237,7 +241,10 @@ void TQXMap::DrawObject() {
     canvas->SetFontSize(CaptionSize(6000.0, scale));
     canvas->SetFontName("TIMES NEW ROMAN CYR");
     canvas->SetFontStyle(fsItalic | fsUnderline);
-    DrawLabel(*canvas, state, name_, -1, -1);
+    const TCaptionText text = CaptionText(name_);
+    utf8_ = text.Utf8;
+    DrawLabel(*canvas, state, std::string(text.Text), -1, -1);
+    utf8_ = false;
     return;
   }
 
@@ -279,12 +286,21 @@ void TQXMap::DrawObject() {
       canvas->SetFontSize(int(std::nearbyint(n * 0.75)));
       canvas->SetFontStyle(0);
     }
-    DrawLabel(*canvas, state, ObjectName(), j, settlement);
+    const std::string cp1251 = ObjectName();
+    const TCaptionText text = cp1251.empty() ? TCaptionText{} : CaptionText(cp1251);
+    utf8_ = text.Utf8;
+    DrawLabel(*canvas, state, std::string(text.Text), j, settlement);
+    utf8_ = false;
   }
 }
 
+TCaptionText TQXMap::CaptionText(std::string_view cp1251) const {
+  return CaptionTextOf(Names, Model ? std::string_view(Model->Code()) : std::string_view(), ObjInfo.Index,
+                       cp1251);
+}
+
 void TQXMap::DrawLabel(TCanvas& canvas, const TDrawState& state, std::string text, int rank, int settlement) {
-  if (text.size() > kMaxLabel) text.resize(kMaxLabel);
+  if (!utf8_ && text.size() > kMaxLabel) text.resize(kMaxLabel);
   if (text.empty()) return;
   // The midpoint of the bounds, floored; a 32-bit sum so that negative grid
   // coordinates halve correctly too.
@@ -295,6 +311,7 @@ void TQXMap::DrawLabel(TCanvas& canvas, const TDrawState& state, std::string tex
   canvas.SetEscapement(0);
   if (TCaptionList* later = Captions()) {
     TCaption& c = later->Add(canvas, column, row, std::move(text));
+    c.Utf8 = utf8_;
     c.ClassCode = ClassRec.Code();
     c.Kind = ClassRec.Kind;
     c.Tier = rank >= 0 ? 0 : 1;
@@ -305,9 +322,12 @@ void TQXMap::DrawLabel(TCanvas& canvas, const TDrawState& state, std::string tex
     c.Settlement = settlement;
     return;
   }
-  canvas.TextOut(column, row, text);
+  if (utf8_)
+    canvas.TextOut(column, row, QString::fromStdString(text));
+  else
+    canvas.TextOut(column, row, text);
   if (TCaptionLog* log = DrawView->CaptionLog()) {
-    log->Add(canvas, column, row, text, ClassRec.Code(), ClassRec.Kind);
+    log->Add(canvas, column, row, text, ClassRec.Code(), ClassRec.Kind, utf8_);
     log->MarkNamed(settlement);
   }
 }
@@ -326,14 +346,24 @@ bool TQXMap::CanLocate() {
 }
 
 void TQXMap::GetAttributeText(std::vector<std::string>& strings) {
+  const std::size_t first = strings.size();
   TOptimizedFastMap::GetAttributeText(strings);
+  // The object's own name in its own letters, where the set spells it so.
+  const TCaptionText own = Model && Model->GetObjectName(name_) == 0 ? CaptionText(name_) : TCaptionText{};
+  if (own.Utf8)
+    for (std::size_t i = first + 1; i + 1 < strings.size(); ++i)
+      if (!strings[i].empty() && strings[i].back() == ':' && strings[i + 1] == name_) {
+        strings[i + 1] = MarkedUtf8Line(own.Text);
+        break;
+      }
   // An outlying piece of a settlement is not in the city index; it names itself through its
   // own name attribute, and an empty "Название:" pair would only read as a nameless place.
   for (int j = SettlementSlot(ClassIndex, 0); j >= 0; j = SettlementSlot(ClassIndex, j + 1)) {
     std::string name = ObjectName();
     if (name.empty()) continue;
     strings.emplace_back(kNameLine);
-    strings.push_back(std::move(name));
+    const TCaptionText text = CaptionText(name);
+    strings.push_back(text.Utf8 ? MarkedUtf8Line(text.Text) : std::move(name));
   }
 }
 

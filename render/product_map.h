@@ -96,6 +96,9 @@ private:
   // with the claim to room of a settlement's name of the given slot (rank -1: another
   // name); settlement is its entry in the caption log, or -1.
   void DrawLabel(TCanvas& canvas, const TDrawState& state, std::string text, int rank, int settlement);
+  // The caption text of the current object: its own letters where the set has them.
+  TCaptionText CaptionText(std::string_view cp1251) const;
+  bool utf8_ = false;  // the label drawn now is UTF-8
   int SettlementSlot(int classIndex, int from) const;
   // The name of the current object as its captions show it: a settlement's from the city
   // index, any other object's own. Every caption takes its object's name from here.

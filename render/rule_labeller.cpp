@@ -7,6 +7,21 @@
 #include "platform/font_faces.h"
 
 namespace qx {
+namespace {
+
+// The letters of a UTF-8 name, each its own code point (with the bytes that continue it).
+std::vector<std::string> Utf8Letters(const std::string& text) {
+  std::vector<std::string> letters;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t n = 1;
+    while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+    letters.push_back(text.substr(i, n));
+    i += n;
+  }
+  return letters;
+}
+
+}  // namespace
 
 namespace {
 
@@ -60,6 +75,7 @@ void TRuleLabeller::SetFont(TCanvas& canvas, const TClassDrawRule& rule, double 
 TCaption& TRuleLabeller::Add(TCanvas& canvas, TCaptionList& captions, const TClassDrawRule& rule,
                              const TRuleLabelObject& object, int column, int row) {
   TCaption& c = captions.Add(canvas, column, row, object.Text);
+  c.Utf8 = true;
   c.ClassCode = object.ClassCode;
   c.Kind = object.Kind;
   c.Tier = 0;
@@ -136,12 +152,14 @@ void TRuleLabeller::LabelLine(TCanvas& canvas, TCaptionList& captions, const TCl
   const int ascent = TFontFaces::Ascent(font, canvas.FontMetrics(), canvas.Device());
   const int descent = TFontFaces::Descent(font, canvas.FontMetrics(), canvas.Device());
   TLineLabelRequest request;
-  request.TextWidth = canvas.TextWidth(object.Text);
+  request.TextWidth = CaptionTextWidth(canvas, object.Text, true);
+  const std::vector<std::string> letters = Utf8Letters(object.Text);
   request.TextHeight = ascent + descent;
   request.Spacing = rule.Spacing;
   // Letters set one by one along a bend stand a pixel apart: turned each its own way, they
   // would run into each other where the line curves.
-  for (char ch : object.Text) request.Advances.push_back(canvas.TextWidth(std::string_view(&ch, 1)) + 1.0);
+  for (const std::string& letter : letters)
+    request.Advances.push_back(CaptionTextWidth(canvas, letter, true) + 1.0);
   const TRect clip = canvas.ClipBox();
   request.Left = clip.Left;
   request.Top = clip.Top;
@@ -157,14 +175,14 @@ void TRuleLabeller::LabelLine(TCanvas& canvas, TCaptionList& captions, const TCl
     return std::pair{int(std::lround(p.X + drop * std::sin(a))), int(std::lround(p.Y + drop * std::cos(a)))};
   };
   for (const TLineLabelPlace& place : PlaceAlongLine(object.Points, request)) {
-    if (place.Letters.size() == object.Text.size()) {
-      std::vector<TCaptionLetter> letters;
+    if (!place.Letters.empty() && place.Letters.size() == letters.size()) {
+      std::vector<TCaptionLetter> bent;
       for (std::size_t i = 0; i < place.Letters.size(); ++i) {
         const auto [x, y] = anchor(place.Letters[i]);
-        letters.push_back({object.Text.substr(i, 1), x, y, place.Letters[i].Escapement});
+        bent.push_back({letters[i], x, y, place.Letters[i].Escapement});
       }
-      canvas.SetEscapement(letters.front().Escapement);
-      Add(canvas, captions, rule, object, letters.front().X, letters.front().Y).Letters = std::move(letters);
+      canvas.SetEscapement(bent.front().Escapement);
+      Add(canvas, captions, rule, object, bent.front().X, bent.front().Y).Letters = std::move(bent);
       continue;
     }
     const auto [x, y] = anchor(place);

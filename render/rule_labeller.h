@@ -19,7 +19,7 @@ namespace qx {
 
 // What the labeller needs of one object.
 struct TRuleLabelObject {
-  std::string Text;  // its name as drawn (CP1251), the rule's suffix already after it
+  std::string Text;  // its name as drawn (UTF-8), the rule's suffix already after it
   std::string ClassCode;
   int Kind = 0;
   // In pixels: its points for a line, its one point for a point or a text.

@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
+#include <fstream>
 
 #include "app/city_index.h"
 #include "app/main_window.h"
+#include "app/name_show.h"
 #include "app_fixture.h"
 #include "classifier/cp1251.h"
 #include "control/map_control.h"
@@ -183,6 +186,62 @@ TEST_F(CityPageTest, TheMatchIsScrolledToTheTop) {
   QListView* list = page->CityList();
   EXPECT_EQ(list->indexAt(QPoint(2, 2)).row(), 150);
   page->SetIndex(form->CityIndex());
+}
+
+}  // namespace
+}  // namespace qx
+
+namespace qx {
+namespace {
+
+TEST_F(CityPageTest, TextThatBeginsNoNameIsMarkedAndPointsToTheSearchBox) {
+  struct Step {
+    const char* text;
+    int row, matched;
+    bool notFound;
+  } steps[] = {
+      {"Дуб", 1, 3, false}, {"Дубz", 1, 3, true},  // the jump stays; the last letter is marked
+      {"Ду", 1, 2, false},  {"Жук", 0, 0, true},  {"", 0, 0, false},
+  };
+  for (const Step& s : steps) {
+    page->CityName()->setText(QString::fromUtf8(s.text));
+    EXPECT_EQ(page->SelectedRow(), s.row) << s.text;
+    EXPECT_EQ(page->MatchedLength(), s.matched) << s.text;
+    EXPECT_EQ(page->NotFound()->isVisibleTo(page), s.notFound) << s.text;
+  }
+  EXPECT_TRUE(page->NotFound()->text().contains(QString::fromUtf8("Ctrl+F")));
+}
+
+}  // namespace
+}  // namespace qx
+
+namespace qx {
+namespace {
+
+TEST_F(CityPageTest, ASetWithDrawingRulesShowsTheTownFillingAboutHalfTheView) {
+  std::vector<TLocatedObject> town;
+  form->Startup().CityIndex().AddObjectsOf(0, town);
+  const TNameBounds b = BoundsOfObjects(form->MainMapControl(), town);
+  ASSERT_LT(b.East0, b.East1);
+  auto show = [&] {
+    form->Notebook1()->SetPageIndex(1);  // showing turned to the object page
+    page->CityName()->setFocus();
+    page->CityName()->setText(QString::fromUtf8("Берёзовка"));
+    QTest::keyClick(page->CityName(), Qt::Key_Return);
+    const TMapView& v = form->MainMapView();
+    return std::max((v.EastMax - v.EastMin) / (b.East1 - b.East0),
+                    (v.NorthMax - v.NorthMin) / (b.North1 - b.North0));
+  };
+  const double jump = show();
+  EXPECT_EQ(form->MainMapControl().ZoomOnSelect, 1);  // the jump the city search always made
+  std::ofstream(f.ClassifierBase() + ".drw") << "\n";
+  const double fitted = show();
+  // Twice the town across, but never closer than the closest view the set allows.
+  const double size = std::max(b.East1 - b.East0, b.North1 - b.North0);
+  EXPECT_NEAR(fitted, std::max(2.0, form->MainMapView().ViewLimit / size), 0.1);
+  EXPECT_LT(fitted, jump);
+  EXPECT_EQ(form->MainMapView().HighlightObjectIndex, town.front().ObjectIndex);
+  EXPECT_EQ(form->Notebook1()->PageIndex(), 0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <cmath>
 
+#include "platform/canvas.h"
 #include "qt_app.h"
 
 namespace qx {
@@ -205,6 +206,37 @@ TEST(FontFaces, EachThreadHasFacesOfItsOwn) {
   EXPECT_EQ(here, TFontFaces::At(font));
   EXPECT_NE(here, there);
   EXPECT_TRUE(valid);
+}
+
+}  // namespace
+}  // namespace qx
+
+namespace qx {
+namespace {
+
+// A name in a script the map's faces lack (Chinese, Arabic) is drawn in a system font
+// that has it: each letter its own glyph, not the same empty box.
+TEST(FontFallback, LettersTheMapFacesLackAreDrawnFromAFontThatHasThem) {
+  test::App();
+  auto ink = [](const QString& text) {
+    QImage image(120, 60, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    TCanvas canvas(&image);
+    canvas.SetFontName("TIMES NEW ROMAN CYR");
+    canvas.SetFontSize(24);
+    canvas.SetBrushStyle(bsClear);
+    canvas.TextOut(10, 10, text);
+    canvas.End();
+    return image;
+  };
+  const std::pair<const char*, const char*> pairs[] = {{"東", "京"}, {"ب", "ع"}, {"Ω", "Ж"}};
+  for (const auto& [a, b] : pairs) {
+    const QImage x = ink(QString::fromUtf8(a)), y = ink(QString::fromUtf8(b));
+    EXPECT_NE(x, y) << a << " " << b;
+    QImage blank(120, 60, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    EXPECT_NE(x, blank) << a;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "classifier/cp1251.h"
 #include "mapdata/city_index_file.h"
+#include "mapdata/name_index_builder.h"
 
 namespace qx::gen {
 
@@ -414,6 +415,45 @@ CityIndexData BuildCityIndex(const World& w, const BuiltMap& map, const std::vec
   for (std::size_t k = 0; k < map.settlementOf.size(); ++k)
     if (map.settlementOf[k] >= 0) nameOfObject[k] = names[std::size_t(map.settlementOf[k])];
   return MakeCityIndex(std::move(names), nameOfObject, objectIndex);
+}
+
+}  // namespace qx::gen
+
+namespace qx::gen {
+
+std::vector<TNameRecord> BuildNameIndex(const World& w, const BuiltMap& map, const DemoClassifier& cls,
+                                        const SheetGrid& grid, const std::vector<int>& objectIndex) {
+  const std::uint8_t nameAttr = cls.AttrIndex(Attr::Name);
+  const double unitE = grid.width / (double(grid.xMax) - grid.xMin);
+  const double unitN = grid.height / (double(grid.yMax) - grid.yMin);
+  TNameIndexBuilder builder;
+  for (std::size_t k = 0; k < map.objects.size() && k < objectIndex.size(); ++k) {
+    const MapObject& o = map.objects[k];
+    TNamedPiece piece;
+    const int settlement = k < map.settlementOf.size() ? map.settlementOf[k] : -1;
+    if (settlement >= 0) {
+      piece.Name = w.settlements[std::size_t(settlement)].name;
+      piece.Source = std::uint64_t(settlement);
+    } else if (o.attrs.size() >= 2 && o.attrs[0] == nameAttr && o.attrs.size() >= 2u + o.attrs[1]) {
+      // The demo's names are all in the code page: its text is the name as written.
+      piece.Name =
+          Cp1251ToUtf8(std::string_view(reinterpret_cast<const char*>(o.attrs.data() + 2), o.attrs[1]));
+      piece.Source = (std::uint64_t(1) << 40) + k;
+    }
+    if (piece.Name.empty() || o.points.empty() || o.classIndex >= cls.Data().classes.size()) continue;
+    piece.ClassCode = cls.Data().classes[o.classIndex].Code();
+    piece.Piece.Object = std::uint32_t(objectIndex[k]);
+    int x0 = 32767, y0 = 32767, x1 = -32768, y1 = -32768;
+    for (const TGridPoint p : o.points)
+      x0 = std::min<int>(x0, p.x), y0 = std::min<int>(y0, p.y), x1 = std::max<int>(x1, p.x),
+      y1 = std::max<int>(y1, p.y);
+    piece.East0 = kEastOrigin + (x0 - grid.xMin) * unitE,
+    piece.East1 = kEastOrigin + (x1 - grid.xMin) * unitE;
+    piece.North0 = kNorthOrigin + (y0 - grid.yMin) * unitN;
+    piece.North1 = kNorthOrigin + (y1 - grid.yMin) * unitN;
+    builder.Add(std::move(piece));
+  }
+  return builder.Build();
 }
 
 }  // namespace qx::gen

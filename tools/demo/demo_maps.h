@@ -8,6 +8,7 @@
 
 #include "mapdata/city_index_file.h"
 #include "mapdata/map_writer.h"
+#include "mapdata/name_index.h"
 #include "tools/demo/demo_classifier.h"
 #include "tools/demo/geography.h"
 
@@ -31,6 +32,11 @@ struct BuiltMap {
 
 BuiltMap BuildMainMap(const World& world, const DemoClassifier& cls, const SheetGrid& grid, int maxObjects);
 BuiltMap BuildOverviewMap(const World& world, const DemoClassifier& cls, const SheetGrid& grid);
+
+// The name index of the main map: settlements by their names, every other object that
+// carries a name attribute by that name; objectIndex as below.
+std::vector<TNameRecord> BuildNameIndex(const World& world, const BuiltMap& map, const DemoClassifier& cls,
+                                        const SheetGrid& grid, const std::vector<int>& objectIndex);
 
 // objectIndex: the final index of each built object (MapWriter::Write's answer).
 CityIndexData BuildCityIndex(const World& world, const BuiltMap& map, const std::vector<int>& objectIndex);

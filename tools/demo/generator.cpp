@@ -71,6 +71,7 @@ GenerateStats Generate(const std::string& dir, const GenerateOptions& options) {
   stats.main = WriteSheet(base, kMainMapCode, "qx", mainMap, cls, cfg, mainGrid, &indexes);
   const CityIndexData city = BuildCityIndex(world, mainMap, indexes);
   WriteCityIndex(base, city.first, city.entries, city.names);
+  WriteNameIndex(base + kNameIndexExtension, BuildNameIndex(world, mainMap, cls, mainGrid, indexes));
   stats.settlements = int(world.settlements.size());
   stats.cityNames = int(city.names.size()) - 1;
 

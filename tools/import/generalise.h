@@ -61,8 +61,8 @@ struct BuiltSheet {
   std::vector<MapObject> objects;
   std::vector<std::string> settlementName;  // per object: CP1251 name for the city index, empty none
   std::vector<int> styleClass;              // per object
-  std::vector<const Hit*> hit;              // per object: the source feature's, shared by its pieces
-  std::vector<ClassResult> perClass;        // per style class
+  std::vector<const Hit*> hit;  // per object: the source feature's, shared by its pieces (its name, its id)
+  std::vector<ClassResult> perClass;  // per style class
   std::uint64_t dataBytes = 0;
   long long vertices = 0;
   // The blocks still to encode, in the order the objects were made (BuildPieces).

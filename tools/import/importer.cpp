@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "mapdata/data_set.h"
 #include "tools/import/auto_style.h"
 #include "tools/import/errors.h"
 #include "tools/import/generalise.h"
 #include "tools/import/layout.h"
+#include "tools/import/name_stage.h"
 #include "tools/import/output.h"
 #include "tools/import/projection.h"
 #include "tools/import/shape.h"
@@ -25,28 +27,44 @@ double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::
 
 // The writing stage: a cut country's detail sheets first, each written as it is built
 // (a stage of its own in the times), then the main map, the overview, the classifier
-// and the city index; then the new set takes OUTDIR's place.
+// and the city index, then the name index of every sheet (a stage of its own); then the
+// new set takes OUTDIR's place.
 DetailResult WriteSheets(const SheetLayout& layout, const BuiltSheet& overview, const DataSetNotes& notes,
-                         const std::string& name, OutputDir& out, Progress& progress, ImportSummary& s) {
+                         const std::string& name, OutputDir& out, Progress& progress, ImportSummary& s,
+                         const Style& style, const Prepared& prepared) {
   DetailResult details;
+  NameStage names(layout.Classes());
   if (layout.Cut()) {
     const auto t = Clock::now();
     const TSheetScaleRange range{1, layout.DetailScale()};
     details = layout.DetailSheets(
         out.Temp(), progress,
         [&](const std::string& code, const Grid& grid, const BuiltSheet& sheet) {
-          WriteDetailSheet(out, name, code, grid, layout.Plan(), sheet, notes.closestScale, range, notes.ids);
+          names.AddSheet(code, grid, sheet,
+                         WriteDetailSheet(out, name, code, grid, layout.Plan(), sheet, notes.closestScale,
+                                          range, notes.ids));
         },
-        [&](const std::string& code) { RemoveSheet(out, code); });
+        [&](const std::string& code) {
+          RemoveSheet(out, code);
+          names.RemoveSheet(code);
+        });
     s.times.push_back({"detail sheets", Since(t)});
   }
-  const auto t = Clock::now();
-  s.cityNames = WriteDataSet(out, name, s.grid, layout.Plan(), layout.Main(), overview, notes, progress);
+  auto t = Clock::now();
+  std::vector<int> mainIndexes;
+  s.cityNames =
+      WriteDataSet(out, name, s.grid, layout.Plan(), layout.Main(), overview, notes, progress, &mainIndexes);
+  const double writing = Since(t);
+  names.AddSheet(kMainMapCode, s.grid, layout.Main(), mainIndexes);
+  names.AddUnmapped(style, prepared);
+  names.Write(out.Temp() + "/" + kDataBase);
+  s.times.push_back({"name index", names.Seconds()});
+  t = Clock::now();
   out.Commit();
   if (!out.LeftOver().empty())
     s.read.notes.push_back(out.LeftOver() +
                            ": the old data set could not be removed from here; remove it by hand");
-  s.times.push_back({"writing", Since(t)});
+  s.times.push_back({"writing", writing + Since(t)});
   return details;
 }
 
@@ -116,7 +134,8 @@ ImportSummary RunImport(const ImportOptions& o) {
   notes.drawRules = style.drawRules;
   const SourceIds ids(features, prepared);
   notes.ids = &ids;
-  const DetailResult details = WriteSheets(layout, overview, notes, o.name, out, progress, s);
+  const DetailResult details =
+      WriteSheets(layout, overview, notes, o.name, out, progress, s, style, prepared);
 
   s.dataLimit = o.maxDataBytes;
   s.closestScale = notes.closestScale;

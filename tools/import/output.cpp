@@ -223,10 +223,10 @@ CityIndexData BuildCityIndex(const BuiltSheet& sheet, const std::vector<int>& fi
 
 }  // namespace
 
-void WriteDetailSheet(const OutputDir& out, const std::string& name, const std::string& code,
-                      const Grid& grid, const ClassifierPlan& plan, const BuiltSheet& sheet,
-                      std::uint32_t closestScale, TSheetScaleRange range, const SourceIds* ids) {
-  WriteSheet(out.Temp() + "/" + kDataBase, code, name, closestScale, grid, plan, sheet, range, ids);
+std::vector<int> WriteDetailSheet(const OutputDir& out, const std::string& name, const std::string& code,
+                                  const Grid& grid, const ClassifierPlan& plan, const BuiltSheet& sheet,
+                                  std::uint32_t closestScale, TSheetScaleRange range, const SourceIds* ids) {
+  return WriteSheet(out.Temp() + "/" + kDataBase, code, name, closestScale, grid, plan, sheet, range, ids);
 }
 
 void RemoveSheet(const OutputDir& out, const std::string& code) {
@@ -254,7 +254,7 @@ std::vector<std::string> SourceCredits(const Style& style, const std::vector<std
 
 int WriteDataSet(const OutputDir& out, const std::string& name, const Grid& grid, const ClassifierPlan& plan,
                  const BuiltSheet& main, const BuiltSheet& overview, const DataSetNotes& notes,
-                 Progress& progress) {
+                 Progress& progress, std::vector<int>* mainIndexes) {
   progress.Begin("writing", "objects");
   const std::string base = out.Temp() + "/" + kDataBase;
   const std::vector<int> indexes =
@@ -268,6 +268,7 @@ int WriteDataSet(const OutputDir& out, const std::string& name, const Grid& grid
   if (!notes.system.Empty()) WriteCrsFile(base + kCrsFileExtension, notes.system);
   const CityIndexData city = BuildCityIndex(main, indexes);
   WriteCityIndex(base, city.first, city.entries, city.names);
+  if (mainIndexes) *mainIndexes = indexes;
   WriteClassifier(out.Temp() + "/" + kClassifierBase, plan.Data());
   if (notes.drawRules)
     WriteDrawRulesFile(out.Temp() + "/" + kClassifierBase + kDrawRulesExtension, *notes.drawRules);

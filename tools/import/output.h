@@ -78,14 +78,17 @@ std::vector<std::string> SourceCredits(const Style& style, const std::vector<std
 
 // A detail sheet of a country cut into sheets, drawn at the scales of range; it can be
 // written from any thread. RemoveSheet takes one away again.
-void WriteDetailSheet(const OutputDir& out, const std::string& name, const std::string& code,
-                      const Grid& grid, const ClassifierPlan& plan, const BuiltSheet& sheet,
-                      std::uint32_t closestScale, TSheetScaleRange range, const SourceIds* ids = nullptr);
+// Returns each built object's index in the written file.
+std::vector<int> WriteDetailSheet(const OutputDir& out, const std::string& name, const std::string& code,
+                                  const Grid& grid, const ClassifierPlan& plan, const BuiltSheet& sheet,
+                                  std::uint32_t closestScale, TSheetScaleRange range,
+                                  const SourceIds* ids = nullptr);
 void RemoveSheet(const OutputDir& out, const std::string& code);
 
-// Returns the number of names in the city index.
+// Returns the number of names in the city index; mainIndexes, when given, receives each
+// built object's index in the written main map.
 int WriteDataSet(const OutputDir& out, const std::string& name, const Grid& grid, const ClassifierPlan& plan,
                  const BuiltSheet& main, const BuiltSheet& overview, const DataSetNotes& notes,
-                 Progress& progress);
+                 Progress& progress, std::vector<int>* mainIndexes = nullptr);
 
 }  // namespace qx::import
