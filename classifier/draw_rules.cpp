@@ -135,11 +135,11 @@ bool ClassKey(std::string_view key, std::string_view value, TClassDrawRule& rule
   if (key == "priority") return NumberAs(value, 0, 255, rule.Priority);
   if (key == "spacing") return NumberAs(value, 32, 100000, rule.Spacing);
   if (key == "minpx") return NumberAs(value, 0, 4096, rule.MinPixelsOnScreen);
-  if (key == "suffix") {
+  if (key == "suffix" || key == "ref") {
     if (value.size() != 2) return false;
     for (char c : value)
       if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
-    rule.Suffix = std::string(value);
+    (key == "ref" ? rule.Ref : rule.Suffix) = std::string(value);
     return true;
   }
   if (key == "width") {
@@ -289,6 +289,7 @@ std::string DrawRulesText(const TDrawRules& rules) {
     if (r.Spacing) t += " spacing=" + std::to_string(r.Spacing);
     if (r.MinPixelsOnScreen) t += " minpx=" + std::to_string(r.MinPixelsOnScreen);
     if (!r.Suffix.empty()) t += " suffix=" + r.Suffix;
+    if (!r.Ref.empty()) t += " ref=" + r.Ref;
     for (std::size_t i = 0; i < r.Widths.size(); ++i)
       t += (i ? "," : " width=") + std::to_string(r.Widths[i].Pixels) + "@" +
            std::to_string(r.Widths[i].Denominator);

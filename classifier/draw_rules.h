@@ -26,6 +26,8 @@
 //                                 screen is at least this long (0-4096)
 //   suffix=AA                     the value of attribute AA (two characters) is written
 //                                 after the name, a space between ("Grauspitz 2599")
+//   ref=AA                        along a line: the value of attribute AA (a road's number)
+//                                 is a short label of its own in a box, upright on the line
 //   width=PX@DEN,PX@DEN,...       the line's width in pixels from scale 1:DEN in, the
 //                                 denominators descending (1 <= PX <= 64, at most 8)
 //   casing=R,G,B,PX               a band of this colour PX pixels wide on each side of
@@ -74,6 +76,7 @@ struct TClassDrawRule {
   int Spacing = 0;  // 0: once along a line
   int MinPixelsOnScreen = 0;
   std::string Suffix;  // an attribute code, or empty
+  std::string Ref;     // an attribute code, or empty
 
   std::vector<TWidthStop> Widths;  // empty: the classifier's pen width
   std::optional<TRulesColor> CasingColor;

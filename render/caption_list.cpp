@@ -73,6 +73,9 @@ std::vector<TRoomBox> RoomOf(TCanvas& canvas, const TCaption& c, TRect& box) {
   if (c.Letters.empty()) {
     box = CaptionBoxOn(canvas, c.Column, c.Row, c.Text, c.Utf8);
     if (box.IsEmpty()) return room;
+    if (c.Shield)
+      box = TRect{box.Left - kShieldPadding, box.Top - kShieldPadding, box.Right + kShieldPadding,
+                  box.Bottom + kShieldPadding};
     room.push_back(!c.TurnedRoom || c.Escapement % 3600 == 0
                        ? TRoomBox::Upright(box)
                        : TurnedRoomOn(canvas, c.Column, c.Row, c.Text, c.Utf8));
@@ -259,6 +262,19 @@ void TCaptionList::Draw(TCanvas& canvas, const TCaption& c, int column, int row)
       CaptionTextOut(canvas, l.X + dx + ox, l.Y + dy + oy, l.Text, c.Utf8);
     }
   };
+  if (c.Shield) {
+    const TRect b = CaptionBoxOn(canvas, column, row, c.Text, c.Utf8);
+    canvas.SetBrushStyle(bsSolid);
+    canvas.SetBrushColor(c.HaloColor);
+    canvas.SetPenStyle(psSolid);
+    canvas.SetPenWidth(1);
+    canvas.SetPenColor(c.FontColor);
+    canvas.Rectangle(b.Left - kShieldPadding, b.Top - kShieldPadding, b.Right + kShieldPadding,
+                     b.Bottom + kShieldPadding);
+    canvas.SetBrushStyle(bsClear);
+    text(0, 0);
+    return;
+  }
   if (c.HaloPixels > 0) {
     // The text again in the halo's colour at every offset within the band's reach: the
     // letters are drawn without smoothing, so the copies make a solid band around each

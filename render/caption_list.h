@@ -61,7 +61,12 @@ struct TCaption : TCaptionFont {
   // A name bent along its line: each letter at its own point and turn, in the order of
   // Text (Column and Row are then the first letter's). Empty for a name in one piece.
   std::vector<TCaptionLetter> Letters;
+  // A road's number: drawn upright in a box of HaloColor framed in its font colour,
+  // kShieldPadding pixels around its letters, which the box claims as room too.
+  bool Shield = false;
 };
+
+inline constexpr int kShieldPadding = 2;
 
 // Where a caption goes: its index in the list, the point it is drawn at and the pixels
 // its text box covers there.

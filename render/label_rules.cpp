@@ -10,6 +10,7 @@ TLabelRules::TLabelRules(TDrawRules rules, const TClassify& classify) : rules_(s
   const int count = classify.ClassTableCount();
   byIndex_.assign(std::size_t(std::max(count, 0)), nullptr);
   suffix_.assign(byIndex_.size(), -1);
+  ref_.assign(byIndex_.size(), -1);
   for (int i = 0; i < count; ++i) {
     TClassRecord rec;
     if (!classify.GetClass(i, rec)) continue;
@@ -18,6 +19,7 @@ TLabelRules::TLabelRules(TDrawRules rules, const TClassify& classify) : rules_(s
     byIndex_[std::size_t(i)] = rule;
     if (rule && !rule->Suffix.empty())
       suffix_[std::size_t(i)] = classify.FindAttr(std::string_view(rule->Suffix));
+    if (rule && !rule->Ref.empty()) ref_[std::size_t(i)] = classify.FindAttr(std::string_view(rule->Ref));
   }
 }
 

@@ -32,10 +32,16 @@ public:
                                                                        : -1;
   }
 
+  // The attribute index of the class's road number, -1 when it has none.
+  int RefAttrAt(int classIndex) const {
+    return classIndex >= 0 && std::size_t(classIndex) < ref_.size() ? ref_[std::size_t(classIndex)] : -1;
+  }
+
 private:
   TDrawRules rules_;
   std::vector<const TClassDrawRule*> byIndex_;
   std::vector<int> suffix_;
+  std::vector<int> ref_;
 };
 
 }  // namespace qx

@@ -163,20 +163,26 @@ void TQXMap::DrawRuleLabel(TCanvas& canvas, const TDrawState& state, const TClas
   // The labeller sets every name in UTF-8: the name in its own letters where the set has
   // it, else the code page's name turned into it.
   std::string cp1251 = ObjectName();
-  if (cp1251.empty()) return;
   if (cp1251.size() > 255) cp1251.resize(255);
-  const TCaptionText own = CaptionText(cp1251);
-  o.Text = own.Utf8 ? std::string(own.Text) : Cp1251ToUtf8(cp1251);
-  if (const int attr = Rules->SuffixAttrAt(ClassIndex); attr >= 0 && Model && Classify) {
+  if (!cp1251.empty()) {
+    const TCaptionText own = CaptionText(cp1251);
+    o.Text = own.Utf8 ? std::string(own.Text) : Cp1251ToUtf8(cp1251);
+  }
+  const int suffixAttr = Rules->SuffixAttrAt(ClassIndex), refAttr = Rules->RefAttrAt(ClassIndex);
+  if ((suffixAttr >= 0 || refAttr >= 0) && Model && Classify) {
     std::uint8_t block[kAttributeBufferSize];
     const int n = Model->ReadAttributesTo(block);
     TAttrBlockReader reader(std::span<const std::uint8_t>(block, std::size_t(std::max(n, 0))), *Classify);
-    for (TAttrValue v; reader.Next(v);)
-      if (v.AttrIndex == attr) {
-        if (const std::string value = v.ValueText(); !value.empty()) o.Text += ' ' + Cp1251ToUtf8(value);
-        break;
-      }
+    for (TAttrValue v; reader.Next(v);) {
+      const std::string value =
+          v.AttrIndex == suffixAttr || v.AttrIndex == refAttr ? v.ValueText() : std::string();
+      if (value.empty()) continue;
+      if (v.AttrIndex == suffixAttr && !o.Text.empty()) o.Text += ' ' + Cp1251ToUtf8(value);
+      // A road's number is short: more than a few characters is no number to box.
+      if (v.AttrIndex == refAttr && value.size() <= 16) o.Ref = Cp1251ToUtf8(value);
+    }
   }
+  if (o.Text.empty() && o.Ref.empty()) return;
   o.ClassCode = ClassRec.Code();
   o.Kind = ClassRec.Kind;
   const TGridTransform& g = state.Grid;
@@ -220,6 +226,20 @@ void TQXMap::ClassRunDrawn(bool cancelled) {
 
 void TQXMap::DrawObject() {
   const TClassDrawRule* rule = ClassRule();
+  // A copy of a class for the other kind of sheet is that class here: a lake keeps its
+  // name on both sides of the sheet threshold.
+  const int base = Classify ? Classify->BaseClassIndex(ClassIndex) : ClassIndex;
+  const bool selfNamed =
+      base >= 0 && (base == ProductClasses.SelfNamed[0] || base == ProductClasses.SelfNamed[1]);
+  // A rule that gives no place to the names of a class named by the map itself (its
+  // settlements, its lakes) letters that caption where it always stood, in the middle of
+  // the object, but in the rule's face, colour and bounded size.
+  TClassDrawRule fixedCaption;
+  if (rule && rule->Label == TLabelPlace::Default && (selfNamed || SettlementSlot(ClassIndex, 0) >= 0)) {
+    fixedCaption = *rule;
+    fixedCaption.Label = TLabelPlace::Area;
+    rule = &fixedCaption;
+  }
   const bool ruled = rule && rule->Label != TLabelPlace::Default;
   // A text object its class's rule letters is drawn as the rule says, not as its own text.
   if (!ruled || ClassRec.Kind != 4) TOptimizedFastMap::DrawObject();
@@ -229,10 +249,7 @@ void TQXMap::DrawObject() {
   const TDrawState state = CurrentState();
   const std::uint16_t scale = state.ScaleNumber;
 
-  // A copy of a class for the other kind of sheet is that class here: a lake keeps its
-  // name on both sides of the sheet threshold.
-  const int base = Classify ? Classify->BaseClassIndex(ClassIndex) : ClassIndex;
-  if (!ruled && base >= 0 && (base == ProductClasses.SelfNamed[0] || base == ProductClasses.SelfNamed[1])) {
+  if (!ruled && selfNamed) {
     if (scale > ClassRec.ThinScale || !Model) return;
     name_ = ObjectName();
     if (name_.empty()) return;

@@ -89,12 +89,15 @@ TCaption& TRuleLabeller::Add(TCanvas& canvas, TCaptionList& captions, const TCla
 
 void TRuleLabeller::Label(TCanvas& canvas, TCaptionList& captions, const TClassDrawRule& rule,
                           const TRuleLabelObject& object, double denominator) {
-  if (object.Text.empty() || !Names(rule, denominator)) return;
+  if (!Names(rule, denominator)) return;
   // Rules and names in the order of the rules file: pointers into its one vector.
   if (rule.Label == TLabelPlace::Line) {
-    if (object.Points.size() >= 2) waiting_[{&rule, object.Text}].push_back(object);
+    if (object.Points.size() < 2) return;
+    if (!object.Ref.empty()) refs_[{&rule, object.Ref}].push_back(object);
+    if (!object.Text.empty()) waiting_[{&rule, object.Text}].push_back(object);
     return;
   }
+  if (object.Text.empty()) return;
   const TRect& b = object.Bounds;
   if (rule.MinPixelsOnScreen > 0 && std::max(b.Width(), b.Height()) < rule.MinPixelsOnScreen &&
       rule.Label != TLabelPlace::Point)
@@ -122,7 +125,13 @@ void TRuleLabeller::Label(TCanvas& canvas, TCaptionList& captions, const TClassD
 }
 
 void TRuleLabeller::Flush(TCanvas& canvas, TCaptionList& captions, double denominator) {
-  for (auto& [key, pieces] : waiting_) {
+  FlushLines(canvas, captions, denominator, waiting_, false);
+  FlushLines(canvas, captions, denominator, refs_, true);
+}
+
+void TRuleLabeller::FlushLines(TCanvas& canvas, TCaptionList& captions, double denominator, TWaiting& waiting,
+                               bool refs) {
+  for (auto& [key, pieces] : waiting) {
     std::vector<std::vector<TLinePoint>> lines;
     for (TRuleLabelObject& piece : pieces) lines.push_back(std::move(piece.Points));
     TRuleLabelObject whole = std::move(pieces.front());
@@ -137,10 +146,42 @@ void TRuleLabeller::Flush(TCanvas& canvas, TCaptionList& captions, double denomi
       whole.Bounds = TRect{int(std::floor(left)), int(std::floor(top)), int(std::ceil(right)) + 1,
                            int(std::ceil(bottom)) + 1};
       whole.Points = std::move(line);
-      LabelLine(canvas, captions, *key.first, whole, denominator);
+      if (refs)
+        LabelRef(canvas, captions, *key.first, whole, denominator);
+      else
+        LabelLine(canvas, captions, *key.first, whole, denominator);
     }
   }
-  waiting_.clear();
+  waiting.clear();
+}
+
+void TRuleLabeller::LabelRef(TCanvas& canvas, TCaptionList& captions, const TClassDrawRule& rule,
+                             const TRuleLabelObject& object, double denominator) {
+  SetFont(canvas, rule, denominator);
+  canvas.SetFontStyle(fsBold);
+  TLineLabelRequest request;
+  // Room for the box around the number on the line, not its length.
+  request.TextWidth = CaptionTextWidth(canvas, object.Ref, true) + 2 * kShieldPadding;
+  request.TextHeight = TextHeight(canvas) + 2 * kShieldPadding;
+  // Numbers between the names: slots twice as far apart, so a road reads "name, number, name".
+  request.Spacing = 2 * std::max(rule.Spacing, 200);
+  const TRect clip = canvas.ClipBox();
+  request.Left = clip.Left;
+  request.Top = clip.Top;
+  request.Right = clip.Right;
+  request.Bottom = clip.Bottom;
+  canvas.SetTextAlign(TA_CENTER | TA_TOP);
+  canvas.SetEscapement(0);
+  const int half = TextHeight(canvas) / 2;
+  TRuleLabelObject number = object;
+  number.Text = object.Ref;
+  for (const TLineLabelPlace& place : PlaceAlongLine(object.Points, request)) {
+    TCaption& c =
+        Add(canvas, captions, rule, number, int(std::lround(place.X)), int(std::lround(place.Y)) - half);
+    c.Shield = true;
+    // A number gives way to the names of its class.
+    c.Priority = std::min(rule.Priority + 1, 255);
+  }
 }
 
 void TRuleLabeller::LabelLine(TCanvas& canvas, TCaptionList& captions, const TClassDrawRule& rule,

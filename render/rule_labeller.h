@@ -20,6 +20,7 @@ namespace qx {
 // What the labeller needs of one object.
 struct TRuleLabelObject {
   std::string Text;  // its name as drawn (UTF-8), the rule's suffix already after it
+  std::string Ref;   // along a line: its number (UTF-8), boxed apart from its name; or empty
   std::string ClassCode;
   int Kind = 0;
   // In pixels: its points for a line, its one point for a point or a text.
@@ -46,11 +47,18 @@ public:
   // whole is long and straight enough.
   void Flush(TCanvas& canvas, TCaptionList& captions, double denominator);
   // Forgets the lines waiting (a paint cancelled).
-  void Drop() { waiting_.clear(); }
+  void Drop() {
+    waiting_.clear();
+    refs_.clear();
+  }
 
 private:
   void LabelLine(TCanvas& canvas, TCaptionList& captions, const TClassDrawRule& rule,
                  const TRuleLabelObject& object, double denominator);
+  using TWaiting = std::map<std::pair<const TClassDrawRule*, std::string>, std::vector<TRuleLabelObject>>;
+  void FlushLines(TCanvas& canvas, TCaptionList& captions, double denominator, TWaiting& waiting, bool refs);
+  void LabelRef(TCanvas& canvas, TCaptionList& captions, const TClassDrawRule& rule,
+                const TRuleLabelObject& object, double denominator);
   int PointsFor(TCanvas& canvas, int pixels);
   TCaption& Add(TCanvas& canvas, TCaptionList& captions, const TClassDrawRule& rule,
                 const TRuleLabelObject& object, int column, int row);
@@ -59,6 +67,8 @@ private:
   std::unordered_map<std::int64_t, int> points_;
   // The pieces of lines waiting, by rule and name, in the order they came.
   std::map<std::pair<const TClassDrawRule*, std::string>, std::vector<TRuleLabelObject>> waiting_;
+  // The same for road numbers, by rule and number.
+  std::map<std::pair<const TClassDrawRule*, std::string>, std::vector<TRuleLabelObject>> refs_;
 };
 
 }  // namespace qx

@@ -35,6 +35,8 @@ test::AppFixture WriteSet(const std::filesystem::path& root, const char* rules) 
   w.SetGridBounds(0, 0, test::kGridSide, test::kGridSide);
   std::vector<std::uint8_t> name;
   AppendAttrText(name, test::kNameAttr, "Hauptstrasse");
+  // The road's number, in the fixture's one number attribute.
+  AppendAttrNumber(name, test::kHeightAttr, 28);
   const int town =
       w.Add({test::kTownClass, 3, {{100, 100}, {300, 100}, {300, 300}, {100, 300}, {100, 100}}, {}});
   w.Add({test::kRoadClass, 2, {{0, 500}, {400, 520}, {1000, 540}}, name});
@@ -103,6 +105,33 @@ TEST(DrawRulesView, TheRulesLetterTheRoadAlongItAndTheTownByTheirRules) {
   const TPainted p = Paint(*plain, 1);
   EXPECT_EQ(CountColour(p.picture, qRgb(0, 0, 255)), 0);
   for (const TLoggedCaption& c : p.captions) EXPECT_NE(c.Text, "Hauptstrasse");
+  // Without a ref rule the road's number is no label.
+  for (const TLoggedCaption& c : r.captions) EXPECT_NE(c.Text, "28");
+}
+
+TEST(DrawRulesView, ARoadsNumberIsBoxedUprightBetweenItsNames) {
+  test::App();
+  test::TempDir dir;
+  const test::AppFixture f =
+      WriteSet(dir.path(),
+               "qxdraw 1\nhalo 255,255,255 1\n"
+               "class 20000000 2 label=line size=12-12@1000-1000 spacing=150 ref=01\n");
+  const auto form = test::LoadedForm(f.dir, 600, 600);
+  const TPainted p = Paint(*form, 1);
+  int numbers = 0, names = 0;
+  for (const TLoggedCaption& c : p.captions) {
+    names += c.Text == "Hauptstrasse";
+    if (c.Text != "28") continue;
+    ++numbers;
+    EXPECT_EQ(c.Escapement, 0);
+    // Its box is framed in the name's colour (black) just outside its letters.
+    const TRect b = c.Box;
+    int frame = 0;
+    for (int x = b.Left; x < b.Right; ++x) frame += (p.picture.pixel(x, b.Top - 2) & 0xFFFFFF) == 0;
+    EXPECT_GE(frame, b.Width() - 1);
+  }
+  EXPECT_GE(numbers, 1);
+  EXPECT_GE(names, 2);
 }
 
 TEST(DrawRulesView, ARuleOnASettlementClassReplacesItsFixedCaption) {
@@ -118,6 +147,8 @@ TEST(DrawRulesView, ARuleOnASettlementClassReplacesItsFixedCaption) {
       {"label=area: the rule's size", "qxdraw 1\nclass 41000000 3 label=area size=13-13@1000-1000\n", true,
        10, 13},
       {"a rule for another class only", "qxdraw 1\nclass 20000000 2 width=3@10000000\n", true, 1, 200},
+      {"a rule without a label place: the fixed caption in the rule's size",
+       "qxdraw 1\nclass 41000000 3 size=13-13@1000-1000\n", true, 10, 13},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

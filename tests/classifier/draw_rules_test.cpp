@@ -28,6 +28,7 @@ TDrawRules StreetRules() {
   street.Widths = {{1, 50000}, {3, 10000}, {8, 2000}};
   street.CasingColor = TRulesColor{160, 160, 160};
   street.CasingPixels = 1;
+  street.Ref = "10";
   TClassDrawRule peak;
   peak.Code = "11200000";
   peak.Kind = 1;
@@ -83,6 +84,8 @@ TEST(DrawRules, BadStatementsAreNamedByLine) {
       {"qxdraw 1\nclass 61700000 2 style=b,b\n", "style=b,b"},
       {"qxdraw 1\nclass 61700000 2 spacing=99999999999\n", "spacing"},
       {"qxdraw 1\nclass 61700000 2 colour=1,2,3\n", "colour"},
+      {"qxdraw 1\nclass 61700000 2 ref=100\n", "ref=100"},
+      {"qxdraw 1\nclass 61700000 2 ref=1\n", "ref=1"},
       {"qxdraw 1\nclass 61700000 2\nclass 61700000 2\n", "дважды"},
       {"qxdraw 1\nshade 1\n", "shade"},
       {"qxdraw 1\n# \xC0\xC1\n", "UTF-8"},

@@ -78,7 +78,7 @@ const char* const kClassKeys[] = {
     "overview",  "clip",   "once",       "draw",       "point_mark",   "main_division"};
 // The keys of a class's "draw": those of a class statement of class/qx.drw.
 const char* const kDrawKeys[] = {"about",    "label",   "font",  "style",  "color", "size",  "names",
-                                 "priority", "spacing", "minpx", "suffix", "width", "casing"};
+                                 "priority", "spacing", "minpx", "suffix", "ref",   "width", "casing"};
 const char* const kHaloKeys[] = {"about", "color", "pixels"};
 
 // Edits that turn a into b (insert, delete, replace), for the hint at a misspelt key.
@@ -481,9 +481,10 @@ public:
       }
       if (value.empty() || value.find_first_of(" \t") != std::string::npos)
         Fail(entry, "\"" + key + "\" must be one word, such as \"10-12@12000-2000\"");
-      if (key == "suffix" && std::none_of(c.attributes.begin(), c.attributes.end(),
-                                          [&](const AttrMapping& m) { return m.code == value; }))
-        Fail(entry, "\"suffix\" names attribute \"" + value + "\", which the class does not carry");
+      if ((key == "suffix" || key == "ref") &&
+          std::none_of(c.attributes.begin(), c.attributes.end(),
+                       [&](const AttrMapping& m) { return m.code == value; }))
+        Fail(entry, "\"" + key + "\" names attribute \"" + value + "\", which the class does not carry");
       const std::string rule = key + "=" + value;
       Rules("class " + c.code + " " + std::to_string(int(c.kind)) + " " + rule, entry,
             "\"" + key + "\": \"" + value + "\" is out of its form or range (the README lists them)");
