@@ -43,6 +43,7 @@
 #include "app/import_flow.h"
 #include "app/map_credit.h"
 #include "app/menu_keys.h"
+#include "app/name_show.h"
 #include "app/print_scale_dialog.h"
 #include "app/search_box.h"
 #include "app/sheet_print.h"
@@ -275,6 +276,7 @@ void TQXForm::WireComponents() {
   control.SetMapView(&main);
   control.OnViewChanged = [this](TCustomMapControl&) { MainMapControlViewChanged(); };
   control.OnFindGoto = [this](int dest) { MainMapControlFindGoto(dest); };
+  ShowFoundFitted(control, [this] { return Startup().MainMap() && Startup().MainMap()->Rules; });
   // A resize that keeps the scale moves the area's edges: the overview's frame follows.
   main.OnResized = [this](TCustomMapView&) {
     ApplyRestoredView();

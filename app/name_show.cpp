@@ -44,9 +44,10 @@ bool ShowNameEntry(TCustomMapControl& control, const TNameIndex& index, std::uin
   return true;
 }
 
-void ShowFitted(TCustomMapControl& control, std::vector<TLocatedObject> found, const TNameBounds& b) {
+TFoundView FittedView(TCustomMapControl& control, const std::vector<TLocatedObject>& found,
+                      const TNameBounds& b) {
   TMapView* view = control.MapView();
-  if (!view || !view->MapContainer) return;
+  if (!view) return {};
   double farthest = found.empty() ? 5000 : 0, nearest = 0;
   if (!found.empty()) {
     const TLocatedObject& first = found.front();
@@ -68,8 +69,27 @@ void ShowFitted(TCustomMapControl& control, std::vector<TLocatedObject> found, c
       nearest = std::max<double>(nearest, info.ScaleLo);
     }
   }
-  const TFoundView v = FoundViewOf(b, view->Width(), view->Height(),
-                                   view->Canvas() ? view->Canvas()->PixelsPerInch() : 96, farthest, nearest);
+  return FoundViewOf(b, view->Width(), view->Height(), view->Canvas() ? view->Canvas()->PixelsPerInch() : 96,
+                     farthest, nearest);
+}
+
+void ShowFoundFitted(TCustomMapControl& control, std::function<bool()> fitted) {
+  control.OnShowFound = [&control, fitted = std::move(fitted)](const TLocatedObject& object) {
+    TMapView* view = control.MapView();
+    if (!fitted() || !view || !view->MapContainer) return false;
+    const TNameBounds b = BoundsOfObjects(control, {object});
+    // Nothing of it could be read (BoundsOfObjects gives an empty area).
+    if (b.East0 == 0 && b.North0 == 0 && b.East1 == 0 && b.North1 == 0) return false;
+    const TFoundView v = FittedView(control, {object}, b);
+    view->SetArea(v.North1, v.East1, v.North2, v.East2);
+    return true;
+  };
+}
+
+void ShowFitted(TCustomMapControl& control, std::vector<TLocatedObject> found, const TNameBounds& b) {
+  TMapView* view = control.MapView();
+  if (!view || !view->MapContainer) return;
+  const TFoundView v = FittedView(control, found, b);
   control.ZoomOnSelect = 0;
   control.SelectFound(kFoundClear);
   control.SaveView();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "control/object_location.h"
@@ -32,6 +33,12 @@ bool ShowNameEntry(TCustomMapControl& control, const TNameIndex& index, std::uin
 // The same for found objects of the view's container whose bounds together are b: the
 // first one's class and sheet give the scales; none: the place b alone, at street level.
 void ShowFitted(TCustomMapControl& control, std::vector<TLocatedObject> found, const TNameBounds& b);
+// The area ShowFitted shows them in.
+TFoundView FittedView(TCustomMapControl& control, const std::vector<TLocatedObject>& found,
+                      const TNameBounds& b);
+// Makes "Показать" frame a found object as ShowFitted does whenever fitted() says so (a set
+// lettered by its own drawing rules), leaving the found list as it is.
+void ShowFoundFitted(TCustomMapControl& control, std::function<bool()> fitted);
 // The world bounds of the objects together (whole metres around them).
 TNameBounds BoundsOfObjects(TCustomMapControl& control, const std::vector<TLocatedObject>& objects);
 

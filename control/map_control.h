@@ -109,6 +109,9 @@ public:
                      double& east2)>
       OnGetPrintArea;
   std::function<void(int dest)> OnFindGoto;  // after a found-object command
+  // "Показать" of a found object: frames it and answers true, or answers false and the
+  // control frames it at twice its size.
+  std::function<bool(const TLocatedObject&)> OnShowFound;
   std::function<void(TCustomMapControl& sender)> OnViewChanged;
   std::function<void(TClassify*& classify)> OnGetFilterClassify;
   // Runs the class filter dialog for the classifier; true when it ended with OK.

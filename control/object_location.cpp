@@ -119,7 +119,7 @@ void TCustomMapControl::SelectFound(int dest) {
     if (c < 0 || c >= count || !mapView_) return;
     SaveView();
     const TLocatedObject e = FoundList[std::size_t(c)];
-    mapView_->ShowObject(e.MapIndex, e.ObjectIndex, 2);
+    if (!OnShowFound || !OnShowFound(e)) mapView_->ShowObject(e.MapIndex, e.ObjectIndex, 2);
     ViewChanged();
     SendFoundMessages(dest, false);
     return;

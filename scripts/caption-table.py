@@ -10,7 +10,10 @@ legible the lettering is, from qxview --render F.png --list-captions:
   over, or crossed by a line up to their letters) and their share, the tallest caption's
   letters in pixels, the lowest contrast of a caption against what surrounds it.
 
-usage: caption-table.py QXVIEW DATA_DIR [WxH]
+With --goto LAT,LON (a set that records its coordinate system) the steps after the whole
+map are centred there: a town, a mountain, a border.
+
+usage: caption-table.py QXVIEW DATA_DIR [WxH] [--goto LAT,LON]
 """
 import math
 import os
@@ -21,11 +24,13 @@ import tempfile
 ZOOM_FACTOR = 1 - 2 * 0.2  # one zoom-in step of the map control
 
 
-def run(qxview, data, size, area=None):
+def run(qxview, data, size, area=None, goto=None):
     with tempfile.TemporaryDirectory() as tmp:
         cmd = [qxview, "--data", data, "--size", size, "--render", os.path.join(tmp, "v.png"), "--list-captions"]
         if area:
             cmd += ["--area", ",".join(f"{v:.1f}" for v in area)]
+        if area and goto:
+            cmd += ["--goto", goto]
         out = subprocess.run(cmd, check=True, capture_output=True, text=True,
                              env=dict(os.environ, QT_QPA_PLATFORM="offscreen")).stdout
     view, settlements, captions = None, [], []
@@ -106,8 +111,14 @@ def largest(settlements, width, height):
 def main():
     if len(sys.argv) < 3:
         sys.exit(__doc__)
-    qxview, data = sys.argv[1], sys.argv[2]
-    size = sys.argv[3] if len(sys.argv) > 3 else "1280x800"
+    args = sys.argv[1:]
+    goto = None
+    if "--goto" in args:
+        i = args.index("--goto")
+        goto = args[i + 1]
+        del args[i:i + 2]
+    qxview, data = args[0], args[1]
+    size = args[2] if len(args) > 2 else "1280x800"
     width, height = (int(v) for v in size.lower().split("x"))
     view, _, _ = run(qxview, data, size)
     n1, e1, n2, e2, _, closest = view
@@ -118,7 +129,7 @@ def main():
     step = 0
     while True:
         area = (mid_n - ext_n / 2, mid_e - ext_e / 2, mid_n + ext_n / 2, mid_e + ext_e / 2)
-        view, settlements, captions = run(qxview, data, size, area if step else None)
+        view, settlements, captions = run(qxview, data, size, area if step else None, goto)
         top = largest(settlements, width, height)
         named = sum(1 for _, n in top if n)
         share = 100.0 * overlapping(captions) / len(captions) if captions else 0.0

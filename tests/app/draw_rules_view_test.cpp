@@ -8,9 +8,11 @@
 
 #include <fstream>
 
+#include "app/city_index.h"
 #include "app/main_window.h"
 #include "app_fixture.h"
 #include "classifier/cp1251.h"
+#include "control/map_control.h"
 #include "form_fixture.h"
 #include "qt_app.h"
 #include "temp_dir.h"
@@ -27,7 +29,8 @@ constexpr char kRules[] =
     "class 41000000 3 label=area font=serif style=b size=20-20@1000-1000 color=0,0,0\n";
 
 // The fixture's set with a long named road across the middle of its map.
-test::AppFixture WriteSet(const std::filesystem::path& root, const char* rules) {
+test::AppFixture WriteSet(const std::filesystem::path& root, const char* rules, std::int16_t townSide = 200) {
+  const std::int16_t far = std::int16_t(100 + townSide);
   test::AppFixture f = test::WriteAppFixture(root);
   MapWriter w;
   w.SetWorldBounds(test::kNorth0, test::kEast0, test::kNorth0 + test::kWorldSide,
@@ -38,7 +41,7 @@ test::AppFixture WriteSet(const std::filesystem::path& root, const char* rules) 
   // The road's number, in the fixture's one number attribute.
   AppendAttrNumber(name, test::kHeightAttr, 28);
   const int town =
-      w.Add({test::kTownClass, 3, {{100, 100}, {300, 100}, {300, 300}, {100, 300}, {100, 100}}, {}});
+      w.Add({test::kTownClass, 3, {{100, 100}, {far, 100}, {far, far}, {100, far}, {100, 100}}, {}});
   w.Add({test::kRoadClass, 2, {{0, 500}, {400, 520}, {1000, 540}}, name});
   const std::vector<int> index = w.Write(f.DataBase(), kMainMapCode);
   std::vector<std::int16_t> entries(2, -1);
@@ -197,6 +200,42 @@ TEST(DrawRulesView, ADamagedRulesFileIsToldAndTheMapDrawnWithoutRules) {
   EXPECT_NE(LoadNoticeText(report, broken.dir).find("1 файл"), std::string::npos)
       << LoadNoticeText(report, broken.dir);
   EXPECT_EQ(Paint(*form, 1).picture, Paint(*plain, 1).picture);
+}
+
+}  // namespace
+}  // namespace qx
+
+namespace qx {
+namespace {
+
+TEST(DrawRulesView, ShowFramesAFoundTownNoFartherOutThanItsNameIsDrawnInARuledSet) {
+  test::App();
+  double widths[2] = {0, 0};
+  for (const bool ruled : {false, true}) {
+    SCOPED_TRACE(ruled ? "with rules" : "without rules");
+    test::TempDir dir;
+    // A town 6 km across, named from 1:62,500 in: twice over it is 12 km, farther out.
+    const test::AppFixture f = WriteSet(dir.path(), ruled ? kRules : nullptr, 600);
+    ClassifierData classes = test::AppClassifier();
+    classes.classes[test::kTownClass].ThinScale = 250;
+    WriteClassifier(f.ClassifierBase(), classes);
+    const auto form = test::LoadedForm(f.dir, 600, 600);
+    TMapControl& control = form->MainMapControl();
+    std::vector<TLocatedObject> town;
+    form->Startup().CityIndex().AddObjectsOf(0, town);
+    ASSERT_FALSE(town.empty());
+    control.FoundList = town;
+    control.ZoomOnSelect = 0;
+    control.SelectFound(0);
+    control.SelectFound(kFoundShow);
+    const TMapView& v = form->MainMapView();
+    widths[ruled] = v.EastMax - v.EastMin;
+    // The found list stays as it was.
+    EXPECT_EQ(control.FoundList.size(), town.size());
+  }
+  EXPECT_GT(widths[0], 11000);
+  // 600 pixels at 1:62,500.
+  EXPECT_NEAR(widths[1], 600 * 0.0254 / 96 * 62500, 200);
 }
 
 }  // namespace
