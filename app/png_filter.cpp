@@ -1,0 +1,94 @@
+#include "app/png_filter.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace qx {
+
+namespace {
+
+int PaethPredictor(int left, int up, int upLeft) {
+  const int p = left + up - upLeft;
+  const int toLeft = std::abs(p - left), toUp = std::abs(p - up), toUpLeft = std::abs(p - upLeft);
+  if (toLeft <= toUp && toLeft <= toUpLeft) return left;
+  return toUp <= toUpLeft ? up : upLeft;
+}
+
+// An unfiltered row that repeats all but this share of its bytes is kept as it is
+// without trying the filters: most rows of a map picture, which cost nothing more then.
+constexpr std::size_t kPlainShare = 16;
+
+}  // namespace
+
+void FilterPngRow(TPngFilter filter, const unsigned char* row, const unsigned char* above, std::size_t length,
+                  int bpp, unsigned char* out) {
+  const std::size_t lead = std::min(std::size_t(bpp), length);
+  switch (filter) {
+    case TPngFilter::None: std::memcpy(out, row, length); return;
+    case TPngFilter::Sub:
+      std::memcpy(out, row, lead);
+      for (std::size_t i = lead; i < length; ++i) out[i] = static_cast<unsigned char>(row[i] - row[i - bpp]);
+      return;
+    case TPngFilter::Up:
+      if (!above) {
+        std::memcpy(out, row, length);
+        return;
+      }
+      for (std::size_t i = 0; i < length; ++i) out[i] = static_cast<unsigned char>(row[i] - above[i]);
+      return;
+    case TPngFilter::Average:
+      for (std::size_t i = 0; i < length; ++i) {
+        const int left = i >= lead ? row[i - bpp] : 0;
+        const int up = above ? above[i] : 0;
+        out[i] = static_cast<unsigned char>(row[i] - ((left + up) >> 1));
+      }
+      return;
+    case TPngFilter::Paeth:
+      for (std::size_t i = 0; i < length; ++i) {
+        const int left = i >= lead ? row[i - bpp] : 0;
+        const int up = above ? above[i] : 0;
+        const int upLeft = above && i >= lead ? above[i - bpp] : 0;
+        out[i] = static_cast<unsigned char>(row[i] - PaethPredictor(left, up, upLeft));
+      }
+      return;
+  }
+}
+
+TPngRowFilter::TPngRowFilter(std::size_t length, int bpp)
+    : length_(length), bpp_(bpp), candidate_(length), candidateAbove_(length), best_(length) {}
+
+std::size_t TPngRowFilter::Novel(const unsigned char* filtered, const unsigned char* filteredAbove) const {
+  std::size_t novel = 0;
+  const std::size_t lead = std::min(std::size_t(bpp_), length_);
+  for (std::size_t i = 0; i < length_; ++i) {
+    const bool left = i >= lead && filtered[i] == filtered[i - bpp_];
+    const bool up = filteredAbove && filtered[i] == filteredAbove[i];
+    novel += !left && !up;
+  }
+  return novel;
+}
+
+TPngFilter TPngRowFilter::Filter(const unsigned char* row, const unsigned char* above,
+                                 const unsigned char* twoAbove, unsigned char* out) {
+  TPngFilter choice = TPngFilter::None;
+  const std::size_t plain = Novel(row, above);
+  if (plain * kPlainShare > length_) {
+    std::size_t fewest = plain;
+    for (TPngFilter f : {TPngFilter::Sub, TPngFilter::Up, TPngFilter::Average, TPngFilter::Paeth}) {
+      FilterPngRow(f, row, above, length_, bpp_, candidate_.data());
+      if (above) FilterPngRow(f, above, twoAbove, length_, bpp_, candidateAbove_.data());
+      const std::size_t novel = Novel(candidate_.data(), above ? candidateAbove_.data() : nullptr);
+      if (novel < fewest) {
+        fewest = novel;
+        choice = f;
+        best_.swap(candidate_);
+      }
+    }
+  }
+  out[0] = static_cast<unsigned char>(choice);
+  std::memcpy(out + 1, choice == TPngFilter::None ? row : best_.data(), length_);
+  return choice;
+}
+
+}  // namespace qx
