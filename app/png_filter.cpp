@@ -15,9 +15,11 @@ int PaethPredictor(int left, int up, int upLeft) {
   return toUp <= toUpLeft ? up : upLeft;
 }
 
-// An unfiltered row that repeats all but this share of its bytes is kept as it is
-// without trying the filters: most rows of a map picture, which cost nothing more then.
-constexpr std::size_t kPlainShare = 16;
+// An unfiltered row that repeats at least two thirds of its bytes is kept as it is
+// without trying the filters. The rows of a map picture repeat far more than that (even
+// the densest street map leaves fewer than a third new), a photo's rows far less (half
+// and more is new), so map pictures pay for no trials.
+constexpr std::size_t kPlainShare = 3;
 
 }  // namespace
 
@@ -58,15 +60,32 @@ void FilterPngRow(TPngFilter filter, const unsigned char* row, const unsigned ch
 TPngRowFilter::TPngRowFilter(std::size_t length, int bpp)
     : length_(length), bpp_(bpp), candidate_(length), candidateAbove_(length), best_(length) {}
 
-std::size_t TPngRowFilter::Novel(const unsigned char* filtered, const unsigned char* filteredAbove) const {
+namespace {
+
+// Novel for a fixed pixel size, which lets the compiler run the loop over many bytes at once.
+template <int Bpp>
+std::size_t CountNovel(const unsigned char* filtered, const unsigned char* filteredAbove,
+                       std::size_t length) {
   std::size_t novel = 0;
-  const std::size_t lead = std::min(std::size_t(bpp_), length_);
-  for (std::size_t i = 0; i < length_; ++i) {
-    const bool left = i >= lead && filtered[i] == filtered[i - bpp_];
-    const bool up = filteredAbove && filtered[i] == filteredAbove[i];
-    novel += !left && !up;
+  const std::size_t lead = std::min(std::size_t(Bpp), length);
+  for (std::size_t i = 0; i < lead; ++i) novel += !filteredAbove || filtered[i] != filteredAbove[i];
+  if (!filteredAbove) {
+    for (std::size_t i = lead; i < length; ++i) novel += filtered[i] != filtered[i - Bpp];
+    return novel;
   }
+  for (std::size_t i = lead; i < length; ++i)
+    novel += (filtered[i] != filtered[i - Bpp]) & (filtered[i] != filteredAbove[i]);
   return novel;
+}
+
+}  // namespace
+
+std::size_t TPngRowFilter::Novel(const unsigned char* filtered, const unsigned char* filteredAbove) const {
+  switch (bpp_) {
+    case 3: return CountNovel<3>(filtered, filteredAbove, length_);
+    case 4: return CountNovel<4>(filtered, filteredAbove, length_);
+    default: return CountNovel<1>(filtered, filteredAbove, length_);  // a rough count will do
+  }
 }
 
 TPngFilter TPngRowFilter::Filter(const unsigned char* row, const unsigned char* above,

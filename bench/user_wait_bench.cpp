@@ -1,8 +1,9 @@
 // What a user of the viewer waits for, in wall time, each against a baseline doing the
 // same work:
 //  - PngEncode: writing the demo country's picture as PNG, the viewer's encoder against
-//    Qt's (libpng and zlib at the level the viewer used with Qt). Both encode the same
-//    image to memory; bytes and the ratio of the sizes are counters.
+//    Qt's (libpng and zlib at the level the viewer used with Qt) and plain libpng on one
+//    thread at the viewer's zlib level, with no row filters and with libpng's own choice.
+//    All encode the same image to memory; bytes and the ratios of the sizes are counters.
 //  - ColdZoom: the control's zoom commands from the whole country to the closest view
 //    and back in a 1280x800 view, each step's paint the first at its scale. Every
 //    repetition runs in a fresh process, so that no font, glyph or pattern of a scale is
@@ -65,6 +66,9 @@
 #include <QTranslator>
 #include <QWidget>
 
+#ifdef QX_HAS_LIBPNG
+#include <png.h>
+#endif
 #include <time.h>
 
 namespace {
@@ -156,6 +160,44 @@ void PngQt(benchmark::State& state, int size) {
   state.counters["bytes"] = double(bytes);
 }
 
+#ifdef QX_HAS_LIBPNG
+// libpng on one thread, RGB rows at zlib `level`; `filters` as png_set_filter takes them,
+// or negative for libpng's own choice.
+std::size_t LibPng(const QImage& source, int level, int filters) {
+  const QImage image = source.convertToFormat(QImage::Format_RGB888);
+  std::vector<unsigned char> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return 0;
+  }
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        auto* bytes = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(p));
+        bytes->insert(bytes->end(), data, data + n);
+      },
+      [](png_structp) {});
+  png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, level);
+  if (filters >= 0) png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
+  png_write_info(png, info);
+  for (int y = 0; y < image.height(); ++y) png_write_row(png, image.constScanLine(y));
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out.size();
+}
+
+void PngLib(benchmark::State& state, int size, int filters) {
+  const QImage& image = Picture(size);
+  std::size_t bytes = 0;
+  for (auto _ : state) bytes = LibPng(image, qx::TPngOptions{}.Level, filters);
+  state.counters["bytes"] = double(bytes);
+}
+#endif
+
 #ifdef QX_HAS_PNG_WRITER
 void PngOurs(benchmark::State& state, int size, int threads) {
   const QImage& image = Picture(size);
@@ -173,6 +215,11 @@ void PngOurs(benchmark::State& state, int size, int threads) {
   for (auto _ : state) bytes = qx::EncodePng(image, options).size();
   state.counters["bytes"] = double(bytes);
   state.counters["size_vs_qt"] = double(bytes) / qtBytes;
+#ifdef QX_HAS_LIBPNG
+  state.counters["size_vs_libpng_unfiltered"] =
+      double(bytes) / double(LibPng(image, options.Level, PNG_FILTER_NONE));
+  state.counters["size_vs_libpng_own_filters"] = double(bytes) / double(LibPng(image, options.Level, -1));
+#endif
   state.counters["same_pixels"] = same ? 1 : 0;
 }
 
@@ -426,6 +473,15 @@ void RegisterAll() {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->ComputeStatistics("min", Fastest);
+#ifdef QX_HAS_LIBPNG
+    for (int filters : {PNG_FILTER_NONE, -1})
+      benchmark::RegisterBenchmark(
+          ("PngEncode/" + px + "/libpng/" + (filters < 0 ? "own_filters" : "unfiltered")).c_str(),
+          [=](benchmark::State& s) { PngLib(s, size, filters); })
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->ComputeStatistics("min", Fastest);
+#endif
     std::vector<int> sweep = {1, 2};
     if (all > 2) sweep.push_back(0);
 #ifdef QX_HAS_PNG_WRITER
