@@ -432,7 +432,12 @@ void TQXForm::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
   // Loaded before it was shown, the views were fitted to the sizes the hidden window
   // promised; the shown window is the one that counts.
-  if (loaded_ && !fittedShown_) FitViewsToWindow();
+  if (loaded_ && !fittedShown_) {
+    FitViewsToWindow();
+    // Painted before the window first reaches the screen: its first picture is the map.
+    for (TMapView* view : {mainMapView_.get(), mapView2_.get()})
+      if (TSurfaceWidget* w = view->Widget()) w->Update();
+  }
   // Ready before the user can ask for a print; a window never on a screen (a headless
   // command) makes it only when it prints.
   if (!printer_ && !testAttribute(Qt::WA_DontShowOnScreen))

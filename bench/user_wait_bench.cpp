@@ -12,7 +12,8 @@
 //    median step and the worst step.
 //  - StartToPaint: a fresh process, prepared as qxview's main() prepares Qt and started
 //    as qxview starts with its window on the demo (offscreen platform, the main view
-//    1280x800), from the process start to the first finished paint of the main view;
+//    1280x800), from the process start to the map on screen: the first present of a
+//    finished paint of the main view, as the view itself records it (FirstShown);
 //    the floor beside it: the same process showing and painting an empty window of the
 //    same size instead.
 //  - HeadlessRender: `qxview --size WxH --render` less the same run at 8x8, the part a
@@ -32,6 +33,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -422,8 +424,11 @@ int StartChild(const std::string& folder, bool bare) {
       auto* form = qobject_cast<qx::TQXForm*>(w);
       if (!form || !form->isVisible()) continue;
       qx::TSurfaceWidget* view = form->MainMapView().Widget();
-      if (!view || view->Surface().HasInvalid() || view->IsPainting()) continue;
-      std::printf("%.3f\n", MonotonicMs());
+      // The window's own moment: the first present of a finished paint of the map.
+      if (!view || !view->FirstShown()) continue;
+      const double shown =
+          std::chrono::duration<double, std::milli>(view->FirstShown()->time_since_epoch()).count();
+      std::printf("%.3f\n", shown);
       std::fflush(stdout);
       std::_Exit(0);
     }

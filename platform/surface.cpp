@@ -316,6 +316,7 @@ void TSurfaceWidget::RunPaint() {
   }
   canvas.ResetClip();
   painting_ = false;
+  painted_ = true;
   update(ToWidget(clip));
   ApplyPendingResize();
 }
@@ -407,6 +408,9 @@ void TSurfaceWidget::paintEvent(QPaintEvent* e) {
   if (Ratio() != ratio) {
     resizePending_ = true;
     SchedulePaint();
+  } else if (!firstShown_ && painted_ && !surface_.HasInvalid() && !surface_.Image().isNull() &&
+             e->region().contains(rect())) {
+    firstShown_ = std::chrono::steady_clock::now();
   }
 }
 

@@ -16,7 +16,9 @@
 #include <QSize>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QKeyEvent;
@@ -143,6 +145,10 @@ public:
   // Shows the surface at the next screen update (after drawing outside a paint).
   void Present();
   bool IsPainting() const { return painting_; }
+  // When a finished paint of the whole picture first reached the window (the end of the
+  // paintEvent that showed it, on the monotonic clock): the moment a user sees the map.
+  // Empty until then.
+  std::optional<std::chrono::steady_clock::time_point> FirstShown() const { return firstShown_; }
 
 protected:
   bool event(QEvent* e) override;
@@ -166,6 +172,8 @@ private:
   bool paintQueued_ = false;
   bool painting_ = false;
   bool resizePending_ = false;
+  bool painted_ = false;  // a paint of the owner has finished
+  std::optional<std::chrono::steady_clock::time_point> firstShown_;
 };
 
 // What is said when there is no memory for a picture of `size` device pixels.
