@@ -358,12 +358,13 @@ void TQXForm::AddMeasureItem() {
 }
 
 void TQXForm::FormCreate(bool splash) {
-  // Not yet on the screen, the window paints its map once, when it is shown at its size
+  // Not yet on the screen, the window paints its maps once, when it is shown at its size
   // with its first area: the whole country that start-up shows, a saved or a requested
   // area would each be painted over before anyone saw them.
   if (splash && !isVisible() && !paintHeld_) {
     paintHeld_ = true;
     mainMapView_->BeginUpdate();
+    mapView2_->BeginUpdate();
   }
   if (splash) aboutBox_->BeginSplash();
   try {
@@ -408,6 +409,8 @@ void TQXForm::FitViewsToWindow() {
   fittedShown_ = true;
   ApplyLayout();
   TMapView& overview = *mapView2_;
+  // The main map first: a paint polls for input and may let the window reach the screen.
+  overview.BeginUpdate();
   overview.SetArea(overview.FullNorthMin, overview.FullEastMin, overview.FullNorthMax, overview.FullEastMax);
   TMapView& main = *mainMapView_;
   if (restoredView_) {
@@ -420,24 +423,21 @@ void TQXForm::FitViewsToWindow() {
   }
   mainMapControl_->ViewChanged();
   ReleaseHeldPaint();
+  overview.EndUpdate();
 }
 
 void TQXForm::ReleaseHeldPaint() {
   if (!paintHeld_) return;
   paintHeld_ = false;
   mainMapView_->EndUpdate();
+  mapView2_->EndUpdate();
 }
 
 void TQXForm::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
   // Loaded before it was shown, the views were fitted to the sizes the hidden window
-  // promised; the shown window is the one that counts.
-  if (loaded_ && !fittedShown_) {
-    FitViewsToWindow();
-    // Painted before the window first reaches the screen: its first picture is the map.
-    for (TMapView* view : {mainMapView_.get(), mapView2_.get()})
-      if (TSurfaceWidget* w = view->Widget()) w->Update();
-  }
+  // promised; the shown window is the one that counts, and its first picture the map.
+  if (loaded_ && !fittedShown_) FitViewsToWindow();
   // Ready before the user can ask for a print; a window never on a screen (a headless
   // command) makes it only when it prints.
   if (!printer_ && !testAttribute(Qt::WA_DontShowOnScreen))

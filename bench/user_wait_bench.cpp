@@ -394,7 +394,8 @@ void ColdZoom(benchmark::State& state, bool extract, bool faces, int threads) {
 
 // In a fresh process, as qxview starts on the demo with its window: prints the monotonic
 // milliseconds at which the main view's first paint has reached the window. With
-// `bare`, only Qt's start and one paint of an empty window of the same size.
+// `bare`, only Qt's start and one paint of an empty window of the same size, and then
+// the milliseconds of one paint of the map at the main view's size.
 int StartChild(const std::string& folder, bool bare) {
   // As the viewer's main() prepares Qt.
   QCoreApplication::setOrganizationName(QStringLiteral("qxview"));
@@ -412,6 +413,17 @@ int StartChild(const std::string& folder, bool bare) {
     while (!w.isVisible()) QCoreApplication::processEvents();
     w.repaint();
     std::printf("%.3f\n", MonotonicMs());
+    // Then, in the same process, one paint of the loaded map at the main view's size:
+    // the floor of a start to the map is this window's start and that paint.
+    qx::TStartup startup(qx::TStartupOptions{folder + "/", false});
+    qx::TMapView main, overview;
+    main.ViewLimit = 7500;
+    main.SetSize(kSizes[0].w, kSizes[0].h);
+    overview.SetSize(128, 101);
+    startup.Run(main, overview);
+    const double t = MonotonicMs();
+    main.Redraw();
+    std::printf("%.3f\n", MonotonicMs() - t);
     return 0;
   }
   qx::TCommandLine line;
@@ -429,6 +441,7 @@ int StartChild(const std::string& folder, bool bare) {
       const double shown =
           std::chrono::duration<double, std::milli>(view->FirstShown()->time_since_epoch()).count();
       std::printf("%.3f\n", shown);
+      if (getenv("QX_FIRST_PNG")) view->Surface().Image().save(getenv("QX_FIRST_PNG"));
       std::fflush(stdout);
       std::_Exit(0);
     }
@@ -447,25 +460,33 @@ void StartToPaint(benchmark::State& state, bool bare) {
   env.insert("XDG_CONFIG_HOME", home);
   env.insert("HOME", home);
   const QString before = qEnvironmentVariable("USER_WAIT_BEFORE");
-  auto start = [&](const QString& program) {
+  // The milliseconds to the window's moment; `paint` takes the one paint a bare child
+  // times after it.
+  auto start = [&](const QString& program, double* paint) {
     QByteArray out;
     const double started = MonotonicMs();
     if (TimedRun(program, args, env, &out) < 0) return -1.0;
-    return out.trimmed().toDouble() - started;
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    if (paint && lines.size() > 1) *paint = lines[1].toDouble();
+    return lines[0].toDouble() - started;
   };
-  std::vector<double> times, beforeTimes;
+  std::vector<double> times, beforeTimes, paints;
   for (auto _ : state) {
-    const double ms = start(self);
+    double paint = -1;
+    const double ms = start(self, &paint);
     if (ms < 0) {
       state.SkipWithError("the start failed");
       return;
     }
     times.push_back(ms);
+    if (paint >= 0) paints.push_back(ms + paint);
     if (!before.isEmpty())
-      if (const double b = start(before); b >= 0) beforeTimes.push_back(b);
+      if (const double b = start(before, nullptr); b >= 0) beforeTimes.push_back(b);
     state.SetIterationTime(ms / 1e3);
   }
   state.counters["median_ms"] = Median(times);
+  state.counters["worst_ms"] = *std::max_element(times.begin(), times.end());
+  if (!paints.empty()) state.counters["window_and_one_map_paint_ms"] = Median(paints);
   if (!beforeTimes.empty()) state.counters["before_median_ms"] = Median(beforeTimes);
 }
 

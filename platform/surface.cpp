@@ -305,6 +305,7 @@ void TSurfaceWidget::RunPaint() {
   const TRect clip = surface_.TakeInvalid(true);
   canvas.SetOrigin(0, 0);
   canvas.SetClipRect(clip);
+  pictureDrawn_ = false;
   try {
     TInputHold hold(window());
     if (OnPaint) OnPaint(canvas, clip);
@@ -316,7 +317,7 @@ void TSurfaceWidget::RunPaint() {
   }
   canvas.ResetClip();
   painting_ = false;
-  painted_ = true;
+  painted_ = painted_ || pictureDrawn_;
   update(ToWidget(clip));
   ApplyPendingResize();
 }
