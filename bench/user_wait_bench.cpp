@@ -5,11 +5,11 @@
 //    thread at the viewer's zlib level, with no row filters and with libpng's own choice.
 //    All encode the same image to memory; bytes and the ratios of the sizes are counters.
 //  - ColdZoom: the control's zoom commands from the whole country to the closest view
-//    and back in a 1280x800 view, each step's paint the first at its scale. Every
+//    and back in a 1280x800 and a 3840x2160 view, each step's paint the first at its scale. Every
 //    repetition runs in a fresh process, so that no font, glyph or pattern of a scale is
 //    left from before; the baseline side is the same viewer with every caption size's
 //    font matched by the system (fontconfig) as Qt does for a new QFont. Reports the
-//    median step and the worst step.
+//    median step and the worst step (median and worst over the repetitions).
 //  - StartToPaint: a fresh process, prepared as qxview's main() prepares Qt and started
 //    as qxview starts with its window on the demo (offscreen platform, the main view
 //    1280x800), from the process start to the map on screen: the first present of a
@@ -313,7 +313,7 @@ double MonotonicMs() {
 
 // In a fresh process: the demo at 1280x800, then the zoom commands in to the closest view
 // and out again; prints each step's milliseconds on one line.
-int ColdZoomChild(const std::string& folder, bool faces, int threads) {
+int ColdZoomChild(const std::string& folder, bool faces, int threads, int size) {
 #ifdef QX_HAS_FONT_FACES
   qx::TFontFaces::SetEnabled(faces);
 #else
@@ -322,7 +322,7 @@ int ColdZoomChild(const std::string& folder, bool faces, int threads) {
   qx::TStartup startup(qx::TStartupOptions{folder + "/", false});
   qx::TMapView main, overview;
   main.ViewLimit = 7500;
-  main.SetSize(kSizes[0].w, kSizes[0].h);
+  main.SetSize(kSizes[size].w, kSizes[size].h);
   overview.SetSize(128, 101);
   main.SetPaintThreads(threads);
   startup.Run(main, overview);
@@ -348,15 +348,17 @@ int ColdZoomChild(const std::string& folder, bool faces, int threads) {
   return 0;
 }
 
-void ColdZoom(benchmark::State& state, bool extract, bool faces, int threads) {
+void ColdZoom(benchmark::State& state, bool extract, bool faces, int threads, int size) {
   const QString self = QCoreApplication::applicationFilePath();
   const std::string folder = extract ? ExtractFolder() : Folder().string();
   if (folder.empty()) {
     state.SkipWithError("no extract");
     return;
   }
-  const QStringList args = {"--child-cold-zoom", QString::fromStdString(folder), faces ? "faces" : "match",
-                            QString::number(threads)};
+  QStringList args = {"--child-cold-zoom", QString::fromStdString(folder), faces ? "faces" : "match",
+                      QString::number(threads)};
+  // A build of before 4K sequences knows only the 1280x800 one: it is not asked for 4K.
+  if (size != 0) args.append(QString::number(size));
   // The same sequence by another build of this benchmark, interleaved (before a change).
   const QString before = qEnvironmentVariable("USER_WAIT_BEFORE");
   auto sequence = [&](const QString& program, std::vector<double>& medians, std::vector<double>& worst) {
@@ -378,11 +380,12 @@ void ColdZoom(benchmark::State& state, bool extract, bool faces, int threads) {
       state.SkipWithError("the zoom sequence failed");
       return;
     }
-    if (!before.isEmpty()) sequence(before, beforeMedians, beforeWorst);
+    if (!before.isEmpty() && size == 0) sequence(before, beforeMedians, beforeWorst);
     state.SetIterationTime(medians.back() / 1e3);
   }
   state.counters["median_step_ms"] = Median(medians);
   state.counters["worst_step_ms"] = Median(worst);
+  state.counters["worst_step_of_all_ms"] = *std::max_element(worst.begin(), worst.end());
   state.counters["steps"] = steps;
   if (!beforeMedians.empty()) {
     state.counters["before_median_step_ms"] = Median(beforeMedians);
@@ -527,16 +530,20 @@ void RegisterAll() {
   }
   for (bool extract : {false, true}) {
     if (extract && qEnvironmentVariable("QX_EXTRACT").isEmpty()) continue;
-    for (int t : {0, 1})
-      for (bool faces : {true, false})
-        benchmark::RegisterBenchmark(
-            ("ColdZoom/" + std::string(extract ? "extract" : "demo") + "/1280x800/" +
-             (faces ? "faces" : "match_every_size") + "/threads:" + (t == 0 ? "default" : "1"))
-                .c_str(),
-            [=](benchmark::State& s) { ColdZoom(s, extract, faces, t); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations(5);
+    for (int size = 0; size < 2; ++size)
+      for (int t : {0, 1})
+        for (bool faces : {true, false}) {
+          // At 4K only the viewer as it runs (its faces, its threads).
+          if (size == 1 && (t == 1 || !faces)) continue;
+          benchmark::RegisterBenchmark(
+              ("ColdZoom/" + std::string(extract ? "extract" : "demo") + "/" + SizeName(size) + "/" +
+               (faces ? "faces" : "match_every_size") + "/threads:" + (t == 0 ? "default" : "1"))
+                  .c_str(),
+              [=](benchmark::State& s) { ColdZoom(s, extract, faces, t, size); })
+              ->Unit(benchmark::kMillisecond)
+              ->UseManualTime()
+              ->Iterations(5);
+        }
   }
   for (bool bare : {false, true})
     benchmark::RegisterBenchmark(
@@ -552,9 +559,10 @@ void RegisterAll() {
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "--child-cold-zoom" && argc == 5) {
+  if (mode == "--child-cold-zoom" && (argc == 5 || argc == 6)) {
     QApplication app(argc, argv);
-    return ColdZoomChild(argv[2], std::string(argv[3]) == "faces", std::atoi(argv[4]));
+    const int size = argc == 6 ? std::clamp(std::atoi(argv[5]), 0, 1) : 0;
+    return ColdZoomChild(argv[2], std::string(argv[3]) == "faces", std::atoi(argv[4]), size);
   }
   if (mode == "--child-start" && argc == 4) {
     int qtArgc = 1;
