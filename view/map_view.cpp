@@ -130,8 +130,9 @@ void TCustomMapView::ResizeWidget(QSize size) {
 void TCustomMapView::HookWidget(TSurfaceWidget& w) {
   w.OnPaint = [this, &w](TCanvas& canvas, const TRect&) {
     RunPaint(canvas, true);
-    // A view still without its data has shown nobody a map yet.
-    if (HasMapToDraw()) w.MarkPictureDrawn();
+    // A view still without its data, or a paint stopped by Escape, has shown nobody the
+    // map yet.
+    if (HasMapToDraw() && (ViewState & vsPainting) != 0) w.MarkPictureDrawn();
   };
   w.OnResized = [this](QSize size) { Resized(size.width(), size.height()); };
   w.OnMousePress = [this](QMouseEvent& e) {
