@@ -78,6 +78,30 @@ std::size_t CountNovel(const unsigned char* filtered, const unsigned char* filte
   return novel;
 }
 
+// What an unfiltered row repeats, counted in one pass: the bytes new both along the row
+// and down from the row above, those new along the row, and those new along the row of
+// its differences from the row above ("Up").
+struct TPlainCounts {
+  std::size_t novel = 0, alongPlain = 0, alongUp = 0;
+};
+
+template <int Bpp>
+TPlainCounts CountPlain(const unsigned char* row, const unsigned char* above, std::size_t length) {
+  TPlainCounts c;
+  const std::size_t lead = std::min(std::size_t(Bpp), length);
+  for (std::size_t i = 0; i < lead; ++i) c.novel += row[i] != above[i];
+  c.alongPlain = c.alongUp = lead;
+  for (std::size_t i = lead; i < length; ++i) {
+    const bool left = row[i] == row[i - Bpp];
+    const bool up = row[i] == above[i];
+    c.novel += !left & !up;
+    c.alongPlain += !left;
+    c.alongUp += static_cast<unsigned char>(row[i] - above[i]) !=
+                 static_cast<unsigned char>(row[i - Bpp] - above[i - Bpp]);
+  }
+  return c;
+}
+
 }  // namespace
 
 std::size_t TPngRowFilter::Novel(const unsigned char* filtered, const unsigned char* filteredAbove) const {
@@ -91,9 +115,17 @@ std::size_t TPngRowFilter::Novel(const unsigned char* filtered, const unsigned c
 TPngFilter TPngRowFilter::Filter(const unsigned char* row, const unsigned char* above,
                                  const unsigned char* twoAbove, unsigned char* out) {
   TPngFilter choice = TPngFilter::None;
-  const std::size_t plain = Novel(row, above);
-  if (plain * kPlainShare > length_) {
-    std::size_t fewest = plain;
+  TPlainCounts plain;
+  if (!above)
+    plain.novel = Novel(row, nullptr);
+  else if (bpp_ == 3)
+    plain = CountPlain<3>(row, above, length_);
+  else if (bpp_ == 4)
+    plain = CountPlain<4>(row, above, length_);
+  else
+    plain = CountPlain<1>(row, above, length_);  // a rough count will do
+  if (plain.novel * kPlainShare > length_) {
+    std::size_t fewest = plain.novel;
     for (TPngFilter f : {TPngFilter::Sub, TPngFilter::Up, TPngFilter::Average, TPngFilter::Paeth}) {
       FilterPngRow(f, row, above, length_, bpp_, candidate_.data());
       if (above) FilterPngRow(f, above, twoAbove, length_, bpp_, candidateAbove_.data());
@@ -104,6 +136,13 @@ TPngFilter TPngRowFilter::Filter(const unsigned char* row, const unsigned char* 
         best_.swap(candidate_);
       }
     }
+  } else if (above && 3 * plain.alongUp < 2 * plain.alongPlain) {
+    // Deflate at its fastest levels looks back only a few places for a match and often
+    // misses the one in the row above: a row that repeats the row above over detail
+    // (lettering, many thin lines) packs smaller as its differences from it, whose zeros
+    // repeat right beside each other.
+    choice = TPngFilter::Up;
+    FilterPngRow(TPngFilter::Up, row, above, length_, bpp_, best_.data());
   }
   out[0] = static_cast<unsigned char>(choice);
   std::memcpy(out + 1, choice == TPngFilter::None ? row : best_.data(), length_);

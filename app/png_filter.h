@@ -6,7 +6,8 @@
 // a shaded relief repeats its differences rather than its colours, and there a filter
 // pays. Each row therefore takes the filter whose output repeats the most, counted as the
 // bytes that match neither the byte a pixel before nor the byte of the row above in the
-// same filter's output; unfiltered rows win ties.
+// same filter's output; unfiltered rows win ties. Rows that repeat that much unfiltered
+// take "Up" only where it leaves far fewer changes along the row.
 #pragma once
 
 #include <cstddef>

@@ -48,6 +48,39 @@ void PutChunk(std::vector<unsigned char>& out, const char type[4], const unsigne
   PutU32(out, std::uint32_t(crc));
 }
 
+// Bytes of a stream that lie apart in memory.
+struct TPiece {
+  const unsigned char* data;
+  std::size_t size;
+};
+
+// The picture's zlib stream as IDAT chunks: one, unless it is longer than a chunk may be.
+void PutStreamChunks(std::vector<unsigned char>& out, const std::vector<TPiece>& pieces) {
+  constexpr std::size_t kMostChunk = 0x7FFFFFFF;
+  std::size_t remaining = 0;
+  for (const TPiece& p : pieces) remaining += p.size;
+  std::size_t piece = 0, offset = 0;
+  while (remaining > 0) {
+    const std::size_t length = std::min(remaining, kMostChunk);
+    PutU32(out, std::uint32_t(length));
+    const std::size_t start = out.size();
+    out.insert(out.end(), {'I', 'D', 'A', 'T'});
+    for (std::size_t left = length; left > 0;) {
+      const TPiece& p = pieces[piece];
+      const std::size_t n = std::min(left, p.size - offset);
+      out.insert(out.end(), p.data + offset, p.data + offset + n);
+      left -= n;
+      offset += n;
+      if (offset == p.size) {
+        ++piece;
+        offset = 0;
+      }
+    }
+    PutU32(out, std::uint32_t(crc32_z(0L, out.data() + start, out.size() - start)));
+    remaining -= length;
+  }
+}
+
 // One row's bytes in PNG order (R, G, B[, A]).
 void RowBytes(const QImage& image, int y, bool alpha, unsigned char* out) {
   const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
@@ -242,8 +275,8 @@ std::vector<unsigned char> EncodePng(const QImage& source, const TPngOptions& op
   for (const Share& s : shares)
     if (s.outOfMemory) NoMemoryFor(image);
   std::vector<unsigned char> out;
-  std::size_t total = 64;
-  for (const Share& s : shares) total += s.size + 12;
+  std::size_t total = 96;
+  for (const Share& s : shares) total += s.size;
   try {
     out.reserve(total);
   } catch (const std::bad_alloc&) {
@@ -272,16 +305,17 @@ std::vector<unsigned char> EncodePng(const QImage& source, const TPngOptions& op
   // The zlib stream: its header, the shares' deflate data in row order, the checksum of
   // all filtered rows.
   static constexpr unsigned char kZlibHeader[] = {0x78, 0x01};
-  PutChunk(out, "IDAT", kZlibHeader, sizeof kZlibHeader);
   uLong adler = adler32(0L, nullptr, 0);
+  std::vector<TPiece> stream = {{kZlibHeader, sizeof kZlibHeader}};
   for (const Share& s : shares) {
     if (!s.ok) return {};
-    PutChunk(out, "IDAT", s.data.get(), s.size);
+    stream.push_back({s.data.get(), s.size});
     adler = adler32_combine(adler, s.adler, z_off_t(s.rawLength));
   }
   std::vector<unsigned char> checksum;
   PutU32(checksum, std::uint32_t(adler));
-  PutChunk(out, "IDAT", checksum.data(), checksum.size());
+  stream.push_back({checksum.data(), checksum.size()});
+  PutStreamChunks(out, stream);
   PutChunk(out, "IEND", nullptr, 0);
   return out;
 }

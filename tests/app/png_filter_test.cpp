@@ -63,19 +63,22 @@ TEST(PngFilter, EveryFilterIsUndoneByTheReader) {
   EXPECT_EQ(Unfilter(4, filtered, nullptr, 3), tiny);
 }
 
-TEST(PngFilter, MapRowsStayUnfilteredAndSmoothRowsTakeAFilter) {
+TEST(PngFilter, MapRowsStayUnfilteredRepeatedDetailTakesUpAndSmoothRowsAFilter) {
+  enum Want { Plain, Up, AnyFilter };
   struct Case {
     const char* name;
     int (*colour)(int x, int y, int ch);
-    bool plain;
+    Want want;
   } cases[] = {
-      {"one colour", [](int, int, int ch) { return 200 + ch; }, true},
+      {"one colour", [](int, int, int ch) { return 200 + ch; }, Plain},
       {"flat areas with edges moving down the rows",
-       [](int x, int y, int ch) { return ((x + y) / 40) % 3 == 0 ? 230 - ch : 90 + 60 * ch; }, true},
-      {"a thin line across flat ground", [](int x, int y, int) { return x == 3 * y + 10 ? 0 : 245; }, true},
-      {"a smooth ramp along the row", [](int x, int y, int ch) { return x * 3 + y + ch; }, false},
+       [](int x, int y, int ch) { return ((x + y) / 40) % 3 == 0 ? 230 - ch : 90 + 60 * ch; }, Plain},
+      {"a thin line across flat ground", [](int x, int y, int) { return x == 3 * y + 10 ? 0 : 245; }, Plain},
+      {"fine detail repeated from the row above",
+       [](int x, int, int ch) { return (x * 37 + ch * 11) % 7 * 30; }, Up},
+      {"a smooth ramp along the row", [](int x, int y, int ch) { return x * 3 + y + ch; }, AnyFilter},
       {"a shaded relief",
-       [](int x, int y, int ch) { return (x * x / 7 + y * 5 + ch * 30 + x * y / 3) & 255; }, false},
+       [](int x, int y, int ch) { return (x * x / 7 + y * 5 + ch * 30 + x * y / 3) & 255; }, AnyFilter},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -89,8 +92,11 @@ TEST(PngFilter, MapRowsStayUnfilteredAndSmoothRowsTakeAFilter) {
       EXPECT_EQ(out[0], static_cast<unsigned char>(chosen));
       const Row filtered(out.begin() + 1, out.end());
       EXPECT_EQ(Unfilter(out[0], filtered, y >= 1 ? &rows[y - 1] : nullptr, 3), rows[y]) << "row " << y;
-      if (y >= 2) {
-        EXPECT_EQ(chosen == TPngFilter::None, c.plain) << "row " << y;
+      if (y < 2) continue;
+      switch (c.want) {
+        case Plain: EXPECT_EQ(chosen, TPngFilter::None) << "row " << y; break;
+        case Up: EXPECT_EQ(chosen, TPngFilter::Up) << "row " << y; break;
+        case AnyFilter: EXPECT_NE(chosen, TPngFilter::None) << "row " << y; break;
       }
     }
   }
