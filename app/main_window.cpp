@@ -363,12 +363,13 @@ void TQXForm::AddMeasureItem() {
 }
 
 void TQXForm::FormCreate(bool splash) {
-  // Not yet on the screen, the window paints its map once, when it is shown at its size
+  // Not yet on the screen, the window paints its maps once, when it is shown at its size
   // with its first area: the whole country that start-up shows, a saved or a requested
   // area would each be painted over before anyone saw them.
   if (splash && !isVisible() && !paintHeld_) {
     paintHeld_ = true;
     mainMapView_->BeginUpdate();
+    mapView2_->BeginUpdate();
   }
   if (splash) aboutBox_->BeginSplash();
   try {
@@ -413,6 +414,8 @@ void TQXForm::FitViewsToWindow() {
   fittedShown_ = true;
   ApplyLayout();
   TMapView& overview = *mapView2_;
+  // The main map first: a paint polls for input and may let the window reach the screen.
+  overview.BeginUpdate();
   overview.SetArea(overview.FullNorthMin, overview.FullEastMin, overview.FullNorthMax, overview.FullEastMax);
   TMapView& main = *mainMapView_;
   if (restoredView_) {
@@ -425,18 +428,20 @@ void TQXForm::FitViewsToWindow() {
   }
   mainMapControl_->ViewChanged();
   ReleaseHeldPaint();
+  overview.EndUpdate();
 }
 
 void TQXForm::ReleaseHeldPaint() {
   if (!paintHeld_) return;
   paintHeld_ = false;
   mainMapView_->EndUpdate();
+  mapView2_->EndUpdate();
 }
 
 void TQXForm::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
   // Loaded before it was shown, the views were fitted to the sizes the hidden window
-  // promised; the shown window is the one that counts.
+  // promised; the shown window is the one that counts, and its first picture the map.
   if (loaded_ && !fittedShown_) FitViewsToWindow();
   // Ready before the user can ask for a print; a window never on a screen (a headless
   // command) makes it only when it prints.

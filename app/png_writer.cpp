@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "app/output_file.h"
+#include "app/png_filter.h"
 
 namespace qx {
 
@@ -27,6 +28,8 @@ namespace {
 constexpr int kMinShareRows = 32;
 // Rows are handed to zlib in batches of about this many bytes.
 constexpr std::size_t kBatchBytes = 64 * 1024;
+// How far back deflate may look for a match.
+constexpr std::size_t kDeflateWindow = 32 * 1024;
 
 void PutU32(std::vector<unsigned char>& out, std::uint32_t v) {
   out.push_back(static_cast<unsigned char>(v >> 24));
@@ -43,6 +46,39 @@ void PutChunk(std::vector<unsigned char>& out, const char type[4], const unsigne
   if (length) out.insert(out.end(), data, data + length);
   const uLong crc = crc32(0L, out.data() + start, uInt(out.size() - start));
   PutU32(out, std::uint32_t(crc));
+}
+
+// Bytes of a stream that lie apart in memory.
+struct TPiece {
+  const unsigned char* data;
+  std::size_t size;
+};
+
+// The picture's zlib stream as IDAT chunks: one, unless it is longer than a chunk may be.
+void PutStreamChunks(std::vector<unsigned char>& out, const std::vector<TPiece>& pieces) {
+  constexpr std::size_t kMostChunk = 0x7FFFFFFF;
+  std::size_t remaining = 0;
+  for (const TPiece& p : pieces) remaining += p.size;
+  std::size_t piece = 0, offset = 0;
+  while (remaining > 0) {
+    const std::size_t length = std::min(remaining, kMostChunk);
+    PutU32(out, std::uint32_t(length));
+    const std::size_t start = out.size();
+    out.insert(out.end(), {'I', 'D', 'A', 'T'});
+    for (std::size_t left = length; left > 0;) {
+      const TPiece& p = pieces[piece];
+      const std::size_t n = std::min(left, p.size - offset);
+      out.insert(out.end(), p.data + offset, p.data + offset + n);
+      left -= n;
+      offset += n;
+      if (offset == p.size) {
+        ++piece;
+        offset = 0;
+      }
+    }
+    PutU32(out, std::uint32_t(crc32_z(0L, out.data() + start, out.size() - start)));
+    remaining -= length;
+  }
 }
 
 // One row's bytes in PNG order (R, G, B[, A]).
@@ -67,19 +103,6 @@ void RowBytes(const QImage& image, int y, bool alpha, unsigned char* out) {
   }
 }
 
-// The filter byte and the row filtered by "Up" (each byte less the one above it): the
-// rows of a map picture repeat the one above them over most of their length, and zlib
-// packs the zeros that leaves about as small as libpng's adaptive choice of filters
-// does, at half the cost of trying the others.
-void FilterUp(const unsigned char* row, const unsigned char* above, std::size_t length, unsigned char* out) {
-  out[0] = 2;
-  if (!above) {
-    std::memcpy(out + 1, row, length);
-    return;
-  }
-  for (std::size_t i = 0; i < length; ++i) out[1 + i] = static_cast<unsigned char>(row[i] - above[i]);
-}
-
 // The rows first..last-1 as raw deflate data ending on a byte boundary; the last share
 // ends the stream.
 struct Share {
@@ -96,8 +119,59 @@ struct Share {
   bool outOfMemory = false;
 };
 
+// The rows of `image` as the stream holds them, each with the filter byte it was given.
+class TRowSource {
+public:
+  TRowSource(const QImage& image, bool alpha)
+      : image_(image),
+        alpha_(alpha),
+        length_(std::size_t(image.width()) * (alpha ? 4u : 3u)),
+        filter_(length_, alpha ? 4 : 3),
+        rows_{std::vector<unsigned char>(length_), std::vector<unsigned char>(length_),
+              std::vector<unsigned char>(length_)} {}
+  std::size_t Length() const { return length_; }
+  // Row y filtered into out (Length() + 1 bytes); rows come in order from `Start(y)`.
+  void Start(int y) {
+    next_ = y;
+    for (int k = 1; k <= 2; ++k)
+      if (y - k >= 0) RowBytes(image_, y - k, alpha_, Row(y - k));
+  }
+  void Next(unsigned char* out) {
+    const int y = next_++;
+    unsigned char* row = Row(y);
+    RowBytes(image_, y, alpha_, row);
+    filter_.Filter(row, y >= 1 ? Row(y - 1) : nullptr, y >= 2 ? Row(y - 2) : nullptr, out);
+  }
+
+private:
+  unsigned char* Row(int y) { return rows_[std::size_t(y % 3)].data(); }
+
+  const QImage& image_;
+  bool alpha_;
+  std::size_t length_;
+  TPngRowFilter filter_;
+  std::vector<unsigned char> rows_[3];
+  int next_ = 0;
+};
+
+// A share that does not start the picture starts deflate on the filtered rows just above
+// it, as the share before ends: its first rows then match what lies above them, as one
+// deflate over the whole picture would have them do.
+bool StartFromRowsAbove(const QImage& image, bool alpha, int first, z_stream& z) {
+  if (first == 0) return true;
+  TRowSource source(image, alpha);
+  const std::size_t stride = source.Length() + 1;
+  const int rows = int(std::min<std::size_t>(std::size_t(first), (kDeflateWindow + stride - 1) / stride));
+  std::vector<unsigned char> above(std::size_t(rows) * stride);
+  source.Start(first - rows);
+  for (int k = 0; k < rows; ++k) source.Next(above.data() + std::size_t(k) * stride);
+  const std::size_t keep = std::min(above.size(), kDeflateWindow);
+  return deflateSetDictionary(&z, above.data() + above.size() - keep, uInt(keep)) == Z_OK;
+}
+
 void CompressRows(const QImage& image, bool alpha, int level, Share& share) {
-  const std::size_t length = std::size_t(image.width()) * (alpha ? 4u : 3u);
+  TRowSource source(image, alpha);
+  const std::size_t length = source.Length();
   const int rows = share.last - share.first;
   share.rawLength = std::size_t(rows) * (length + 1);
   z_stream z{};
@@ -105,24 +179,23 @@ void CompressRows(const QImage& image, bool alpha, int level, Share& share) {
     share.ok = false;
     return;
   }
+  if (!StartFromRowsAbove(image, alpha, share.first, z)) {
+    share.ok = false;
+    deflateEnd(&z);
+    return;
+  }
   const std::size_t room = deflateBound(&z, uLong(share.rawLength)) + 16;
   share.data.reset(new unsigned char[room]);
   z.next_out = share.data.get();
   z.avail_out = uInt(room);
 
-  std::vector<unsigned char> previous(length), current(length);
-  if (share.first > 0) RowBytes(image, share.first - 1, alpha, previous.data());
+  source.Start(share.first);
   const int batchRows = std::max<int>(1, int(kBatchBytes / (length + 1)));
   std::vector<unsigned char> batch(std::size_t(batchRows) * (length + 1));
   uLong adler = adler32(0L, nullptr, 0);
   for (int y = share.first; y < share.last;) {
     const int n = std::min(batchRows, share.last - y);
-    for (int k = 0; k < n; ++k, ++y) {
-      RowBytes(image, y, alpha, current.data());
-      FilterUp(current.data(), y > 0 ? previous.data() : nullptr, length,
-               batch.data() + std::size_t(k) * (length + 1));
-      std::swap(previous, current);
-    }
+    for (int k = 0; k < n; ++k, ++y) source.Next(batch.data() + std::size_t(k) * (length + 1));
     const std::size_t bytes = std::size_t(n) * (length + 1);
     adler = adler32(adler, batch.data(), uInt(bytes));
     z.next_in = batch.data();
@@ -202,8 +275,8 @@ std::vector<unsigned char> EncodePng(const QImage& source, const TPngOptions& op
   for (const Share& s : shares)
     if (s.outOfMemory) NoMemoryFor(image);
   std::vector<unsigned char> out;
-  std::size_t total = 64;
-  for (const Share& s : shares) total += s.size + 12;
+  std::size_t total = 96;
+  for (const Share& s : shares) total += s.size;
   try {
     out.reserve(total);
   } catch (const std::bad_alloc&) {
@@ -232,16 +305,17 @@ std::vector<unsigned char> EncodePng(const QImage& source, const TPngOptions& op
   // The zlib stream: its header, the shares' deflate data in row order, the checksum of
   // all filtered rows.
   static constexpr unsigned char kZlibHeader[] = {0x78, 0x01};
-  PutChunk(out, "IDAT", kZlibHeader, sizeof kZlibHeader);
   uLong adler = adler32(0L, nullptr, 0);
+  std::vector<TPiece> stream = {{kZlibHeader, sizeof kZlibHeader}};
   for (const Share& s : shares) {
     if (!s.ok) return {};
-    PutChunk(out, "IDAT", s.data.get(), s.size);
+    stream.push_back({s.data.get(), s.size});
     adler = adler32_combine(adler, s.adler, z_off_t(s.rawLength));
   }
   std::vector<unsigned char> checksum;
   PutU32(checksum, std::uint32_t(adler));
-  PutChunk(out, "IDAT", checksum.data(), checksum.size());
+  stream.push_back({checksum.data(), checksum.size()});
+  PutStreamChunks(out, stream);
   PutChunk(out, "IEND", nullptr, 0);
   return out;
 }

@@ -1,7 +1,8 @@
 // Writes a picture as a PNG file with its rows compressed on several threads: each share
 // of rows is filtered and deflated on its own and ends on a byte boundary, so that the
-// shares join into the one zlib stream a PNG holds (one IDAT chunk per share). A map
-// picture of flat areas packs about as small as with one deflate over the whole image.
+// shares join into the one zlib stream a PNG holds (in one IDAT chunk). Each share
+// starts deflate on the rows above it and each row takes the filter that pays for it
+// (app/png_filter.h), so the file is about as small as one deflate over the whole image.
 #pragma once
 
 #include <QImage>

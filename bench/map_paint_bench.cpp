@@ -9,7 +9,10 @@
 //    picture and fills the spans of the finished picture; no renderer can do less.
 //  - Window: the same repaint of a view shown in a window (its own views on the same
 //    data), timed to the end of the window's paint, which shows the view's picture: set
-//    against Repaint of the same size and threads, the cost of showing it.
+//    against Repaint of the same size and threads, the cost of showing it. Present: that
+//    window's paint alone, the finished picture shown again without a repaint.
+// Repaint, Window and Baseline count the CPU milliseconds of the whole process (every
+// thread) per repetition, cpu_ms: what two cores cannot hide.
 // Sizes 1280x800 and 3840x2160, the whole country and a view of a sixteenth of its area,
 // and the view's paint threads 1, 2, 4, 8 and all cores. Run with repetitions on a
 // shared machine and read the medians.
@@ -32,6 +35,8 @@
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include <time.h>
 
 #include "app/startup.h"
 #include "classifier/classify.h"
@@ -428,6 +433,24 @@ long DifferingPixels(const QImage& a, const QImage& b) {
 
 // ---------------------------------------------------------------- cases
 
+// CPU milliseconds of every thread of this process so far.
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Counts the process's CPU over a benchmark's timed loop, per iteration.
+struct CpuCounter {
+  benchmark::State& state;
+  double start = ProcessCpuMs();
+  explicit CpuCounter(benchmark::State& s) : state(s) {}
+  ~CpuCounter() {
+    if (state.iterations() > 0)
+      state.counters["cpu_ms"] = (ProcessCpuMs() - start) / double(state.iterations());
+  }
+};
+
 void Repaint(benchmark::State& state, int size, bool zoomed, int threads) {
   Demo& d = TheDemo();
   d.Show(size, zoomed);
@@ -435,7 +458,10 @@ void Repaint(benchmark::State& state, int size, bool zoomed, int threads) {
   d.main.SetPaintThreads(threads);
   d.main.Redraw();
   const long diff = DifferingPixels(reference, d.main.Surface().Image());
-  for (auto _ : state) d.main.Redraw();
+  {
+    CpuCounter cpu(state);
+    for (auto _ : state) d.main.Redraw();
+  }
   state.counters["diff_px"] = double(diff);
   state.counters["threads"] =
       threads == 0 ? std::min(QThread::idealThreadCount(), qx::TBandPainter::kMostUsefulThreads) : threads;
@@ -467,11 +493,26 @@ void WindowRepaint(benchmark::State& state, int size) {
   w.main.Redraw();
   w.shown->repaint();
   const long diff = DifferingPixels(reference, w.main.Surface().Image());
-  for (auto _ : state) {
-    w.main.Redraw();
-    w.shown->repaint();
+  {
+    CpuCounter cpu(state);
+    for (auto _ : state) {
+      w.main.Redraw();
+      w.shown->repaint();
+    }
   }
   state.counters["diff_px"] = double(diff);
+}
+
+// The window's paint of a finished picture: what showing it costs beyond painting it.
+void WindowPresent(benchmark::State& state, int size) {
+  Demo& d = TheDemo();
+  Window w(d, size);
+  w.main.Redraw();
+  w.shown->repaint();
+  {
+    CpuCounter cpu(state);
+    for (auto _ : state) w.shown->repaint();
+  }
 }
 
 void Baseline(benchmark::State& state, int size, bool zoomed) {
@@ -482,9 +523,12 @@ void Baseline(benchmark::State& state, int size, bool zoomed) {
   QImage image(reference.size(), QImage::Format_RGB32);
   long vertices = raw.Paint(image);
   const long diff = DifferingPixels(reference, image);
-  for (auto _ : state) {
-    vertices = raw.Paint(image);
-    benchmark::DoNotOptimize(image.constBits());
+  {
+    CpuCounter cpu(state);
+    for (auto _ : state) {
+      vertices = raw.Paint(image);
+      benchmark::DoNotOptimize(image.constBits());
+    }
   }
   state.counters["diff_px"] = double(diff);
   state.counters["vertices"] = double(vertices);
@@ -599,6 +643,11 @@ void RegisterAll() {
     }
     benchmark::RegisterBenchmark(("Window/" + px + "/full/threads:default").c_str(),
                                  [=](benchmark::State& s) { WindowRepaint(s, size); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->ComputeStatistics("min", Fastest);
+    benchmark::RegisterBenchmark(("Present/" + px + "/full").c_str(),
+                                 [=](benchmark::State& s) { WindowPresent(s, size); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->ComputeStatistics("min", Fastest);

@@ -1,17 +1,19 @@
 // What a user of the viewer waits for, in wall time, each against a baseline doing the
 // same work:
 //  - PngEncode: writing the demo country's picture as PNG, the viewer's encoder against
-//    Qt's (libpng and zlib at the level the viewer used with Qt). Both encode the same
-//    image to memory; bytes and the ratio of the sizes are counters.
+//    Qt's (libpng and zlib at the level the viewer used with Qt) and plain libpng on one
+//    thread at the viewer's zlib level, with no row filters and with libpng's own choice.
+//    All encode the same image to memory; bytes and the ratios of the sizes are counters.
 //  - ColdZoom: the control's zoom commands from the whole country to the closest view
-//    and back in a 1280x800 view, each step's paint the first at its scale. Every
+//    and back in a 1280x800 and a 3840x2160 view, each step's paint the first at its scale. Every
 //    repetition runs in a fresh process, so that no font, glyph or pattern of a scale is
 //    left from before; the baseline side is the same viewer with every caption size's
 //    font matched by the system (fontconfig) as Qt does for a new QFont. Reports the
-//    median step and the worst step.
+//    median step and the worst step (median and worst over the repetitions).
 //  - StartToPaint: a fresh process, prepared as qxview's main() prepares Qt and started
 //    as qxview starts with its window on the demo (offscreen platform, the main view
-//    1280x800), from the process start to the first finished paint of the main view;
+//    1280x800), from the process start to the map on screen: the first present of a
+//    finished paint of the main view, as the view itself records it (FirstShown);
 //    the floor beside it: the same process showing and painting an empty window of the
 //    same size instead.
 //  - HeadlessRender: `qxview --size WxH --render` less the same run at 8x8, the part a
@@ -31,6 +33,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -65,6 +68,9 @@
 #include <QTranslator>
 #include <QWidget>
 
+#ifdef QX_HAS_LIBPNG
+#include <png.h>
+#endif
 #include <time.h>
 
 namespace {
@@ -156,6 +162,44 @@ void PngQt(benchmark::State& state, int size) {
   state.counters["bytes"] = double(bytes);
 }
 
+#ifdef QX_HAS_LIBPNG
+// libpng on one thread, RGB rows at zlib `level`; `filters` as png_set_filter takes them,
+// or negative for libpng's own choice.
+std::size_t LibPng(const QImage& source, int level, int filters) {
+  const QImage image = source.convertToFormat(QImage::Format_RGB888);
+  std::vector<unsigned char> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return 0;
+  }
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        auto* bytes = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(p));
+        bytes->insert(bytes->end(), data, data + n);
+      },
+      [](png_structp) {});
+  png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, level);
+  if (filters >= 0) png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
+  png_write_info(png, info);
+  for (int y = 0; y < image.height(); ++y) png_write_row(png, image.constScanLine(y));
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out.size();
+}
+
+void PngLib(benchmark::State& state, int size, int filters) {
+  const QImage& image = Picture(size);
+  std::size_t bytes = 0;
+  for (auto _ : state) bytes = LibPng(image, qx::TPngOptions{}.Level, filters);
+  state.counters["bytes"] = double(bytes);
+}
+#endif
+
 #ifdef QX_HAS_PNG_WRITER
 void PngOurs(benchmark::State& state, int size, int threads) {
   const QImage& image = Picture(size);
@@ -173,6 +217,11 @@ void PngOurs(benchmark::State& state, int size, int threads) {
   for (auto _ : state) bytes = qx::EncodePng(image, options).size();
   state.counters["bytes"] = double(bytes);
   state.counters["size_vs_qt"] = double(bytes) / qtBytes;
+#ifdef QX_HAS_LIBPNG
+  state.counters["size_vs_libpng_unfiltered"] =
+      double(bytes) / double(LibPng(image, options.Level, PNG_FILTER_NONE));
+  state.counters["size_vs_libpng_own_filters"] = double(bytes) / double(LibPng(image, options.Level, -1));
+#endif
   state.counters["same_pixels"] = same ? 1 : 0;
 }
 
@@ -264,7 +313,7 @@ double MonotonicMs() {
 
 // In a fresh process: the demo at 1280x800, then the zoom commands in to the closest view
 // and out again; prints each step's milliseconds on one line.
-int ColdZoomChild(const std::string& folder, bool faces, int threads) {
+int ColdZoomChild(const std::string& folder, bool faces, int threads, int size) {
 #ifdef QX_HAS_FONT_FACES
   qx::TFontFaces::SetEnabled(faces);
 #else
@@ -273,7 +322,7 @@ int ColdZoomChild(const std::string& folder, bool faces, int threads) {
   qx::TStartup startup(qx::TStartupOptions{folder + "/", false});
   qx::TMapView main, overview;
   main.ViewLimit = 7500;
-  main.SetSize(kSizes[0].w, kSizes[0].h);
+  main.SetSize(kSizes[size].w, kSizes[size].h);
   overview.SetSize(128, 101);
   main.SetPaintThreads(threads);
   startup.Run(main, overview);
@@ -299,15 +348,17 @@ int ColdZoomChild(const std::string& folder, bool faces, int threads) {
   return 0;
 }
 
-void ColdZoom(benchmark::State& state, bool extract, bool faces, int threads) {
+void ColdZoom(benchmark::State& state, bool extract, bool faces, int threads, int size) {
   const QString self = QCoreApplication::applicationFilePath();
   const std::string folder = extract ? ExtractFolder() : Folder().string();
   if (folder.empty()) {
     state.SkipWithError("no extract");
     return;
   }
-  const QStringList args = {"--child-cold-zoom", QString::fromStdString(folder), faces ? "faces" : "match",
-                            QString::number(threads)};
+  QStringList args = {"--child-cold-zoom", QString::fromStdString(folder), faces ? "faces" : "match",
+                      QString::number(threads)};
+  // A build of before 4K sequences knows only the 1280x800 one: it is not asked for 4K.
+  if (size != 0) args.append(QString::number(size));
   // The same sequence by another build of this benchmark, interleaved (before a change).
   const QString before = qEnvironmentVariable("USER_WAIT_BEFORE");
   auto sequence = [&](const QString& program, std::vector<double>& medians, std::vector<double>& worst) {
@@ -329,11 +380,12 @@ void ColdZoom(benchmark::State& state, bool extract, bool faces, int threads) {
       state.SkipWithError("the zoom sequence failed");
       return;
     }
-    if (!before.isEmpty()) sequence(before, beforeMedians, beforeWorst);
+    if (!before.isEmpty() && size == 0) sequence(before, beforeMedians, beforeWorst);
     state.SetIterationTime(medians.back() / 1e3);
   }
   state.counters["median_step_ms"] = Median(medians);
   state.counters["worst_step_ms"] = Median(worst);
+  state.counters["worst_step_of_all_ms"] = *std::max_element(worst.begin(), worst.end());
   state.counters["steps"] = steps;
   if (!beforeMedians.empty()) {
     state.counters["before_median_step_ms"] = Median(beforeMedians);
@@ -345,7 +397,8 @@ void ColdZoom(benchmark::State& state, bool extract, bool faces, int threads) {
 
 // In a fresh process, as qxview starts on the demo with its window: prints the monotonic
 // milliseconds at which the main view's first paint has reached the window. With
-// `bare`, only Qt's start and one paint of an empty window of the same size.
+// `bare`, only Qt's start and one paint of an empty window of the same size, and then
+// the milliseconds of one paint of the map at the main view's size.
 int StartChild(const std::string& folder, bool bare) {
   // As the viewer's main() prepares Qt.
   QCoreApplication::setOrganizationName(QStringLiteral("qxview"));
@@ -363,6 +416,17 @@ int StartChild(const std::string& folder, bool bare) {
     while (!w.isVisible()) QCoreApplication::processEvents();
     w.repaint();
     std::printf("%.3f\n", MonotonicMs());
+    // Then, in the same process, one paint of the loaded map at the main view's size:
+    // the floor of a start to the map is this window's start and that paint.
+    qx::TStartup startup(qx::TStartupOptions{folder + "/", false});
+    qx::TMapView main, overview;
+    main.ViewLimit = 7500;
+    main.SetSize(kSizes[0].w, kSizes[0].h);
+    overview.SetSize(128, 101);
+    startup.Run(main, overview);
+    const double t = MonotonicMs();
+    main.Redraw();
+    std::printf("%.3f\n", MonotonicMs() - t);
     return 0;
   }
   qx::TCommandLine line;
@@ -375,8 +439,12 @@ int StartChild(const std::string& folder, bool bare) {
       auto* form = qobject_cast<qx::TQXForm*>(w);
       if (!form || !form->isVisible()) continue;
       qx::TSurfaceWidget* view = form->MainMapView().Widget();
-      if (!view || view->Surface().HasInvalid() || view->IsPainting()) continue;
-      std::printf("%.3f\n", MonotonicMs());
+      // The window's own moment: the first present of a finished paint of the map.
+      if (!view || !view->FirstShown()) continue;
+      const double shown =
+          std::chrono::duration<double, std::milli>(view->FirstShown()->time_since_epoch()).count();
+      std::printf("%.3f\n", shown);
+      if (getenv("QX_FIRST_PNG")) view->Surface().Image().save(getenv("QX_FIRST_PNG"));
       std::fflush(stdout);
       std::_Exit(0);
     }
@@ -395,25 +463,33 @@ void StartToPaint(benchmark::State& state, bool bare) {
   env.insert("XDG_CONFIG_HOME", home);
   env.insert("HOME", home);
   const QString before = qEnvironmentVariable("USER_WAIT_BEFORE");
-  auto start = [&](const QString& program) {
+  // The milliseconds to the window's moment; `paint` takes the one paint a bare child
+  // times after it.
+  auto start = [&](const QString& program, double* paint) {
     QByteArray out;
     const double started = MonotonicMs();
     if (TimedRun(program, args, env, &out) < 0) return -1.0;
-    return out.trimmed().toDouble() - started;
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    if (paint && lines.size() > 1) *paint = lines[1].toDouble();
+    return lines[0].toDouble() - started;
   };
-  std::vector<double> times, beforeTimes;
+  std::vector<double> times, beforeTimes, paints;
   for (auto _ : state) {
-    const double ms = start(self);
+    double paint = -1;
+    const double ms = start(self, &paint);
     if (ms < 0) {
       state.SkipWithError("the start failed");
       return;
     }
     times.push_back(ms);
+    if (paint >= 0) paints.push_back(ms + paint);
     if (!before.isEmpty())
-      if (const double b = start(before); b >= 0) beforeTimes.push_back(b);
+      if (const double b = start(before, nullptr); b >= 0) beforeTimes.push_back(b);
     state.SetIterationTime(ms / 1e3);
   }
   state.counters["median_ms"] = Median(times);
+  state.counters["worst_ms"] = *std::max_element(times.begin(), times.end());
+  if (!paints.empty()) state.counters["window_and_one_map_paint_ms"] = Median(paints);
   if (!beforeTimes.empty()) state.counters["before_median_ms"] = Median(beforeTimes);
 }
 
@@ -426,6 +502,15 @@ void RegisterAll() {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->ComputeStatistics("min", Fastest);
+#ifdef QX_HAS_LIBPNG
+    for (int filters : {PNG_FILTER_NONE, -1})
+      benchmark::RegisterBenchmark(
+          ("PngEncode/" + px + "/libpng/" + (filters < 0 ? "own_filters" : "unfiltered")).c_str(),
+          [=](benchmark::State& s) { PngLib(s, size, filters); })
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->ComputeStatistics("min", Fastest);
+#endif
     std::vector<int> sweep = {1, 2};
     if (all > 2) sweep.push_back(0);
 #ifdef QX_HAS_PNG_WRITER
@@ -445,16 +530,20 @@ void RegisterAll() {
   }
   for (bool extract : {false, true}) {
     if (extract && qEnvironmentVariable("QX_EXTRACT").isEmpty()) continue;
-    for (int t : {0, 1})
-      for (bool faces : {true, false})
-        benchmark::RegisterBenchmark(
-            ("ColdZoom/" + std::string(extract ? "extract" : "demo") + "/1280x800/" +
-             (faces ? "faces" : "match_every_size") + "/threads:" + (t == 0 ? "default" : "1"))
-                .c_str(),
-            [=](benchmark::State& s) { ColdZoom(s, extract, faces, t); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations(5);
+    for (int size = 0; size < 2; ++size)
+      for (int t : {0, 1})
+        for (bool faces : {true, false}) {
+          // At 4K only the viewer as it runs (its faces, its threads).
+          if (size == 1 && (t == 1 || !faces)) continue;
+          benchmark::RegisterBenchmark(
+              ("ColdZoom/" + std::string(extract ? "extract" : "demo") + "/" + SizeName(size) + "/" +
+               (faces ? "faces" : "match_every_size") + "/threads:" + (t == 0 ? "default" : "1"))
+                  .c_str(),
+              [=](benchmark::State& s) { ColdZoom(s, extract, faces, t, size); })
+              ->Unit(benchmark::kMillisecond)
+              ->UseManualTime()
+              ->Iterations(5);
+        }
   }
   for (bool bare : {false, true})
     benchmark::RegisterBenchmark(
@@ -470,9 +559,10 @@ void RegisterAll() {
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "--child-cold-zoom" && argc == 5) {
+  if (mode == "--child-cold-zoom" && (argc == 5 || argc == 6)) {
     QApplication app(argc, argv);
-    return ColdZoomChild(argv[2], std::string(argv[3]) == "faces", std::atoi(argv[4]));
+    const int size = argc == 6 ? std::clamp(std::atoi(argv[5]), 0, 1) : 0;
+    return ColdZoomChild(argv[2], std::string(argv[3]) == "faces", std::atoi(argv[4]), size);
   }
   if (mode == "--child-start" && argc == 4) {
     int qtArgc = 1;

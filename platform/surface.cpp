@@ -305,6 +305,7 @@ void TSurfaceWidget::RunPaint() {
   const TRect clip = surface_.TakeInvalid(true);
   canvas.SetOrigin(0, 0);
   canvas.SetClipRect(clip);
+  pictureDrawn_ = false;
   try {
     TInputHold hold(window());
     if (OnPaint) OnPaint(canvas, clip);
@@ -316,6 +317,7 @@ void TSurfaceWidget::RunPaint() {
   }
   canvas.ResetClip();
   painting_ = false;
+  painted_ = painted_ || pictureDrawn_;
   update(ToWidget(clip));
   ApplyPendingResize();
 }
@@ -407,6 +409,9 @@ void TSurfaceWidget::paintEvent(QPaintEvent* e) {
   if (Ratio() != ratio) {
     resizePending_ = true;
     SchedulePaint();
+  } else if (!firstShown_ && painted_ && !surface_.HasInvalid() && !surface_.Image().isNull() &&
+             e->region().contains(rect())) {
+    firstShown_ = std::chrono::steady_clock::now();
   }
 }
 

@@ -16,7 +16,9 @@
 #include <QSize>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QKeyEvent;
@@ -143,6 +145,13 @@ public:
   // Shows the surface at the next screen update (after drawing outside a paint).
   void Present();
   bool IsPainting() const { return painting_; }
+  // Said by the paint handler when the picture it draws holds what the owner shows (a map
+  // view with a map to draw, not one still waiting for its data).
+  void MarkPictureDrawn() { pictureDrawn_ = true; }
+  // When a finished paint that drew the owner's picture (MarkPictureDrawn) was first shown
+  // whole (the end of the paintEvent that showed it, on the monotonic clock): the moment
+  // a user sees the map. Empty until then.
+  std::optional<std::chrono::steady_clock::time_point> FirstShown() const { return firstShown_; }
 
 protected:
   bool event(QEvent* e) override;
@@ -166,6 +175,9 @@ private:
   bool paintQueued_ = false;
   bool painting_ = false;
   bool resizePending_ = false;
+  bool pictureDrawn_ = false;  // said during the paint that runs
+  bool painted_ = false;       // a paint that drew the owner's picture has finished
+  std::optional<std::chrono::steady_clock::time_point> firstShown_;
 };
 
 // What is said when there is no memory for a picture of `size` device pixels.

@@ -128,7 +128,12 @@ void TCustomMapView::ResizeWidget(QSize size) {
 }
 
 void TCustomMapView::HookWidget(TSurfaceWidget& w) {
-  w.OnPaint = [this](TCanvas& canvas, const TRect&) { RunPaint(canvas, true); };
+  w.OnPaint = [this, &w](TCanvas& canvas, const TRect&) {
+    RunPaint(canvas, true);
+    // A view still without its data, or a paint stopped by Escape, has shown nobody the
+    // map yet.
+    if (HasMapToDraw() && (ViewState & vsPainting) != 0) w.MarkPictureDrawn();
+  };
   w.OnResized = [this](QSize size) { Resized(size.width(), size.height()); };
   w.OnMousePress = [this](QMouseEvent& e) {
     const TMouseInput in = MouseInputOf(e, widget_.data());
@@ -306,15 +311,18 @@ void TCustomMapView::PaintWindow(TCanvas& canvas) {
   const TRect clip = canvas.ClipBox();
   if (OnBeforePaint) OnBeforePaint();
   try {
-    if (Scale >= kMinDrawScale && NorthExtent != 0 && EastExtent != 0 && MapContainer &&
-        MapContainer->MapCount() > 0)
-      RunRenderJob(canvas, clip);
+    if (HasMapToDraw()) RunRenderJob(canvas, clip);
   } catch (...) {
     // The linked controls learn that the paint is over whatever ended it.
     if (OnAfterPaint) OnAfterPaint();
     throw;
   }
   if (OnAfterPaint) OnAfterPaint();
+}
+
+bool TCustomMapView::HasMapToDraw() const {
+  return Scale >= kMinDrawScale && NorthExtent != 0 && EastExtent != 0 && MapContainer &&
+         MapContainer->MapCount() > 0;
 }
 
 void TCustomMapView::RunRenderJob(TCanvas& canvas, const TRect& clip) {

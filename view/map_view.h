@@ -160,6 +160,8 @@ protected:
   virtual void Resized(int width, int height);
 
 private:
+  // A scale and a map to paint at it: a view before its data draws only its background.
+  bool HasMapToDraw() const;
   // Hands the paint of the sheets meeting clip to a render job.
   void RunRenderJob(TCanvas& canvas, const TRect& clip);
   void RunPaint(TCanvas& canvas, bool fromWindow);

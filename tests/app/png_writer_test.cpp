@@ -37,6 +37,16 @@ QImage Picture(int w, int h, QImage::Format format) {
   return image;
 }
 
+// A picture that changes smoothly everywhere, like a shaded relief: its rows take the
+// difference filters, each share's first rows among them.
+QImage Relief(int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      image.setPixel(x, y, qRgb((x * x / 9 + y * 3) & 255, (x + y * y / 5) & 255, (x * y / 7) & 255));
+  return image;
+}
+
 QImage Decode(const std::vector<unsigned char>& png) {
   QImage back;
   back.loadFromData(png.data(), int(png.size()), "PNG");
@@ -57,11 +67,12 @@ TEST(PngWriter, DecodesToTheSamePixelsWhateverTheSizeAndTheThreads) {
       {129, 200, QImage::Format_ARGB32, 3},              // alpha kept
       {64, 96, QImage::Format_ARGB32_Premultiplied, 2},  // converted before writing
       {50, 70, QImage::Format_RGB16, 2},                 // another depth, converted
+      {300, 400, QImage::Format_Invalid, 7},             // smooth: filtered rows in every share
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " format " << c.format << " threads "
                                     << c.threads);
-    const QImage image = Picture(c.w, c.h, c.format);
+    const QImage image = c.format == QImage::Format_Invalid ? Relief(c.w, c.h) : Picture(c.w, c.h, c.format);
     TPngOptions options;
     options.Threads = c.threads;
     const QImage back = Decode(EncodePng(image, options));

@@ -318,5 +318,39 @@ TEST(SurfaceWindowTest, TheWindowShowsThePictureOnlyWhereTheWidgetIsSeen) {
   }
 }
 
+// The moment a user first sees the owner's picture: not while the owner's paints say they
+// drew nothing of it yet, not before such a paint has been shown whole, and not moved by
+// the paints after it.
+TEST(SurfaceWindowTest, FirstShownIsTheFirstPresentOfAFinishedPaint) {
+  test::App();
+  QWidget top;
+  top.resize(60, 40);
+  TSurfaceWidget widget(&top);
+  widget.setGeometry(0, 0, 60, 40);
+  int paints = 0;
+  bool ready = false;
+  widget.OnPaint = [&](TCanvas& canvas, const TRect&) {
+    ++paints;
+    canvas.SetBrushColor(RGB(200, 0, 0));
+    canvas.FillRect({0, 0, 60, 40});
+    if (ready) widget.MarkPictureDrawn();
+  };
+  EXPECT_FALSE(widget.FirstShown());
+  top.show();
+  Drain();
+  ASSERT_GE(paints, 1);
+  EXPECT_FALSE(widget.FirstShown()) << "painted and shown, but not the picture";
+  ready = true;
+  widget.Invalidate({0, 0, 10, 10});
+  EXPECT_FALSE(widget.FirstShown()) << "queued, neither painted nor shown";
+  Drain();
+  ASSERT_TRUE(widget.FirstShown());
+  const auto first = *widget.FirstShown();
+  widget.Repaint();
+  widget.repaint();
+  Drain();
+  EXPECT_EQ(*widget.FirstShown(), first);
+}
+
 }  // namespace
 }  // namespace qx
