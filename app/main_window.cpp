@@ -826,42 +826,6 @@ bool TQXForm::InThisWindow(QObject* o) const {
   return o && o->isWidgetType() && static_cast<QWidget*>(o)->window() == this;
 }
 
-namespace {
-
-bool IsTextField(const QWidget* w) {
-  return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
-         qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
-}
-
-// A key a text field acts on itself: moving the cursor, selecting, deleting, the
-// clipboard and undo, and typed text.
-bool IsEditingKey(const QKeyEvent& e) {
-  switch (e.key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Backspace:
-    case Qt::Key_Delete:
-    case Qt::Key_Insert: return true;
-    default: break;
-  }
-  for (QKeySequence::StandardKey k :
-       {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste,
-        QKeySequence::Undo, QKeySequence::Redo, QKeySequence::Deselect, QKeySequence::DeleteStartOfWord,
-        QKeySequence::DeleteEndOfWord, QKeySequence::DeleteCompleteLine})
-    if (e.matches(k)) return true;
-  if (e.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
-  const QString text = e.text();
-  return !text.isEmpty() && text.at(0).isPrint();
-}
-
-}  // namespace
-
 bool TQXForm::eventFilter(QObject* watched, QEvent* e) {
   // The user takes the map over: a resize now keeps the scale and the corner as always.
   if (restoredView_ && InThisWindow(watched) &&

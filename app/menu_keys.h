@@ -12,10 +12,17 @@
 #include <QString>
 
 class QAction;
+class QKeyEvent;
 class QMenuBar;
 class QWidget;
 
 namespace qx {
+
+// Whether w edits text (a line or text field, a spin box), and whether e is a key such a
+// field acts on itself: moving the cursor, selecting, deleting, the clipboard and undo,
+// and typed text. A menu shortcut on such a key must not take it from the field.
+bool IsTextField(const QWidget* w);
+bool IsEditingKey(const QKeyEvent& e);
 
 // The underlined letter of a menu text ("&Файл" gives 'ф'), lower case; a null QChar
 // when the text has none ("&&" is a plain '&').
