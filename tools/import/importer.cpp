@@ -10,6 +10,7 @@
 #include "tools/import/layout.h"
 #include "tools/import/output.h"
 #include "tools/import/projection.h"
+#include "tools/import/scratch_dir.h"
 #include "tools/import/shape.h"
 #include "tools/import/source_reader.h"
 
@@ -72,7 +73,8 @@ ImportSummary RunImport(const ImportOptions& o) {
   OutputDir out(o.outDir);
 
   auto t = Clock::now();
-  SourceReader reader(style, out.Temp());
+  const ScratchDir scratch(out.Temp());
+  SourceReader reader(style, scratch.Path());
   std::vector<Feature> features;
   for (const std::string& src : o.sources) reader.Read(src, features, progress);
   s.read = reader.Stats();

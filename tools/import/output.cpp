@@ -122,7 +122,10 @@ void OutputDir::Commit() {
   const OutdirState state = CheckOutdir(out_);
   if (state != OutdirState::New) {
     const auto own = DataSetFolders();
-    KeepEntries(out_, temp_, {own.begin(), own.end()});
+    std::vector<std::string> skip(own.begin(), own.end());
+    // Earlier versions left the OSM driver's configuration in the set: not kept.
+    skip.insert(skip.end(), {"osmconf.ini", "osmconf-ways.ini"});
+    KeepEntries(out_, temp_, skip);
     // The folder keeps its permissions too.
     struct stat st {};
     if (::stat(out_.c_str(), &st) == 0) ::chmod(temp_.c_str(), st.st_mode & 07777);
@@ -255,10 +258,6 @@ int WriteDataSet(const OutputDir& out, const std::string& name, const Grid& grid
   const CityIndexData city = BuildCityIndex(main, indexes);
   WriteCityIndex(base, city.first, city.entries, city.names);
   WriteClassifier(out.Temp() + "/" + kClassifierBase, plan.Data());
-  // The OSM driver's configuration (written by the reader) is no part of the data set.
-  std::error_code ec;
-  fs::remove(out.Temp() + "/osmconf.ini", ec);
-  fs::remove(out.Temp() + "/osmconf-ways.ini", ec);
   // The last point at which Ctrl+C still leaves OUTDIR as it was.
   progress.End((long long)(main.objects.size() + overview.objects.size()));
   return int(city.names.size()) - 1;

@@ -1,0 +1,447 @@
+// OpenStreetMap PBF files read with libosmium: its reader unpacks the blocks on every
+// core, the node locations go to a file (an unnamed one in the scratch folder, gone when
+// the import ends however it ends), and its area assembler makes the multipolygons. The
+// features are those GDAL's OSM driver gives for the layers points, lines and
+// multipolygons, with the same fields (osm_id, osm_way_id, the style's tags, other_tags),
+// so that the style's conditions select the same of them.
+#include <fcntl.h>
+#include <ogr_feature.h>
+#include <ogr_geometry.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <memory>
+// libosmium's tag builder trips GCC's string overread check when inlined here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#include <osmium/area/assembler_legacy.hpp>
+#include <osmium/area/multipolygon_manager.hpp>
+#include <osmium/handler.hpp>
+#include <osmium/handler/node_locations_for_ways.hpp>
+#include <osmium/index/map/sparse_file_array.hpp>
+#include <osmium/io/pbf_input.hpp>
+#include <osmium/visitor.hpp>
+#pragma GCC diagnostic pop
+#include <sys/stat.h>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "tools/import/layer_plan.h"
+#include "tools/import/parallel.h"
+#include "tools/import/source_reader.h"
+
+namespace qx::import {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+enum OsmLayer { kPoints, kLines, kAreas, kOsmLayers };
+const char* const kLayerNames[kOsmLayers] = {"points", "lines", "multipolygons"};
+
+// Tags no layer reports, as the OSM driver's configuration says.
+bool Ignored(const char* key) {
+  static const char* const kIgnored[] = {"created_by", "converted_by", "source", "time",
+                                         "note",       "todo",         "fixme",  "FIXME"};
+  return std::any_of(std::begin(kIgnored), std::end(kIgnored),
+                     [key](const char* k) { return std::strcmp(k, key) == 0; });
+}
+
+bool Significant(const osmium::TagList& tags) {
+  return std::any_of(tags.begin(), tags.end(), [](const osmium::Tag& t) { return !Ignored(t.key()); });
+}
+
+// One layer's fields, as the OSM driver lays them out: the ids, the style's tags, the rest.
+class LayerFields {
+public:
+  LayerFields(OsmLayer layer, const std::vector<std::string>& tags)
+      : defn_(new OGRFeatureDefn(kLayerNames[layer])) {
+    defn_->Reference();
+    defn_->SetGeomType(layer == kPoints ? wkbPoint : layer == kLines ? wkbLineString : wkbMultiPolygon);
+    add("osm_id");
+    if (layer == kAreas) wayId_ = add("osm_way_id");
+    for (const std::string& t : tags)
+      if (t != "osm_id" && t != "osm_way_id" && t != "other_tags" && !index_.count(t))
+        index_[t] = add(t.c_str());
+    other_ = add("other_tags");
+  }
+  ~LayerFields() { defn_->Release(); }
+  LayerFields(const LayerFields&) = delete;
+  LayerFields& operator=(const LayerFields&) = delete;
+
+  OGRFeatureDefn* Defn() const { return defn_; }
+
+  // Fills f with the object's id and tags: the style's into their fields, the rest
+  // into other_tags as "key"=>"value", with \" and \\ escaped.
+  void Fill(OGRFeature& f, const osmium::TagList& tags, std::int64_t id, bool fromWay) const {
+    const std::string ids = std::to_string(id);
+    f.SetField(fromWay ? wayId_ : 0, ids.c_str());
+    std::string other;
+    for (const osmium::Tag& t : tags) {
+      if (Ignored(t.key())) continue;
+      const auto it = index_.find(t.key());
+      if (it != index_.end()) {
+        f.SetField(it->second, t.value());
+        continue;
+      }
+      if (!other.empty()) other += ',';
+      Quote(other, t.key());
+      other += "=>";
+      Quote(other, t.value());
+    }
+    if (!other.empty()) f.SetField(other_, other.c_str());
+  }
+
+private:
+  int add(const char* name) {
+    OGRFieldDefn field(name, OFTString);
+    defn_->AddFieldDefn(&field);
+    return defn_->GetFieldCount() - 1;
+  }
+  static void Quote(std::string& into, const char* s) {
+    into += '"';
+    for (; *s; ++s) {
+      if (*s == '"' || *s == '\\') into += '\\';
+      into += *s;
+    }
+    into += '"';
+  }
+
+  OGRFeatureDefn* defn_;
+  std::unordered_map<std::string, int> index_;
+  int wayId_ = 0, other_ = 0;
+};
+
+// The style's closed_ways_are_polygons: keys, or key=value pairs.
+class ClosedWayRule {
+public:
+  explicit ClosedWayRule(const std::vector<std::string>& entries) {
+    for (const std::string& e : entries) {
+      const auto eq = e.find('=');
+      if (eq == std::string::npos)
+        keys_.insert(e);
+      else
+        pairs_.insert(e);
+    }
+  }
+  // area=no keeps a closed way a line, area=yes makes it an area, else the style's tags do.
+  bool Area(const osmium::Way& w) const {
+    if (!w.is_closed()) return false;
+    const char* area = w.tags().get_value_by_key("area");
+    if (area && std::strcmp(area, "no") == 0) return false;
+    if (area && std::strcmp(area, "yes") == 0) return true;
+    for (const osmium::Tag& t : w.tags()) {
+      if (keys_.count(t.key())) return true;
+      if (!pairs_.empty() && pairs_.count(std::string(t.key()) + "=" + t.value())) return true;
+    }
+    return false;
+  }
+
+private:
+  std::unordered_set<std::string> keys_, pairs_;
+};
+
+// Relations that carry no tag but their type: their tags are on the outer ways, which the
+// assembled area takes over, so those ways are no areas of their own.
+class OldStyleOuters : public osmium::handler::Handler {
+public:
+  void relation(const osmium::Relation& r) {
+    const char* type = r.tags().get_value_by_key("type");
+    if (!type || std::strcmp(type, "multipolygon") != 0) return;
+    for (const osmium::Tag& t : r.tags())
+      if (std::strcmp(t.key(), "type") != 0 && !Ignored(t.key())) return;
+    for (const osmium::RelationMember& m : r.members())
+      if (m.type() == osmium::item_type::way && (std::strcmp(m.role(), "outer") == 0 || !*m.role()))
+        ways_.insert(m.ref());
+  }
+  bool Holds(osmium::object_id_type way) const { return ways_.count(way) != 0; }
+
+private:
+  std::unordered_set<osmium::object_id_type> ways_;
+};
+
+// The shape as GDAL's OSM driver gives it (a point, a line string, a multipolygon), for
+// conditions that measure the geometry (OGR_GEOM_AREA and the like).
+std::unique_ptr<OGRGeometry> ToOgr(const Shape& s) {
+  auto ring = [](const Path& p, OGRSimpleCurve& into) {
+    into.setNumPoints(int(p.size()), FALSE);
+    for (std::size_t i = 0; i < p.size(); ++i) into.setPoint(int(i), p[i].x, p[i].y);
+  };
+  if (!s.points.empty()) return std::make_unique<OGRPoint>(s.points[0].x, s.points[0].y);
+  if (!s.lines.empty()) {
+    auto l = std::make_unique<OGRLineString>();
+    ring(s.lines[0], *l);
+    return l;
+  }
+  auto m = std::make_unique<OGRMultiPolygon>();
+  for (const Polygon& poly : s.polygons) {
+    OGRPolygon p;
+    for (const Path& r : poly) {
+      auto lr = std::make_unique<OGRLinearRing>();
+      ring(r, *lr);
+      p.addRingDirectly(lr.release());
+    }
+    m->addGeometry(&p);
+  }
+  return m;
+}
+
+bool MeasuresGeometry(const std::string& where) { return where.find("OGR_") != std::string::npos; }
+
+bool Locations(const osmium::NodeRefList& nodes, Path& out) {
+  out.reserve(nodes.size());
+  for (const osmium::NodeRef& n : nodes) {
+    if (!n.location().valid()) return false;
+    out.push_back({n.location().lon(), n.location().lat()});
+  }
+  return true;
+}
+
+// A file nobody else sees, removed by the system when closed: in the scratch folder,
+// else a named one removed at once.
+int ScratchFile(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::string name = dir + "/node-locations.XXXXXX";
+  fd = ::mkstemp(name.data());
+  if (fd >= 0) ::unlink(name.c_str());
+  return fd;
+}
+
+}  // namespace
+
+bool ReadWithOsmium(const Style& style, const std::string& path) {
+  if (!LooksLikePbf(path)) return false;
+  auto reads = [&](const Selector& sel) {
+    if (sel.layers.empty()) return false;
+    return std::all_of(sel.layers.begin(), sel.layers.end(), [](const std::string& l) {
+      return l == "points" || l == "lines" || l == "multipolygons";
+    });
+  };
+  for (const StyleClass& c : style.classes)
+    for (const Selector& sel : c.select)
+      if (!reads(sel)) return false;
+  for (const auto* sel : {style.builtup ? &*style.builtup : nullptr,
+                          style.builtupBuildings ? &*style.builtupBuildings : nullptr,
+                          style.placeOutlines ? &*style.placeOutlines : nullptr,
+                          style.placesFromAreas ? &*style.placesFromAreas : nullptr})
+    if (sel && !reads(*sel)) return false;
+  return std::all_of(style.clip.begin(), style.clip.end(), reads);
+}
+
+void SourceReader::ReadPbf(const std::string& path, std::vector<Feature>& out, Progress& progress) {
+  const auto stageStart = Clock::now();
+  const unsigned workers = ImportThreads();
+  auto tagsOf = [&](OsmLayer layer) {
+    for (const auto& [name, tags] : style_.osmLayers)
+      if (name == kLayerNames[layer]) return tags;
+    return std::vector<std::string>{};
+  };
+  // Each thread its own fields and compiled conditions.
+  std::vector<std::array<std::unique_ptr<LayerFields>, kOsmLayers>> fields(workers);
+  std::vector<std::array<LayerPlan*, kOsmLayers>> plans(workers);
+  plans_.clear();
+  for (unsigned w = 0; w < workers; ++w) {
+    const std::size_t notes = stats_.notes.size();
+    for (int l = 0; l < kOsmLayers; ++l) {
+      fields[w][l] = std::make_unique<LayerFields>(OsmLayer(l), tagsOf(OsmLayer(l)));
+      plans[w][l] = &PlanFor(fields[w][l].get(), fields[w][l]->Defn(), kLayerNames[l], nullptr, path);
+    }
+    if (w > 0) stats_.notes.resize(notes);  // said once, for the first thread's plans
+  }
+  // Only the layers whose conditions measure the geometry need GDAL's geometry.
+  std::array<bool, kOsmLayers> measures{};
+  for (int l = 0; l < kOsmLayers; ++l)
+    for (const auto& e : style_.classes)
+      for (const Selector& sel : e.select)
+        if (sel.Takes(kLayerNames[l]) && MeasuresGeometry(sel.where)) measures[l] = true;
+  for (const auto* sel : {style_.builtup ? &*style_.builtup : nullptr,
+                          style_.builtupBuildings ? &*style_.builtupBuildings : nullptr,
+                          style_.placeOutlines ? &*style_.placeOutlines : nullptr,
+                          style_.placesFromAreas ? &*style_.placesFromAreas : nullptr})
+    for (int l = 0; sel && l < kOsmLayers; ++l)
+      if (sel->Takes(kLayerNames[l]) && MeasuresGeometry(sel->where)) measures[l] = true;
+  for (const Selector& sel : style_.clip)
+    for (int l = 0; l < kOsmLayers; ++l)
+      if (sel.Takes(kLayerNames[l]) && MeasuresGeometry(sel.where)) measures[l] = true;
+  const int crs = CrsIndex(nullptr);  // OpenStreetMap's coordinates are WGS 84's
+  const ClosedWayRule closedWays(style_.osmClosedWaysArePolygons);
+  const std::string unreadable = ": is an OpenStreetMap PBF file that could not be read whole: ";
+
+  osmium::area::AssemblerLegacy::config_type config;
+  config.create_way_polygons = false;  // the closed ways are made areas below, by the style's rule
+  config.ignore_invalid_locations = true;
+  osmium::area::MultipolygonManager<osmium::area::AssemblerLegacy> areas{config};
+  OldStyleOuters oldStyle;
+  const osmium::io::File file(path, "pbf");
+  progress.Begin("reading");
+  long long nodes = 0, read = 0;
+  const std::size_t before = out.size();
+  const ReadStats saved = stats_;
+  try {
+    {
+      osmium::io::Reader relations(file, osmium::osm_entity_bits::relation, osmium::io::read_meta::no);
+      osmium::apply(relations, areas, oldStyle);
+      relations.close();
+    }
+    areas.prepare_for_lookup();
+
+    const int fd = ScratchFile(tempDir_);
+    if (fd < 0) throw SourceError(tempDir_ + ": cannot make a file for the node locations");
+    struct Closer {
+      int fd;
+      ~Closer() { ::close(fd); }
+    } closer{fd};
+    using Index = osmium::index::map::SparseFileArray<osmium::unsigned_object_id_type, osmium::Location>;
+    Index index(fd);
+    osmium::handler::NodeLocationsForWays<Index> locations(index);
+    locations.ignore_errors();
+
+    struct stat st {};
+    const double size = ::stat(path.c_str(), &st) == 0 && st.st_size > 0 ? double(st.st_size) : 1;
+    using Batch = std::vector<osmium::memory::Buffer>;
+    std::future<void> pending;
+    // Makes and selects the features of a batch of buffers on every core, then appends
+    // them in the file's order: the same features in the same order on any number of threads.
+    auto convert = [&](std::shared_ptr<Batch> batch) {
+      std::vector<std::vector<Feature>> got(batch->size());
+      std::vector<ReadStats> counts(batch->size());
+      std::vector<long long> taken(batch->size(), 0);
+      ParallelForWorkers(batch->size(), workers, [&](std::size_t k, unsigned w) {
+        auto select = [&](OsmLayer layer, const osmium::TagList& tags, std::int64_t id, bool fromWay,
+                          Shape&& shape) {
+          ++taken[k];
+          OGRFeature f(fields[w][layer]->Defn());
+          fields[w][layer]->Fill(f, tags, id, fromWay);
+          f.SetFID(id);
+          if (measures[layer]) f.SetGeometryDirectly(ToOgr(shape).release());
+          Feature feat;
+          feat.hits = Hits(f, *plans[w][layer]);
+          if (feat.hits.empty()) return;
+          feat.fid = id;
+          feat.crs = crs;
+          feat.shape = std::move(shape);
+          KeepFeature(std::move(feat), counts[k], got[k]);
+        };
+        for (const osmium::OSMEntity& e : (*batch)[k]) {
+          if (e.type() == osmium::item_type::node) {
+            const auto& n = static_cast<const osmium::Node&>(e);
+            if (!Significant(n.tags()) || !n.location().valid()) continue;
+            Shape s;
+            s.points.push_back({n.location().lon(), n.location().lat()});
+            select(kPoints, n.tags(), n.id(), false, std::move(s));
+          } else if (e.type() == osmium::item_type::way) {
+            const auto& way = static_cast<const osmium::Way&>(e);
+            const bool area = closedWays.Area(way);
+            if (area && oldStyle.Holds(way.id())) continue;
+            Path p;
+            if (!Locations(way.nodes(), p) || p.size() < 2) {
+              ++counts[k].degenerate;
+              continue;
+            }
+            Shape s;
+            if (area) {
+              if (DegenerateRing(p)) {
+                ++counts[k].degenerate;
+                continue;
+              }
+              s.polygons.push_back(Polygon{std::move(p)});
+            } else {
+              s.lines.push_back(std::move(p));
+            }
+            select(area ? kAreas : kLines, way.tags(), way.id(), area, std::move(s));
+          } else if (e.type() == osmium::item_type::area) {
+            const auto& a = static_cast<const osmium::Area&>(e);
+            Shape s;
+            for (const osmium::OuterRing& outer : a.outer_rings()) {
+              Polygon poly(1);
+              if (!Locations(outer, poly[0]) || DegenerateRing(poly[0])) {
+                ++counts[k].degenerate;
+                continue;
+              }
+              for (const osmium::InnerRing& inner : a.inner_rings(outer)) {
+                Path hole;
+                if (Locations(inner, hole) && !DegenerateRing(hole))
+                  poly.push_back(std::move(hole));
+                else
+                  ++counts[k].degenerate;
+              }
+              s.polygons.push_back(std::move(poly));
+            }
+            if (s.Empty()) continue;
+            select(kAreas, a.tags(), a.orig_id(), !a.from_way(), std::move(s));
+          }
+        }
+      });
+      for (std::size_t k = 0; k < got.size(); ++k) {
+        for (Feature& f : got[k]) out.push_back(std::move(f));
+        stats_.selected += counts[k].selected;
+        stats_.vertices += counts[k].vertices;
+        stats_.notFinite += counts[k].notFinite;
+        stats_.degenerate += counts[k].degenerate;
+        read += taken[k];
+      }
+    };
+    auto hand = [&](std::shared_ptr<Batch> batch) {
+      if (pending.valid()) pending.get();
+      pending = std::async(std::launch::async, convert, std::move(batch));
+    };
+    auto batch = std::make_shared<Batch>();
+    auto& assembled = areas.handler([&](osmium::memory::Buffer&& b) { batch->push_back(std::move(b)); });
+    osmium::io::Reader reader(file, osmium::osm_entity_bits::node | osmium::osm_entity_bits::way,
+                              osmium::io::read_meta::no);
+    std::size_t batchBytes = 0;
+    while (osmium::memory::Buffer buffer = reader.read()) {
+      for (const osmium::OSMEntity& e : buffer)
+        if (e.type() == osmium::item_type::node) ++nodes;
+      osmium::apply(buffer, locations, assembled);
+      batchBytes += buffer.committed();
+      batch->push_back(std::move(buffer));
+      // Enough for every thread to have some, little enough to stay small beside the index.
+      if (batchBytes > (std::size_t(workers) << 22)) {
+        hand(std::move(batch));
+        batch = std::make_shared<Batch>();
+        batchBytes = 0;
+      }
+      progress.Update(std::min(1.0, double(reader.offset()) / size), nodes);
+    }
+    reader.close();
+    hand(std::move(batch));
+    pending.get();
+  } catch (const osmium::out_of_order_error&) {
+    // Not sorted by type and id: GDAL's general node index takes it in any order.
+    out.resize(before);
+    stats_ = saved;
+    CPLConfigOptionSetter general("OSM_USE_CUSTOM_INDEXING", "NO", false);
+    ReadOnce(path, out, progress, false);
+    stats_.notes.push_back(path +
+                           ": elements not sorted by type and id: read with GDAL's general node index");
+    return;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const InputError&) {
+    throw;
+  } catch (const Interrupted&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw SourceError(path + unreadable + e.what());
+  }
+  if (nodes == 0 && read == 0) throw SourceError(path + unreadable + "it holds no nodes");
+  stats_.features += read;
+  stats_.osmNodes += nodes;
+  const auto& mp = areas.stats();
+  if (mp.from_relations + mp.from_ways > 0 && mp.open_rings > 0)
+    stats_.notes.push_back(path + ": " + std::to_string(mp.open_rings) +
+                           " open rings in multipolygons, those areas left out");
+  plans_.clear();
+  progress.End(stats_.features);
+  stats_.seconds += Since(stageStart);
+}
+
+}  // namespace qx::import
