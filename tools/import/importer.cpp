@@ -87,9 +87,8 @@ ImportSummary RunImport(const ImportOptions& o) {
   s.times.push_back({"projecting", Since(t)});
 
   t = Clock::now();
+  // The items take the features' shapes; the features stay for their names and values only.
   const Prepared prepared = PrepareItems(style, plan, features, progress);
-  // The items hold their own shapes; the features stay for their names and values only.
-  for (Feature& f : features) f.shape = Shape{};
   s.prepare = prepared.tally;
   s.country = prepared.country;
   s.grid = ChooseGrid(prepared.extent);

@@ -341,10 +341,11 @@ void SourceReader::ReadPbf(const std::string& path, std::vector<Feature>& out, P
             const bool area = closedWays.Area(way);
             if (area && oldStyle.Holds(way.id())) continue;
             Path p;
-            if (!Locations(way.nodes(), p) || p.size() < 2) {
+            if (!Locations(way.nodes(), p)) {
               ++counts[k].degenerate;
               continue;
             }
+            if (p.size() < 2) continue;  // no line, as the OSM driver has it
             Shape s;
             if (area) {
               if (DegenerateRing(p)) {

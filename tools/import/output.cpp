@@ -167,6 +167,8 @@ bool AbandonWorkFolder() {
     fs::remove_all(target, ec);
     if (!ec) break;
   }
+  // The reader's scratch folder beside it (see ScratchDir).
+  fs::remove_all(Work().active.string() + "-scratch", ec);
   return true;
 }
 

@@ -812,13 +812,15 @@ private:
 
 }  // namespace
 
-Prepared PrepareItems(const Style& style, const ClassifierPlan& plan, const std::vector<Feature>& features,
+Prepared PrepareItems(const Style& style, const ClassifierPlan& plan, std::vector<Feature>& features,
                       Progress& progress) {
   Prepared out;
   Preparer p(style, plan, out);
   progress.Begin("shaping");
   for (std::size_t k = 0; k < features.size(); ++k) {
     for (const Hit& h : features[k].hits) p.Take(features[k], h);
+    // Its items hold copies: one country's worth of coordinates at a time, not two.
+    features[k].shape = Shape{};
     if ((k & 4095) == 0) progress.Update(double(k) / double(features.size()), (long long)k);
   }
   p.Finish();
