@@ -16,15 +16,16 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <mutex>
 // libosmium's tag builder trips GCC's string overread check when inlined here.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wstringop-overread"
 #include <osmium/area/assembler_legacy.hpp>
-#include <osmium/area/multipolygon_manager.hpp>
 #include <osmium/handler.hpp>
 #include <osmium/handler/node_locations_for_ways.hpp>
 #include <osmium/index/map/sparse_file_array.hpp>
 #include <osmium/io/pbf_input.hpp>
+#include <osmium/relations/relations_manager.hpp>
 #include <osmium/visitor.hpp>
 #pragma GCC diagnostic pop
 #include <sys/stat.h>
@@ -147,23 +148,80 @@ private:
   std::unordered_set<std::string> keys_, pairs_;
 };
 
-// Relations that carry no tag but their type: their tags are on the outer ways, which the
-// assembled area takes over, so those ways are no areas of their own.
-class OldStyleOuters : public osmium::handler::Handler {
+// The outer ways of multipolygon relations that are no areas of their own: those of a
+// relation that carries no tag but its type (mapped the old way: its tags are on the
+// outer ways, which the assembled area takes over), and those whose tags the relation
+// has too (the area with its holes is the one that counts).
+class RelationOuters : public osmium::handler::Handler {
 public:
   void relation(const osmium::Relation& r) {
     const char* type = r.tags().get_value_by_key("type");
     if (!type || std::strcmp(type, "multipolygon") != 0) return;
-    for (const osmium::Tag& t : r.tags())
-      if (std::strcmp(t.key(), "type") != 0 && !Ignored(t.key())) return;
+    // Any tag but the type makes the ways areas of their own again (a FIXME too, as the
+    // OSM driver has it); only those that count give the area its own tags.
+    Tags tags;
+    bool untagged = true;
+    for (const osmium::Tag& t : r.tags()) {
+      if (std::strcmp(t.key(), "type") == 0) continue;
+      tags.emplace_back(t.key(), t.value());
+      if (!Ignored(t.key())) untagged = false;
+    }
+    std::sort(tags.begin(), tags.end());
+    if (untagged) oldStyle_.insert(r.id());
     for (const osmium::RelationMember& m : r.members())
-      if (m.type() == osmium::item_type::way && (std::strcmp(m.role(), "outer") == 0 || !*m.role()))
-        ways_.insert(m.ref());
+      if (m.type() == osmium::item_type::way && (std::strcmp(m.role(), "outer") == 0 || !*m.role())) {
+        if (untagged) oldStyleOuter_.emplace(m.ref(), r.id());
+        outers_.emplace(m.ref(), tags);
+      }
   }
-  bool Holds(osmium::object_id_type way) const { return ways_.count(way) != 0; }
+  // Keeps the first tagged outer way of each old-style relation among the buffer's ways,
+  // whose tags its area takes where libosmium's assembler gave it none of weight (a
+  // relation tagged with FIXME only, say).
+  void Note(const osmium::memory::Buffer& buffer) {
+    if (oldStyleOuter_.empty()) return;
+    for (const osmium::Way& w : buffer.select<osmium::Way>()) {
+      const auto range = oldStyleOuter_.equal_range(w.id());
+      for (auto it = range.first; it != range.second; ++it) {
+        if (!Significant(w.tags())) continue;
+        std::lock_guard lock(mutex_);
+        auto& kept = tagged_[it->second];
+        if (kept) continue;
+        kept = std::make_unique<osmium::memory::Buffer>(1024, osmium::memory::Buffer::auto_grow::yes);
+        kept->add_item(w);
+        kept->commit();
+      }
+    }
+  }
+  // The tags the old-style relation's area takes, or null.
+  const osmium::TagList* TagsOf(osmium::object_id_type relation) const {
+    std::lock_guard lock(mutex_);
+    const auto it = tagged_.find(relation);
+    return it == tagged_.end() ? nullptr : &it->second->get<osmium::Way>(0).tags();
+  }
+  // The closed way is one of them.
+  bool Holds(const osmium::Way& way) const {
+    const auto range = outers_.equal_range(way.id());
+    for (auto it = range.first; it != range.second; ++it) {
+      if (it->second.empty()) return true;
+      const Tags& of = it->second;
+      const bool all = std::all_of(way.tags().begin(), way.tags().end(), [&](const osmium::Tag& t) {
+        return Ignored(t.key()) ||
+               std::binary_search(of.begin(), of.end(),
+                                  std::make_pair(std::string(t.key()), std::string(t.value())));
+      });
+      if (all) return true;
+    }
+    return false;
+  }
+  bool OldStyle(osmium::object_id_type relation) const { return oldStyle_.count(relation) != 0; }
 
 private:
-  std::unordered_set<osmium::object_id_type> ways_;
+  using Tags = std::vector<std::pair<std::string, std::string>>;
+  std::unordered_multimap<osmium::object_id_type, Tags> outers_;
+  std::unordered_set<osmium::object_id_type> oldStyle_;
+  std::unordered_multimap<osmium::object_id_type, osmium::object_id_type> oldStyleOuter_;  // way, relation
+  mutable std::mutex mutex_;  // tagged_ grows on the reading thread while others look
+  std::unordered_map<osmium::object_id_type, std::unique_ptr<osmium::memory::Buffer>> tagged_;
 };
 
 // The shape as GDAL's OSM driver gives it (a point, a line string, a multipolygon), for
@@ -191,6 +249,137 @@ std::unique_ptr<OGRGeometry> ToOgr(const Shape& s) {
   }
   return m;
 }
+
+// The rings the ways of a relation make: joined end to end where they meet, kept when
+// they close; each hole in the first outer ring whose box holds it.
+template <class Lookup>
+Shape PartialArea(const osmium::Relation& r, Lookup way) {
+  struct Piece {
+    osmium::object_id_type first = 0, last = 0;
+    Path points;
+  };
+  std::array<std::vector<Piece>, 2> pieces;  // outer, inner
+  for (const osmium::RelationMember& m : r.members()) {
+    if (m.type() != osmium::item_type::way) continue;
+    const osmium::Way* w = way(m.ref());
+    if (!w || w->nodes().size() < 2) continue;
+    Piece p;
+    p.first = w->nodes().front().ref();
+    p.last = w->nodes().back().ref();
+    // A way cut at the extract's edge keeps the nodes it has there.
+    for (const osmium::NodeRef& n : w->nodes())
+      if (n.location().valid()) p.points.push_back({n.location().lon(), n.location().lat()});
+    if (p.points.size() >= 2) pieces[std::strcmp(m.role(), "inner") == 0 ? 1 : 0].push_back(std::move(p));
+  }
+  std::array<std::vector<Path>, 2> rings;
+  for (int role = 0; role < 2; ++role) {
+    std::vector<Piece>& left = pieces[role];
+    std::vector<bool> used(left.size(), false);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+      if (used[i]) continue;
+      used[i] = true;
+      Piece ring = std::move(left[i]);
+      for (bool grew = true; grew && ring.first != ring.last;) {
+        grew = false;
+        for (std::size_t j = 0; j < left.size(); ++j) {
+          if (used[j]) continue;
+          Piece& q = left[j];
+          if (q.last == ring.last || q.first == ring.first) {
+            std::reverse(q.points.begin(), q.points.end());
+            std::swap(q.first, q.last);
+          }
+          if (q.first == ring.last) {
+            ring.points.insert(ring.points.end(), q.points.begin() + 1, q.points.end());
+            ring.last = q.last;
+          } else if (q.last == ring.first) {
+            q.points.insert(q.points.end(), ring.points.begin() + 1, ring.points.end());
+            ring.points = std::move(q.points);
+            ring.first = q.first;
+          } else {
+            continue;
+          }
+          used[j] = grew = true;
+        }
+      }
+      // An open ring would be closed by a straight line across the country: left out.
+      if (ring.first == ring.last && ring.points.size() >= 4) rings[role].push_back(std::move(ring.points));
+    }
+  }
+  Shape s;
+  std::vector<Box> boxes;
+  for (Path& outer : rings[0]) {
+    boxes.push_back(BoxOf(outer));
+    s.polygons.push_back(Polygon{std::move(outer)});
+  }
+  for (Path& inner : rings[1]) {
+    const Box b = BoxOf(inner);
+    for (std::size_t k = 0; k < boxes.size(); ++k)
+      if (boxes[k].Contains({b.x0, b.y0}) && boxes[k].Contains({b.x1, b.y1})) {
+        s.polygons[k].push_back(std::move(inner));
+        break;
+      }
+  }
+  return s;
+}
+
+// Collects the member ways of the multipolygon and boundary relations and makes their
+// areas with libosmium's assembler once every way has been read. A relation the
+// assembler cannot close (a way cut at the extract's edge) keeps the rings its ways
+// make instead, as the OSM driver gives it: those wait in Partials() for the end.
+class AreaManager : public osmium::relations::RelationsManager<AreaManager, false, true, false> {
+public:
+  explicit AreaManager(const osmium::area::AssemblerLegacy::config_type& config) : config_(config) {}
+
+  bool new_relation(const osmium::Relation& r) const {
+    const char* type = r.tags().get_value_by_key("type");
+    if (!type || (std::strcmp(type, "multipolygon") != 0 && std::strcmp(type, "boundary") != 0)) return false;
+    return std::any_of(r.members().begin(), r.members().end(),
+                       [](const osmium::RelationMember& m) { return m.type() == osmium::item_type::way; });
+  }
+
+  void complete_relation(const osmium::Relation& r) {
+    std::vector<const osmium::Way*> ways;
+    for (const osmium::RelationMember& m : r.members())
+      if (m.ref() != 0) ways.push_back(get_member_way(m.ref()));
+    bool made = false;
+    try {
+      osmium::area::AssemblerLegacy assembler(config_);
+      made = assembler(r, ways, buffer());
+    } catch (const osmium::invalid_location&) {
+    }
+    if (!made) Keep(r);
+  }
+
+  struct Partial {
+    osmium::object_id_type relation;
+    std::size_t tagged;  // offset in Tagged() of the object that has its tags
+    Shape shape;
+  };
+  const std::vector<Partial>& Partials() const { return partial_; }
+  const osmium::memory::Buffer& Tagged() const { return relations_; }
+
+private:
+  void Keep(const osmium::Relation& r) {
+    Shape s = PartialArea(r, [this](osmium::object_id_type id) { return get_member_way(id); });
+    if (s.Empty()) return;
+    // Mapped the old way, the relation's tags are on its first tagged outer way.
+    const osmium::OSMObject* tagged = &r;
+    for (const osmium::RelationMember& m : r.members()) {
+      if (Significant(tagged->tags()) || m.type() != osmium::item_type::way ||
+          std::strcmp(m.role(), "inner") == 0)
+        continue;
+      if (const osmium::Way* w = get_member_way(m.ref()); w && Significant(w->tags())) tagged = w;
+    }
+    const std::size_t at = relations_.committed();
+    relations_.add_item(*tagged);
+    relations_.commit();
+    partial_.push_back({r.id(), at, std::move(s)});
+  }
+
+  osmium::area::AssemblerLegacy::config_type config_;
+  osmium::memory::Buffer relations_{1024, osmium::memory::Buffer::auto_grow::yes};
+  std::vector<Partial> partial_;
+};
 
 bool MeasuresGeometry(const std::string& where) { return where.find("OGR_") != std::string::npos; }
 
@@ -277,8 +466,9 @@ void SourceReader::ReadPbf(const std::string& path, std::vector<Feature>& out, P
   osmium::area::AssemblerLegacy::config_type config;
   config.create_way_polygons = false;  // the closed ways are made areas below, by the style's rule
   config.ignore_invalid_locations = true;
-  osmium::area::MultipolygonManager<osmium::area::AssemblerLegacy> areas{config};
-  OldStyleOuters oldStyle;
+  config.create_empty_areas = false;
+  AreaManager areas{config};
+  RelationOuters oldStyle;
   const osmium::io::File file(path, "pbf");
   progress.Begin("reading");
   long long nodes = 0, read = 0;
@@ -305,6 +495,21 @@ void SourceReader::ReadPbf(const std::string& path, std::vector<Feature>& out, P
 
     struct stat st {};
     const double size = ::stat(path.c_str(), &st) == 0 && st.st_size > 0 ? double(st.st_size) : 1;
+    // Makes the feature of one object on thread w, and keeps it when the style selects it.
+    auto selectInto = [&](unsigned w, OsmLayer layer, const osmium::TagList& tags, std::int64_t id,
+                          bool fromWay, Shape&& shape, ReadStats& counts, std::vector<Feature>& got) {
+      OGRFeature f(fields[w][layer]->Defn());
+      fields[w][layer]->Fill(f, tags, id, fromWay);
+      f.SetFID(id);
+      if (measures[layer]) f.SetGeometryDirectly(ToOgr(shape).release());
+      Feature feat;
+      feat.hits = Hits(f, *plans[w][layer]);
+      if (feat.hits.empty()) return;
+      feat.fid = id;
+      feat.crs = crs;
+      feat.shape = std::move(shape);
+      KeepFeature(std::move(feat), counts, got);
+    };
     using Batch = std::vector<osmium::memory::Buffer>;
     std::future<void> pending;
     // Makes and selects the features of a batch of buffers on every core, then appends
@@ -317,17 +522,7 @@ void SourceReader::ReadPbf(const std::string& path, std::vector<Feature>& out, P
         auto select = [&](OsmLayer layer, const osmium::TagList& tags, std::int64_t id, bool fromWay,
                           Shape&& shape) {
           ++taken[k];
-          OGRFeature f(fields[w][layer]->Defn());
-          fields[w][layer]->Fill(f, tags, id, fromWay);
-          f.SetFID(id);
-          if (measures[layer]) f.SetGeometryDirectly(ToOgr(shape).release());
-          Feature feat;
-          feat.hits = Hits(f, *plans[w][layer]);
-          if (feat.hits.empty()) return;
-          feat.fid = id;
-          feat.crs = crs;
-          feat.shape = std::move(shape);
-          KeepFeature(std::move(feat), counts[k], got[k]);
+          selectInto(w, layer, tags, id, fromWay, std::move(shape), counts[k], got[k]);
         };
         for (const osmium::OSMEntity& e : (*batch)[k]) {
           if (e.type() == osmium::item_type::node) {
@@ -339,7 +534,7 @@ void SourceReader::ReadPbf(const std::string& path, std::vector<Feature>& out, P
           } else if (e.type() == osmium::item_type::way) {
             const auto& way = static_cast<const osmium::Way&>(e);
             const bool area = closedWays.Area(way);
-            if (area && oldStyle.Holds(way.id())) continue;
+            if (area && oldStyle.Holds(way)) continue;
             Path p;
             if (!Locations(way.nodes(), p)) {
               ++counts[k].degenerate;
@@ -376,7 +571,13 @@ void SourceReader::ReadPbf(const std::string& path, std::vector<Feature>& out, P
               s.polygons.push_back(std::move(poly));
             }
             if (s.Empty()) continue;
-            select(kAreas, a.tags(), a.orig_id(), !a.from_way(), std::move(s));
+            const osmium::TagList* tags = &a.tags();
+            if (!a.from_way() && oldStyle.OldStyle(a.orig_id())) {
+              if (!Significant(*tags))
+                if (const osmium::TagList* outer = oldStyle.TagsOf(a.orig_id())) tags = outer;
+              if (Significant(*tags)) ++counts[k].oldStyleAreas;
+            }
+            select(kAreas, *tags, a.orig_id(), a.from_way(), std::move(s));
           }
         }
       });
@@ -386,6 +587,7 @@ void SourceReader::ReadPbf(const std::string& path, std::vector<Feature>& out, P
         stats_.vertices += counts[k].vertices;
         stats_.notFinite += counts[k].notFinite;
         stats_.degenerate += counts[k].degenerate;
+        stats_.oldStyleAreas += counts[k].oldStyleAreas;
         read += taken[k];
       }
     };
@@ -401,6 +603,7 @@ void SourceReader::ReadPbf(const std::string& path, std::vector<Feature>& out, P
     while (osmium::memory::Buffer buffer = reader.read()) {
       for (const osmium::OSMEntity& e : buffer)
         if (e.type() == osmium::item_type::node) ++nodes;
+      oldStyle.Note(buffer);
       osmium::apply(buffer, locations, assembled);
       batchBytes += buffer.committed();
       batch->push_back(std::move(buffer));
@@ -415,6 +618,21 @@ void SourceReader::ReadPbf(const std::string& path, std::vector<Feature>& out, P
     reader.close();
     hand(std::move(batch));
     pending.get();
+    // A multipolygon whose ways are all there but whose assembly failed (a ring that does
+    // not close, a way cut at the extract's edge): the OSM driver gives it with the rings
+    // its ways make, and so does this with those that close. One that lacks ways is left
+    // out, as there.
+    ReadStats partialCounts;
+    for (const AreaManager::Partial& p : areas.Partials()) {
+      const auto& tagged = areas.Tagged().get<osmium::OSMObject>(p.tagged);
+      ++read;
+      Shape s = p.shape;
+      selectInto(0, kAreas, tagged.tags(), p.relation, false, std::move(s), partialCounts, out);
+      ++stats_.partialAreas;
+    }
+    stats_.selected += partialCounts.selected;
+    stats_.vertices += partialCounts.vertices;
+    stats_.notFinite += partialCounts.notFinite;
   } catch (const osmium::out_of_order_error&) {
     // Not sorted by type and id: GDAL's general node index takes it in any order.
     out.resize(before);
@@ -436,10 +654,10 @@ void SourceReader::ReadPbf(const std::string& path, std::vector<Feature>& out, P
   if (nodes == 0 && read == 0) throw SourceError(path + unreadable + "it holds no nodes");
   stats_.features += read;
   stats_.osmNodes += nodes;
-  const auto& mp = areas.stats();
-  if (mp.from_relations + mp.from_ways > 0 && mp.open_rings > 0)
-    stats_.notes.push_back(path + ": " + std::to_string(mp.open_rings) +
-                           " open rings in multipolygons, those areas left out");
+  if (stats_.partialAreas > 0)
+    stats_.notes.push_back(path + ": " + std::to_string(stats_.partialAreas) +
+                           " multipolygons that do not close whole (ways cut at the file's edge), read "
+                           "with the rings of their ways that do");
   plans_.clear();
   progress.End(stats_.features);
   stats_.seconds += Since(stageStart);

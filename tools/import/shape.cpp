@@ -132,7 +132,8 @@ public:
     clipLines_.resize(style.clip.size());
   }
 
-  void Take(const Feature& f, const Hit& h) {
+  // last: h is the feature's last hit, and its lines and areas may be moved from f.
+  void Take(Feature& f, const Hit& h, bool last) {
     if (h.cls == kBuiltupClass) {
       for (const Polygon& p : f.shape.polygons) builtup_.push_back({p, BoxOf(p[0])});
       return;
@@ -196,9 +197,9 @@ public:
         }
         break;
       case 2:
-        for (const Path& l : f.shape.lines) {
+        for (Path& l : f.shape.lines) {
           Item it = item();
-          it.line = l;
+          it.line = last ? std::move(l) : l;
           Add(std::move(it));
         }
         for (const Polygon& p : f.shape.polygons)
@@ -210,7 +211,7 @@ public:
         if (!f.shape.points.empty()) ++out_.tally.wrongShape;
         break;
       case 3: {
-        std::vector<Polygon> polys = f.shape.polygons;
+        std::vector<Polygon> polys = last ? std::move(f.shape.polygons) : f.shape.polygons;
         for (const Path& l : f.shape.lines)
           if (IsClosed(l)) polys.push_back({Path(l.begin(), l.end() - 1)});
         // Every part keeps the settlement's rank and name: the map writes a class's areas
@@ -818,7 +819,8 @@ Prepared PrepareItems(const Style& style, const ClassifierPlan& plan, std::vecto
   Preparer p(style, plan, out);
   progress.Begin("shaping");
   for (std::size_t k = 0; k < features.size(); ++k) {
-    for (const Hit& h : features[k].hits) p.Take(features[k], h);
+    const std::vector<Hit>& hits = features[k].hits;
+    for (std::size_t i = 0; i < hits.size(); ++i) p.Take(features[k], hits[i], i + 1 == hits.size());
     // Its items hold copies: one country's worth of coordinates at a time, not two.
     features[k].shape = Shape{};
     if ((k & 4095) == 0) progress.Update(double(k) / double(features.size()), (long long)k);

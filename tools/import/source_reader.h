@@ -33,6 +33,7 @@ struct ReadStats {
   long long degenerate = 0;     // rings of fewer than three points or without area, left out
   double gdalSeconds = 0;       // inside GDAL's reading
   long long osmNodes = 0;       // of the OpenStreetMap PBF files read with libosmium
+  long long partialAreas = 0;   // multipolygons with ways outside the extract, given with the rest
   double seconds = 0;           // the whole stage
   std::vector<std::string> notes;
 };
