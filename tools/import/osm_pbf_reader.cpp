@@ -171,7 +171,7 @@ public:
     for (const osmium::RelationMember& m : r.members())
       if (m.type() == osmium::item_type::way && (std::strcmp(m.role(), "outer") == 0 || !*m.role())) {
         if (untagged) oldStyleOuter_.emplace(m.ref(), r.id());
-        outers_.emplace(m.ref(), tags);
+        outers_.emplace(m.ref(), std::make_pair(r.id(), tags));
       }
   }
   // Keeps the first tagged outer way of each old-style relation among the buffer's ways,
@@ -198,26 +198,28 @@ public:
     const auto it = tagged_.find(relation);
     return it == tagged_.end() ? nullptr : &it->second->get<osmium::Way>(0).tags();
   }
-  // The closed way is one of them.
-  bool Holds(const osmium::Way& way) const {
+  // The tagged relation whose area takes the closed way's place (its tags are all the
+  // relation's), or 0. The way stays an area of its own when that relation cannot be
+  // made (some of its ways are not in the file): see AreaManager::Made.
+  osmium::object_id_type Within(const osmium::Way& way) const {
     const auto range = outers_.equal_range(way.id());
     for (auto it = range.first; it != range.second; ++it) {
-      if (it->second.empty()) return true;
-      const Tags& of = it->second;
+      const auto& [relation, of] = it->second;
+      if (of.empty()) continue;  // mapped the old way: the way is reported as well
       const bool all = std::all_of(way.tags().begin(), way.tags().end(), [&](const osmium::Tag& t) {
         return Ignored(t.key()) ||
                std::binary_search(of.begin(), of.end(),
                                   std::make_pair(std::string(t.key()), std::string(t.value())));
       });
-      if (all) return true;
+      if (all) return relation;
     }
-    return false;
+    return 0;
   }
   bool OldStyle(osmium::object_id_type relation) const { return oldStyle_.count(relation) != 0; }
 
 private:
   using Tags = std::vector<std::pair<std::string, std::string>>;
-  std::unordered_multimap<osmium::object_id_type, Tags> outers_;
+  std::unordered_multimap<osmium::object_id_type, std::pair<osmium::object_id_type, Tags>> outers_;
   std::unordered_set<osmium::object_id_type> oldStyle_;
   std::unordered_multimap<osmium::object_id_type, osmium::object_id_type> oldStyleOuter_;  // way, relation
   mutable std::mutex mutex_;  // tagged_ grows on the reading thread while others look
@@ -348,7 +350,10 @@ public:
     } catch (const osmium::invalid_location&) {
     }
     if (!made) Keep(r);
+    made_.insert(r.id());
   }
+  // Every way of the relation was read, and its area made (whole or of the rings that close).
+  bool Made(osmium::object_id_type relation) const { return made_.count(relation) != 0; }
 
   struct Partial {
     osmium::object_id_type relation;
@@ -379,6 +384,7 @@ private:
   osmium::area::AssemblerLegacy::config_type config_;
   osmium::memory::Buffer relations_{1024, osmium::memory::Buffer::auto_grow::yes};
   std::vector<Partial> partial_;
+  std::unordered_set<osmium::object_id_type> made_;
 };
 
 bool MeasuresGeometry(const std::string& where) { return where.find("OGR_") != std::string::npos; }
@@ -510,6 +516,8 @@ void SourceReader::ReadPbf(const std::string& path, std::vector<Feature>& out, P
       feat.shape = std::move(shape);
       KeepFeature(std::move(feat), counts, got);
     };
+    // Closed ways whose relation's area may take their place, decided at the end.
+    std::vector<std::pair<osmium::object_id_type, Feature>> withinRelation;
     using Batch = std::vector<osmium::memory::Buffer>;
     std::future<void> pending;
     // Makes and selects the features of a batch of buffers on every core, then appends
@@ -518,6 +526,8 @@ void SourceReader::ReadPbf(const std::string& path, std::vector<Feature>& out, P
       std::vector<std::vector<Feature>> got(batch->size());
       std::vector<ReadStats> counts(batch->size());
       std::vector<long long> taken(batch->size(), 0);
+      std::vector<std::vector<Feature>> held(batch->size());
+      std::vector<std::vector<osmium::object_id_type>> heldIn(batch->size());
       ParallelForWorkers(batch->size(), workers, [&](std::size_t k, unsigned w) {
         auto select = [&](OsmLayer layer, const osmium::TagList& tags, std::int64_t id, bool fromWay,
                           Shape&& shape) {
@@ -534,7 +544,7 @@ void SourceReader::ReadPbf(const std::string& path, std::vector<Feature>& out, P
           } else if (e.type() == osmium::item_type::way) {
             const auto& way = static_cast<const osmium::Way&>(e);
             const bool area = closedWays.Area(way);
-            if (area && oldStyle.Holds(way)) continue;
+            const osmium::object_id_type within = area ? oldStyle.Within(way) : 0;
             Path p;
             if (!Locations(way.nodes(), p)) {
               ++counts[k].degenerate;
@@ -550,6 +560,13 @@ void SourceReader::ReadPbf(const std::string& path, std::vector<Feature>& out, P
               s.polygons.push_back(Polygon{std::move(p)});
             } else {
               s.lines.push_back(std::move(p));
+            }
+            if (within) {
+              ++taken[k];
+              const std::size_t before = held[k].size();
+              selectInto(w, kAreas, way.tags(), way.id(), true, std::move(s), counts[k], held[k]);
+              if (held[k].size() > before) heldIn[k].push_back(within);
+              continue;
             }
             select(area ? kAreas : kLines, way.tags(), way.id(), area, std::move(s));
           } else if (e.type() == osmium::item_type::area) {
@@ -583,6 +600,8 @@ void SourceReader::ReadPbf(const std::string& path, std::vector<Feature>& out, P
       });
       for (std::size_t k = 0; k < got.size(); ++k) {
         for (Feature& f : got[k]) out.push_back(std::move(f));
+        for (std::size_t i = 0; i < held[k].size(); ++i)
+          withinRelation.push_back({heldIn[k][i], std::move(held[k][i])});
         stats_.selected += counts[k].selected;
         stats_.vertices += counts[k].vertices;
         stats_.notFinite += counts[k].notFinite;
@@ -622,6 +641,16 @@ void SourceReader::ReadPbf(const std::string& path, std::vector<Feature>& out, P
     // not close, a way cut at the extract's edge): the OSM driver gives it with the rings
     // its ways make, and so does this with those that close. One that lacks ways is left
     // out, as there.
+    for (auto& [relation, f] : withinRelation) {
+      if (!areas.Made(relation)) {
+        out.push_back(std::move(f));
+        continue;
+      }
+      --stats_.selected;
+      for (const Polygon& poly : f.shape.polygons)
+        for (const Path& r : poly) stats_.vertices -= (long long)r.size();
+    }
+    withinRelation.clear();
     ReadStats partialCounts;
     for (const AreaManager::Partial& p : areas.Partials()) {
       const auto& tagged = areas.Tagged().get<osmium::OSMObject>(p.tagged);
