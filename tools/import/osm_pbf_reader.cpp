@@ -157,16 +157,11 @@ public:
   void relation(const osmium::Relation& r) {
     const char* type = r.tags().get_value_by_key("type");
     if (!type || std::strcmp(type, "multipolygon") != 0) return;
-    // Any tag but the type makes the ways areas of their own again (a FIXME too, as the
-    // OSM driver has it); only those that count give the area its own tags.
     Tags tags;
-    bool untagged = true;
-    for (const osmium::Tag& t : r.tags()) {
-      if (std::strcmp(t.key(), "type") == 0) continue;
-      tags.emplace_back(t.key(), t.value());
-      if (!Ignored(t.key())) untagged = false;
-    }
+    for (const osmium::Tag& t : r.tags())
+      if (std::strcmp(t.key(), "type") != 0 && !Ignored(t.key())) tags.emplace_back(t.key(), t.value());
     std::sort(tags.begin(), tags.end());
+    const bool untagged = tags.empty();
     if (untagged) oldStyle_.insert(r.id());
     for (const osmium::RelationMember& m : r.members())
       if (m.type() == osmium::item_type::way && (std::strcmp(m.role(), "outer") == 0 || !*m.role())) {
@@ -198,14 +193,14 @@ public:
     const auto it = tagged_.find(relation);
     return it == tagged_.end() ? nullptr : &it->second->get<osmium::Way>(0).tags();
   }
-  // The tagged relation whose area takes the closed way's place (its tags are all the
-  // relation's), or 0. The way stays an area of its own when that relation cannot be
+  // The relation whose area takes the closed way's place (an old-style one, or one that
+  // has all the way's tags), or 0. The way stays an area of its own when that relation cannot be
   // made (some of its ways are not in the file): see AreaManager::Made.
   osmium::object_id_type Within(const osmium::Way& way) const {
     const auto range = outers_.equal_range(way.id());
     for (auto it = range.first; it != range.second; ++it) {
       const auto& [relation, of] = it->second;
-      if (of.empty()) continue;  // mapped the old way: the way is reported as well
+      if (of.empty()) return relation;  // mapped the old way: the relation has the way's tags
       const bool all = std::all_of(way.tags().begin(), way.tags().end(), [&](const osmium::Tag& t) {
         return Ignored(t.key()) ||
                std::binary_search(of.begin(), of.end(),

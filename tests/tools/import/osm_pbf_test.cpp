@@ -40,17 +40,32 @@ void WriteScene(const std::string& path) {
   const std::vector<long long> flat = Nodes(w, {{1000, 1000}, {1500, 1000}, {2000, 1000}});
   w.Way({flat[0], flat[1], flat[2], flat[0]}, {{"landuse", "forest"}});
   // A multipolygon with a hole, tags on the relation.
-  const long long outer = w.Way(Square(w, -6000, -500, 1500), {});
-  const long long hole = w.Way(Square(w, -6000, -500, 500), {});
+  const long long outer = w.Ring(Square(w, -6000, -500, 1500), {});
+  const long long hole = w.Ring(Square(w, -6000, -500, 500), {});
   w.Relation({{"way", outer, "outer"}, {"way", hole, "inner"}},
              {{"type", "multipolygon"}, {"landuse", "residential"}, {"name", "Посёлок"}});
   // Mapped the old way: the relation has its type only, the outer way the tags.
-  const long long oldOuter = w.Way(Square(w, 7000, 0, 1200), {{"natural", "wood"}});
-  const long long oldHole = w.Way(Square(w, 7000, 0, 300), {});
+  const long long oldOuter = w.Ring(Square(w, 7000, 0, 1200), {{"natural", "wood"}});
+  const long long oldHole = w.Ring(Square(w, 7000, 0, 300), {});
   w.Relation({{"way", oldOuter, "outer"}, {"way", oldHole, "inner"}}, {{"type", "multipolygon"}});
   w.Way(Nodes(w, {{-9000, -2000}, {-3000, -2500}, {9000, -2600}}),
         {{"waterway", "river"}, {"name", "Быстрая"}});
   w.Way(Nodes(w, {{-9000, 1000}, {9000, 1000}}), {{"highway", "motorway"}, {"ref", "M-1"}});
+  // Relations that lost part of themselves at the extract's edge: a way that is not in
+  // the file (its outer way, tagged as the relation, is an area of its own then), and a
+  // ring whose ways do not meet (the ring that closes stays).
+  const long long kept = w.Ring(Square(w, -2000, -6000, 700), {{"natural", "wood"}});
+  w.Relation({{"way", kept, "outer"}, {"way", 999999, "inner"}},
+             {{"type", "multipolygon"}, {"natural", "wood"}});
+  const long long openWay = w.Way(Nodes(w, {{2000, 6000}, {2600, 6000}, {2600, 6600}}), {});
+  const long long closedWay = w.Ring(Square(w, 4000, 3000, 300), {});
+  w.Relation({{"way", openWay, "outer"}, {"way", closedWay, "outer"}},
+             {{"type", "multipolygon"}, {"landuse", "forest"}, {"name", "Роща"}});
+  // Mapped the old way with a FIXME on the relation: its area and its outer way both count.
+  const long long fixOuter = w.Ring(Square(w, -7000, 7000, 900), {{"landuse", "forest"}});
+  const long long fixHole = w.Ring(Square(w, -7000, 7000, 200), {});
+  w.Relation({{"way", fixOuter, "outer"}, {"way", fixHole, "inner"}},
+             {{"type", "multipolygon"}, {"FIXME", "what is it"}});
 }
 
 std::map<std::string, std::pair<long long, long long>> Classes(const ImportSummary& s) {
