@@ -1,5 +1,7 @@
 #include "tools/import/importer.h"
 
+#include <malloc.h>
+
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -22,6 +24,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// Hands the memory the last stage freed back to the system. The reading threads'
+// heaps keep what the shaping freed of theirs, and the generalising threads would not
+// use it: a 50 M-node country peaked 15 % higher for it.
+void ReturnFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
 
 // The writing stage: a cut country's detail sheets first, each written as it is built
 // (a stage of its own in the times), then the main map, the overview, the classifier
@@ -85,6 +96,7 @@ ImportSummary RunImport(const ImportOptions& o) {
   s.projection = projected.description;
   s.unprojected = projected.dropped;
   s.times.push_back({"projecting", Since(t)});
+  ReturnFreedMemory();
 
   t = Clock::now();
   // The items take the features' shapes; the features stay for their names and values only.
@@ -93,6 +105,7 @@ ImportSummary RunImport(const ImportOptions& o) {
   s.country = prepared.country;
   s.grid = ChooseGrid(prepared.extent);
   s.times.push_back({"shaping", Since(t)});
+  ReturnFreedMemory();
 
   t = Clock::now();
   const SheetLayout layout(style, plan, prepared, s.grid, {o.maxDataBytes, o.maxObjects, o.sheetObjects},
