@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -404,6 +405,111 @@ int ScratchFile(const std::string& dir) {
   return fd;
 }
 
+// Where the objects of one buffer go: the features the style selects, counted, and
+// the closed ways whose relation's area may take their place (decided at the end).
+struct BufferFeatures {
+  std::vector<Feature> got, held;
+  std::vector<osmium::object_id_type> heldIn;  // per held feature, the relation
+  ReadStats counts;
+  long long taken = 0;  // features made, selected or not
+};
+
+// Makes the feature of an object and keeps it in `into` when the style selects it.
+using SelectFeature = std::function<void(OsmLayer, const osmium::TagList&, std::int64_t id, bool fromWay,
+                                         Shape&&, ReadStats&, std::vector<Feature>& into)>;
+
+// The features of one buffer's objects as the OSM driver lays them out: tagged nodes
+// are points, ways lines or (closed, by the style's rule) areas, assembled areas areas.
+void ReadBuffer(const osmium::memory::Buffer& buffer, const ClosedWayRule& closedWays,
+                const RelationOuters& outers, const SelectFeature& select, BufferFeatures& o) {
+  auto take = [&](OsmLayer layer, const osmium::TagList& tags, std::int64_t id, bool fromWay, Shape&& shape) {
+    ++o.taken;
+    select(layer, tags, id, fromWay, std::move(shape), o.counts, o.got);
+  };
+  for (const osmium::OSMEntity& e : buffer) {
+    if (e.type() == osmium::item_type::node) {
+      const auto& n = static_cast<const osmium::Node&>(e);
+      if (!Significant(n.tags()) || !n.location().valid()) continue;
+      Shape s;
+      s.points.push_back({n.location().lon(), n.location().lat()});
+      take(kPoints, n.tags(), n.id(), false, std::move(s));
+    } else if (e.type() == osmium::item_type::way) {
+      const auto& way = static_cast<const osmium::Way&>(e);
+      const bool area = closedWays.Area(way);
+      const osmium::object_id_type within = area ? outers.Within(way) : 0;
+      Path p;
+      if (!Locations(way.nodes(), p)) {
+        ++o.counts.degenerate;
+        continue;
+      }
+      if (p.size() < 2) continue;  // no line, as the OSM driver has it
+      Shape s;
+      if (area) {
+        if (DegenerateRing(p)) {
+          ++o.counts.degenerate;
+          continue;
+        }
+        s.polygons.push_back(Polygon{std::move(p)});
+      } else {
+        s.lines.push_back(std::move(p));
+      }
+      if (within) {
+        ++o.taken;
+        const std::size_t before = o.held.size();
+        select(kAreas, way.tags(), way.id(), true, std::move(s), o.counts, o.held);
+        if (o.held.size() > before) o.heldIn.push_back(within);
+        continue;
+      }
+      take(area ? kAreas : kLines, way.tags(), way.id(), area, std::move(s));
+    } else if (e.type() == osmium::item_type::area) {
+      const auto& a = static_cast<const osmium::Area&>(e);
+      Shape s;
+      for (const osmium::OuterRing& outer : a.outer_rings()) {
+        Polygon poly(1);
+        if (!Locations(outer, poly[0]) || DegenerateRing(poly[0])) {
+          ++o.counts.degenerate;
+          continue;
+        }
+        for (const osmium::InnerRing& inner : a.inner_rings(outer)) {
+          Path hole;
+          if (Locations(inner, hole) && !DegenerateRing(hole))
+            poly.push_back(std::move(hole));
+          else
+            ++o.counts.degenerate;
+        }
+        s.polygons.push_back(std::move(poly));
+      }
+      if (s.Empty()) continue;
+      const osmium::TagList* tags = &a.tags();
+      if (!a.from_way() && outers.OldStyle(a.orig_id())) {
+        if (!Significant(*tags))
+          if (const osmium::TagList* outer = outers.TagsOf(a.orig_id())) tags = outer;
+        if (Significant(*tags)) ++o.counts.oldStyleAreas;
+      }
+      take(kAreas, *tags, a.orig_id(), a.from_way(), std::move(s));
+    }
+  }
+}
+
+// The layers on which some condition of the style measures the geometry: only their
+// features need GDAL's geometry made.
+std::array<bool, kOsmLayers> MeasuringLayers(const Style& style) {
+  std::array<bool, kOsmLayers> measures{};
+  auto scan = [&](const Selector& sel) {
+    for (int l = 0; l < kOsmLayers; ++l)
+      if (sel.Takes(kLayerNames[l]) && MeasuresGeometry(sel.where)) measures[l] = true;
+  };
+  for (const StyleClass& c : style.classes)
+    for (const Selector& sel : c.select) scan(sel);
+  for (const auto* sel : {style.builtup ? &*style.builtup : nullptr,
+                          style.builtupBuildings ? &*style.builtupBuildings : nullptr,
+                          style.placeOutlines ? &*style.placeOutlines : nullptr,
+                          style.placesFromAreas ? &*style.placesFromAreas : nullptr})
+    if (sel) scan(*sel);
+  for (const Selector& sel : style.clip) scan(sel);
+  return measures;
+}
+
 }  // namespace
 
 bool ReadWithOsmium(const Style& style, const std::string& path) {
@@ -445,21 +551,7 @@ void SourceReader::ReadPbf(const std::string& path, std::vector<Feature>& out, P
     }
     if (w > 0) stats_.notes.resize(notes);  // said once, for the first thread's plans
   }
-  // Only the layers whose conditions measure the geometry need GDAL's geometry.
-  std::array<bool, kOsmLayers> measures{};
-  for (int l = 0; l < kOsmLayers; ++l)
-    for (const auto& e : style_.classes)
-      for (const Selector& sel : e.select)
-        if (sel.Takes(kLayerNames[l]) && MeasuresGeometry(sel.where)) measures[l] = true;
-  for (const auto* sel : {style_.builtup ? &*style_.builtup : nullptr,
-                          style_.builtupBuildings ? &*style_.builtupBuildings : nullptr,
-                          style_.placeOutlines ? &*style_.placeOutlines : nullptr,
-                          style_.placesFromAreas ? &*style_.placesFromAreas : nullptr})
-    for (int l = 0; sel && l < kOsmLayers; ++l)
-      if (sel->Takes(kLayerNames[l]) && MeasuresGeometry(sel->where)) measures[l] = true;
-  for (const Selector& sel : style_.clip)
-    for (int l = 0; l < kOsmLayers; ++l)
-      if (sel.Takes(kLayerNames[l]) && MeasuresGeometry(sel.where)) measures[l] = true;
+  const std::array<bool, kOsmLayers> measures = MeasuringLayers(style_);
   const int crs = CrsIndex(nullptr);  // OpenStreetMap's coordinates are WGS 84's
   const ClosedWayRule closedWays(style_.osmClosedWaysArePolygons);
   const std::string unreadable = ": is an OpenStreetMap PBF file that could not be read whole: ";
@@ -518,91 +610,25 @@ void SourceReader::ReadPbf(const std::string& path, std::vector<Feature>& out, P
     // Makes and selects the features of a batch of buffers on every core, then appends
     // them in the file's order: the same features in the same order on any number of threads.
     auto convert = [&](std::shared_ptr<Batch> batch) {
-      std::vector<std::vector<Feature>> got(batch->size());
-      std::vector<ReadStats> counts(batch->size());
-      std::vector<long long> taken(batch->size(), 0);
-      std::vector<std::vector<Feature>> held(batch->size());
-      std::vector<std::vector<osmium::object_id_type>> heldIn(batch->size());
+      std::vector<BufferFeatures> parts(batch->size());
       ParallelForWorkers(batch->size(), workers, [&](std::size_t k, unsigned w) {
-        auto select = [&](OsmLayer layer, const osmium::TagList& tags, std::int64_t id, bool fromWay,
-                          Shape&& shape) {
-          ++taken[k];
-          selectInto(w, layer, tags, id, fromWay, std::move(shape), counts[k], got[k]);
-        };
-        for (const osmium::OSMEntity& e : (*batch)[k]) {
-          if (e.type() == osmium::item_type::node) {
-            const auto& n = static_cast<const osmium::Node&>(e);
-            if (!Significant(n.tags()) || !n.location().valid()) continue;
-            Shape s;
-            s.points.push_back({n.location().lon(), n.location().lat()});
-            select(kPoints, n.tags(), n.id(), false, std::move(s));
-          } else if (e.type() == osmium::item_type::way) {
-            const auto& way = static_cast<const osmium::Way&>(e);
-            const bool area = closedWays.Area(way);
-            const osmium::object_id_type within = area ? oldStyle.Within(way) : 0;
-            Path p;
-            if (!Locations(way.nodes(), p)) {
-              ++counts[k].degenerate;
-              continue;
-            }
-            if (p.size() < 2) continue;  // no line, as the OSM driver has it
-            Shape s;
-            if (area) {
-              if (DegenerateRing(p)) {
-                ++counts[k].degenerate;
-                continue;
-              }
-              s.polygons.push_back(Polygon{std::move(p)});
-            } else {
-              s.lines.push_back(std::move(p));
-            }
-            if (within) {
-              ++taken[k];
-              const std::size_t before = held[k].size();
-              selectInto(w, kAreas, way.tags(), way.id(), true, std::move(s), counts[k], held[k]);
-              if (held[k].size() > before) heldIn[k].push_back(within);
-              continue;
-            }
-            select(area ? kAreas : kLines, way.tags(), way.id(), area, std::move(s));
-          } else if (e.type() == osmium::item_type::area) {
-            const auto& a = static_cast<const osmium::Area&>(e);
-            Shape s;
-            for (const osmium::OuterRing& outer : a.outer_rings()) {
-              Polygon poly(1);
-              if (!Locations(outer, poly[0]) || DegenerateRing(poly[0])) {
-                ++counts[k].degenerate;
-                continue;
-              }
-              for (const osmium::InnerRing& inner : a.inner_rings(outer)) {
-                Path hole;
-                if (Locations(inner, hole) && !DegenerateRing(hole))
-                  poly.push_back(std::move(hole));
-                else
-                  ++counts[k].degenerate;
-              }
-              s.polygons.push_back(std::move(poly));
-            }
-            if (s.Empty()) continue;
-            const osmium::TagList* tags = &a.tags();
-            if (!a.from_way() && oldStyle.OldStyle(a.orig_id())) {
-              if (!Significant(*tags))
-                if (const osmium::TagList* outer = oldStyle.TagsOf(a.orig_id())) tags = outer;
-              if (Significant(*tags)) ++counts[k].oldStyleAreas;
-            }
-            select(kAreas, *tags, a.orig_id(), a.from_way(), std::move(s));
-          }
-        }
+        ReadBuffer((*batch)[k], closedWays, oldStyle,
+                   [&](OsmLayer layer, const osmium::TagList& tags, std::int64_t id, bool fromWay,
+                       Shape&& shape, ReadStats& counts, std::vector<Feature>& into) {
+                     selectInto(w, layer, tags, id, fromWay, std::move(shape), counts, into);
+                   },
+                   parts[k]);
       });
-      for (std::size_t k = 0; k < got.size(); ++k) {
-        for (Feature& f : got[k]) out.push_back(std::move(f));
-        for (std::size_t i = 0; i < held[k].size(); ++i)
-          withinRelation.push_back({heldIn[k][i], std::move(held[k][i])});
-        stats_.selected += counts[k].selected;
-        stats_.vertices += counts[k].vertices;
-        stats_.notFinite += counts[k].notFinite;
-        stats_.degenerate += counts[k].degenerate;
-        stats_.oldStyleAreas += counts[k].oldStyleAreas;
-        read += taken[k];
+      for (BufferFeatures& part : parts) {
+        for (Feature& f : part.got) out.push_back(std::move(f));
+        for (std::size_t i = 0; i < part.held.size(); ++i)
+          withinRelation.push_back({part.heldIn[i], std::move(part.held[i])});
+        stats_.selected += part.counts.selected;
+        stats_.vertices += part.counts.vertices;
+        stats_.notFinite += part.counts.notFinite;
+        stats_.degenerate += part.counts.degenerate;
+        stats_.oldStyleAreas += part.counts.oldStyleAreas;
+        read += part.taken;
       }
     };
     auto hand = [&](std::shared_ptr<Batch> batch) {
