@@ -1,5 +1,7 @@
 #include "tools/import/importer.h"
 
+#include <malloc.h>
+
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -12,6 +14,7 @@
 #include "tools/import/name_stage.h"
 #include "tools/import/output.h"
 #include "tools/import/projection.h"
+#include "tools/import/scratch_dir.h"
 #include "tools/import/shape.h"
 #include "tools/import/source_ids.h"
 #include "tools/import/source_reader.h"
@@ -24,6 +27,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// Hands the memory the last stage freed back to the system. The reading threads'
+// heaps keep what the shaping freed of theirs, and the generalising threads would not
+// use it: a 50 M-node country peaked 15 % higher for it.
+void ReturnFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
 
 // The writing stage: a cut country's detail sheets first, each written as it is built
 // (a stage of its own in the times), then the main map, the overview, the classifier
@@ -91,7 +103,8 @@ ImportSummary RunImport(const ImportOptions& o) {
   OutputDir out(o.outDir);
 
   auto t = Clock::now();
-  SourceReader reader(style, out.Temp());
+  const ScratchDir scratch(out.Temp());
+  SourceReader reader(style, scratch.Path());
   std::vector<Feature> features;
   for (const std::string& src : o.sources) reader.Read(src, features, progress);
   s.read = reader.Stats();
@@ -102,11 +115,11 @@ ImportSummary RunImport(const ImportOptions& o) {
   s.projection = projected.description;
   s.unprojected = projected.dropped;
   s.times.push_back({"projecting", Since(t)});
+  ReturnFreedMemory();
 
   t = Clock::now();
+  // The items take the features' shapes; the features stay for their names and values only.
   const Prepared prepared = PrepareItems(style, plan, features, progress);
-  // The items hold their own shapes; the features stay for their names and values only.
-  for (Feature& f : features) f.shape = Shape{};
   s.prepare = prepared.tally;
   s.country = prepared.country;
   if (prepared.mainDivision)
@@ -116,6 +129,7 @@ ImportSummary RunImport(const ImportOptions& o) {
                                         : "; names not German unless they say so (ä written a)";
   s.grid = ChooseGrid(prepared.extent);
   s.times.push_back({"shaping", Since(t)});
+  ReturnFreedMemory();
 
   t = Clock::now();
   const SheetLayout layout(style, plan, prepared, s.grid, {o.maxDataBytes, o.maxObjects, o.sheetObjects},

@@ -123,7 +123,10 @@ void OutputDir::Commit() {
   const OutdirState state = CheckOutdir(out_);
   if (state != OutdirState::New) {
     const auto own = DataSetFolders();
-    KeepEntries(out_, temp_, {own.begin(), own.end()});
+    std::vector<std::string> skip(own.begin(), own.end());
+    // Earlier versions left the OSM driver's configuration in the set: not kept.
+    skip.insert(skip.end(), {"osmconf.ini", "osmconf-ways.ini"});
+    KeepEntries(out_, temp_, skip);
     // The folder keeps its permissions too.
     struct stat st {};
     if (::stat(out_.c_str(), &st) == 0) ::chmod(temp_.c_str(), st.st_mode & 07777);
@@ -165,6 +168,8 @@ bool AbandonWorkFolder() {
     fs::remove_all(target, ec);
     if (!ec) break;
   }
+  // The reader's scratch folder beside it (see ScratchDir).
+  fs::remove_all(Work().active.string() + "-scratch", ec);
   return true;
 }
 
@@ -272,10 +277,6 @@ int WriteDataSet(const OutputDir& out, const std::string& name, const Grid& grid
   WriteClassifier(out.Temp() + "/" + kClassifierBase, plan.Data());
   if (notes.drawRules)
     WriteDrawRulesFile(out.Temp() + "/" + kClassifierBase + kDrawRulesExtension, *notes.drawRules);
-  // The OSM driver's configuration (written by the reader) is no part of the data set.
-  std::error_code ec;
-  fs::remove(out.Temp() + "/osmconf.ini", ec);
-  fs::remove(out.Temp() + "/osmconf-ways.ini", ec);
   // The last point at which Ctrl+C still leaves OUTDIR as it was.
   progress.End((long long)(main.objects.size() + overview.objects.size()));
   return int(city.names.size()) - 1;

@@ -5,6 +5,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "tools/import/box_index.h"
 #include "tools/import/divisions.h"
 #include "tools/import/errors.h"
 #include "tools/import/geo_ops.h"
@@ -71,58 +72,6 @@ void Along(const Path& line, double at, XY& point, XY& dir) {
   dir = {1, 0};
 }
 
-// Finds the boxes that hold a point through a grid of cells; a box over many cells
-// is kept aside and looked at for every point.
-class BoxIndex {
-public:
-  explicit BoxIndex(double cell) : cell_(cell) {}
-  void Insert(const Box& b, std::size_t id) {
-    const long x0 = Cell(b.x0), x1 = Cell(b.x1), y0 = Cell(b.y0), y1 = Cell(b.y1);
-    if ((x1 - x0 + 1) * (y1 - y0 + 1) > 256) {
-      big_.push_back({b, id});
-      return;
-    }
-    for (long x = x0; x <= x1; ++x)
-      for (long y = y0; y <= y1; ++y) cells_[Key(x, y)].push_back({b, id});
-  }
-  // Calls found(id) for each box holding p, in the order they were inserted per cell,
-  // until it answers true.
-  template <typename F>
-  void Query(XY p, F&& found) const {
-    const auto it = cells_.find(Key(Cell(p.x), Cell(p.y)));
-    if (it != cells_.end())
-      for (const auto& [b, id] : it->second)
-        if (b.Contains(p) && found(id)) return;
-    for (const auto& [b, id] : big_)
-      if (b.Contains(p) && found(id)) return;
-  }
-
-  // Calls found(id) for each box overlapping q (a box over several cells once per cell)
-  // until it answers true.
-  template <typename F>
-  void QueryArea(const Box& q, F&& found) const {
-    const long x0 = Cell(q.x0), x1 = Cell(q.x1), y0 = Cell(q.y0), y1 = Cell(q.y1);
-    for (long x = x0; x <= x1; ++x)
-      for (long y = y0; y <= y1; ++y) {
-        const auto it = cells_.find(Key(x, y));
-        if (it == cells_.end()) continue;
-        for (const auto& [b, id] : it->second)
-          if (b.Overlaps(q) && found(id)) return;
-      }
-    for (const auto& [b, id] : big_)
-      if (b.Overlaps(q) && found(id)) return;
-  }
-
-private:
-  long Cell(double v) const { return long(std::floor(v / cell_)); }
-  static std::uint64_t Key(long x, long y) {
-    return (std::uint64_t(std::uint32_t(x)) << 32) | std::uint32_t(y);
-  }
-  double cell_;
-  std::unordered_map<std::uint64_t, std::vector<std::pair<Box, std::size_t>>> cells_;
-  std::vector<std::pair<Box, std::size_t>> big_;
-};
-
 class Preparer {
 public:
   Preparer(const Style& style, const ClassifierPlan& plan, Prepared& out)
@@ -133,7 +82,8 @@ public:
     clipLines_.resize(style.clip.size());
   }
 
-  void Take(const Feature& f, const Hit& h) {
+  // last: h is the feature's last hit, and its lines and areas may be moved from f.
+  void Take(Feature& f, const Hit& h, bool last) {
     if (h.cls == kBuiltupClass) {
       for (const Polygon& p : f.shape.polygons) builtup_.push_back({p, BoxOf(p[0])});
       return;
@@ -197,9 +147,9 @@ public:
         }
         break;
       case 2:
-        for (const Path& l : f.shape.lines) {
+        for (Path& l : f.shape.lines) {
           Item it = item();
-          it.line = l;
+          it.line = last ? std::move(l) : l;
           Add(std::move(it));
         }
         for (const Polygon& p : f.shape.polygons)
@@ -211,7 +161,7 @@ public:
         if (!f.shape.points.empty()) ++out_.tally.wrongShape;
         break;
       case 3: {
-        std::vector<Polygon> polys = f.shape.polygons;
+        std::vector<Polygon> polys = last ? std::move(f.shape.polygons) : f.shape.polygons;
         for (const Path& l : f.shape.lines)
           if (IsClosed(l)) polys.push_back({Path(l.begin(), l.end() - 1)});
         // Every part keeps the settlement's rank and name: the map writes a class's areas
@@ -872,17 +822,20 @@ private:
 
 }  // namespace
 
-Prepared PrepareItems(const Style& style, const ClassifierPlan& plan, const std::vector<Feature>& features,
+Prepared PrepareItems(const Style& style, const ClassifierPlan& plan, std::vector<Feature>& features,
                       Progress& progress) {
   Prepared out;
   Preparer p(style, plan, out);
   LetterVote letters;
   progress.Begin("shaping");
   for (std::size_t k = 0; k < features.size(); ++k) {
-    for (const Hit& h : features[k].hits) {
-      p.Take(features[k], h);
-      if (h.cls >= 0 && !h.name.empty()) letters.Add(h.name);
+    const std::vector<Hit>& hits = features[k].hits;
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+      p.Take(features[k], hits[i], i + 1 == hits.size());
+      if (hits[i].cls >= 0 && !hits[i].name.empty()) letters.Add(hits[i].name);
     }
+    // Its items hold copies: one country's worth of coordinates at a time, not two.
+    features[k].shape = Shape{};
     if ((k & 4095) == 0) progress.Update(double(k) / double(features.size()), (long long)k);
   }
   p.Finish();

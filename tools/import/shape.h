@@ -71,9 +71,10 @@ struct Prepared {
   PrepareTally tally;
 };
 
-// Turns the features into items; features must be projected already. Throws
+// Turns the features into items, their shapes moved there (the features keep their
+// hits); features must be projected already. Throws
 // InputError when nothing is left to map.
-Prepared PrepareItems(const Style& style, const ClassifierPlan& plan, const std::vector<Feature>& features,
+Prepared PrepareItems(const Style& style, const ClassifierPlan& plan, std::vector<Feature>& features,
                       Progress& progress);
 
 }  // namespace qx::import

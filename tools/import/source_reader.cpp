@@ -16,6 +16,7 @@
 #include <unordered_set>
 
 #include "tools/import/input_check.h"
+#include "tools/import/layer_plan.h"
 
 namespace qx::import {
 
@@ -26,18 +27,6 @@ void InitGdal() {
     CPLSetErrorHandler(CPLQuietErrorHandler);
   });
 }
-
-struct SourceReader::LayerPlan {
-  struct Entry {
-    int cls = 0;
-    std::unique_ptr<OGRFeatureQuery> query;  // null: every feature
-    std::vector<int> nameFields;
-    std::vector<int> attrFields;  // -1: the layer lacks the field
-  };
-  void* layer = nullptr;
-  int crs = 0;
-  std::vector<Entry> entries;
-};
 
 namespace {
 
@@ -193,6 +182,10 @@ bool Finite(const Shape& s) {
 
 // An OpenStreetMap PBF file begins with the length of its first blob header and that
 // header's type "OSMHeader"; a file that does is one, whatever GDAL makes of it.
+}  // namespace
+
+bool DegenerateRing(const Path& ring) { return Degenerate(ring); }
+
 bool LooksLikePbf(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   char head[16] = {};
@@ -200,8 +193,6 @@ bool LooksLikePbf(const std::string& path) {
   return head[0] == 0 && head[1] == 0 && head[4] == 0x0a && head[5] == 9 &&
          std::string(head + 6, 9) == "OSMHeader";
 }
-
-}  // namespace
 
 bool IsOsmSource(const std::string& path) {
   InitGdal();
@@ -262,15 +253,20 @@ SourceReader::LayerPlan& SourceReader::PlanFor(void* layerHandle, const std::str
   for (auto& p : plans_)
     if (p->layer == layerHandle) return *p;
   auto* layer = static_cast<OGRLayer*>(layerHandle);
-  auto plan = std::make_unique<LayerPlan>();
-  plan->layer = layerHandle;
   const OGRSpatialReference* srs = layer->GetSpatialRef();
   if (!srs)
     stats_.notes.push_back(path + ", layer " + layer->GetName() +
                            ": no coordinate system given, taken as WGS 84");
+  return PlanFor(layerHandle, layer->GetLayerDefn(), layer->GetName(), srs, path);
+}
+
+SourceReader::LayerPlan& SourceReader::PlanFor(void* key, OGRFeatureDefn* defn, const std::string& name,
+                                               const OGRSpatialReference* srs, const std::string& path) {
+  for (auto& p : plans_)
+    if (p->layer == key) return *p;
+  auto plan = std::make_unique<LayerPlan>();
+  plan->layer = key;
   plan->crs = CrsIndex(srs);
-  OGRFeatureDefn* defn = layer->GetLayerDefn();
-  const std::string name = layer->GetName();
 
   auto add = [&](int cls, const Selector& sel, const std::string& entry,
                  const std::vector<std::string>& nameFields, const std::vector<AttrMapping>& attrs) {
@@ -378,9 +374,9 @@ std::string Joined(const std::vector<std::string>& messages) {
 
 }  // namespace
 
-bool SourceReader::Take(void* feature, LayerPlan& plan, std::vector<Feature>& out) {
-  auto* f = static_cast<OGRFeature*>(feature);
-  Feature feat;
+std::vector<Hit> SourceReader::Hits(OGRFeature& feature, LayerPlan& plan) {
+  OGRFeature* f = &feature;
+  std::vector<Hit> hits;
   for (LayerPlan::Entry& e : plan.entries) {
     if (e.query && !e.query->Evaluate(f)) continue;
     Hit h;
@@ -395,21 +391,32 @@ bool SourceReader::Take(void* feature, LayerPlan& plan, std::vector<Feature>& ou
       const int idx = e.attrFields[k];
       if (idx >= 0 && f->IsFieldSetAndNotNull(idx)) h.values[k] = f->GetFieldAsString(idx);
     }
-    feat.hits.push_back(std::move(h));
+    hits.push_back(std::move(h));
   }
-  if (feat.hits.empty()) return false;
-  AddGeometry(f->GetGeometryRef(), feat.shape, stats_.degenerate);
+  return hits;
+}
+
+bool KeepFeature(Feature&& feat, ReadStats& stats, std::vector<Feature>& out) {
   if (feat.shape.Empty()) return false;
   if (!Finite(feat.shape)) {
-    ++stats_.notFinite;
+    ++stats.notFinite;
     return false;
   }
-  feat.crs = plan.crs;
-  feat.fid = f->GetFID();
-  stats_.vertices += VertexCount(feat.shape);
-  ++stats_.selected;
+  stats.vertices += VertexCount(feat.shape);
+  ++stats.selected;
   out.push_back(std::move(feat));
   return true;
+}
+
+bool SourceReader::Take(void* feature, LayerPlan& plan, std::vector<Feature>& out) {
+  auto* f = static_cast<OGRFeature*>(feature);
+  Feature feat;
+  feat.hits = Hits(*f, plan);
+  if (feat.hits.empty()) return false;
+  AddGeometry(f->GetGeometryRef(), feat.shape, stats_.degenerate);
+  feat.crs = plan.crs;
+  feat.fid = f->GetFID();
+  return KeepFeature(std::move(feat), stats_, out);
 }
 
 // GDAL hands old-style multipolygons over without tags and their outer ways not at all.
@@ -528,6 +535,11 @@ struct UnorderedNodeIds {};
 }  // namespace
 
 void SourceReader::Read(const std::string& path, std::vector<Feature>& out, Progress& progress) {
+  if (ReadWithOsmium(style_, path)) {
+    CheckSourcePath(path);
+    ReadPbf(path, out, progress);
+    return;
+  }
   const std::size_t before = out.size();
   const ReadStats saved = stats_;
   try {

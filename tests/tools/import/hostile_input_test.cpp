@@ -95,8 +95,7 @@ std::string DefaultStyleWith(const std::string& from, const std::string& to) {
 const Case kCases[] = {
     {"a whole extract", [](const auto& t) { return CopyMonaco(t, 0); }, 0, "Wrote ", Outdir::Replaced},
     {"an extract one byte short", [](const auto& t) { return CopyMonaco(t, 1); }, 2,
-     "monaco.osm.pbf: is an OpenStreetMap PBF file that GDAL's OSM driver could not read whole: ",
-     Outdir::AsItWas},
+     "monaco.osm.pbf: is an OpenStreetMap PBF file that could not be read whole: ", Outdir::AsItWas},
     {"an extract cut in the middle of an element",
      [](const auto& t) {
        WriteSampleRegion(t.file("cut.osm"), {3, 0.3});
@@ -214,8 +213,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileInput, ::testing::ValuesIn(kCases), [](co
   return name;
 });
 
-// osmium writes PBF blocks compressed with lz4 on request, which GDAL may not unpack;
-// it then gives no feature and no error, and the file must not pass for an empty one.
+// osmium writes PBF blocks compressed with lz4 on request, which the reader may not
+// unpack: the file must not pass for an empty one.
 TEST(HostileInputPbf, APbfGdalGivesNothingFromIsNamedAsSuch) {
   if (!fs::exists(kMonaco) || std::system("command -v osmium >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "needs osmium (osmium-tool) and " << kMonaco;
@@ -227,7 +226,7 @@ TEST(HostileInputPbf, APbfGdalGivesNothingFromIsNamedAsSuch) {
   const Outcome o = Qximport("-o " + t.file("map") + " " + lz4, t.file("log"));
   if (o.status == 0) GTEST_SKIP() << "this GDAL reads lz4 blocks";
   EXPECT_EQ(o.status, 2) << o.output;
-  EXPECT_NE(o.output.find("lz4.osm.pbf: is an OpenStreetMap PBF file that GDAL's OSM driver cannot read"),
+  EXPECT_NE(o.output.find("lz4.osm.pbf: is an OpenStreetMap PBF file that could not be read whole: "),
             std::string::npos)
       << o.output;
   EXPECT_FALSE(fs::exists(t.file("map")));
