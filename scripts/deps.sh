@@ -9,6 +9,10 @@ packages+=(zlib1g-dev)
 # The importer reads OpenStreetMap and GIS files through GDAL/OGR (with PROJ and GEOS);
 # osmium-tool turns the tests' .osm fixtures into .osm.pbf.
 packages+=(libgdal-dev osmium-tool)
+# OpenStreetMap PBF files are read with libosmium (headers only) on every core.
+packages+=(libosmium2-dev libprotozero-dev)
+# The PNG benchmark compares the viewer's writer with libpng's at the same level.
+packages+=(libpng-dev)
 # The viewer shows the map's metres in degrees through PROJ, the library of coordinate
 # transforms (the importer uses it through GDAL already).
 packages+=(libproj-dev)
