@@ -20,7 +20,9 @@
 #include <mutex>
 // libosmium's tag builder trips GCC's string overread check when inlined here.
 #pragma GCC diagnostic push
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 #include <osmium/area/assembler_legacy.hpp>
 #include <osmium/handler.hpp>
 #include <osmium/handler/node_locations_for_ways.hpp>
@@ -200,7 +202,9 @@ public:
   osmium::object_id_type Within(const osmium::Way& way) const {
     const auto range = outers_.equal_range(way.id());
     for (auto it = range.first; it != range.second; ++it) {
-      const auto& [relation, of] = it->second;
+      // Named, not bound: clang does not let a lambda capture a structured binding.
+      const osmium::object_id_type relation = it->second.first;
+      const auto& of = it->second.second;
       if (of.empty()) return relation;  // mapped the old way: the relation has the way's tags
       const bool all = std::all_of(way.tags().begin(), way.tags().end(), [&](const osmium::Tag& t) {
         return Ignored(t.key()) ||
