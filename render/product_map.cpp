@@ -205,6 +205,15 @@ void TQXMap::DrawRuleLabel(TCanvas& canvas, const TDrawState& state, const TClas
     o.Points.push_back(
         pixel((double(ObjInfo.XMin) + ObjInfo.XMax) / 2, (double(ObjInfo.YMin) + ObjInfo.YMax) / 2));
   }
+  // A settlement is named at its place node where the set knows it, not at the middle of
+  // whichever of its areas this sheet holds.
+  if (rank >= 0 && !alongLine && Names && Model && EastScale > 0 && NorthScale > 0)
+    if (const auto at = Names->LabelPoint(Model->Code(), ObjInfo.Index)) {
+      const TLinePoint p = pixel((at->East - Info.EastMin) / EastScale + Info.GridXMin,
+                                 (at->North - Info.NorthMin) / NorthScale + Info.GridYMin);
+      o.Anchor = p;
+      o.Points = {p};
+    }
   labeller_.Label(canvas, *captions, rule, o, state.ScaleDenominator);
 }
 

@@ -1,17 +1,19 @@
 // A data set's drawing rules (class/qx.drw) as the viewer takes them when the set opens:
-// names along a road, a settlement lettered by its rule, the road widened and cased, the
-// same picture from one thread and from bands; a damaged file told and the map drawn as
-// if the set had none.
+// names along a road, a settlement lettered by its rule (at its place node where the
+// name index knows one), the road widened and cased, the same picture from one thread
+// and from bands; a damaged file told and the map drawn as if the set had none.
 #include <gtest/gtest.h>
 
 #include <QImage>
 
 #include <fstream>
+#include <optional>
 
 #include "app/main_window.h"
 #include "app_fixture.h"
 #include "classifier/cp1251.h"
 #include "form_fixture.h"
+#include "mapdata/name_index.h"
 #include "qt_app.h"
 #include "temp_dir.h"
 #include "view/map_view.h"
@@ -26,8 +28,10 @@ constexpr char kRules[] =
     "class 20000000 2 label=line size=12-12@1000-1000 spacing=150 width=7@10000000 casing=0,0,255,2\n"
     "class 41000000 3 label=area font=serif style=b size=20-20@1000-1000 color=0,0,0\n";
 
-// The fixture's set with a long named road across the middle of its map.
-test::AppFixture WriteSet(const std::filesystem::path& root, const char* rules) {
+// The fixture's set with a long named road across the middle of its map; with townLabel,
+// a name index that names the town and gives it that label point.
+test::AppFixture WriteSet(const std::filesystem::path& root, const char* rules,
+                          std::optional<TNameLabelPoint> townLabel = std::nullopt) {
   test::AppFixture f = test::WriteAppFixture(root);
   MapWriter w;
   w.SetWorldBounds(test::kNorth0, test::kEast0, test::kNorth0 + test::kWorldSide,
@@ -43,6 +47,19 @@ test::AppFixture WriteSet(const std::filesystem::path& root, const char* rules) 
   entries[std::size_t(index[std::size_t(town)])] = 0;
   WriteCityIndex(f.DataBase(), 0, entries, {Utf8ToCp1251("Berjosowka"), "-"});
   if (rules) std::ofstream(f.ClassifierBase() + ".drw", std::ios::binary) << rules;
+  if (townLabel) {
+    TNameRecord r;
+    r.Name = "Berjosowka";
+    r.Kind = TNameKind::Town;
+    r.Rank = 1;
+    r.Bounds = {int(test::EastOf({100, 100})), int(test::NorthOf({100, 100})), int(test::EastOf({300, 300})),
+                int(test::NorthOf({300, 300}))};
+    r.Label = *townLabel;
+    TNamePiece piece;
+    piece.Object = std::uint32_t(index[std::size_t(town)]);
+    r.Pieces = {piece};
+    WriteNameIndex(f.DataBase() + kNameIndexExtension, {r});
+  }
   return f;
 }
 
@@ -137,6 +154,49 @@ TEST(DrawRulesView, ARuleOnASettlementClassReplacesItsFixedCaption) {
         EXPECT_LE(caption.Height, c.maxHeight);
       }
     EXPECT_EQ(named, c.named ? 1 : 0);
+  }
+}
+
+TEST(DrawRulesView, ASettlementIsNamedAtItsPlaceNodeWhereTheIndexKnowsIt) {
+  test::App();
+  // The node near the town's north-west corner, off the middle of its area.
+  const TGridPoint node{140, 260}, middle{200, 200};
+  const TNameLabelPoint atNode{true, int(test::EastOf(node)), int(test::NorthOf(node))};
+  const struct {
+    const char* what;
+    const char* rules;
+    std::optional<TNameLabelPoint> label;
+    TGridPoint expected;
+  } cases[] = {
+      {"rules, a label point: at the node", kRules, atNode, node},
+      {"rules, an index without a label point: the middle", kRules, TNameLabelPoint{}, middle},
+      {"rules, no index: the middle", kRules, std::nullopt, middle},
+      {"no rules: the fixed caption at the middle", nullptr, atNode, middle},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    const test::AppFixture f = WriteSet(dir.path(), c.rules, c.label);
+    ClassifierData classes = test::AppClassifier();
+    classes.classes[test::kTownClass].ThinScale = 65535;
+    WriteClassifier(f.ClassifierBase(), classes);
+    const auto form = test::LoadedForm(f.dir, 600, 600);
+    const TPainted p = Paint(*form, 1);
+    const TMapView& view = form->MainMapView();
+    const int column = view.EastToColumn(test::EastOf(c.expected));
+    const int row = view.NorthToRow(test::NorthOf(c.expected));
+    int named = 0;
+    for (const TLoggedCaption& caption : p.captions)
+      if (Cp1251ToUtf8(caption.Text) == "Berjosowka") {
+        ++named;
+        // Centred across the point; the fixed caption hangs below it, the rule's stands on it.
+        EXPECT_NEAR((caption.Box.Left + caption.Box.Right) / 2, column, 2);
+        if (c.rules)
+          EXPECT_NEAR((caption.Box.Top + caption.Box.Bottom) / 2, row, 3);
+        else
+          EXPECT_NEAR(caption.Box.Top, row, 3);
+      }
+    EXPECT_EQ(named, 1);
   }
 }
 

@@ -263,6 +263,7 @@ public:
     out_.mainDivision = KeepMainDivision(style_, clip_, out_);
     Clip();
     MarkMainPieces();
+    out_.placeNodes = nodeOf_;
     for (std::size_t c = 0; c < out_.byClass.size(); ++c)
       if (style_.classes[c].kind == 2) MergeLines(out_.byClass[c]);
   }

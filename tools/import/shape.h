@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "mapdata/map_writer.h"
@@ -68,6 +69,8 @@ struct Prepared {
   std::string country;                         // where the country's outline came from
   int mainDivision = 0;                        // the administrative level of the main division, 0: none
   bool germanCountry = false;                  // its names are German by their letters (LetterVote)
+  // A settlement's place node, by the hit its items carry: where its caption goes.
+  std::unordered_map<const Hit*, XY> placeNodes;
   PrepareTally tally;
 };
 
