@@ -205,16 +205,22 @@ void TQXMap::DrawRuleLabel(TCanvas& canvas, const TDrawState& state, const TClas
     o.Points.push_back(
         pixel((double(ObjInfo.XMin) + ObjInfo.XMax) / 2, (double(ObjInfo.YMin) + ObjInfo.YMax) / 2));
   }
-  // A settlement is named at its place node where the set knows it, not at the middle of
-  // whichever of its areas this sheet holds.
-  if (rank >= 0 && !alongLine && Names && Model && EastScale > 0 && NorthScale > 0)
-    if (const auto at = Names->LabelPoint(Model->Code(), ObjInfo.Index)) {
-      const TLinePoint p = pixel((at->East - Info.EastMin) / EastScale + Info.GridXMin,
-                                 (at->North - Info.NorthMin) / NorthScale + Info.GridYMin);
-      o.Anchor = p;
-      o.Points = {p};
+  if (rank >= 0 && !alongLine)
+    if (const auto at = PlaceNodePixel(state)) {
+      o.Anchor = at;
+      o.Points = {*at};
     }
   labeller_.Label(canvas, *captions, rule, o, state.ScaleDenominator);
+}
+
+std::optional<TLinePoint> TQXMap::PlaceNodePixel(const TDrawState& state) const {
+  if (!Rules || !Names || !Model || !(EastScale > 0) || !(NorthScale > 0)) return std::nullopt;
+  const auto at = Names->LabelPoint(Model->Code(), ObjInfo.Index);
+  if (!at) return std::nullopt;
+  const double x = (at->East - Info.EastMin) / EastScale + Info.GridXMin;
+  const double y = (at->North - Info.NorthMin) / NorthScale + Info.GridYMin;
+  const TGridTransform& g = state.Grid;
+  return TLinePoint{x * g.ColumnScale + g.ColumnOffset, g.RowOffset - y * g.RowScale};
 }
 
 void TQXMap::ClassRunDrawn(bool cancelled) {
@@ -315,8 +321,13 @@ void TQXMap::DrawLabel(TCanvas& canvas, const TDrawState& state, std::string tex
   // coordinates halve correctly too.
   const int midX = (int(ObjInfo.XMin) + int(ObjInfo.XMax)) >> 1;
   const int midY = (int(ObjInfo.YMin) + int(ObjInfo.YMax)) >> 1;
-  const int column = state.Grid.GridXToColumn(midX), row = state.Grid.GridYToRow(midY);
+  int column = state.Grid.GridXToColumn(midX), row = state.Grid.GridYToRow(midY);
   canvas.SetTextAlign(TA_CENTER | TA_TOP);
+  // A settlement of a set with drawing rules stands on its place node, where it has one.
+  if (const auto at = rank >= 0 ? PlaceNodePixel(state) : std::nullopt) {
+    column = RoundToInt16(at->X);
+    row = RoundToInt16(at->Y - canvas.TextHeight("Ag") / 2.0);
+  }
   canvas.SetEscapement(0);
   if (TCaptionList* later = Captions()) {
     TCaption& c = later->Add(canvas, column, row, std::move(text));

@@ -107,6 +107,10 @@ private:
   void DrawRuleLabel(TCanvas& canvas, const TDrawState& state, const TClassDrawRule& rule, int rank,
                      int settlement);
 
+  // Where the current settlement object is named in a set with drawing rules: the pixel
+  // of its place node, when the set's names know one.
+  std::optional<TLinePoint> PlaceNodePixel(const TDrawState& state) const;
+
   std::string name_;  // reused for self-named captions
   TRuleLabeller labeller_;
 };

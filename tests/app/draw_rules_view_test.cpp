@@ -159,8 +159,8 @@ TEST(DrawRulesView, ARuleOnASettlementClassReplacesItsFixedCaption) {
 
 TEST(DrawRulesView, ASettlementIsNamedAtItsPlaceNodeWhereTheIndexKnowsIt) {
   test::App();
-  // The node near the town's north-west corner, off the middle of its area.
-  const TGridPoint node{140, 260}, middle{200, 200};
+  // The node north-east of the middle of the town's area.
+  const TGridPoint node{230, 250}, middle{200, 200};
   const TNameLabelPoint atNode{true, int(test::EastOf(node)), int(test::NorthOf(node))};
   const struct {
     const char* what;
@@ -169,6 +169,8 @@ TEST(DrawRulesView, ASettlementIsNamedAtItsPlaceNodeWhereTheIndexKnowsIt) {
     TGridPoint expected;
   } cases[] = {
       {"rules, a label point: at the node", kRules, atNode, node},
+      {"a rule of the town's font only: the fixed caption at the node",
+       "qxdraw 1\nclass 41000000 3 font=sans style=b size=14-20@500000-15000\n", atNode, node},
       {"rules, an index without a label point: the middle", kRules, TNameLabelPoint{}, middle},
       {"rules, no index: the middle", kRules, std::nullopt, middle},
       {"no rules: the fixed caption at the middle", nullptr, atNode, middle},
@@ -189,9 +191,12 @@ TEST(DrawRulesView, ASettlementIsNamedAtItsPlaceNodeWhereTheIndexKnowsIt) {
     for (const TLoggedCaption& caption : p.captions)
       if (Cp1251ToUtf8(caption.Text) == "Berjosowka") {
         ++named;
-        // Centred across the point; the fixed caption hangs below it, the rule's stands on it.
+        // Centred across the point; the fixed caption hangs below the middle, a caption
+        // at a node stands on it.
         EXPECT_NEAR((caption.Box.Left + caption.Box.Right) / 2, column, 2);
-        if (c.rules)
+        if (c.rules && c.label && c.label->Known)
+          EXPECT_NEAR((caption.Box.Top + caption.Box.Bottom) / 2, row, 3);
+        else if (c.rules && c.rules == kRules)
           EXPECT_NEAR((caption.Box.Top + caption.Box.Bottom) / 2, row, 3);
         else
           EXPECT_NEAR(caption.Box.Top, row, 3);
