@@ -118,6 +118,8 @@ void TOptimizedFastMap::DrawMap() {
         if (!SelectedValid) continue;
         if (ObjInfo.XMax >= gl && ObjInfo.YMax >= gb && ObjInfo.YMin <= gt && ObjInfo.XMin <= gr)
           DrawObject();
+        else if (!casing_)
+          OffViewObject(gl, gb, gr, gt);
       }
     }
     casing_ = false;
@@ -233,11 +235,29 @@ void TQXMap::ClassRunDrawn(bool cancelled) {
   labeller_.Flush(*canvas, *captions, CurrentState().ScaleDenominator);
 }
 
+void TQXMap::OffViewObject(std::int16_t left, std::int16_t bottom, std::int16_t right, std::int16_t top) {
+  // A settlement whose area lies off the view is still named where its node lies in it.
+  if (!Rules || !Names || !Model || !(EastScale > 0) || !(NorthScale > 0) ||
+      SettlementSlot(ClassIndex, 0) < 0)
+    return;
+  const auto at = Names->LabelPoint(Model->Code(), ObjInfo.Index);
+  if (!at) return;
+  const double x = (at->East - Info.EastMin) / EastScale + Info.GridXMin;
+  const double y = (at->North - Info.NorthMin) / NorthScale + Info.GridYMin;
+  if (x >= left && x <= right && y >= bottom && y <= top) DrawCaptions();
+}
+
 void TQXMap::DrawObject() {
   const TClassDrawRule* rule = ClassRule();
   const bool ruled = rule && rule->Label != TLabelPlace::Default;
   // A text object its class's rule letters is drawn as the rule says, not as its own text.
   if (!ruled || ClassRec.Kind != 4) TOptimizedFastMap::DrawObject();
+  DrawCaptions();
+}
+
+void TQXMap::DrawCaptions() {
+  const TClassDrawRule* rule = ClassRule();
+  const bool ruled = rule && rule->Label != TLabelPlace::Default;
   if (!DrawView || DrawingCasing()) return;
   TCanvas* canvas = DrawView->DrawCanvas();
   if (!canvas || !canvas->IsActive()) return;

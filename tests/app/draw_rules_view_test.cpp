@@ -194,14 +194,45 @@ TEST(DrawRulesView, ASettlementIsNamedAtItsPlaceNodeWhereTheIndexKnowsIt) {
         // Centred across the point; the fixed caption hangs below the middle, a caption
         // at a node stands on it.
         EXPECT_NEAR((caption.Box.Left + caption.Box.Right) / 2, column, 2);
-        if (c.rules && c.label && c.label->Known)
-          EXPECT_NEAR((caption.Box.Top + caption.Box.Bottom) / 2, row, 3);
-        else if (c.rules && c.rules == kRules)
+        if (c.rules)
           EXPECT_NEAR((caption.Box.Top + caption.Box.Bottom) / 2, row, 3);
         else
           EXPECT_NEAR(caption.Box.Top, row, 3);
       }
     EXPECT_EQ(named, 1);
+  }
+}
+
+TEST(DrawRulesView, ASettlementIsNamedAtItsNodeInViewWhenItsAreaIsNot) {
+  test::App();
+  // The node far beyond the town's area (houses found away from it), and a view around
+  // the node alone (as close as the set lets one come).
+  const TGridPoint node{920, 900};
+  for (const bool indexed : {true, false}) {
+    SCOPED_TRACE(indexed ? "a label point" : "no label point");
+    test::TempDir dir;
+    const test::AppFixture f = WriteSet(
+        dir.path(), kRules,
+        indexed ? std::optional(TNameLabelPoint{true, int(test::EastOf(node)), int(test::NorthOf(node))})
+                : std::nullopt);
+    ClassifierData classes = test::AppClassifier();
+    classes.classes[test::kTownClass].ThinScale = 65535;
+    WriteClassifier(f.ClassifierBase(), classes);
+    const auto form = test::LoadedForm(f.dir, 600, 600);
+    TMapView& view = form->MainMapView();
+    view.SetArea(test::NorthOf({0, 880}), test::EastOf({900, 0}), test::NorthOf({0, 920}),
+                 test::EastOf({940, 0}));
+    const TPainted p = Paint(*form, 1);
+    std::vector<TLoggedCaption> named;
+    for (const TLoggedCaption& caption : p.captions)
+      if (Cp1251ToUtf8(caption.Text) == "Berjosowka") named.push_back(caption);
+    if (!indexed) {
+      EXPECT_TRUE(named.empty());
+      continue;
+    }
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_NEAR((named[0].Box.Left + named[0].Box.Right) / 2, view.EastToColumn(test::EastOf(node)), 2);
+    EXPECT_NEAR((named[0].Box.Top + named[0].Box.Bottom) / 2, view.NorthToRow(test::NorthOf(node)), 3);
   }
 }
 
