@@ -5,6 +5,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "tools/import/box_index.h"
 #include "tools/import/divisions.h"
 #include "tools/import/errors.h"
 #include "tools/import/geo_ops.h"
@@ -39,6 +40,9 @@ namespace {
 constexpr double kBorderPointMetres = 10;
 // Two place points of one name closer than this are one place mapped twice.
 constexpr double kSameSpotMetres = 200;
+// A settlement area of a place's name this close to its point, not holding it, is a piece
+// of that place (its houses mapped beside the node).
+constexpr double kStrayAreaMetres = 400;
 constexpr double kSmallestDiskMetres = 30;
 // Built-up areas of one place closer than this (across a street) are one area.
 constexpr double kBuiltupGapMetres = 20;
@@ -70,58 +74,6 @@ void Along(const Path& line, double at, XY& point, XY& dir) {
   point = line.front();
   dir = {1, 0};
 }
-
-// Finds the boxes that hold a point through a grid of cells; a box over many cells
-// is kept aside and looked at for every point.
-class BoxIndex {
-public:
-  explicit BoxIndex(double cell) : cell_(cell) {}
-  void Insert(const Box& b, std::size_t id) {
-    const long x0 = Cell(b.x0), x1 = Cell(b.x1), y0 = Cell(b.y0), y1 = Cell(b.y1);
-    if ((x1 - x0 + 1) * (y1 - y0 + 1) > 256) {
-      big_.push_back({b, id});
-      return;
-    }
-    for (long x = x0; x <= x1; ++x)
-      for (long y = y0; y <= y1; ++y) cells_[Key(x, y)].push_back({b, id});
-  }
-  // Calls found(id) for each box holding p, in the order they were inserted per cell,
-  // until it answers true.
-  template <typename F>
-  void Query(XY p, F&& found) const {
-    const auto it = cells_.find(Key(Cell(p.x), Cell(p.y)));
-    if (it != cells_.end())
-      for (const auto& [b, id] : it->second)
-        if (b.Contains(p) && found(id)) return;
-    for (const auto& [b, id] : big_)
-      if (b.Contains(p) && found(id)) return;
-  }
-
-  // Calls found(id) for each box overlapping q (a box over several cells once per cell)
-  // until it answers true.
-  template <typename F>
-  void QueryArea(const Box& q, F&& found) const {
-    const long x0 = Cell(q.x0), x1 = Cell(q.x1), y0 = Cell(q.y0), y1 = Cell(q.y1);
-    for (long x = x0; x <= x1; ++x)
-      for (long y = y0; y <= y1; ++y) {
-        const auto it = cells_.find(Key(x, y));
-        if (it == cells_.end()) continue;
-        for (const auto& [b, id] : it->second)
-          if (b.Overlaps(q) && found(id)) return;
-      }
-    for (const auto& [b, id] : big_)
-      if (b.Overlaps(q) && found(id)) return;
-  }
-
-private:
-  long Cell(double v) const { return long(std::floor(v / cell_)); }
-  static std::uint64_t Key(long x, long y) {
-    return (std::uint64_t(std::uint32_t(x)) << 32) | std::uint32_t(y);
-  }
-  double cell_;
-  std::unordered_map<std::uint64_t, std::vector<std::pair<Box, std::size_t>>> cells_;
-  std::vector<std::pair<Box, std::size_t>> big_;
-};
 
 class Preparer {
 public:
@@ -341,6 +293,7 @@ private:
         ++out_.tally.pointsInAreas;
         continue;
       }
+      JoinStrayAreas(areas, p, hit);
       auto& same = byName[hit->name];
       const bool twice = std::any_of(same.begin(), same.end(), [&](std::size_t k) {
         return std::hypot(places_[k].at.x - p.x, places_[k].at.y - p.y) < kSameSpotMetres;
@@ -432,6 +385,22 @@ private:
       ++out_.tally.pointsAsCircles;
       Add(std::move(it));
     }
+  }
+
+  // Areas of the point's name near it that hold no point of that name take its rank.
+  void JoinStrayAreas(const BoxIndex& areas, XY p, const Hit* hit) {
+    const double r = kStrayAreaMetres;
+    areas.QueryArea({p.x - r, p.y - r, p.x + r, p.y + r}, [&](std::size_t k) {
+      const Item& a = PlaceItem(placeAreas_[k]);
+      if (a.hit->name != hit->name || a.hit == hit || HoldsPointOfItsName(a)) return false;
+      if (rankedBy_.emplace(a.hit, hit).second) ++out_.tally.strayAreasJoined;
+      return false;
+    });
+  }
+  bool HoldsPointOfItsName(const Item& a) const {
+    return std::any_of(placePoints_.begin(), placePoints_.end(), [&](const auto& point) {
+      return point.second->name == a.hit->name && InsidePolygon(a.poly, point.first);
+    });
   }
 
   // The settlement areas holding a place point of their name take its class and values
