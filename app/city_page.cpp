@@ -1,5 +1,7 @@
 #include "app/city_page.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -220,8 +222,18 @@ void TCityPage::CityListDblClick() {
     std::vector<TLocatedObject> objects;
     index_->AddObjectsOf(row, objects);
     if (!objects.empty()) {
-      const TNameBounds bounds = BoundsOfObjects(control, objects);
-      ShowFitted(control, std::move(objects), bounds);
+      TNameBounds bounds = BoundsOfObjects(control, objects);
+      // Around the place's node where the set knows it: its caption stands there.
+      TNameLabelPoint node;
+      const TNameLookup* lookup = model_->Lookup();
+      for (const TLocatedObject& o : objects)
+        if (const auto at = lookup ? lookup->LabelPoint("()", o.ObjectIndex) : std::nullopt) {
+          node = {true, std::int32_t(std::lround(at->East)), std::int32_t(std::lround(at->North))};
+          bounds = {std::min(bounds.East0, node.East), std::min(bounds.North0, node.North),
+                    std::max(bounds.East1, node.East), std::max(bounds.North1, node.North)};
+          break;
+        }
+      ShowFitted(control, std::move(objects), bounds, node);
       return;
     }
   }

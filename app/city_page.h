@@ -34,6 +34,7 @@ public:
   void SetNames(const std::vector<std::string>* names, int count);
   // Names in their own letters: the settlement's first object's name in lookup.
   void SetOwnLetters(const TCityIndex* index, const TNameLookup* lookup);
+  const TNameLookup* Lookup() const { return lookup_; }
   QString Shown(int row) const;
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;

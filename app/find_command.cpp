@@ -26,7 +26,7 @@ std::vector<std::string> FindLines(const TNameSearch& search, const std::string&
       first = false;
       line += std::string(p.Code()) + "/" + std::to_string(p.Object);
     }
-    const TFoundView v = FoundViewOf(e.Bounds, view.Width(), view.Height(), 96, 0, 0);
+    const TFoundView v = FoundViewOf(e.Bounds, view.Width(), view.Height(), 96, 0, 0, e.Label);
     char area[128];
     std::snprintf(area, sizeof area, "\t%.0f,%.0f,%.0f,%.0f", v.North1, v.East1, v.North2, v.East2);
     line += area;

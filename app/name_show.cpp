@@ -11,7 +11,7 @@
 namespace qx {
 
 TFoundView FoundViewOf(const TNameBounds& b, int width, int height, double pixelsPerInch, double farthest,
-                       double nearest) {
+                       double nearest, const TNameLabelPoint& centre) {
   const double w = std::max(width, 1), h = std::max(height, 1);
   const double metresPerPixelPerDenominator = kMetresPerInch / (pixelsPerInch > 0 ? pixelsPerInch : 96);
   // Half the view: the object twice over in its longer direction.
@@ -22,7 +22,8 @@ TFoundView FoundViewOf(const TNameBounds& b, int width, int height, double pixel
   if (!(denominator > 0)) denominator = 5000;
   const double halfE = w * denominator * metresPerPixelPerDenominator / 2;
   const double halfN = h * denominator * metresPerPixelPerDenominator / 2;
-  const double ce = (double(b.East0) + b.East1) / 2, cn = (double(b.North0) + b.North1) / 2;
+  const double ce = centre.Known ? centre.East : (double(b.East0) + b.East1) / 2;
+  const double cn = centre.Known ? centre.North : (double(b.North0) + b.North1) / 2;
   return {cn - halfN, ce - halfE, cn + halfN, ce + halfE, denominator};
 }
 
@@ -40,12 +41,12 @@ bool ShowNameEntry(TCustomMapControl& control, const TNameIndex& index, std::uin
     }
   // An object no sheet kept (too small for the map) is shown by its place alone.
   if (found.empty() && !index.Pieces(entry).empty()) return false;
-  ShowFitted(control, std::move(found), index.At(entry).Bounds);
+  ShowFitted(control, std::move(found), index.At(entry).Bounds, index.At(entry).Label);
   return true;
 }
 
 TFoundView FittedView(TCustomMapControl& control, const std::vector<TLocatedObject>& found,
-                      const TNameBounds& b) {
+                      const TNameBounds& b, const TNameLabelPoint& centre) {
   TMapView* view = control.MapView();
   if (!view) return {};
   double farthest = found.empty() ? 5000 : 0, nearest = 0;
@@ -70,7 +71,7 @@ TFoundView FittedView(TCustomMapControl& control, const std::vector<TLocatedObje
     }
   }
   return FoundViewOf(b, view->Width(), view->Height(), view->Canvas() ? view->Canvas()->PixelsPerInch() : 96,
-                     farthest, nearest);
+                     farthest, nearest, centre);
 }
 
 void ShowFoundFitted(TCustomMapControl& control, std::function<bool()> fitted) {
@@ -86,10 +87,11 @@ void ShowFoundFitted(TCustomMapControl& control, std::function<bool()> fitted) {
   };
 }
 
-void ShowFitted(TCustomMapControl& control, std::vector<TLocatedObject> found, const TNameBounds& b) {
+void ShowFitted(TCustomMapControl& control, std::vector<TLocatedObject> found, const TNameBounds& b,
+                const TNameLabelPoint& centre) {
   TMapView* view = control.MapView();
   if (!view || !view->MapContainer) return;
-  const TFoundView v = FittedView(control, found, b);
+  const TFoundView v = FittedView(control, found, b, centre);
   control.ZoomOnSelect = 0;
   control.SelectFound(kFoundClear);
   control.SaveView();

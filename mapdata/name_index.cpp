@@ -10,6 +10,8 @@ namespace qx {
 namespace {
 
 constexpr char kMagic[8] = {'Q', 'X', 'N', 'A', 'M', 'E', 'S', '\0'};
+// A label point's two words when the entry has none: no map lies there.
+constexpr std::int32_t kNoLabel = INT32_MIN;
 
 std::uint32_t GetU32(const std::uint8_t* p) {
   return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
@@ -165,6 +167,8 @@ void WriteNameIndex(const std::string& path, const std::vector<TNameRecord>& rec
     PutU32(entries, std::uint32_t(r.Pieces.size()));
     for (std::int32_t v : {r.Bounds.East0, r.Bounds.North0, r.Bounds.East1, r.Bounds.North1})
       PutU32(entries, std::uint32_t(v));
+    for (std::int32_t v : {r.Label.East, r.Label.North})
+      PutU32(entries, std::uint32_t(r.Label.Known ? v : kNoLabel));
     pieces += r.Pieces.size();
   }
   ByteWriter out;
@@ -193,9 +197,11 @@ struct EntryDamage {
   std::string detail;
 };
 
-// Entry k of the entry table at q, checked against the counts and the text block.
+// Entry k of the entry table at q, checked against the counts and the text block;
+// withLabel: the entry holds a label point.
 TNameIndex::Entry DecodeEntry(const std::uint8_t* q, std::size_t k, std::uint64_t entries,
-                              std::uint64_t pieces, std::string_view text, EntryDamage& damage) {
+                              std::uint64_t pieces, std::string_view text, bool withLabel,
+                              EntryDamage& damage) {
   TNameIndex::Entry r;
   r.NameOffset = GetU32(q);
   r.NameLength = GetU16(q + 4);
@@ -208,6 +214,8 @@ TNameIndex::Entry DecodeEntry(const std::uint8_t* q, std::size_t k, std::uint64_
   r.FirstPiece = GetU32(q + 24);
   r.PieceCount = GetU32(q + 28);
   r.Bounds = {GetI32(q + 32), GetI32(q + 36), GetI32(q + 40), GetI32(q + 44)};
+  const std::int32_t labelEast = withLabel ? GetI32(q + 48) : kNoLabel;
+  const std::int32_t labelNorth = withLabel ? GetI32(q + 52) : kNoLabel;
   auto fail = [&](const char* field, Damage d, std::string detail) {
     damage = {field, d, std::move(detail)};
     return r;
@@ -229,6 +237,9 @@ TNameIndex::Entry DecodeEntry(const std::uint8_t* q, std::size_t k, std::uint64_
                 std::to_string(r.FirstPiece) + "+" + std::to_string(r.PieceCount));
   if (r.Bounds.East0 > r.Bounds.East1 || r.Bounds.North0 > r.Bounds.North1)
     return fail("bounds", Damage::EmptyRange, {});
+  if ((labelEast == kNoLabel) != (labelNorth == kNoLabel))
+    return fail("label", Damage::Other, "точка подписи без второй координаты");
+  if (labelEast != kNoLabel) r.Label = {true, labelEast, labelNorth};
   return r;
 }
 
@@ -274,18 +285,21 @@ TNameIndex TNameIndex::Parse(std::span<const std::uint8_t> bytes, const std::str
   const std::uint8_t* h = bytes.data();
   if (std::memcmp(h, kMagic, sizeof kMagic) != 0)
     return refuse("заголовок", "magic", Damage::Other, "это не указатель имён");
-  if (GetU32(h + 8) != kNameIndexVersion)
-    return refuse("заголовок", "version", Damage::OutOfRange, "версия " + std::to_string(GetU32(h + 8)));
+  const std::uint32_t version = GetU32(h + 8);
+  if (version != 1 && version != kNameIndexVersion)
+    return refuse("заголовок", "version", Damage::OutOfRange, "версия " + std::to_string(version));
+  const bool withLabels = version >= 2;
+  const std::uint64_t entryBytes = withLabels ? kNameEntryBytes : kNameEntryBytesV1;
   const std::uint64_t entries = GetU32(h + 12), pieces = GetU32(h + 16), textBytes = GetU32(h + 20);
   const std::uint64_t expected =
-      kNameIndexHeaderBytes + entries * kNameEntryBytes + pieces * kNamePieceBytes + textBytes;
+      kNameIndexHeaderBytes + entries * entryBytes + pieces * kNamePieceBytes + textBytes;
   if (expected != bytes.size())
     return refuse("заголовок", "counts", expected > bytes.size() ? Damage::Truncated : Damage::Other,
                   std::to_string(entries) + " записей, " + std::to_string(pieces) + " частей, " +
                       std::to_string(textBytes) + " байт текста: нужно " + std::to_string(expected) +
                       " байт, в файле " + std::to_string(bytes.size()));
   const std::uint8_t* e = h + kNameIndexHeaderBytes;
-  const std::uint8_t* p = e + entries * kNameEntryBytes;
+  const std::uint8_t* p = e + entries * entryBytes;
   const std::uint8_t* t = p + pieces * kNamePieceBytes;
   x.text_.assign(reinterpret_cast<const char*>(t), std::size_t(textBytes));
   x.pieces_.resize(std::size_t(pieces));
@@ -300,7 +314,7 @@ TNameIndex TNameIndex::Parse(std::span<const std::uint8_t> bytes, const std::str
   x.entries_.resize(std::size_t(entries));
   for (std::size_t k = 0; k < entries; ++k) {
     EntryDamage damage;
-    x.entries_[k] = DecodeEntry(e + k * kNameEntryBytes, k, entries, pieces, x.text_, damage);
+    x.entries_[k] = DecodeEntry(e + k * entryBytes, k, entries, pieces, x.text_, withLabels, damage);
     if (!damage.field.empty())
       return refuse(NameRecordLabel(k), damage.field, damage.damage, std::move(damage.detail));
   }

@@ -1,12 +1,13 @@
 // The name index of a data set (data/qx.nam): every named object of the maps with its
 // name as the source spells it (UTF-8), its search key (FoldName), what it is, the
 // sheet and object of each of its pieces, its bounds in world metres and the
-// settlement or division it lies in. A file of its own beside the maps, which readers
+// settlement or division it lies in, and where its caption goes when the source marks
+// the spot (a settlement's place node). A file of its own beside the maps, which readers
 // that do not know it pass over; the viewer works without it.
 //
 // Layout (little-endian): a header of 32 bytes ("QXNAMES\0", version, entry count,
-// piece count, text bytes, 8 reserved), then the entries of 48 bytes, the pieces of
-// 8 bytes and the texts; the file ends there.
+// piece count, text bytes, 8 reserved), then the entries of 56 bytes (48 in version 1,
+// which has no label points), the pieces of 8 bytes and the texts; the file ends there.
 #pragma once
 
 #include <cstdint>
@@ -20,9 +21,11 @@
 namespace qx {
 
 inline constexpr char kNameIndexExtension[] = ".nam";
-inline constexpr std::uint32_t kNameIndexVersion = 1;
+inline constexpr std::uint32_t kNameIndexVersion = 2;
 inline constexpr std::size_t kNameIndexHeaderBytes = 32;
-inline constexpr std::size_t kNameEntryBytes = 48;
+inline constexpr std::size_t kNameEntryBytes = 56;
+// The first files had no label points and shorter entries; they are still read.
+inline constexpr std::size_t kNameEntryBytesV1 = 48;
 inline constexpr std::size_t kNamePieceBytes = 8;
 // Far more than a country's names (a million names take about 90 MB).
 inline constexpr std::uint64_t kMaxNameIndexBytes = std::uint64_t(1) << 30;
@@ -84,6 +87,13 @@ struct TNameBounds {
   std::int32_t East0 = 0, North0 = 0, East1 = 0, North1 = 0;
 };
 
+// Where an object's caption goes, in whole world metres; Known false where the source
+// marks no spot (the caption then goes where the object's shape puts it).
+struct TNameLabelPoint {
+  bool Known = false;
+  std::int32_t East = 0, North = 0;
+};
+
 // An entry as the writer is given it.
 struct TNameRecord {
   std::string Name;  // UTF-8 as the source spells it
@@ -92,6 +102,7 @@ struct TNameRecord {
   std::uint16_t Rank = 0;       // settlements: 0 for the largest, growing with smaller ones
   std::int32_t Place = -1;      // the entry of the settlement or division it lies in
   TNameBounds Bounds;
+  TNameLabelPoint Label;
   // None for an object too small for the map at any scale: it is found by its place only.
   std::vector<TNamePiece> Pieces;
 };
@@ -111,6 +122,7 @@ public:
     std::int32_t Place = -1;
     std::uint32_t FirstPiece = 0, PieceCount = 0;
     TNameBounds Bounds;
+    TNameLabelPoint Label;
   };
 
   // Reads and checks path: a missing file gives an empty index and no report; any
@@ -141,7 +153,8 @@ public:
 
   // Leaves the index empty and reports the first piece whose object a sheet lacks
   // (objectsOf: the objects of the sheet of a code, -1 for no such sheet) or the first
-  // entry whose bounds lie far off the map's (world: east0, north0, east1, north1).
+  // entry whose bounds or label point lie far off the map's (world: east0, north0,
+  // east1, north1).
   // Returns false then.
   template <typename ObjectsOf>
   bool CheckAgainstMaps(ObjectsOf objectsOf, const double (&world)[4], std::vector<DamageReport>& reports);
@@ -170,6 +183,13 @@ bool TNameIndex::CheckAgainstMaps(ObjectsOf objectsOf, const double (&world)[4],
       return Refuse({path_, NameRecordLabel(i), "bounds", Damage::OutOfRange,
                      "границы вне карты: " + std::to_string(b.East0) + "," + std::to_string(b.North0) + ".." +
                          std::to_string(b.East1) + "," + std::to_string(b.North1),
+                     Loss::File, 1},
+                    reports);
+    if (const TNameLabelPoint& l = entries_[i].Label;
+        l.Known &&
+        (l.East < world[0] - w || l.East > world[2] + w || l.North < world[1] - h || l.North > world[3] + h))
+      return Refuse({path_, NameRecordLabel(i), "label", Damage::OutOfRange,
+                     "точка подписи вне карты: " + std::to_string(l.East) + "," + std::to_string(l.North),
                      Loss::File, 1},
                     reports);
     for (const TNamePiece& p : Pieces(i)) {

@@ -16,12 +16,17 @@ struct Group {
   TNameKind kind = TNameKind::Other;
   std::uint16_t rank = 9;
   double e0 = 0, n0 = 0, e1 = 0, n1 = 0;
+  bool labelled = false;
+  double labelE = 0, labelN = 0;
   std::vector<TNamePiece> pieces;
 
   void Take(const Group& g) {
     e0 = std::min(e0, g.e0), n0 = std::min(n0, g.n0), e1 = std::max(e1, g.e1), n1 = std::max(n1, g.n1);
     pieces.insert(pieces.end(), g.pieces.begin(), g.pieces.end());
-    if (g.rank < rank || (g.rank == rank && g.kind < kind)) rank = g.rank, kind = g.kind, code = g.code;
+    const bool outranks = g.rank < rank || (g.rank == rank && g.kind < kind);
+    // The place's node is where its caption goes, whichever piece brings it.
+    if (g.labelled && (!labelled || outranks)) labelled = true, labelE = g.labelE, labelN = g.labelN;
+    if (outranks) rank = g.rank, kind = g.kind, code = g.code;
   }
   double Area() const { return (e1 - e0) * (n1 - n0); }
 };
@@ -46,6 +51,7 @@ std::vector<Group> GroupBySource(const std::vector<TNamedPiece>& pieces) {
     g.kind = NameKindOfClass(p.ClassCode);
     g.rank = IsSettlementKind(g.kind) ? SettlementRankOfClass(p.ClassCode) : 9;
     g.e0 = p.East0, g.n0 = p.North0, g.e1 = p.East1, g.n1 = p.North1;
+    g.labelled = p.HasLabel, g.labelE = p.LabelEast, g.labelN = p.LabelNorth;
     if (p.OnMap) g.pieces = {p.Piece};
     if (fresh)
       groups.push_back(std::move(g));
@@ -179,6 +185,12 @@ std::vector<TNameRecord> TNameIndexBuilder::Build(double joinMetres) const {
     r.Rank = g.rank;
     r.Bounds = {Metres(g.e0, false), Metres(g.n0, false), Metres(g.e1, true), Metres(g.n1, true)};
     r.Pieces = g.pieces;
+    // The bounds hold the label point, so that a place shown by them shows its name too.
+    if (g.labelled) {
+      r.Label = {true, Metres(std::round(g.labelE), false), Metres(std::round(g.labelN), false)};
+      r.Bounds = {std::min(r.Bounds.East0, r.Label.East), std::min(r.Bounds.North0, r.Label.North),
+                  std::max(r.Bounds.East1, r.Label.East), std::max(r.Bounds.North1, r.Label.North)};
+    }
     // Within a settlement (a street reaching past its box: the one its middle lies in),
     // else within a division.
     const bool inSettlement = !IsSettlementKind(g.kind) && !IsDivisionKind(g.kind);

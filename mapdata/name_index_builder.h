@@ -1,7 +1,8 @@
 // Makes the entries of a name index from the named pieces of the written maps: the
 // pieces of one source feature are one entry, and entries of one name and kind that
-// touch (the ways of one street, a place's point and its area) are joined; each entry
-// then learns the settlement or division it lies in. The importer and the demo
+// touch (the ways of one street, a place's point and its area) are joined, keeping the
+// label point of the piece that ranks the place; each entry then learns the settlement
+// or division it lies in. The importer and the demo
 // generator both build their index here.
 #pragma once
 
@@ -20,6 +21,9 @@ struct TNamedPiece {
   TNamePiece Piece;
   bool OnMap = true;  // false: a source feature no sheet kept (too small), found by its place
   double East0 = 0, North0 = 0, East1 = 0, North1 = 0;  // world metres
+  // Where the feature's caption goes (a settlement's place node), world metres.
+  bool HasLabel = false;
+  double LabelEast = 0, LabelNorth = 0;
 };
 
 class TNameIndexBuilder {

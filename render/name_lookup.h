@@ -4,6 +4,7 @@
 // 1251 name of the map files.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,14 @@ public:
   // The name (UTF-8) of object objectIndex of the sheet of sheetCode ("()" the main
   // map); empty when the set has none for it.
   virtual std::string_view ObjectName(std::string_view sheetCode, int objectIndex) const = 0;
+  // Where the caption of that object goes, in world metres (a settlement's place node);
+  // none when the set marks no spot for it.
+  struct TLabelPoint {
+    double East = 0, North = 0;
+  };
+  virtual std::optional<TLabelPoint> LabelPoint(std::string_view /*sheetCode*/, int /*objectIndex*/) const {
+    return std::nullopt;
+  }
 };
 
 // A caption's text: UTF-8 from the lookup when it has the object and the code page

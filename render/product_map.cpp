@@ -118,6 +118,8 @@ void TOptimizedFastMap::DrawMap() {
         if (!SelectedValid) continue;
         if (ObjInfo.XMax >= gl && ObjInfo.YMax >= gb && ObjInfo.YMin <= gt && ObjInfo.XMin <= gr)
           DrawObject();
+        else if (!casing_)
+          OffViewObject(gl, gb, gr, gt);
       }
     }
     casing_ = false;
@@ -211,7 +213,22 @@ void TQXMap::DrawRuleLabel(TCanvas& canvas, const TDrawState& state, const TClas
     o.Points.push_back(
         pixel((double(ObjInfo.XMin) + ObjInfo.XMax) / 2, (double(ObjInfo.YMin) + ObjInfo.YMax) / 2));
   }
+  if (rank >= 0 && !alongLine)
+    if (const auto at = PlaceNodePixel(state)) {
+      o.Anchor = at;
+      o.Points = {*at};
+    }
   labeller_.Label(canvas, *captions, rule, o, state.ScaleDenominator);
+}
+
+std::optional<TLinePoint> TQXMap::PlaceNodePixel(const TDrawState& state) const {
+  if (!Rules || !Names || !Model || !(EastScale > 0) || !(NorthScale > 0)) return std::nullopt;
+  const auto at = Names->LabelPoint(Model->Code(), ObjInfo.Index);
+  if (!at) return std::nullopt;
+  const double x = (at->East - Info.EastMin) / EastScale + Info.GridXMin;
+  const double y = (at->North - Info.NorthMin) / NorthScale + Info.GridYMin;
+  const TGridTransform& g = state.Grid;
+  return TLinePoint{x * g.ColumnScale + g.ColumnOffset, g.RowOffset - y * g.RowScale};
 }
 
 void TQXMap::ClassRunDrawn(bool cancelled) {
@@ -224,25 +241,51 @@ void TQXMap::ClassRunDrawn(bool cancelled) {
   labeller_.Flush(*canvas, *captions, CurrentState().ScaleDenominator);
 }
 
-void TQXMap::DrawObject() {
-  const TClassDrawRule* rule = ClassRule();
+void TQXMap::OffViewObject(std::int16_t left, std::int16_t bottom, std::int16_t right, std::int16_t top) {
+  // A settlement whose area lies off the view is still named where its node lies in it.
+  if (!Rules || !Names || !Model || !(EastScale > 0) || !(NorthScale > 0) ||
+      SettlementSlot(ClassIndex, 0) < 0)
+    return;
+  const auto at = Names->LabelPoint(Model->Code(), ObjInfo.Index);
+  if (!at) return;
+  const double x = (at->East - Info.EastMin) / EastScale + Info.GridXMin;
+  const double y = (at->North - Info.NorthMin) / NorthScale + Info.GridYMin;
+  if (x >= left && x <= right && y >= bottom && y <= top) DrawCaptions();
+}
+
+bool TQXMap::SelfNamedClass() const {
   // A copy of a class for the other kind of sheet is that class here: a lake keeps its
   // name on both sides of the sheet threshold.
   const int base = Classify ? Classify->BaseClassIndex(ClassIndex) : ClassIndex;
-  const bool selfNamed =
-      base >= 0 && (base == ProductClasses.SelfNamed[0] || base == ProductClasses.SelfNamed[1]);
+  return base >= 0 && (base == ProductClasses.SelfNamed[0] || base == ProductClasses.SelfNamed[1]);
+}
+
+const TClassDrawRule* TQXMap::CaptionRule(TClassDrawRule& storage) const {
+  const TClassDrawRule* rule = ClassRule();
   // A rule that gives no place to the names of a class named by the map itself (its
   // settlements, its lakes) letters that caption where it always stood, in the middle of
   // the object, but in the rule's face, colour and bounded size.
-  TClassDrawRule fixedCaption;
-  if (rule && rule->Label == TLabelPlace::Default && (selfNamed || SettlementSlot(ClassIndex, 0) >= 0)) {
-    fixedCaption = *rule;
-    fixedCaption.Label = TLabelPlace::Area;
-    rule = &fixedCaption;
+  if (rule && rule->Label == TLabelPlace::Default &&
+      (SelfNamedClass() || SettlementSlot(ClassIndex, 0) >= 0)) {
+    storage = *rule;
+    storage.Label = TLabelPlace::Area;
+    return &storage;
   }
-  const bool ruled = rule && rule->Label != TLabelPlace::Default;
+  return rule;
+}
+
+void TQXMap::DrawObject() {
+  const TClassDrawRule* rule = ClassRule();
   // A text object its class's rule letters is drawn as the rule says, not as its own text.
-  if (!ruled || ClassRec.Kind != 4) TOptimizedFastMap::DrawObject();
+  if (!rule || rule->Label == TLabelPlace::Default || ClassRec.Kind != 4) TOptimizedFastMap::DrawObject();
+  DrawCaptions();
+}
+
+void TQXMap::DrawCaptions() {
+  TClassDrawRule storage;
+  const TClassDrawRule* rule = CaptionRule(storage);
+  const bool ruled = rule && rule->Label != TLabelPlace::Default;
+  const bool selfNamed = SelfNamedClass();
   if (!DrawView || DrawingCasing()) return;
   TCanvas* canvas = DrawView->DrawCanvas();
   if (!canvas || !canvas->IsActive()) return;
@@ -323,8 +366,13 @@ void TQXMap::DrawLabel(TCanvas& canvas, const TDrawState& state, std::string tex
   // coordinates halve correctly too.
   const int midX = (int(ObjInfo.XMin) + int(ObjInfo.XMax)) >> 1;
   const int midY = (int(ObjInfo.YMin) + int(ObjInfo.YMax)) >> 1;
-  const int column = state.Grid.GridXToColumn(midX), row = state.Grid.GridYToRow(midY);
+  int column = state.Grid.GridXToColumn(midX), row = state.Grid.GridYToRow(midY);
   canvas.SetTextAlign(TA_CENTER | TA_TOP);
+  // A settlement of a set with drawing rules stands on its place node, where it has one.
+  if (const auto at = rank >= 0 ? PlaceNodePixel(state) : std::nullopt) {
+    column = RoundToInt16(at->X);
+    row = RoundToInt16(at->Y - canvas.TextHeight("Ag") / 2.0);
+  }
   canvas.SetEscapement(0);
   if (TCaptionList* later = Captions()) {
     TCaption& c = later->Add(canvas, column, row, std::move(text));

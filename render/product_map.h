@@ -48,6 +48,9 @@ protected:
   bool DrawingCasing() const { return casing_; }
   // Told when the walk has drawn the objects of a class run, or stops there cancelled.
   virtual void ClassRunDrawn(bool /*cancelled*/) {}
+  // Told of the current object when its bounds miss the grid box the walk draws.
+  virtual void OffViewObject(std::int16_t /*left*/, std::int16_t /*bottom*/, std::int16_t /*right*/,
+                             std::int16_t /*top*/) {}
 
 private:
   bool casing_ = false;
@@ -87,11 +90,19 @@ public:
   void GetAttributeText(std::vector<std::string>& strings) override;
   // Names the lines of the class run drawn, their pieces joined.
   void ClassRunDrawn(bool cancelled) override;
+  // Names a settlement of a set with drawing rules whose node lies in the box.
+  void OffViewObject(std::int16_t left, std::int16_t bottom, std::int16_t right, std::int16_t top) override;
 
   const TCityNameSource* CityIndex = nullptr;  // not owned
   TProductClasses ProductClasses;
 
 private:
+  // The captions of the current object, after its shape.
+  void DrawCaptions();
+  // Whether the current class is one of the two the map names by their own text (lakes).
+  bool SelfNamedClass() const;
+  // The rule the current object's captions follow (storage may hold it).
+  const TClassDrawRule* CaptionRule(TClassDrawRule& storage) const;
   // Draws text (at most 30 characters) centred on the middle of the object's bounds,
   // with the claim to room of a settlement's name of the given slot (rank -1: another
   // name); settlement is its entry in the caption log, or -1.
@@ -106,6 +117,10 @@ private:
   // Letters the current object by its class's rule (one whose label place is given).
   void DrawRuleLabel(TCanvas& canvas, const TDrawState& state, const TClassDrawRule& rule, int rank,
                      int settlement);
+
+  // Where the current settlement object is named in a set with drawing rules: the pixel
+  // of its place node, when the set's names know one.
+  std::optional<TLinePoint> PlaceNodePixel(const TDrawState& state) const;
 
   std::string name_;  // reused for self-named captions
   TRuleLabeller labeller_;

@@ -116,8 +116,9 @@ void TRuleLabeller::Label(TCanvas& canvas, TCaptionList& captions, const TClassD
     case TLabelPlace::Area: {
       canvas.SetTextAlign(TA_CENTER | TA_TOP);
       const int height = TextHeight(canvas);
-      Add(canvas, captions, rule, object, (b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2 - height / 2)
-          .Movable = true;
+      const int column = object.Anchor ? int(std::lround(object.Anchor->X)) : (b.Left + b.Right) / 2;
+      const int middle = object.Anchor ? int(std::lround(object.Anchor->Y)) : (b.Top + b.Bottom) / 2;
+      Add(canvas, captions, rule, object, column, middle - height / 2).Movable = true;
       return;
     }
     default: return;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -25,7 +26,9 @@ struct TRuleLabelObject {
   int Kind = 0;
   // In pixels: its points for a line, its one point for a point or a text.
   std::vector<TLinePoint> Points;
-  TRect Bounds;         // of the object on the screen
+  TRect Bounds;  // of the object on the screen
+  // Where an area's name goes instead of the middle of its bounds (a place's node), in pixels.
+  std::optional<TLinePoint> Anchor;
   double Size = 0;      // the area of its bounds in grid units, for the claim to room
   int Rank = -1;        // a settlement's slot (0 for the largest class); -1 for another name
   int Settlement = -1;  // the caption log's entry of the settlement, or -1

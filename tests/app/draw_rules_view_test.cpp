@@ -1,12 +1,13 @@
 // A data set's drawing rules (class/qx.drw) as the viewer takes them when the set opens:
-// names along a road, a settlement lettered by its rule, the road widened and cased, the
-// same picture from one thread and from bands; a damaged file told and the map drawn as
-// if the set had none.
+// names along a road, a settlement lettered by its rule (at its place node where the
+// name index knows one), the road widened and cased, the same picture from one thread
+// and from bands; a damaged file told and the map drawn as if the set had none.
 #include <gtest/gtest.h>
 
 #include <QImage>
 
 #include <fstream>
+#include <optional>
 
 #include "app/city_index.h"
 #include "app/main_window.h"
@@ -14,6 +15,7 @@
 #include "classifier/cp1251.h"
 #include "control/map_control.h"
 #include "form_fixture.h"
+#include "mapdata/name_index.h"
 #include "qt_app.h"
 #include "temp_dir.h"
 #include "view/map_view.h"
@@ -28,8 +30,12 @@ constexpr char kRules[] =
     "class 20000000 2 label=line size=12-12@1000-1000 spacing=150 width=7@10000000 casing=0,0,255,2\n"
     "class 41000000 3 label=area font=serif style=b size=20-20@1000-1000 color=0,0,0\n";
 
-// The fixture's set with a long named road across the middle of its map.
-test::AppFixture WriteSet(const std::filesystem::path& root, const char* rules, std::int16_t townSide = 200) {
+// The fixture's set with a long named road across the middle of its map and a town townSide
+// grid units across; with townLabel, a name index that names the town and gives it that
+// label point.
+test::AppFixture WriteSet(const std::filesystem::path& root, const char* rules,
+                          std::optional<TNameLabelPoint> townLabel = std::nullopt,
+                          std::int16_t townSide = 200) {
   const std::int16_t far = std::int16_t(100 + townSide);
   test::AppFixture f = test::WriteAppFixture(root);
   MapWriter w;
@@ -48,6 +54,19 @@ test::AppFixture WriteSet(const std::filesystem::path& root, const char* rules, 
   entries[std::size_t(index[std::size_t(town)])] = 0;
   WriteCityIndex(f.DataBase(), 0, entries, {Utf8ToCp1251("Berjosowka"), "-"});
   if (rules) std::ofstream(f.ClassifierBase() + ".drw", std::ios::binary) << rules;
+  if (townLabel) {
+    TNameRecord r;
+    r.Name = "Berjosowka";
+    r.Kind = TNameKind::Town;
+    r.Rank = 1;
+    r.Bounds = {int(test::EastOf({100, 100})), int(test::NorthOf({100, 100})), int(test::EastOf({300, 300})),
+                int(test::NorthOf({300, 300}))};
+    r.Label = *townLabel;
+    TNamePiece piece;
+    piece.Object = std::uint32_t(index[std::size_t(town)]);
+    r.Pieces = {piece};
+    WriteNameIndex(f.DataBase() + kNameIndexExtension, {r});
+  }
   return f;
 }
 
@@ -174,6 +193,85 @@ TEST(DrawRulesView, ARuleOnASettlementClassReplacesItsFixedCaption) {
   }
 }
 
+TEST(DrawRulesView, ASettlementIsNamedAtItsPlaceNodeWhereTheIndexKnowsIt) {
+  test::App();
+  // The node north-east of the middle of the town's area.
+  const TGridPoint node{230, 250}, middle{200, 200};
+  const TNameLabelPoint atNode{true, int(test::EastOf(node)), int(test::NorthOf(node))};
+  const struct {
+    const char* what;
+    const char* rules;
+    std::optional<TNameLabelPoint> label;
+    TGridPoint expected;
+  } cases[] = {
+      {"rules, a label point: at the node", kRules, atNode, node},
+      {"a rule of the town's font only: the fixed caption at the node",
+       "qxdraw 1\nclass 41000000 3 font=sans style=b size=14-20@500000-15000\n", atNode, node},
+      {"rules, an index without a label point: the middle", kRules, TNameLabelPoint{}, middle},
+      {"rules, no index: the middle", kRules, std::nullopt, middle},
+      {"no rules: the fixed caption at the middle", nullptr, atNode, middle},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    const test::AppFixture f = WriteSet(dir.path(), c.rules, c.label);
+    ClassifierData classes = test::AppClassifier();
+    classes.classes[test::kTownClass].ThinScale = 65535;
+    WriteClassifier(f.ClassifierBase(), classes);
+    const auto form = test::LoadedForm(f.dir, 600, 600);
+    const TPainted p = Paint(*form, 1);
+    const TMapView& view = form->MainMapView();
+    const int column = view.EastToColumn(test::EastOf(c.expected));
+    const int row = view.NorthToRow(test::NorthOf(c.expected));
+    int named = 0;
+    for (const TLoggedCaption& caption : p.captions)
+      if (Cp1251ToUtf8(caption.Text) == "Berjosowka") {
+        ++named;
+        // Centred across the point; the fixed caption hangs below the middle, a caption
+        // at a node stands on it.
+        EXPECT_NEAR((caption.Box.Left + caption.Box.Right) / 2, column, 2);
+        if (c.rules)
+          EXPECT_NEAR((caption.Box.Top + caption.Box.Bottom) / 2, row, 3);
+        else
+          EXPECT_NEAR(caption.Box.Top, row, 3);
+      }
+    EXPECT_EQ(named, 1);
+  }
+}
+
+TEST(DrawRulesView, ASettlementIsNamedAtItsNodeInViewWhenItsAreaIsNot) {
+  test::App();
+  // The node far beyond the town's area (houses found away from it), and a view around
+  // the node alone (as close as the set lets one come).
+  const TGridPoint node{920, 900};
+  for (const bool indexed : {true, false}) {
+    SCOPED_TRACE(indexed ? "a label point" : "no label point");
+    test::TempDir dir;
+    const test::AppFixture f = WriteSet(
+        dir.path(), kRules,
+        indexed ? std::optional(TNameLabelPoint{true, int(test::EastOf(node)), int(test::NorthOf(node))})
+                : std::nullopt);
+    ClassifierData classes = test::AppClassifier();
+    classes.classes[test::kTownClass].ThinScale = 65535;
+    WriteClassifier(f.ClassifierBase(), classes);
+    const auto form = test::LoadedForm(f.dir, 600, 600);
+    TMapView& view = form->MainMapView();
+    view.SetArea(test::NorthOf({0, 880}), test::EastOf({900, 0}), test::NorthOf({0, 920}),
+                 test::EastOf({940, 0}));
+    const TPainted p = Paint(*form, 1);
+    std::vector<TLoggedCaption> named;
+    for (const TLoggedCaption& caption : p.captions)
+      if (Cp1251ToUtf8(caption.Text) == "Berjosowka") named.push_back(caption);
+    if (!indexed) {
+      EXPECT_TRUE(named.empty());
+      continue;
+    }
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_NEAR((named[0].Box.Left + named[0].Box.Right) / 2, view.EastToColumn(test::EastOf(node)), 2);
+    EXPECT_NEAR((named[0].Box.Top + named[0].Box.Bottom) / 2, view.NorthToRow(test::NorthOf(node)), 3);
+  }
+}
+
 TEST(DrawRulesView, BandsPaintTheRuledPictureOneThreadPaints) {
   test::App();
   test::TempDir dir;
@@ -215,7 +313,7 @@ TEST(DrawRulesView, ShowFramesAFoundTownNoFartherOutThanItsNameIsDrawnInARuledSe
     SCOPED_TRACE(ruled ? "with rules" : "without rules");
     test::TempDir dir;
     // A town 6 km across, named from 1:62,500 in: twice over it is 12 km, farther out.
-    const test::AppFixture f = WriteSet(dir.path(), ruled ? kRules : nullptr, 600);
+    const test::AppFixture f = WriteSet(dir.path(), ruled ? kRules : nullptr, std::nullopt, 600);
     ClassifierData classes = test::AppClassifier();
     classes.classes[test::kTownClass].ThinScale = 250;
     WriteClassifier(f.ClassifierBase(), classes);

@@ -175,6 +175,11 @@ TEST(FoundView, FillsAboutHalfTheViewWithinTheScalesItIsDrawnAt) {
   EXPECT_NEAR(FoundViewOf({0, 0, 10, 10}, 1000, 500, 96, 0, 20000).Denominator, 20000, 1e-6);
   // A point has no extent: a street-level view.
   EXPECT_GT(FoundViewOf({5, 5, 5, 5}, 1000, 500, 96, 0, 0).Denominator, 0);
+  // A settlement with a place node is shown around the node, as large as without one.
+  const TFoundView atNode = FoundViewOf(town, 1000, 500, 96, 0, 0, {true, 500, 800});
+  EXPECT_NEAR((atNode.East1 + atNode.East2) / 2, 500, 1e-6);
+  EXPECT_NEAR((atNode.North1 + atNode.North2) / 2, 800, 1e-6);
+  EXPECT_NEAR(atNode.Denominator, free.Denominator, 1e-6);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "app_fixture.h"
+#include "mapdata/name_index.h"
 #include "qt_app.h"
 #include "temp_dir.h"
 #include "tools/demo/generator.h"
@@ -227,6 +229,39 @@ TEST_F(ViewerCli, CityTypesTheNameShowsTheSettlementAndPrintsItsName) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "Берёзовка\n");
   EXPECT_GT(std::filesystem::file_size(dir.file("city.pdf")), 0u);
+}
+
+TEST_F(ViewerCli, CityShowsASetWithDrawingRulesAroundThePlaceNode) {
+  std::ofstream(f.ClassifierBase() + ".drw", std::ios::binary) << "qxdraw 1\nclass 41000000 3 label=area\n";
+  auto centreOf = [&] {
+    const ViewerRun r = Viewer({"--data", Q(f.dir), "--size", "400x300", "--city", "бер", "--render",
+                                Q(dir.file("city.png")), "--list-captions"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::size_t at = r.out.find("# view ");
+    double n1 = 0, e1 = 0, n2 = 0, e2 = 0;
+    EXPECT_NE(at, std::string::npos) << r.out;
+    if (at != std::string::npos)
+      std::sscanf(r.out.c_str() + at, "# view %lf,%lf,%lf,%lf", &n1, &e1, &n2, &e2);
+    return std::pair{(n1 + n2) / 2, (e1 + e2) / 2};
+  };
+  // Without a label point: the middle of the town's area.
+  const auto [n0, e0] = centreOf();
+  EXPECT_NEAR(n0, test::NorthOf({200, 200}), 20);
+  EXPECT_NEAR(e0, test::EastOf({200, 200}), 20);
+  // With its node in the name index: around the node.
+  TNameRecord town;
+  town.Name = "Берёзовка";
+  town.Kind = TNameKind::Town;
+  town.Bounds = {int(test::EastOf({100, 100})), int(test::NorthOf({100, 100})), int(test::EastOf({300, 300})),
+                 int(test::NorthOf({300, 300}))};
+  town.Label = {true, int(test::EastOf({260, 150})), int(test::NorthOf({260, 150}))};
+  TNamePiece piece;
+  piece.Object = std::uint32_t(f.town);
+  town.Pieces = {piece};
+  WriteNameIndex(f.DataBase() + kNameIndexExtension, {town});
+  const auto [n, e] = centreOf();
+  EXPECT_NEAR(n, town.Label.North, 20);
+  EXPECT_NEAR(e, town.Label.East, 20);
 }
 
 TEST_F(ViewerCli, PrintPdfWritesTheSheetAtTheAskedResolution) {

@@ -87,6 +87,9 @@ protected:
         Record("Rheinstrasse", TNameKind::Street, {8100, 8100, 8200, 8200}, 9, 2, 5),
         Record("Rhein", TNameKind::River, {0, 0, 9000, 9000}, 9, -1, 6),
     };
+    // The capital's node off the middle of its area, a hamlet's node beside its stray area.
+    records_[0].Label = {true, 1400, 2700};
+    records_[4].Label = {true, -50, 250};
     path_ = dir_.file("qx.nam");
     WriteNameIndex(path_, records_);
   }
@@ -113,10 +116,47 @@ TEST_F(NameIndexFile, ReadsBackWhatWasWritten) {
     EXPECT_EQ(index.At(i).Bounds.East1, records_[i].Bounds.East1);
     ASSERT_EQ(index.Pieces(i).size(), 1u);
     EXPECT_EQ(index.Pieces(i)[0].Object, records_[i].Pieces[0].Object);
+    EXPECT_EQ(index.At(i).Label.Known, records_[i].Label.Known);
+    if (records_[i].Label.Known) {
+      EXPECT_EQ(index.At(i).Label.East, records_[i].Label.East);
+      EXPECT_EQ(index.At(i).Label.North, records_[i].Label.North);
+    }
   }
   std::vector<DamageReport> none;
   EXPECT_TRUE(TNameIndex::Read(dir_.file("absent.nam"), none).Empty());
   EXPECT_TRUE(none.empty());  // a set without an index is no damage
+}
+
+// The first files had entries of 48 bytes and no label points.
+std::vector<std::uint8_t> AsFirstVersion(const std::vector<std::uint8_t>& bytes, std::size_t entries) {
+  std::vector<std::uint8_t> old(bytes.begin(), bytes.begin() + kNameIndexHeaderBytes);
+  old[8] = 1;
+  for (std::size_t k = 0; k < entries; ++k) {
+    const auto at = bytes.begin() + std::ptrdiff_t(kNameIndexHeaderBytes + k * kNameEntryBytes);
+    old.insert(old.end(), at, at + std::ptrdiff_t(kNameEntryBytesV1));
+  }
+  old.insert(old.end(), bytes.begin() + std::ptrdiff_t(kNameIndexHeaderBytes + entries * kNameEntryBytes),
+             bytes.end());
+  return old;
+}
+
+TEST_F(NameIndexFile, ReadsTheFirstVersionAsHavingNoLabelPoints) {
+  std::vector<DamageReport> reports;
+  const TNameIndex index = Parse(AsFirstVersion(Bytes(), records_.size()), reports);
+  ASSERT_TRUE(reports.empty()) << reports[0].detail;
+  ASSERT_EQ(index.Size(), records_.size());
+  for (std::size_t i = 0; i < records_.size(); ++i) {
+    EXPECT_EQ(index.Name(i), records_[i].Name);
+    EXPECT_EQ(index.At(i).Bounds.North1, records_[i].Bounds.North1);
+    EXPECT_EQ(index.Pieces(i)[0].Object, records_[i].Pieces[0].Object);
+    EXPECT_FALSE(index.At(i).Label.Known);
+  }
+  // Its length is checked by its own entry size.
+  std::vector<std::uint8_t> cut = AsFirstVersion(Bytes(), records_.size());
+  cut.resize(cut.size() - 1);
+  EXPECT_TRUE(Parse(cut, reports).Empty());
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].field, "counts");
 }
 
 TEST_F(NameIndexFile, RefusesTheWholeIndexAndNamesTheDamagedRecord) {
@@ -144,6 +184,9 @@ TEST_F(NameIndexFile, RefusesTheWholeIndexAndNamesTheDamagedRecord) {
       {"pieces past the end", [&](auto& b) { b[entries + 28] = 9; }, "запись 0", "pieces"},
       {"bounds upside down", [&](auto& b) { b[entries + 32 + 3] = 0x40; }, "запись 0", "bounds"},
       {"sheet code", [&](auto& b) { b[pieces] = '#'; }, "часть 0", "sheet"},
+      // Entry 2 has no label point: its east word set, its north left unset.
+      {"label point half set", [&](auto& b) { b[entries + 2 * kNameEntryBytes + 48 + 3] = 0; }, "запись 2",
+       "label"},
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> bytes = good;
@@ -158,18 +201,25 @@ TEST_F(NameIndexFile, RefusesTheWholeIndexAndNamesTheDamagedRecord) {
   }
 }
 
-TEST_F(NameIndexFile, RefusesObjectsTheSheetsLackAndBoundsFarOffTheMap) {
+TEST_F(NameIndexFile, RefusesObjectsTheSheetsLackAndBoundsOrLabelPointsFarOffTheMap) {
   TMapHeader main;
   main.EastMin = 0, main.NorthMin = 0, main.EastMax = 9000, main.NorthMax = 9000;
   const std::string base = path_.substr(0, path_.size() - 4);
   struct Case {
     int objects;
     double eastMax;
+    std::int32_t labelNorth;  // of the capital
     const char* field;
-  } cases[] = {{7, 9000, nullptr}, {6, 9000, "object"}, {7, 100, "bounds"}};
+  } cases[] = {{7, 9000, 2700, nullptr},
+               {6, 9000, 2700, "object"},
+               {7, 100, 2700, "bounds"},
+               {7, 9000, 40000, "label"},
+               {7, 9000, -12000, "label"}};
   for (const Case& c : cases) {
     main.EastMax = c.eastMax;
     main.NorthMax = c.eastMax;
+    records_[0].Label.North = c.labelNorth;
+    WriteNameIndex(path_, records_);
     std::vector<DamageReport> reports;
     const TNameIndex index = LoadNameIndex(base, main, c.objects, {}, reports);
     if (!c.field) {
@@ -212,8 +262,9 @@ TEST_F(NameIndexFile, FindsByAnyWordExactNamesFirstThenSettlementsThenNearest) {
 TEST(NameIndexBuilder, JoinsThePiecesOfOneObjectAndPlacesEachInItsSettlement) {
   TNameIndexBuilder b;
   auto add = [&](std::string name, const char* code, std::uint64_t source, std::uint32_t object, double e0,
-                 double n0, double e1, double n1) {
+                 double n0, double e1, double n1, bool labelled = false) {
     TNamedPiece p;
+    p.HasLabel = labelled, p.LabelEast = 520.4, p.LabelNorth = 479.6;
     p.Name = std::move(name);
     p.ClassCode = code;
     p.Source = source;
@@ -221,9 +272,9 @@ TEST(NameIndexBuilder, JoinsThePiecesOfOneObjectAndPlacesEachInItsSettlement) {
     p.East0 = e0, p.North0 = n0, p.East1 = e1, p.North1 = n1;
     b.Add(p);
   };
-  add("Vaduz", "41010000", 1, 0, 500, 500, 500, 500);    // the capital's point
-  add("Vaduz", "41100000", 2, 1, 0, 0, 1000, 1000);      // and its area: one place
-  add("Städtle", "61700000", 3, 2, 100, 100, 200, 200);  // a street of two ways
+  add("Vaduz", "41100000", 2, 1, 0, 0, 1000, 1000);          // the capital's area
+  add("Vaduz", "41010000", 1, 0, 500, 500, 500, 500, true);  // and its node: one place, named there
+  add("Städtle", "61700000", 3, 2, 100, 100, 200, 200);      // a street of two ways
   add("Städtle", "61700000", 4, 3, 200, 200, 300, 300);
   add("Städtle", "61700000", 5, 4, 5000, 5000, 5100, 5100);  // another street of that name, far off
   add("Rhein", "31440000", 6, 5, -100, -100, 9000, 9000);    // one river cut in two
@@ -245,6 +296,10 @@ TEST(NameIndexBuilder, JoinsThePiecesOfOneObjectAndPlacesEachInItsSettlement) {
   EXPECT_EQ(r[3].Rank, 0);
   EXPECT_EQ(r[3].Pieces.size(), 2u);
   EXPECT_EQ(r[3].Bounds.East1, 1000);
+  EXPECT_TRUE(r[3].Label.Known);
+  EXPECT_EQ(r[3].Label.East, 520);
+  EXPECT_EQ(r[3].Label.North, 480);
+  EXPECT_FALSE(r[1].Label.Known);  // a street marks no spot
 }
 
 }  // namespace

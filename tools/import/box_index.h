@@ -1,8 +1,9 @@
-// A grid of cells over boxes in world metres, for finding the areas that hold a point or
-// meet a box without testing every area.
+// A grid of cells over boxes in metres, for the questions which boxes hold a point and
+// which overlap a box, asked of many shapes while the importer places its settlements.
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>

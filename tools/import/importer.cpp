@@ -45,7 +45,7 @@ DetailResult WriteSheets(const SheetLayout& layout, const BuiltSheet& overview, 
                          const std::string& name, OutputDir& out, Progress& progress, ImportSummary& s,
                          const Style& style, const Prepared& prepared) {
   DetailResult details;
-  NameStage names(layout.Classes());
+  NameStage names(layout.Classes(), &prepared.placeNodes);
   if (layout.Cut()) {
     const auto t = Clock::now();
     const TSheetScaleRange range{1, layout.DetailScale()};

@@ -14,6 +14,15 @@ double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::
 
 }  // namespace
 
+void NameStage::LabelAtNode(const Hit* hit, TNamedPiece& piece) const {
+  if (!nodes_) return;
+  const auto node = nodes_->find(hit);
+  if (node == nodes_->end()) return;
+  piece.HasLabel = true;
+  piece.LabelEast = node->second.x;
+  piece.LabelNorth = node->second.y;
+}
+
 void NameStage::AddSheet(const std::string& code, const Grid& grid, const BuiltSheet& sheet,
                          const std::vector<int>& finalIndex) {
   const auto start = Clock::now();
@@ -43,6 +52,7 @@ void NameStage::AddSheet(const std::string& code, const Grid& grid, const BuiltS
     piece.East1 = grid.eastMin + (x1 - grid.xMin) * grid.unit;
     piece.North0 = grid.northMin + (y0 - grid.yMin) * grid.unit;
     piece.North1 = grid.northMin + (y1 - grid.yMin) * grid.unit;
+    LabelAtNode(hit, piece);
     named.push_back(std::move(piece));
   }
   std::lock_guard lock(mutex_);
@@ -75,6 +85,7 @@ void NameStage::AddUnmapped(const Style& source, const Prepared& prepared) {
       piece.Source = id;
       piece.OnMap = false;
       piece.East0 = b.x0, piece.North0 = b.y0, piece.East1 = b.x1, piece.North1 = b.y1;
+      LabelAtNode(it.hit, piece);
       unmapped.push_back(std::move(piece));
     }
   std::lock_guard lock(mutex_);

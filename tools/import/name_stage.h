@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "mapdata/name_index_builder.h"
@@ -18,8 +19,10 @@ namespace qx::import {
 
 class NameStage {
 public:
-  // classes: the classifier the sheets are drawn with (BuiltSheet::styleClass indexes it).
-  explicit NameStage(const Style& classes) : classes_(classes) {}
+  // classes: the classifier the sheets are drawn with (BuiltSheet::styleClass indexes it);
+  // nodes: the settlements' place nodes, their captions' points (none: no label points).
+  explicit NameStage(const Style& classes, const std::unordered_map<const Hit*, XY>* nodes = nullptr)
+      : classes_(classes), nodes_(nodes) {}
 
   // The named objects of a written sheet; finalIndex: each built object's index in the
   // file. A sheet handed in again replaces what it gave before.
@@ -36,7 +39,11 @@ public:
   double Seconds() const { return seconds_; }
 
 private:
+  // Gives piece its hit's place node as its label point, where the hit has one.
+  void LabelAtNode(const Hit* hit, TNamedPiece& piece) const;
+
   const Style& classes_;
+  const std::unordered_map<const Hit*, XY>* nodes_;
   std::mutex mutex_;
   std::map<std::string, std::vector<TNamedPiece>> sheets_;
   std::vector<TNamedPiece> unmapped_;

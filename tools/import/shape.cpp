@@ -40,6 +40,9 @@ namespace {
 constexpr double kBorderPointMetres = 10;
 // Two place points of one name closer than this are one place mapped twice.
 constexpr double kSameSpotMetres = 200;
+// A settlement area of a place's name this close to its point, not holding it, is a piece
+// of that place (its houses mapped beside the node).
+constexpr double kStrayAreaMetres = 400;
 constexpr double kSmallestDiskMetres = 30;
 // Built-up areas of one place closer than this (across a street) are one area.
 constexpr double kBuiltupGapMetres = 20;
@@ -213,6 +216,7 @@ public:
     out_.mainDivision = KeepMainDivision(style_, clip_, out_);
     Clip();
     MarkMainPieces();
+    out_.placeNodes = nodeOf_;
     for (std::size_t c = 0; c < out_.byClass.size(); ++c)
       if (style_.classes[c].kind == 2) MergeLines(out_.byClass[c]);
   }
@@ -290,6 +294,7 @@ private:
         ++out_.tally.pointsInAreas;
         continue;
       }
+      JoinStrayAreas(areas, p, hit);
       auto& same = byName[hit->name];
       const bool twice = std::any_of(same.begin(), same.end(), [&](std::size_t k) {
         return std::hypot(places_[k].at.x - p.x, places_[k].at.y - p.y) < kSameSpotMetres;
@@ -381,6 +386,22 @@ private:
       ++out_.tally.pointsAsCircles;
       Add(std::move(it));
     }
+  }
+
+  // Areas of the point's name near it that hold no point of that name take its rank.
+  void JoinStrayAreas(const BoxIndex& areas, XY p, const Hit* hit) {
+    const double r = kStrayAreaMetres;
+    areas.QueryArea({p.x - r, p.y - r, p.x + r, p.y + r}, [&](std::size_t k) {
+      const Item& a = PlaceItem(placeAreas_[k]);
+      if (a.hit->name != hit->name || a.hit == hit || HoldsPointOfItsName(a)) return false;
+      if (rankedBy_.emplace(a.hit, hit).second) ++out_.tally.strayAreasJoined;
+      return false;
+    });
+  }
+  bool HoldsPointOfItsName(const Item& a) const {
+    return std::any_of(placePoints_.begin(), placePoints_.end(), [&](const auto& point) {
+      return point.second->name == a.hit->name && InsidePolygon(a.poly, point.first);
+    });
   }
 
   // The settlement areas holding a place point of their name take its class and values

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "mapdata/map_writer.h"
@@ -54,6 +55,7 @@ struct PrepareTally {
   long long foreignPlaces = 0;           // settlement shapes left out: their place lies abroad
   long long disksInMunicipalities = 0;   // of them cut to the municipality of their name
   long long pointsInAreas = 0;           // place points already drawn as their own area
+  long long strayAreasJoined = 0;        // settlement areas beside a point of their name, ranked by it
   long long placesFromAreas = 0;         // places made from named areas (municipalities) lacking one
   long long placesTwice = 0;             // a place point given again at the same spot under the same name
   long long clippedAway = 0;             // shapes wholly outside the country
@@ -68,6 +70,8 @@ struct Prepared {
   std::string country;                         // where the country's outline came from
   int mainDivision = 0;                        // the administrative level of the main division, 0: none
   bool germanCountry = false;                  // its names are German by their letters (LetterVote)
+  // A settlement's place node, by the hit its items carry: where its caption goes.
+  std::unordered_map<const Hit*, XY> placeNodes;
   PrepareTally tally;
 };
 

@@ -103,6 +103,7 @@ void PrintSummary(const ImportSummary& s, std::FILE* out) {
   note(p.disksInMunicipalities, "of them cut to the municipality of their name");
   note(p.pointsAsMarks, "place points drawn as a small mark at the point (nothing around them to take)");
   note(p.pointsInAreas, "place points left out: their own area is drawn");
+  note(p.strayAreasJoined, "settlement areas beside a place point of their name taken as its pieces");
   note(p.areasRankedByPoints, "settlement areas ranked by the place point inside them");
   note(p.foreignPlaces, "settlement shapes left out: their place lies outside the country");
   note(p.placesFromAreas, "places made from named areas where the sources have no place of that name");

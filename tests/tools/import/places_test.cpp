@@ -73,6 +73,11 @@ void WritePlaces(const std::string& path) {
   node(40000, 20000, {{"place", "village"}, {"name", "Левый"}});
   node(40400, 20000, {{"place", "village"}, {"name", "Правый"}});
   w.Ring(Square(w, 40200, 20000, 500), {{"landuse", "residential"}});
+  // A town's point 250 m from an area tagged a village of its name that does not hold
+  // it: one place, the town; an area of another name as near stays what it is.
+  node(60000, 20000, {{"place", "town"}, {"name", "Стык"}});
+  w.Ring(Square(w, 60350, 20000, 100), {{"place", "village"}, {"name", "Стык"}});
+  w.Ring(Square(w, 60000, 20350, 100), {{"place", "village"}, {"name", "Поодаль"}});
   // A village 50 m inside the edge of its municipality: its disk stops there.
   node(50000, 20000, {{"place", "village"}, {"name", "Межа"}});
   w.Ring(Square(w, 51050, 20000, 1100),
@@ -128,6 +133,9 @@ const Expect kExpected[] = {
     {"Общинка", "42200000", 3, 1},  // and the place it stands for
     {"Ясень", "42200000", 3, 0},    // a municipality around its own town gives no second place
     {"Округ", "91500000", 4, 1},    // the region's name
+    {"Стык", "42100000", 3, 0},     // the stray area of the town's name: no village,
+    {"Стык", "41100000", 3, 2},     // but a piece of the town beside the town's own disk
+    {"Поодаль", "42100000", 3, 1},  // the village beside it keeps its own rank
 };
 
 TEST_F(Places, EachPlaceLandsOnceInItsClass) {
@@ -137,6 +145,7 @@ TEST_F(Places, EachPlaceLandsOnceInItsClass) {
     EXPECT_EQ(n, e.count) << e.name << " in " << e.code << "/" << e.kind;
   }
   EXPECT_EQ(summary_->prepare.placesTwice, 1);
+  EXPECT_EQ(summary_->prepare.strayAreasJoined, 1);
   EXPECT_EQ(summary_->prepare.placesFromAreas, 1);
   EXPECT_EQ(map_->OfClass("82300000", 2).size(), 3u) << "the municipalities' boundaries";
   EXPECT_EQ(map_->OfClass("82200000", 2).size(), 1u) << "the region's boundary";
