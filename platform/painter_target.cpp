@@ -597,14 +597,17 @@ void TPainterTarget::HaloText(int x, int y, const QString& text, int radius) {
     return byOffsets();
   }
   // The device pixels the letters may touch: a line height more on every side holds
-  // marks above the ascent and slanted letters' overhang; what lies beyond the device by
-  // more than the band's reach cannot colour it.
+  // marks above the ascent and slanted letters' overhang; what lies beyond the clip by
+  // more than the band's reach cannot colour what the clip lets through, so a band of a
+  // shared-out paint spreads only its own rows. Turned letters cut by the edge of their
+  // image may land a pixel apart from where they land whole: they keep to the device's.
   const int margin = l.box.height() + 2;
-  const QRect device(0, 0, canvas_.DeviceWidth(), canvas_.DeviceHeight());
+  const TRect device{0, 0, canvas_.DeviceWidth(), canvas_.DeviceHeight()};
+  const QRect seen = (s_.clipped && l.turn == 0 ? IntersectRect(s_.clipDevice, device) : device).ToQRect();
   const QRect area = frame.mapRect(QRectF(l.box.adjusted(-margin, -margin, margin, margin)))
                          .toAlignedRect()
                          .adjusted(-radius, -radius, radius, radius)
-                         .intersected(device.adjusted(-radius, -radius, radius, radius));
+                         .intersected(seen.adjusted(-radius, -radius, radius, radius));
   if (area.isEmpty()) return;
 
   // The letters drawn once, white on clear, in the same place of their own image.
