@@ -33,21 +33,23 @@ enum Shape { kUpright, kTurned, kLetters };
 
 std::vector<Name> Names(Shape shape) {
   std::mt19937 rng(7);
-  std::uniform_int_distribution<int> x(0, 3839), y(0, 2159), size(7, 13), turn(0, 3599);
+  // A few sizes and turns, as many as the faces a drawing thread keeps turned: the
+  // glyphs of each are loaded once, in the first iteration.
+  std::uniform_int_distribution<int> x(0, 3839), y(0, 2159), size(9, 11), turn(0, 59);
   const QString words[] = {QString::fromUtf8("Ландштрассе"), QString::fromUtf8("Äulestrasse"),
                            QString::fromUtf8("Boulevard des Moulins"), QString::fromUtf8("Рейн"),
                            QString::fromUtf8("Avenue de la Costa")};
   std::vector<Name> names;
   for (int i = 0; i < 200; ++i) {
     const QString& w = words[i % 5];
-    const Name n{x(rng), y(rng), size(rng), shape == kUpright ? 0 : turn(rng), w};
+    const Name n{x(rng), y(rng), size(rng), shape == kUpright ? 0 : 60 * turn(rng), w};
     if (shape != kLetters) {
       names.push_back(n);
       continue;
     }
     for (int k = 0; k < w.size(); ++k)
       names.push_back(
-          Name{n.x + 7 * k, n.y + k * (i % 3 - 1), n.size, (n.turn + 40 * k) % 3600, w.mid(k, 1)});
+          Name{n.x + 7 * k, n.y + k * (i % 3 - 1), n.size, (n.turn + 60 * k) % 3600, w.mid(k, 1)});
   }
   return names;
 }

@@ -596,15 +596,27 @@ void TPainterTarget::HaloText(int x, int y, const QString& text, int radius) {
     // whole pixel (the rounding of their edges moves with them): drawn at every offset.
     return byOffsets();
   }
-  // The device pixels the letters may touch: a line height more on every side holds
-  // marks above the ascent and slanted letters' overhang; what lies beyond the clip by
-  // more than the band's reach cannot colour what the clip lets through, so a band of a
-  // shared-out paint spreads only its own rows. Turned letters cut by the edge of their
-  // image may land a pixel apart from where they land whole: they keep to the device's.
-  const int margin = l.box.height() + 2;
+  // The device pixels the letters may touch: the line's box and the ink of each glyph
+  // laid out in the face (marks above the ascent, slanted letters' overhang), with two
+  // pixels for the rasteriser's rounding; for a text QFont draws, a line height more on
+  // every side. What lies beyond the clip by more than the band's reach cannot colour
+  // what the clip lets through, so a band of a shared-out paint spreads only its own
+  // rows. Turned letters cut by the edge of their image may land a pixel apart from
+  // where they land whole: they keep to the device's.
+  QRectF ink = l.box;
+  if (l.fromFace) {
+    const QList<quint32> glyphs = l.laid.run.glyphIndexes();
+    const QList<QPointF> at = l.laid.run.positions();
+    for (qsizetype i = 0; i < glyphs.size() && i < at.size(); ++i)
+      ink |= l.face->boundingRect(glyphs[i]).translated(at[i] + QPointF(l.start));
+    ink.adjust(-2, -2, 2, 2);
+  } else {
+    const int margin = l.box.height() + 2;
+    ink.adjust(-margin, -margin, margin, margin);
+  }
   const TRect device{0, 0, canvas_.DeviceWidth(), canvas_.DeviceHeight()};
   const QRect seen = (s_.clipped && l.turn == 0 ? IntersectRect(s_.clipDevice, device) : device).ToQRect();
-  const QRect area = frame.mapRect(QRectF(l.box.adjusted(-margin, -margin, margin, margin)))
+  const QRect area = frame.mapRect(ink)
                          .toAlignedRect()
                          .adjusted(-radius, -radius, radius, radius)
                          .intersected(seen.adjusted(-radius, -radius, radius, radius));
