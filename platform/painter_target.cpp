@@ -578,24 +578,7 @@ void TPainterTarget::Text(int x, int y, const QString& text) {
   if (l.turn != 0) painter_.setTransform(saved);
 }
 
-void TPainterTarget::HaloText(int x, int y, const QString& text, int radius) {
-  // The band as it is defined, the text at every offset.
-  auto byOffsets = [&] {
-    for (int oy = -radius; oy <= radius; ++oy)
-      for (int ox = -radius; ox <= radius; ++ox)
-        if ((ox || oy) && WithinHalo(ox, oy, radius)) Text(x + ox, y + oy, text);
-  };
-  // So for an inverting pen, an opaque box or a device that is not an image of our own
-  // pixels.
-  if (s_.penMode != pmCopy || s_.brush.style != bsClear || !RastersDevicePixels()) return byOffsets();
-  Lettering l = Lay(text);
-  const QPoint o = s_.origin;
-  const QTransform frame = TextFrame(QTransform::fromTranslate(o.x(), o.y()), x, y, l.turn);
-  if (l.turn != 0 && !(l.fromFace && TFontFaces::DrawsAsQFont(l.laid, frame))) {
-    // Turned letters filled as outlines do not land on the same pixels when moved by a
-    // whole pixel (the rounding of their edges moves with them): drawn at every offset.
-    return byOffsets();
-  }
+QRect TPainterTarget::HaloArea(const Lettering& l, const QTransform& frame, int radius) const {
   // The device pixels the letters may touch: the line's box and the ink of each glyph
   // laid out in the face (marks above the ascent, slanted letters' overhang), with two
   // pixels for the rasteriser's rounding; for a text QFont draws, a line height more on
@@ -616,10 +599,31 @@ void TPainterTarget::HaloText(int x, int y, const QString& text, int radius) {
   }
   const TRect device{0, 0, canvas_.DeviceWidth(), canvas_.DeviceHeight()};
   const QRect seen = (s_.clipped && l.turn == 0 ? IntersectRect(s_.clipDevice, device) : device).ToQRect();
-  const QRect area = frame.mapRect(ink)
-                         .toAlignedRect()
-                         .adjusted(-radius, -radius, radius, radius)
-                         .intersected(seen.adjusted(-radius, -radius, radius, radius));
+  return frame.mapRect(ink)
+      .toAlignedRect()
+      .adjusted(-radius, -radius, radius, radius)
+      .intersected(seen.adjusted(-radius, -radius, radius, radius));
+}
+
+void TPainterTarget::HaloText(int x, int y, const QString& text, int radius) {
+  // The band as it is defined, the text at every offset.
+  auto byOffsets = [&] {
+    for (int oy = -radius; oy <= radius; ++oy)
+      for (int ox = -radius; ox <= radius; ++ox)
+        if ((ox || oy) && WithinHalo(ox, oy, radius)) Text(x + ox, y + oy, text);
+  };
+  // So for an inverting pen, an opaque box or a device that is not an image of our own
+  // pixels.
+  if (s_.penMode != pmCopy || s_.brush.style != bsClear || !RastersDevicePixels()) return byOffsets();
+  Lettering l = Lay(text);
+  const QPoint o = s_.origin;
+  const QTransform frame = TextFrame(QTransform::fromTranslate(o.x(), o.y()), x, y, l.turn);
+  if (l.turn != 0 && !(l.fromFace && TFontFaces::DrawsAsQFont(l.laid, frame))) {
+    // Turned letters filled as outlines do not land on the same pixels when moved by a
+    // whole pixel (the rounding of their edges moves with them): drawn at every offset.
+    return byOffsets();
+  }
+  const QRect area = HaloArea(l, frame, radius);
   if (area.isEmpty()) return;
 
   // The letters drawn once, white on clear, in the same place of their own image.

@@ -84,6 +84,9 @@ private:
   Lettering Lay(const QString& text);
   // `base` moved to the reference point (x, y) and turned with the text.
   static QTransform TextFrame(const QTransform& base, int x, int y, int turn);
+  // The device pixels a halo of `radius` around l's letters, placed by `frame`, needs
+  // to spread for the clip.
+  QRect HaloArea(const Lettering& l, const QTransform& frame, int radius) const;
   // Draws the letters with `painter`'s pen, its transform placing the text's frame.
   static void DrawLetters(QPainter& painter, Lettering& l, const QString& text);
   void ResetPainterState();
