@@ -311,10 +311,11 @@ void TBandReplay::Draw(const TPaintBatch& batch, const TPaintCommand& c) {
     }
     case TPaintOp::DrawImage: canvas_.DrawImage(c.a, c.b, batch.images[c.first]); break;
     case TPaintOp::StretchImage: canvas_.DrawImage(TRect{c.a, c.b, c.c, c.d}, batch.images[c.first]); break;
+    case TPaintOp::HaloText: canvas_.HaloTextOut(c.a, c.b, batch.texts[c.first], c.c); break;
   }
   // Drawing a text changes the canvas behind the recorded state (the text colour, the
   // painter's pen): a later command of the same state restores it afresh.
-  if (c.op == TPaintOp::TextOut) state_ = nullptr;
+  if (c.op == TPaintOp::TextOut || c.op == TPaintOp::HaloText) state_ = nullptr;
 }
 
 }  // namespace qx

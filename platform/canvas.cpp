@@ -205,6 +205,16 @@ void TCanvas::TextOut(int x, int y, const QString& text) {
   if (device_ && !text.isEmpty() && state_.font.size > 0) target_->Text(x, y, text);
 }
 
+void TCanvas::HaloTextOut(int x, int y, std::string_view cp1251, int radius) {
+  HaloTextOut(x, y, Decode(cp1251), radius);
+}
+
+void TCanvas::HaloTextOut(int x, int y, const QString& text, int radius) {
+  state_.textColor = state_.fontColor;
+  if (device_ && !text.isEmpty() && state_.font.size > 0 && radius > 0)
+    target_->HaloText(x, y, text, std::min(radius, kMaxHaloPixels));
+}
+
 int TCanvas::TextWidth(std::string_view cp1251) {
   return TFontFaces::Advance(CurrentFont(), FontMetrics(), device_, Decode(cp1251));
 }

@@ -193,6 +193,8 @@ public:
   virtual void Line(QPoint from, QPoint to) = 0;
   // Text that is not empty, in a font of positive size.
   virtual void Text(int x, int y, const QString& text) = 0;
+  // The same, with a radius of 1 to TCanvas::kMaxHaloPixels.
+  virtual void HaloText(int x, int y, const QString& text, int radius) = 0;
   // Non-empty rectangles and images.
   virtual void CopyRect(const TRect& dest, const QImage& src, const TRect& srcRect) = 0;
   virtual void DrawImage(int x, int y, const QImage& image) = 0;
@@ -336,6 +338,13 @@ public:
   // escapement; opaque in the brush colour unless the brush style is bsClear.
   void TextOut(int x, int y, std::string_view cp1251);
   void TextOut(int x, int y, const QString& text);
+  // The band of `radius` pixels around the letters TextOut would draw, in the font
+  // colour: the text drawn at every whole offset (dx, dy) within the radius (see
+  // WithinHalo), so that a name drawn over it shows no line beneath. Nothing for a
+  // radius below 1; one above kMaxHaloPixels draws as that.
+  void HaloTextOut(int x, int y, std::string_view cp1251, int radius);
+  void HaloTextOut(int x, int y, const QString& text, int radius);
+  static constexpr int kMaxHaloPixels = 16;
   int TextWidth(std::string_view cp1251);
   int TextHeight(std::string_view cp1251);
   QSize TextExtent(std::string_view cp1251);

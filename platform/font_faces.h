@@ -59,9 +59,12 @@ public:
   // the glyphs of only a few turns per engine, so captions at many angles sharing one
   // engine would load their glyphs again on every paint.
   // At most kTurnedFaces turns are kept per thread, the least recently asked for put out
-  // first: the pointer holds until that many other turns have been asked for.
+  // first: the pointer holds until that many other turns have been asked for. A street-
+  // level view of a large screen bends a couple of hundred names letter by letter, each
+  // letter at its own turn: a thread drawing its rows of it meets that many turns on
+  // every repaint (each face holds a few kilobytes).
   static const QRawFont* Turned(const QFont& font, const QRawFont& face, const QTransform& transform);
-  static constexpr std::size_t kTurnedFaces = 64;
+  static constexpr std::size_t kTurnedFaces = 256;
   static std::size_t TurnedFacesKept();  // this thread's
 
   // A font's metrics as QFontMetrics gives them, from its face where it has one (which

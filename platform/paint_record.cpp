@@ -72,12 +72,13 @@ void TPaintRecorder::AddPoints(TPaintOp op, const TCanvas& canvas, const TPoint*
   PublishIfFull();
 }
 
-void TPaintRecorder::AddText(const TCanvas& canvas, int x, int y, const QString& text, const TRect& bounds) {
+void TPaintRecorder::AddText(const TCanvas& canvas, int x, int y, const QString& text, const TRect& bounds,
+                             int radius) {
   TPaintBatch& batch = Target();
   TPaintCommand cmd;
-  cmd.op = TPaintOp::TextOut;
+  cmd.op = radius > 0 ? TPaintOp::HaloText : TPaintOp::TextOut;
   cmd.state = StateIndex(batch, canvas);
-  cmd.a = x, cmd.b = y;
+  cmd.a = x, cmd.b = y, cmd.c = radius;
   cmd.first = std::uint32_t(batch.texts.size());
   cmd.bounds = bounds;
   batch.texts.push_back(text);
@@ -193,7 +194,7 @@ void TRecordTarget::Line(QPoint from, QPoint to) {
                  AroundCorners(from.x(), from.y(), to.x(), to.y(), PenReach()));
 }
 
-void TRecordTarget::Text(int x, int y, const QString& text) {
+TRect TRecordTarget::TextBounds(int x, int y, const QString& text, int spread) const {
   const QFontMetrics& metrics = canvas_.FontMetrics();
   const QFont font = canvas_.CurrentFont();
   const QPaintDevice* device = canvas_.Device();
@@ -201,12 +202,9 @@ void TRecordTarget::Text(int x, int y, const QString& text) {
   // reference point; underline and strike-out lie inside the line height. The widest
   // character stands for each, which needs no layout of the text.
   const int height = TFontFaces::Height(font, metrics, device);
-  const int reach = int(text.size()) * TFontFaces::MaxWidth(font, metrics, device) + height + 4;
+  const int reach = int(text.size()) * TFontFaces::MaxWidth(font, metrics, device) + height + 4 + spread;
   const TCanvas::State& s = canvas_.Snapshot();
-  if (s.font.escapement % 3600 != 0) {
-    recorder_->AddText(canvas_, x, y, text, Around(x, y, x, y, reach));
-    return;
-  }
+  if (s.font.escapement % 3600 != 0) return Around(x, y, x, y, reach);
   // Unturned, it keeps to the rows of its line, so that it is drawn only in the bands it
   // crosses: a line height more above and below holds marks that rise past the ascent.
   int top = y;
@@ -216,9 +214,16 @@ void TRecordTarget::Text(int x, int y, const QString& text) {
     default: break;
   }
   const QPoint o = canvas_.Origin();
-  recorder_->AddText(canvas_, x, y, text,
-                     TRect{x + o.x() - reach, top + o.y() - height - 2, x + o.x() + reach + 1,
-                           top + o.y() + 2 * height + 3});
+  return TRect{x + o.x() - reach, top + o.y() - height - 2 - spread, x + o.x() + reach + 1,
+               top + o.y() + 2 * height + 3 + spread};
+}
+
+void TRecordTarget::Text(int x, int y, const QString& text) {
+  recorder_->AddText(canvas_, x, y, text, TextBounds(x, y, text, 0));
+}
+
+void TRecordTarget::HaloText(int x, int y, const QString& text, int radius) {
+  recorder_->AddText(canvas_, x, y, text, TextBounds(x, y, text, radius), radius);
 }
 
 void TRecordTarget::CopyRect(const TRect& dest, const QImage& src, const TRect& srcRect) {

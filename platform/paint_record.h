@@ -33,6 +33,7 @@ enum class TPaintOp : std::uint8_t {
   CopyRect,      // a, b, c, d: destination; image, whole
   DrawImage,     // a, b: top-left corner; image
   StretchImage,  // a, b, c, d: destination, the image's pixels repeated to fill it; image
+  HaloText,      // a, b: reference point; c: radius; text
 };
 
 struct TPaintCommand {
@@ -72,7 +73,8 @@ public:
   // Called by the recording canvas, with itself as it stands for the primitive.
   void Add(TPaintOp op, const TCanvas& canvas, int a, int b, int c, int d, const TRect& bounds);
   void AddPoints(TPaintOp op, const TCanvas& canvas, const TPoint* points, int count, const TRect& bounds);
-  void AddText(const TCanvas& canvas, int x, int y, const QString& text, const TRect& bounds);
+  // A TextOut, or with radius > 0 a HaloText.
+  void AddText(const TCanvas& canvas, int x, int y, const QString& text, const TRect& bounds, int radius = 0);
   void AddImage(TPaintOp op, const TCanvas& canvas, int a, int b, int c, int d, const QImage& image,
                 const TRect& bounds);
   // Publishes the batch being filled as the last one; what is recorded afterwards is kept
@@ -116,6 +118,7 @@ public:
   void FillRect(const TRect& r) override;
   void Line(QPoint from, QPoint to) override;
   void Text(int x, int y, const QString& text) override;
+  void HaloText(int x, int y, const QString& text, int radius) override;
   void CopyRect(const TRect& dest, const QImage& src, const TRect& srcRect) override;
   void DrawImage(int x, int y, const QImage& image) override;
   void StretchImage(const TRect& dest, const QImage& image) override;
@@ -126,6 +129,8 @@ private:
   TRect Around(int left, int top, int right, int bottom, int margin) const;
   // The same around a figure with these corners in any order.
   TRect AroundCorners(int x1, int y1, int x2, int y2, int margin) const;
+  // The device pixels a text at (x, y) can touch, and `spread` pixels more around them.
+  TRect TextBounds(int x, int y, const QString& text, int spread) const;
   // How far beyond its geometry the current pen can reach.
   int PenReach() const { return canvas_.Scaled(canvas_.PenWidth()) + kSlack; }
   // Pixels beyond what a primitive covers that rounding may still touch.

@@ -1,6 +1,7 @@
 #include "platform/painter_target.h"
 
 #include "platform/font_faces.h"
+#include "platform/halo_band.h"
 
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -511,15 +512,16 @@ void TPainterTarget::Line(QPoint from, QPoint to) {
   painter_.drawPolyline(line, 2);
 }
 
-void TPainterTarget::Text(int x, int y, const QString& text) {
-  const CachedFont& f = SelectFont();
+TPainterTarget::Lettering TPainterTarget::Lay(const QString& text) {
+  Lettering l;
+  l.font = &SelectFont();
   // Drawn from the face loaded once for every size where it can be.
-  const QRawFont* face = TFontFaces::At(f.font, canvas_.Device());
-  TFaceText laid;
-  const bool fromFace = face && TFontFaces::Layout(*face, text, f.font.underline(), f.font.strikeOut(), laid);
-  const int width = fromFace ? qRound(laid.width) : f.metrics.horizontalAdvance(text);
-  const int ascent = fromFace ? qRound(face->ascent()) : f.metrics.ascent();
-  const int descent = fromFace ? qRound(face->descent()) : f.metrics.descent();
+  l.face = TFontFaces::At(l.font->font, canvas_.Device());
+  l.fromFace =
+      l.face && TFontFaces::Layout(*l.face, text, l.font->font.underline(), l.font->font.strikeOut(), l.laid);
+  const int width = l.fromFace ? qRound(l.laid.width) : l.font->metrics.horizontalAdvance(text);
+  const int ascent = l.fromFace ? qRound(l.face->ascent()) : l.font->metrics.ascent();
+  const int descent = l.fromFace ? qRound(l.face->descent()) : l.font->metrics.descent();
 
   const unsigned align = s_.font.align;
   int dx = 0;
@@ -534,32 +536,113 @@ void TPainterTarget::Text(int x, int y, const QString& text) {
     case TA_BOTTOM: baseline = -descent; break;
     default: baseline = ascent; break;
   }
+  l.turn = ((s_.font.escapement % 3600) + 3600) % 3600;
+  l.start = QPoint(dx, baseline);
+  l.box = QRect(dx, baseline - ascent, width, ascent + descent);
+  return l;
+}
 
+QTransform TPainterTarget::TextFrame(const QTransform& base, int x, int y, int turn) {
+  QTransform t = base;
+  t.translate(x, y);
+  if (turn != 0) t.rotate(-turn / 10.0);
+  return t;
+}
+
+void TPainterTarget::DrawLetters(QPainter& painter, Lettering& l, const QString& text) {
+  if (l.fromFace && TFontFaces::DrawsAsQFont(l.laid, painter.transform())) {
+    if (l.turn != 0)
+      if (const QRawFont* own = TFontFaces::Turned(l.font->font, *l.face, painter.transform()))
+        l.laid.run.setRawFont(*own);
+    TFontFaces::Draw(painter, QPointF(l.start), l.laid);
+  } else
+    painter.drawText(l.start, text);
+}
+
+void TPainterTarget::Text(int x, int y, const QString& text) {
+  Lettering l = Lay(text);
   ApplyMode(s_.penMode);
-  const int turn = ((s_.font.escapement % 3600) + 3600) % 3600;
   const QTransform saved = painter_.transform();
-  int ox = x;
-  int oy = y;
-  if (turn != 0) {
+  if (l.turn != 0) {
     painter_.translate(x, y);
-    painter_.rotate(-turn / 10.0);
-    ox = 0;
-    oy = 0;
+    painter_.rotate(-l.turn / 10.0);
+  } else {
+    // Unturned, the text is placed in logical pixels.
+    l.start += QPoint(x, y);
+    l.box.translate(x, y);
   }
-  if (s_.brush.style != bsClear) {
-    painter_.fillRect(QRect(ox + dx, oy + baseline - ascent, width, ascent + descent),
-                      ToQColor(s_.brush.color));
-  }
+  if (s_.brush.style != bsClear) painter_.fillRect(l.box, ToQColor(s_.brush.color));
   painter_.setPen(ToQColor(s_.fontColor));
   appliedPenValid_ = false;
-  if (fromFace && TFontFaces::DrawsAsQFont(laid, painter_.transform())) {
-    if (turn != 0)
-      if (const QRawFont* own = TFontFaces::Turned(f.font, *face, painter_.transform()))
-        laid.run.setRawFont(*own);
-    TFontFaces::Draw(painter_, QPointF(ox + dx, oy + baseline), laid);
-  } else
-    painter_.drawText(QPoint(ox + dx, oy + baseline), text);
-  if (turn != 0) painter_.setTransform(saved);
+  DrawLetters(painter_, l, text);
+  if (l.turn != 0) painter_.setTransform(saved);
+}
+
+QRect TPainterTarget::HaloArea(const Lettering& l, const QTransform& frame, int radius) const {
+  // The device pixels the letters may touch: the line's box and the ink of each glyph
+  // laid out in the face (marks above the ascent, slanted letters' overhang), with two
+  // pixels for the rasteriser's rounding; for a text QFont draws, a line height more on
+  // every side. What lies beyond the clip by more than the band's reach cannot colour
+  // what the clip lets through, so a band of a shared-out paint spreads only its own
+  // rows. Turned letters cut by the edge of their image may land a pixel apart from
+  // where they land whole: they keep to the device's.
+  QRectF ink = l.box;
+  if (l.fromFace) {
+    const QList<quint32> glyphs = l.laid.run.glyphIndexes();
+    const QList<QPointF> at = l.laid.run.positions();
+    for (qsizetype i = 0; i < glyphs.size() && i < at.size(); ++i)
+      ink |= l.face->boundingRect(glyphs[i]).translated(at[i] + QPointF(l.start));
+    ink.adjust(-2, -2, 2, 2);
+  } else {
+    const int margin = l.box.height() + 2;
+    ink.adjust(-margin, -margin, margin, margin);
+  }
+  const TRect device{0, 0, canvas_.DeviceWidth(), canvas_.DeviceHeight()};
+  const QRect seen = (s_.clipped && l.turn == 0 ? IntersectRect(s_.clipDevice, device) : device).ToQRect();
+  return frame.mapRect(ink)
+      .toAlignedRect()
+      .adjusted(-radius, -radius, radius, radius)
+      .intersected(seen.adjusted(-radius, -radius, radius, radius));
+}
+
+void TPainterTarget::HaloText(int x, int y, const QString& text, int radius) {
+  // The band as it is defined, the text at every offset.
+  auto byOffsets = [&] {
+    for (int oy = -radius; oy <= radius; ++oy)
+      for (int ox = -radius; ox <= radius; ++ox)
+        if ((ox || oy) && WithinHalo(ox, oy, radius)) Text(x + ox, y + oy, text);
+  };
+  // So for an inverting pen, an opaque box or a device that is not an image of our own
+  // pixels.
+  if (s_.penMode != pmCopy || s_.brush.style != bsClear || !RastersDevicePixels()) return byOffsets();
+  Lettering l = Lay(text);
+  const QPoint o = s_.origin;
+  const QTransform frame = TextFrame(QTransform::fromTranslate(o.x(), o.y()), x, y, l.turn);
+  if (l.turn != 0 && !(l.fromFace && TFontFaces::DrawsAsQFont(l.laid, frame))) {
+    // Turned letters filled as outlines do not land on the same pixels when moved by a
+    // whole pixel (the rounding of their edges moves with them): drawn at every offset.
+    return byOffsets();
+  }
+  const QRect area = HaloArea(l, frame, radius);
+  if (area.isEmpty()) return;
+
+  // The letters drawn once, white on clear, in the same place of their own image.
+  QImage letters(area.size(), QImage::Format_ARGB32_Premultiplied);
+  letters.fill(Qt::transparent);
+  {
+    QPainter p(&letters);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, false);
+    p.setFont(l.font->font);
+    p.setPen(Qt::white);
+    p.setTransform(
+        TextFrame(QTransform::fromTranslate(o.x() - area.left(), o.y() - area.top()), x, y, l.turn));
+    DrawLetters(p, l, text);
+  }
+  const QColor c = ToQColor(s_.fontColor);
+  ApplyMode(pmCopy);
+  painter_.drawImage(QPoint(area.left() - o.x(), area.top() - o.y()),
+                     SpreadLetters(letters, radius, qRgb(c.red(), c.green(), c.blue())));
 }
 
 // ---- images

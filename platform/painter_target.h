@@ -18,6 +18,7 @@
 
 #include "platform/canvas.h"
 #include "platform/dashes.h"
+#include "platform/font_faces.h"
 #include "platform/round_stroke.h"
 
 class QPaintDevice;
@@ -64,11 +65,30 @@ public:
   void FillRect(const TRect& r) override;
   void Line(QPoint from, QPoint to) override;
   void Text(int x, int y, const QString& text) override;
+  void HaloText(int x, int y, const QString& text, int radius) override;
   void CopyRect(const TRect& dest, const QImage& src, const TRect& srcRect) override;
   void DrawImage(int x, int y, const QImage& image) override;
   void StretchImage(const TRect& dest, const QImage& image) override;
 
 private:
+  // A text laid out in the canvas's font and alignment, about its reference point.
+  struct Lettering {
+    const CachedFont* font = nullptr;
+    const QRawFont* face = nullptr;
+    TFaceText laid;
+    bool fromFace = false;  // laid out in face; else QFont draws it
+    int turn = 0;           // tenths of a degree, 0-3599
+    QPoint start;           // the baseline's start
+    QRect box;              // the line's box
+  };
+  Lettering Lay(const QString& text);
+  // `base` moved to the reference point (x, y) and turned with the text.
+  static QTransform TextFrame(const QTransform& base, int x, int y, int turn);
+  // The device pixels a halo of `radius` around l's letters, placed by `frame`, needs
+  // to spread for the clip.
+  QRect HaloArea(const Lettering& l, const QTransform& frame, int radius) const;
+  // Draws the letters with `painter`'s pen, its transform placing the text's frame.
+  static void DrawLetters(QPainter& painter, Lettering& l, const QString& text);
   void ResetPainterState();
   void ApplyMode(TPenMode mode);
   void ApplyPen();

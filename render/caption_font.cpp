@@ -27,6 +27,13 @@ void CaptionTextOut(TCanvas& canvas, int x, int y, std::string_view text, bool u
     canvas.TextOut(x, y, text);
 }
 
+void CaptionHaloOut(TCanvas& canvas, int x, int y, std::string_view text, bool utf8, int radius) {
+  if (utf8)
+    canvas.HaloTextOut(x, y, QString::fromUtf8(text.data(), qsizetype(text.size())), radius);
+  else
+    canvas.HaloTextOut(x, y, text, radius);
+}
+
 QSize CaptionTextExtent(TCanvas& canvas, std::string_view text, bool utf8) {
   return utf8 ? canvas.TextExtent(QString::fromUtf8(text.data(), qsizetype(text.size())))
               : canvas.TextExtent(text);

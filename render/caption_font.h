@@ -25,6 +25,8 @@ struct TCaptionFont {
 
 // The canvas's text calls for a caption's text: UTF-8 when utf8, else code page 1251.
 void CaptionTextOut(TCanvas& canvas, int x, int y, std::string_view text, bool utf8);
+// The band of `radius` pixels around the letters CaptionTextOut draws (TCanvas::HaloTextOut).
+void CaptionHaloOut(TCanvas& canvas, int x, int y, std::string_view text, bool utf8, int radius);
 int CaptionTextWidth(TCanvas& canvas, std::string_view text, bool utf8);
 QSize CaptionTextExtent(TCanvas& canvas, std::string_view text, bool utf8);
 

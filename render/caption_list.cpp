@@ -250,16 +250,16 @@ std::vector<TPlacedCaption> TCaptionList::Place(TCanvas& canvas) const {
 void TCaptionList::Draw(TCanvas& canvas, const TCaption& c, int column, int row) {
   SetUp(canvas, c);
   // A name bent along its line goes down letter by letter, each turned its own way; its
-  // halo first under all of its letters.
+  // halo first under all of its letters, so that no letter's band covers another letter.
   const int dx = column - c.Column, dy = row - c.Row;
-  auto text = [&](int ox, int oy) {
+  auto draw = [&](auto&& out) {
     if (c.Letters.empty()) {
-      CaptionTextOut(canvas, column + ox, row + oy, c.Text, c.Utf8);
+      out(column, row, c.Text);
       return;
     }
     for (const TCaptionLetter& l : c.Letters) {
       canvas.SetEscapement(l.Escapement);
-      CaptionTextOut(canvas, l.X + dx + ox, l.Y + dy + oy, l.Text, c.Utf8);
+      out(l.X + dx, l.Y + dy, l.Text);
     }
   };
   if (c.Shield) {
@@ -276,17 +276,11 @@ void TCaptionList::Draw(TCanvas& canvas, const TCaption& c, int column, int row)
     return;
   }
   if (c.HaloPixels > 0) {
-    // The text again in the halo's colour at every offset within the band's reach: the
-    // letters are drawn without smoothing, so the copies make a solid band around each
-    // glyph that no line under the name shows through.
     canvas.SetFontColor(c.HaloColor);
-    const int r = c.HaloPixels;
-    for (int oy = -r; oy <= r; ++oy)
-      for (int ox = -r; ox <= r; ++ox)
-        if ((ox || oy) && ox * ox + oy * oy <= r * r + 1) text(ox, oy);
+    draw([&](int x, int y, const std::string& t) { CaptionHaloOut(canvas, x, y, t, c.Utf8, c.HaloPixels); });
     canvas.SetFontColor(c.FontColor);
   }
-  text(0, 0);
+  draw([&](int x, int y, const std::string& t) { CaptionTextOut(canvas, x, y, t, c.Utf8); });
   canvas.SetEscapement(c.Escapement);
 }
 

@@ -142,6 +142,55 @@ TEST_F(CaptionPlacement, AHaloSurroundsTheLettersInItsColour) {
   }
 }
 
+TEST_F(CaptionPlacement, ABentNamesHaloLiesUnderAllOfItsLettersAsTheTextAtEveryOffset) {
+  // Letters close enough that one letter's band reaches over the next letter: no band
+  // may cover a letter, in one piece or bent, turned or upright.
+  constexpr TColor halo = RGB(250, 240, 160);
+  const std::vector<TCaptionLetter> bent = {{"W", 100, 100, 300},
+                                            {"a", 111, 95, 200},
+                                            {"l", 119, 92, 0},
+                                            {"d", 124, 91, 3300},
+                                            {"W", 135, 93, 2900}};
+  for (const int pixels : {1, 2, 4}) {
+    for (const bool letters : {false, true}) {
+      picture_ = std::make_unique<Picture>(240, 160);
+      list_.Clear();
+      TCaption& c = Add("Walde", 120, 90, 1, 0, false, 14);
+      c.Escapement = letters ? 0 : 150;
+      if (letters) c.Letters = bent;
+      c.HaloPixels = pixels;
+      c.HaloColor = halo;
+      const TCaption caption = c;
+      TCaptionList::Draw(picture_->Canvas(), caption);
+
+      Picture expected(240, 160);
+      TCanvas& e = expected.Canvas();
+      caption.SetOn(e);
+      e.SetBrushStyle(bsClear);
+      std::vector<TCaptionLetter> pieces = caption.Letters;
+      if (pieces.empty()) pieces.push_back({caption.Text, caption.Column, caption.Row, caption.Escapement});
+      e.SetFontColor(halo);
+      for (const TCaptionLetter& l : pieces)
+        for (int dy = -pixels; dy <= pixels; ++dy)
+          for (int dx = -pixels; dx <= pixels; ++dx)
+            if (dx * dx + dy * dy <= pixels * pixels + 1) {
+              e.SetEscapement(l.Escapement);
+              e.TextOut(l.X + dx, l.Y + dy, l.Text);
+            }
+      e.SetFontColor(caption.FontColor);
+      for (const TCaptionLetter& l : pieces) {
+        e.SetEscapement(l.Escapement);
+        e.TextOut(l.X, l.Y, l.Text);
+      }
+      int differ = 0;
+      for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 240; ++x) differ += picture_->At(x, y) != expected.At(x, y);
+      EXPECT_EQ(differ, 0) << pixels << (letters ? " bent" : " in one piece");
+      EXPECT_GT(picture_->Count(halo), picture_->Count(clBlack) / 2) << pixels << " drawn at all";
+    }
+  }
+}
+
 TEST_F(CaptionPlacement, TheMoreImportantKeepsItsPlaceAndAllAreDrawnInTheOrderAdded) {
   // Three captions fixed to one point: only the one with the best claim is drawn.
   const struct {
