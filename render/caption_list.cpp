@@ -272,7 +272,7 @@ void TCaptionList::Draw(TCanvas& canvas, const TCaption& c, int column, int row)
     canvas.Rectangle(b.Left - kShieldPadding, b.Top - kShieldPadding, b.Right + kShieldPadding,
                      b.Bottom + kShieldPadding);
     canvas.SetBrushStyle(bsClear);
-    text(0, 0);
+    draw([&](int x, int y, const std::string& t) { CaptionTextOut(canvas, x, y, t, c.Utf8); });
     return;
   }
   if (c.HaloPixels > 0) {
