@@ -5,38 +5,6 @@
 namespace qx {
 namespace {
 
-// The next character from i on (i moves past it); 0xFFFD for a malformed byte, which is
-// then passed alone.
-char32_t Next(std::string_view s, std::size_t& i) {
-  const auto b = std::uint8_t(s[i]);
-  const int length = b < 0x80             ? 1
-                     : (b & 0xE0) == 0xC0 ? 2
-                     : (b & 0xF0) == 0xE0 ? 3
-                     : (b & 0xF8) == 0xF0 ? 4
-                                          : 0;
-  if (length == 0 || i + std::size_t(length) > s.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  char32_t c = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
-  for (int k = 1; k < length; ++k) {
-    const auto next = std::uint8_t(s[i + std::size_t(k)]);
-    if ((next & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    c = (c << 6) | (next & 0x3F);
-  }
-  // Overlong forms and surrogates are no characters.
-  const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : length == 4 ? 0x10000 : 0;
-  if (c < least || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
-    ++i;
-    return 0xFFFD;
-  }
-  i += std::size_t(length);
-  return c;
-}
-
 void Append(char32_t c, std::string& out) {
   if (c < 0x80) {
     out += char(c);
@@ -109,7 +77,7 @@ std::string FoldName(std::string_view utf8) {
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
     const std::size_t before = out.size();
-    const char32_t c = Next(utf8, i);
+    const char32_t c = NextUtf8Char(utf8, i);
     FoldChar(c, out);
     if (out.size() == before && !out.empty() && out.back() != ' ') out += ' ';
   }
@@ -120,7 +88,7 @@ std::string FoldName(std::string_view utf8) {
 bool IsNameUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t at = i;
-    const char32_t c = Next(text, i);
+    const char32_t c = NextUtf8Char(text, i);
     if (c < 0x20 || c == 0x7F) return false;
     if (c == 0xFFFD && !(i - at == 3 && text.substr(at, 3) == "\xEF\xBF\xBD")) return false;
   }
@@ -141,7 +109,7 @@ std::vector<std::string_view> KeyWords(std::string_view key) {
 
 void DecodeUtf8(std::string_view text, std::vector<char32_t>& out) {
   out.clear();
-  for (std::size_t i = 0; i < text.size();) out.push_back(Next(text, i));
+  for (std::size_t i = 0; i < text.size();) out.push_back(NextUtf8Char(text, i));
 }
 
 }  // namespace qx

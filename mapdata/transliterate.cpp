@@ -166,28 +166,6 @@ const std::array<HighByte, 128>& HighBytes() {
   return table;
 }
 
-// The next character of utf8 from i on (i moves past it); U+FFFD for a byte that does
-// not start a well-formed sequence, which is then skipped alone.
-char32_t NextChar(std::string_view s, std::size_t& i) {
-  const auto b = std::uint8_t(s[i]);
-  int length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-  if (length == 0 || i + std::size_t(length) > s.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  char32_t c = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
-  for (int k = 1; k < length; ++k) {
-    const auto next = std::uint8_t(s[i + std::size_t(k)]);
-    if ((next & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    c = (c << 6) | (next & 0x3F);
-  }
-  i += std::size_t(length);
-  return c;
-}
-
 bool Encode(char32_t c, std::string& out) {
   if (c < 0x80) {
     out += char(c);
@@ -208,7 +186,7 @@ TTransliteration TransliterateToCp1251(std::string_view utf8) {
   TTransliteration r;
   r.Text.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
-    const char32_t c = NextChar(utf8, i);
+    const char32_t c = NextUtf8Char(utf8, i);
     if (c < 0x20) {
       r.Text += ' ';  // a line break or a tab inside a name
       continue;
@@ -225,6 +203,36 @@ TTransliteration TransliterateToCp1251(std::string_view utf8) {
     }
   }
   return r;
+}
+
+char32_t NextUtf8Char(std::string_view s, std::size_t& i) {
+  const auto b = std::uint8_t(s[i]);
+  const int length = b < 0x80             ? 1
+                     : (b & 0xE0) == 0xC0 ? 2
+                     : (b & 0xF0) == 0xE0 ? 3
+                     : (b & 0xF8) == 0xF0 ? 4
+                                          : 0;
+  if (length == 0 || i + std::size_t(length) > s.size()) {
+    ++i;
+    return 0xFFFD;
+  }
+  char32_t c = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
+  for (int k = 1; k < length; ++k) {
+    const auto next = std::uint8_t(s[i + std::size_t(k)]);
+    if ((next & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
+    c = (c << 6) | (next & 0x3F);
+  }
+  // Overlong forms and surrogates are no characters.
+  const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : length == 4 ? 0x10000 : 0;
+  if (c < least || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+    ++i;
+    return 0xFFFD;
+  }
+  i += std::size_t(length);
+  return c;
 }
 
 }  // namespace qx

@@ -20,4 +20,9 @@ struct TTransliteration {
 // no spelling in the code page becomes '?', as does a byte that is not UTF-8.
 TTransliteration TransliterateToCp1251(std::string_view utf8);
 
+// The next character of a UTF-8 text from i on (i moves past it); U+FFFD for a byte that
+// does not start a well-formed sequence (overlong forms and surrogates included), which is
+// then passed alone.
+char32_t NextUtf8Char(std::string_view utf8, std::size_t& i);
+
 }  // namespace qx

@@ -21,9 +21,15 @@ std::vector<std::string> Utf8Letters(const std::string& text) {
   return letters;
 }
 
-}  // namespace
 
-namespace {
+// Names are wanted where the paint draws: its clip.
+void InClip(const TCanvas& canvas, TLineLabelRequest& request) {
+  const TRect clip = canvas.ClipBox();
+  request.Left = clip.Left;
+  request.Top = clip.Top;
+  request.Right = clip.Right;
+  request.Bottom = clip.Bottom;
+}
 
 int TextHeight(TCanvas& canvas) {
   const QFont font = canvas.CurrentFont();
@@ -166,11 +172,7 @@ void TRuleLabeller::LabelRef(TCanvas& canvas, TCaptionList& captions, const TCla
   request.TextHeight = TextHeight(canvas) + 2 * kShieldPadding;
   // Numbers between the names: slots twice as far apart, so a road reads "name, number, name".
   request.Spacing = 2 * std::max(rule.Spacing, 200);
-  const TRect clip = canvas.ClipBox();
-  request.Left = clip.Left;
-  request.Top = clip.Top;
-  request.Right = clip.Right;
-  request.Bottom = clip.Bottom;
+  InClip(canvas, request);
   canvas.SetTextAlign(TA_CENTER | TA_TOP);
   canvas.SetEscapement(0);
   const int half = TextHeight(canvas) / 2;
@@ -202,11 +204,7 @@ void TRuleLabeller::LabelLine(TCanvas& canvas, TCaptionList& captions, const TCl
   // would run into each other where the line curves.
   for (const std::string& letter : letters)
     request.Advances.push_back(CaptionTextWidth(canvas, letter, true) + 1.0);
-  const TRect clip = canvas.ClipBox();
-  request.Left = clip.Left;
-  request.Top = clip.Top;
-  request.Right = clip.Right;
-  request.Bottom = clip.Bottom;
+  InClip(canvas, request);
   canvas.SetTextAlign(TA_CENTER | TA_BASELINE);
   // The baseline lies below the line by half the letters' height above it, so that
   // the name sits on the middle of its line.
