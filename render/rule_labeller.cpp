@@ -21,7 +21,6 @@ std::vector<std::string> Utf8Letters(const std::string& text) {
   return letters;
 }
 
-
 // Names are wanted where the paint draws: its clip.
 void InClip(const TCanvas& canvas, TLineLabelRequest& request) {
   const TRect clip = canvas.ClipBox();
