@@ -20,7 +20,9 @@ public:
   // The rule of the class with this code and kind, or null. Every drawing finds a
   // class's rule through here.
   const TClassDrawRule* RuleFor(const std::string& code, int kind) const;
-  // The rule of the class at this index of the classifier, or null.
+  // The rule of the class at this index of the classifier, or null. For a settlement or
+  // self-named class whose rule gives no label place, that rule naming the object in the
+  // middle of it (where the map's own caption stood).
   const TClassDrawRule* RuleAt(int classIndex) const {
     return classIndex >= 0 && std::size_t(classIndex) < byIndex_.size() ? byIndex_[std::size_t(classIndex)]
                                                                         : nullptr;
@@ -40,6 +42,8 @@ public:
 private:
   TDrawRules rules_;
   std::vector<const TClassDrawRule*> byIndex_;
+  // The rules of the classes whose fixed caption a rule without a label place letters.
+  std::vector<TClassDrawRule> placed_;
   std::vector<int> suffix_;
   std::vector<int> ref_;
 };

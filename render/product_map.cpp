@@ -260,20 +260,6 @@ bool TQXMap::SelfNamedClass() const {
   return base >= 0 && (base == ProductClasses.SelfNamed[0] || base == ProductClasses.SelfNamed[1]);
 }
 
-const TClassDrawRule* TQXMap::CaptionRule(TClassDrawRule& storage) const {
-  const TClassDrawRule* rule = ClassRule();
-  // A rule that gives no place to the names of a class named by the map itself (its
-  // settlements, its lakes) letters that caption where it always stood, in the middle of
-  // the object, but in the rule's face, colour and bounded size.
-  if (rule && rule->Label == TLabelPlace::Default &&
-      (SelfNamedClass() || SettlementSlot(ClassIndex, 0) >= 0)) {
-    storage = *rule;
-    storage.Label = TLabelPlace::Area;
-    return &storage;
-  }
-  return rule;
-}
-
 void TQXMap::DrawObject() {
   const TClassDrawRule* rule = ClassRule();
   // A text object its class's rule letters is drawn as the rule says, not as its own text.
@@ -282,8 +268,7 @@ void TQXMap::DrawObject() {
 }
 
 void TQXMap::DrawCaptions() {
-  TClassDrawRule storage;
-  const TClassDrawRule* rule = CaptionRule(storage);
+  const TClassDrawRule* rule = ClassRule();
   const bool ruled = rule && rule->Label != TLabelPlace::Default;
   const bool selfNamed = SelfNamedClass();
   if (!DrawView || DrawingCasing()) return;

@@ -101,8 +101,6 @@ private:
   void DrawCaptions();
   // Whether the current class is one of the two the map names by their own text (lakes).
   bool SelfNamedClass() const;
-  // The rule the current object's captions follow (storage may hold it).
-  const TClassDrawRule* CaptionRule(TClassDrawRule& storage) const;
   // Draws text (at most 30 characters) centred on the middle of the object's bounds,
   // with the claim to room of a settlement's name of the given slot (rank -1: another
   // name); settlement is its entry in the caption log, or -1.
