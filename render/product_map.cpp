@@ -221,14 +221,19 @@ void TQXMap::DrawRuleLabel(TCanvas& canvas, const TDrawState& state, const TClas
   labeller_.Label(canvas, *captions, rule, o, state.ScaleDenominator);
 }
 
-std::optional<TLinePoint> TQXMap::PlaceNodePixel(const TDrawState& state) const {
+std::optional<TLinePoint> TQXMap::PlaceNodeGrid() const {
   if (!Rules || !Names || !Model || !(EastScale > 0) || !(NorthScale > 0)) return std::nullopt;
   const auto at = Names->LabelPoint(Model->Code(), ObjInfo.Index);
   if (!at) return std::nullopt;
-  const double x = (at->East - Info.EastMin) / EastScale + Info.GridXMin;
-  const double y = (at->North - Info.NorthMin) / NorthScale + Info.GridYMin;
+  return TLinePoint{(at->East - Info.EastMin) / EastScale + Info.GridXMin,
+                    (at->North - Info.NorthMin) / NorthScale + Info.GridYMin};
+}
+
+std::optional<TLinePoint> TQXMap::PlaceNodePixel(const TDrawState& state) const {
+  const auto at = PlaceNodeGrid();
+  if (!at) return std::nullopt;
   const TGridTransform& g = state.Grid;
-  return TLinePoint{x * g.ColumnScale + g.ColumnOffset, g.RowOffset - y * g.RowScale};
+  return TLinePoint{at->X * g.ColumnScale + g.ColumnOffset, g.RowOffset - at->Y * g.RowScale};
 }
 
 void TQXMap::ClassRunDrawn(bool cancelled) {
@@ -243,14 +248,9 @@ void TQXMap::ClassRunDrawn(bool cancelled) {
 
 void TQXMap::OffViewObject(std::int16_t left, std::int16_t bottom, std::int16_t right, std::int16_t top) {
   // A settlement whose area lies off the view is still named where its node lies in it.
-  if (!Rules || !Names || !Model || !(EastScale > 0) || !(NorthScale > 0) ||
-      SettlementSlot(ClassIndex, 0) < 0)
-    return;
-  const auto at = Names->LabelPoint(Model->Code(), ObjInfo.Index);
-  if (!at) return;
-  const double x = (at->East - Info.EastMin) / EastScale + Info.GridXMin;
-  const double y = (at->North - Info.NorthMin) / NorthScale + Info.GridYMin;
-  if (x >= left && x <= right && y >= bottom && y <= top) DrawCaptions();
+  if (SettlementSlot(ClassIndex, 0) < 0) return;
+  const auto at = PlaceNodeGrid();
+  if (at && at->X >= left && at->X <= right && at->Y >= bottom && at->Y <= top) DrawCaptions();
 }
 
 bool TQXMap::SelfNamedClass() const {

@@ -119,6 +119,8 @@ private:
   // Where the current settlement object is named in a set with drawing rules: the pixel
   // of its place node, when the set's names know one.
   std::optional<TLinePoint> PlaceNodePixel(const TDrawState& state) const;
+  // The same point in the current sheet's grid units.
+  std::optional<TLinePoint> PlaceNodeGrid() const;
 
   std::string name_;  // reused for self-named captions
   TRuleLabeller labeller_;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -73,27 +74,10 @@ void DrawLongBrokenLines(TCanvas& c) {
   }
 }
 
-TEST(BandPaint, LongBrokenLinesDashAsAWhole) {
-  test::App();
-  auto paint = [](int threads) {
-    QImage image(333, 517, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    TCanvas canvas(&image);
-    canvas.SetClipRect(TRect{3, 5, 330, 512});
-    TBandPainter bands;
-    bands.SetThreads(threads);
-    EXPECT_TRUE(bands.Paint(
-        canvas, [&] { DrawLongBrokenLines(canvas); }, [] { return true; }));
-    canvas.End();
-    return image;
-  };
-  const QImage alone = paint(1);
-  for (int threads : {2, 7, 16}) EXPECT_EQ(paint(threads), alone) << threads << " threads";
-}
-
-// Draws `draw` on a 333 x 517 image alone and on each number of threads: the bands must
+// Draws `draw` on a 333 x 517 image alone and on each of threadCounts threads: the bands must
 // give the picture drawn alone.
-void ExpectSameBanded(const std::function<void(TCanvas&)>& draw, const char* what) {
+void ExpectSameBanded(const std::function<void(TCanvas&)>& draw, const char* what,
+                      std::initializer_list<int> threadCounts = {3, 16}) {
   auto paint = [&](int threads) {
     QImage image(333, 517, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -107,7 +91,12 @@ void ExpectSameBanded(const std::function<void(TCanvas&)>& draw, const char* wha
     return image;
   };
   const QImage alone = paint(1);
-  for (int threads : {3, 16}) EXPECT_EQ(paint(threads), alone) << what << ", " << threads << " threads";
+  for (int threads : threadCounts) EXPECT_EQ(paint(threads), alone) << what << ", " << threads << " threads";
+}
+
+TEST(BandPaint, LongBrokenLinesDashAsAWhole) {
+  test::App();
+  ExpectSameBanded([](TCanvas& canvas) { DrawLongBrokenLines(canvas); }, "long broken lines", {2, 7, 16});
 }
 
 // Every pen style at every width of the map's pens (the thin ones Qt's cosmetic pen,
